@@ -10,6 +10,9 @@
 //   valgrind --tool=callgrind build/release/bench/bench_layer_tree
 // (slow), or compare the per-line times printed here.
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -104,8 +107,8 @@ LayerNode *build(Pattern pattern, int count)
 }
 
 // Each figure is the best of three runs; the pools are given back to the
-// heap before every build so that no run inherits another's scattered
-// free list.
+// heap before every build, so that every build carves fresh records in
+// order and no run inherits another's scattered free list.
 Figures run(Pattern pattern, int count)
 {
     Figures f{};
@@ -168,9 +171,17 @@ Figures run(Pattern pattern, int count)
 
 int main()
 {
+#ifdef __GLIBC__
+    // Memory given back by one run stays with the process for the next, so
+    // that builds are not timed on the kernel's page faults (slow and
+    // erratic on a virtual machine).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+#endif
     bool ok = true;
     std::printf("%-34s %8s %10s %10s %10s %8s\n", "pattern", "lines", "build s", "whole s",
                 "1000 box s", "found");
+    run(GRID, 10000);
     for (Pattern p : {GRID, RANDOM_KEYS, ONE_KEY}) {
         Figures small = run(p, 10000);
         Figures large = run(p, 100000);

@@ -12,10 +12,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "designlib/slab.h"
+
 // Nine free lists: kinds 0 to 4, the dimensions 5 to 8 together, 9 to 11.
 #define ELEM_POOL_COUNT 9
 
 static DesignElement *g_pools[ELEM_POOL_COUNT];
+
+// New records are carved from blocks, one block chain a list (the largest
+// record size of the list's kinds), so elements made one after another lie
+// next to each other, as do the tree nodes that hold them.
+static SlabPool g_slabs[ELEM_POOL_COUNT];
 
 static bool elemKindValid(int kind)
 {
@@ -76,37 +83,46 @@ void elemNew(DesignElement **slot, int kind)
     size_t size = elemRecordSize(kind);
     int pool = elemPoolIndex(kind);
     DesignElement *e = g_pools[pool];
+    SlabPool *slabs = &g_slabs[pool];
     if (e != nullptr) {
         g_pools[pool] = e->next;
-        std::memset(static_cast<void *>(e), 0, size);
+        slabCountTaken(slabs);
     } else {
-        e = static_cast<DesignElement *>(std::calloc(1, size));
-        if (e == nullptr)
-            std::abort();   // callers rely on getting a record
+        if (slabs->recordSize == 0)
+            slabs->recordSize = size;   // every kind of a list has one size
+        e = static_cast<DesignElement *>(slabTake(slabs));
     }
+    std::memset(static_cast<void *>(e), 0, size);
     e->kind = kind;
     *slot = e;
 }
 
-// A record whose kind is out of range cannot go back to any list (its size
-// is unknown); it goes back to the heap instead of being lost.
+// A record whose kind was overwritten goes back to the list whose blocks
+// it was carved from (its kind no longer tells which); anything else is
+// not ours and is left alone rather than put on a list of the wrong size.
 void elemFree(DesignElement **slot)
 {
     if (slot == nullptr || *slot == nullptr)
         return;
     DesignElement *e = *slot;
     *slot = nullptr;
-    if (!elemKindValid(e->kind)) {
-        std::free(e);
-        return;
+    int pool = -1;
+    if (elemKindValid(e->kind)) {
+        pool = elemPoolIndex(e->kind);
+    } else {
+        for (int i = 0; i < ELEM_POOL_COUNT && pool < 0; i++)
+            if (slabOwns(&g_slabs[i], e))
+                pool = i;
+        if (pool < 0)
+            return;
     }
     if (e->kind == ELEM_TEXT) {
         std::free(e->text.text);
         e->text.text = nullptr;
     }
-    int pool = elemPoolIndex(e->kind);
     e->next = g_pools[pool];
     g_pools[pool] = e;
+    slabCountGiven(&g_slabs[pool]);
 }
 
 void elemFreeList(DesignElement **head)
@@ -346,21 +362,13 @@ DesignElement *elemNewGroup(void)
 }
 
 // Gives one free list's records back to the heap.
-static void poolFreeChain(DesignElement **head)
-{
-    DesignElement *e = *head;
-    *head = nullptr;
-    while (e != nullptr) {
-        DesignElement *next = e->next;
-        std::free(e);
-        e = next;
-    }
-}
-
+// A list whose records are not all back keeps its blocks (and its free
+// list): its live records sit in them.
 void elemReleasePools(void)
 {
     for (int i = 0; i < ELEM_POOL_COUNT; i++)
-        poolFreeChain(&g_pools[i]);
+        if (slabReleaseAll(&g_slabs[i]))
+            g_pools[i] = nullptr;
 }
 
 int elemPoolCount(int kind)

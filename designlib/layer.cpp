@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "designlib/slab.h"
 #include "designlib/xform.h"
 
-// Free lists: nodes chained through left, infos through parentLayer.
+// Free lists: nodes chained through left, infos through parentLayer. New
+// nodes are carved from blocks, so a tree built in one go sits in a compact
+// run of memory that its walks read in order.
 static LayerNode *g_nodePool;
+static SlabPool g_nodeSlabs = SLAB_POOL_INIT(sizeof(LayerNode));
 static LayerInfo *g_infoPool;
 
 // ---- Walk stack ----------------------------------------------------------------
@@ -62,10 +66,9 @@ LayerNode *nodeNew(void)
     LayerNode *node = g_nodePool;
     if (node != nullptr) {
         g_nodePool = node->left;
+        slabCountTaken(&g_nodeSlabs);
     } else {
-        node = static_cast<LayerNode *>(std::malloc(sizeof(LayerNode)));
-        if (node == nullptr)
-            std::abort();
+        node = static_cast<LayerNode *>(slabTake(&g_nodeSlabs));
     }
     std::memset(static_cast<void *>(node), 0, sizeof *node);
     geomBBoxEmpty(&node->box);
@@ -94,6 +97,7 @@ void nodeRelease(LayerNode **node)
     *node = nullptr;
     n->left = g_nodePool;
     g_nodePool = n;
+    slabCountGiven(&g_nodeSlabs);
 }
 
 // The info pool is chained through parentLayer, which points at a node; the
@@ -145,11 +149,8 @@ void nodeFreeTreeKeep(LayerNode **treeSlot)
 
 void nodeReleasePool(void)
 {
-    while (g_nodePool != nullptr) {
-        LayerNode *next = g_nodePool->left;
-        std::free(g_nodePool);
-        g_nodePool = next;
-    }
+    if (slabReleaseAll(&g_nodeSlabs))
+        g_nodePool = nullptr;
 }
 
 void layerInfoReleasePool(void)

@@ -106,6 +106,8 @@ void layerInfoRelease(LayerInfo *info);
 // Frees a whole tree: nodes, infos and the elements of the leaves. Instances
 // and the designs they place stay. Clears the pointer.
 void nodeFreeTree(LayerNode **node);
+// Gives the node pool's memory back to the heap once every node has come
+// back to it; while some node is still in use the pool keeps it all.
 void nodeReleasePool(void);
 void layerInfoReleasePool(void);
 // Diagnostics: records waiting on the pools.

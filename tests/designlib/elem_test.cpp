@@ -430,13 +430,19 @@ TEST_F(ElemStore, InvalidKindsAndNulls)
     elemFree(nullptr);
     EXPECT_EQ(elemCopy(nullptr), nullptr);
 
-    // A corrupted kind goes back to the heap, not onto a list.
+    // A corrupted kind goes back to the list it was made for (the record has
+    // that list's size), where it is handed out again whole and zeroed.
     DesignElement *bad;
     elemNew(&bad, ELEM_LINE);
     bad->kind = 40;
     elemFree(&bad);
     EXPECT_EQ(bad, nullptr);
-    EXPECT_EQ(elemPoolCount(ELEM_LINE), 0);
+    EXPECT_EQ(elemPoolCount(ELEM_LINE), 1);
+    EXPECT_EQ(elemPoolCount(ELEM_GROUP), 0);
+    elemNew(&bad, ELEM_LINE);
+    EXPECT_EQ(bad->kind, ELEM_LINE);
+    EXPECT_TRUE(restIsZero(bad));
+    elemFree(&bad);
 }
 
 }   // namespace
