@@ -357,6 +357,7 @@ void nodeClear(LayerNode *node)
     node->right = nullptr;
     geomBBoxEmpty(&node->box);
     node->unbounded = 0;
+    nodeChainForget(node);
 }
 
 LayerNode *layerInsertElement(DesignElement *element, LayerNode *tree, LayerNode **leafOut)
