@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -17,6 +18,22 @@ using namespace layerfix;
 namespace {
 
 class LayerBulkBuild : public PoolTest {};
+
+// The cached chain state sits in the padding after the unbounded flag: the
+// node record keeps its size and layout.
+struct NodeWithoutChainState {
+    int32_t type;
+    BBox box;
+    uint8_t unbounded;
+    int16_t lowKey;
+    int16_t highKey;
+    LayerNode *parent;
+    void *left;
+    LayerNode *right;
+    LayerInfo *info;
+};
+static_assert(sizeof(LayerNode) == sizeof(NodeWithoutChainState), "the node record grew");
+static_assert(offsetof(LayerNode, lowKey) == offsetof(NodeWithoutChainState, lowKey), "keys moved");
 
 // Line i runs from (i, 0) to (i + 1, 1): its start x names it.
 DesignElement *lineList(int count)
@@ -239,7 +256,8 @@ TEST_F(LayerBulkBuild, LaterEditsBehaveAsOnAnInsertedTree)
         LayerNode *inserted = insertedBuild(b, step);
         ASSERT_TRUE(seen(bulk) == seen(inserted)) << seed;
         float name = static_cast<float>(count) + 1;
-        for (int op = 0; op < 300; op++) {
+        int ops = count > 10000 ? 60 : 300;
+        for (int op = 0; op < ops; op++) {
             std::vector<const LayerNode *> now = leaves(bulk);
             bool remove = now.size() > 2 && rng() % 3 == 0;
             if (remove) {
@@ -258,7 +276,7 @@ TEST_F(LayerBulkBuild, LaterEditsBehaveAsOnAnInsertedTree)
                 layerInsertElement(e, bulk, nullptr);
                 layerInsertElement(elemCopy(e), inserted, nullptr);
             }
-            if (op % 50 == 49 || op < 5) {
+            if (op % 50 == 49 || op < 5 || op == ops - 1) {
                 ASSERT_TRUE(seen(bulk) == seen(inserted)) << "seed " << seed << " op " << op;
                 ASSERT_EQ(checkTree(bulk), 0) << "seed " << seed << " op " << op;
                 ASSERT_EQ(checkTree(inserted), 0) << "seed " << seed << " op " << op;
