@@ -357,10 +357,6 @@ void nodeSetSubLayerParent(LayerNode *node, LayerNode *layer)
     nodeStackFree(&stack);
 }
 
-// Type, box, keys and unbounded flag of the ancestors, stopping at the
-// first ancestor where none of them changed: an insertion costs its depth.
-// A layer node keeps its own keys; a layer of type 991 lends its box alone
-// to a branch whose other child is a leaf.
 // A node whose state is unknown has only unknown ancestors, so the walk
 // stops at the first one; it always reaches the parent, since the node may
 // just have been hung below a node whose state is still known.
@@ -373,6 +369,11 @@ void nodeChainForget(LayerNode *node)
         a->chainState = NODE_CHAIN_UNKNOWN;
 }
 
+// Type, box, keys and unbounded flag of the ancestors, stopping at the
+// first ancestor where none of them changed: an insertion costs its depth.
+// A layer node keeps its own keys; a layer of type 991 lends its box alone
+// to a branch whose other child is a leaf. The cached chain state is
+// cleared first, whatever the refresh finds unchanged.
 void nodeRefreshUp(LayerNode *node)
 {
     if (node == nullptr)
