@@ -309,6 +309,7 @@ LayerNode *layerAdd(LayerNode *node, const char *name, int16_t key, LayerNode *p
                 leaf->parent = node;
             node->right = nullptr;
             node->type = NODE_BRANCH;
+            nodeChainForget(node);
         }
         node->info = layerInfoNew();
     }
@@ -357,14 +358,28 @@ void nodeSetSubLayerParent(LayerNode *node, LayerNode *layer)
     nodeStackFree(&stack);
 }
 
+// A node whose state is unknown has only unknown ancestors, so the walk
+// stops at the first one; it always reaches the parent, since the node may
+// just have been hung below a node whose state is still known.
+void nodeChainForget(LayerNode *node)
+{
+    if (node == nullptr)
+        return;
+    node->chainState = NODE_CHAIN_UNKNOWN;
+    for (LayerNode *a = node->parent; a != nullptr && a->chainState != NODE_CHAIN_UNKNOWN; a = a->parent)
+        a->chainState = NODE_CHAIN_UNKNOWN;
+}
+
 // Type, box, keys and unbounded flag of the ancestors, stopping at the
 // first ancestor where none of them changed: an insertion costs its depth.
 // A layer node keeps its own keys; a layer of type 991 lends its box alone
-// to a branch whose other child is a leaf.
+// to a branch whose other child is a leaf. The cached chain state is
+// cleared first, whatever the refresh finds unchanged.
 void nodeRefreshUp(LayerNode *node)
 {
     if (node == nullptr)
         return;
+    nodeChainForget(node);
     bool typeDue = true, boxDue = true, keysDue = true, unboundedDue = true;
     for (LayerNode *a = node->parent; a != nullptr && (typeDue || boxDue || keysDue || unboundedDue);
          a = a->parent) {

@@ -43,6 +43,13 @@ enum {
     NODE_INSTANCE = 3    // a layer placing another design
 };
 
+// LayerNode::chainState.
+enum {
+    NODE_CHAIN_UNKNOWN = 0,
+    NODE_CHAIN_CONTINUOUS = 1,
+    NODE_CHAIN_BROKEN = 2   // a gap, or not a plain run of element leaves
+};
+
 #define LAYER_NAME_LEN 10
 
 // Placement of another design inside a layer.
@@ -64,6 +71,17 @@ struct LayerNode {
     int32_t type;        // NODE_...
     BBox box;
     uint8_t unbounded;   // a guide or rectangle below: region tests never prune it
+    // Whether the leaves below form one continuous chain (each element ends
+    // where the next one starts), cached for the point classifier:
+    // NODE_CHAIN_UNKNOWN, NODE_CHAIN_CONTINUOUS or NODE_CHAIN_BROKEN. Sits
+    // in the padding after unbounded, so the record does not grow.
+    // Invariant: a node whose state is unknown has only unknown ancestors.
+    // Every change of a node's children, element or box clears the state of
+    // the node and its ancestors (nodeRefreshUp and nodeChainForget do), so
+    // an element changed in place (trimmed, reversed, its ends moved) must be
+    // followed by nodeRefreshUp on its leaf, or nodeChainForget where the
+    // ancestors' boxes are deliberately left as they are.
+    uint8_t chainState;
     int16_t lowKey;
     int16_t highKey;
     LayerNode *parent;
@@ -129,7 +147,10 @@ LayerNode *layerAdd(LayerNode *node, const char *name, int16_t key, LayerNode *p
 LayerNode *nodeInsertElement(Design *design, DesignElement *element, LayerNode *layer,
                              LayerNode **nodeOut);
 LayerNode *nodeInsert(LayerNode *node, LayerNode *layer);
+// Also clears the cached chain state of node and its ancestors.
 void nodeRefreshUp(LayerNode *node);
+// Clears the cached chain state of node and its ancestors only.
+void nodeChainForget(LayerNode *node);
 void nodeSetSubLayerParent(LayerNode *node, LayerNode *layer);
 
 // ---- Layer paths ---------------------------------------------------------------

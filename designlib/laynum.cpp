@@ -147,28 +147,76 @@ void layerAppendNumbered(DesignElement *element, LayerNode **treeSlot, int16_t *
         layerInsertElement(element, *treeSlot, nullptr);
 }
 
+// A balanced subtree over the next count elements at *cursor, in list order,
+// shaped as insertion leaves it: leaves from nodeFromElement, plain branches
+// with the union of their children's boxes and flags and the key range from
+// the lowest key on the left to the highest on the right. Depth is log2 of
+// count, so the recursion stays shallow.
+static LayerNode *buildBalanced(DesignElement **cursor, int count)
+{
+    if (count == 1) {
+        DesignElement *e = *cursor;
+        *cursor = e->next;
+        return nodeFromElement(&e);
+    }
+    int half = count / 2;
+    LayerNode *left = buildBalanced(cursor, half);
+    LayerNode *right = buildBalanced(cursor, count - half);
+    LayerNode *node = nodeNew();
+    node->type = NODE_BRANCH;
+    node->left = left;
+    node->right = right;
+    left->parent = node;
+    right->parent = node;
+    node->box = left->box;
+    geomBBoxUnion(&right->box, &node->box);
+    node->unbounded = (left->unbounded || right->unbounded) ? 1 : 0;
+    node->lowKey = left->lowKey;
+    node->highKey = right->highKey;
+    return node;
+}
+
+// Keys never fall along the list (the step is not negative and saturates
+// at LAYER_KEY_MAX), so inserting the elements one by one would leave them
+// in list order; the tree is built balanced over the list directly instead,
+// since past the last key every further element shares it and one-by-one
+// insertion would grow a chain as long as that run. A group element becomes
+// a sub-layer (first in the list, the layer that takes all the rest), whose
+// links and splits insertion handles, and a negative step sorts the list
+// backwards: those lists are still inserted one by one.
 void layerBuild(DesignElement *list, int step, LayerNode **treeOut)
 {
     *treeOut = nullptr;
     if (list == nullptr)
         return;
-    if (step == 0) {
-        int count = 0;
-        for (DesignElement *e = list; e != nullptr && count < 3000; e = e->next)
-            count++;
+    int count = 0;
+    bool groups = false;
+    for (DesignElement *e = list; e != nullptr; e = e->next) {
+        count++;
+        groups = groups || e->kind == ELEM_GROUP;
+    }
+    if (step == 0)
         step = count < 300 ? 100 : count < 3000 ? 10 : 1;
-    }
     int key = 100;
-    DesignElement *e = list;
-    DesignElement *next = e->next;
-    e->orderKey = static_cast<int16_t>(key);
-    *treeOut = nodeFromElement(&e);
-    for (e = next; e != nullptr; e = next) {
-        next = e->next;
-        key = nextKey(key + step);
+    if (step < 0 || groups) {
+        DesignElement *e = list;
+        DesignElement *next = e->next;
         e->orderKey = static_cast<int16_t>(key);
-        layerInsertElement(e, *treeOut, nullptr);
+        *treeOut = nodeFromElement(&e);
+        for (e = next; e != nullptr; e = next) {
+            next = e->next;
+            key = nextKey(key + step);
+            e->orderKey = static_cast<int16_t>(key);
+            layerInsertElement(e, *treeOut, nullptr);
+        }
+        return;
     }
+    for (DesignElement *e = list; e != nullptr; e = e->next) {
+        e->orderKey = static_cast<int16_t>(key);
+        key = nextKey(key + step);
+    }
+    DesignElement *cursor = list;
+    *treeOut = buildBalanced(&cursor, count);
 }
 
 void layerRenumber(DesignElement *list, LayerNode *tree)
@@ -294,12 +342,15 @@ void nodeAdoptChildren(LayerNode *node)
 }
 
 // Refreshes p itself (through a child when it has one) and its ancestors.
+// p may already hold the values its children give (it took its sibling's
+// content over), and the refresh through the child would stop at p with
+// the ancestors still holding the removed node's keys and box; so the
+// ancestors are refreshed from p as well.
 static void refreshFrom(LayerNode *p)
 {
     if (p->type != NODE_LEAF && p->left != nullptr)
         nodeRefreshUp(p->left);
-    else
-        nodeRefreshUp(p);
+    nodeRefreshUp(p);
 }
 
 void nodeRemove(LayerNode *node)
@@ -357,6 +408,7 @@ void nodeClear(LayerNode *node)
     node->right = nullptr;
     geomBBoxEmpty(&node->box);
     node->unbounded = 0;
+    nodeChainForget(node);
 }
 
 LayerNode *layerInsertElement(DesignElement *element, LayerNode *tree, LayerNode **leafOut)

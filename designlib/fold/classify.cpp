@@ -51,35 +51,48 @@ static bool isCurve(const DesignElement *e)
     return e != nullptr && (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER);
 }
 
+// The subtree's chord, when it is far from the point. The chord and the
+// subtree's chain close a curve inside the box, which winds zero around a
+// point outside it.
+static void appendChord(WindingWork *work, const LayerNode *node)
+{
+    const LayerNode *first = node;
+    while (first != nullptr && first->type != NODE_LEAF)
+        first = first->left;
+    const LayerNode *last = node;
+    while (last != nullptr && last->type != NODE_LEAF)
+        last = last->right != nullptr ? last->right : last->left;
+    if (first == nullptr || last == nullptr || !isCurve(first->element) || !isCurve(last->element))
+        return;
+    Point2 start, end;
+    elemStart(first->element, &start);
+    elemEnd(last->element, &end);
+    if (!geomSamePoint(&start, &end))
+        loopWorkAppend(work, elemNewLine(&start, &end));
+}
+
+// Left before right, with a stack of its own: the caller's tree may be a
+// long chain (a run of equal keys inserted one by one).
 void loopCollectNear(WindingWork *work, const LayerNode *node)
 {
-    if (node == nullptr)
-        return;
-    if (!boxMeets(&node->box, &work->box)) {
-        // The chord and the subtree's chain close a curve inside the box,
-        // which winds zero around a point outside it.
-        const LayerNode *first = node;
-        while (first != nullptr && first->type != NODE_LEAF)
-            first = first->left;
-        const LayerNode *last = node;
-        while (last != nullptr && last->type != NODE_LEAF)
-            last = last->right != nullptr ? last->right : last->left;
-        if (first == nullptr || last == nullptr || !isCurve(first->element) || !isCurve(last->element))
-            return;
-        Point2 start, end;
-        elemStart(first->element, &start);
-        elemEnd(last->element, &end);
-        if (!geomSamePoint(&start, &end))
-            loopWorkAppend(work, elemNewLine(&start, &end));
-        return;
+    NodeStack stack;
+    nodeStackInit(&stack);
+    nodeStackPush(&stack, const_cast<LayerNode *>(node));
+    while (stack.count > 0) {
+        const LayerNode *x = nodeStackPop(&stack);
+        if (x == nullptr)
+            continue;
+        if (!boxMeets(&x->box, &work->box)) {
+            appendChord(work, x);
+        } else if (x->type == NODE_LEAF) {
+            if (isCurve(x->element))
+                loopWorkAppend(work, elemCopy(x->element));
+        } else {
+            nodeStackPush(&stack, x->right);
+            nodeStackPush(&stack, x->left);
+        }
     }
-    if (node->type == NODE_LEAF) {
-        if (isCurve(node->element))
-            loopWorkAppend(work, elemCopy(node->element));
-        return;
-    }
-    loopCollectNear(work, node->left);
-    loopCollectNear(work, node->right);
+    nodeStackFree(&stack);
 }
 
 // ---- Angle pass ---------------------------------------------------------------------
@@ -259,6 +272,82 @@ void loopWindingAngle(WindingWork *work)
     }
 }
 
+// ---- Chain state --------------------------------------------------------------------
+
+// Continuity of a subtree is cached in its nodes (LayerNode::chainState) and
+// cleared by every change of the tree, so a region classified at many points
+// is checked once. A subtree is continuous when it is a leaf holding an
+// element, a node whose only (left) child is continuous, or a branch with
+// two continuous children where the left one's last element ends at the
+// right one's first start: exactly when linking its elements in tree order
+// finds no break. Anything else (an empty leaf or branch, a lone right
+// child) counts as broken, which only sends the classifier the general way.
+
+static const DesignElement *firstElement(const LayerNode *x)
+{
+    while (x->type != NODE_LEAF)
+        x = x->left;
+    return x->element;
+}
+
+static const DesignElement *lastElement(const LayerNode *x)
+{
+    while (x->type != NODE_LEAF)
+        x = x->right != nullptr ? x->right : x->left;
+    return x->element;
+}
+
+// Both children known. The ends of continuous children are found by
+// descending, which costs their heights: O(n) over a balanced tree.
+static uint8_t branchState(const LayerNode *x)
+{
+    const LayerNode *l = x->left, *r = x->right;
+    if (l == nullptr)
+        return NODE_CHAIN_BROKEN;
+    if (r == nullptr)
+        return l->chainState;
+    if (l->chainState != NODE_CHAIN_CONTINUOUS || r->chainState != NODE_CHAIN_CONTINUOUS)
+        return NODE_CHAIN_BROKEN;
+    Point2 end, start;
+    elemEnd(lastElement(l), &end);
+    elemStart(firstElement(r), &start);
+    return geomSamePoint(&end, &start) ? NODE_CHAIN_CONTINUOUS : NODE_CHAIN_BROKEN;
+}
+
+// Bottom up over the nodes whose state is unknown; known subtrees are not
+// entered (an unknown node has only unknown ancestors).
+static uint8_t treeChainState(LayerNode *tree)
+{
+    if (tree->chainState != NODE_CHAIN_UNKNOWN)
+        return tree->chainState;
+    NodeStack stack;
+    nodeStackInit(&stack);
+    nodeStackPush(&stack, tree);
+    while (stack.count > 0) {
+        LayerNode *x = stack.items[stack.count - 1];
+        if (x->type == NODE_LEAF) {
+            x->chainState = x->element != nullptr ? NODE_CHAIN_CONTINUOUS : NODE_CHAIN_BROKEN;
+            nodeStackPop(&stack);
+            continue;
+        }
+        bool waiting = false;
+        if (x->right != nullptr && x->right->chainState == NODE_CHAIN_UNKNOWN) {
+            nodeStackPush(&stack, x->right);
+            waiting = true;
+        }
+        if (x->left != nullptr && x->left->chainState == NODE_CHAIN_UNKNOWN) {
+            nodeStackPush(&stack, x->left);
+            waiting = true;
+        }
+        if (waiting)
+            continue;
+        x->chainState = branchState(x);
+        nodeStackPop(&stack);
+    }
+    nodeStackFree(&stack);
+    return tree->chainState;
+}
+
 // ---- Classification -----------------------------------------------------------------
 
 // One loop of the region (elements from..to of the linked list): copied,
@@ -279,6 +368,16 @@ static void windLoop(WindingWork *work, DesignElement *from, DesignElement *to)
     }
 }
 
+static int16_t windingResult(WindingWork *work, bool *notOneChain)
+{
+    if (notOneChain != nullptr)
+        *notOneChain = work->notOneChain != 0;
+    workListFree(work);
+    if (work->onBoundary)
+        return LOOP_ON_BOUNDARY;
+    return std::fabs(*work->angleSum) > (float)GEOM_PI ? LOOP_INSIDE : LOOP_OUTSIDE;
+}
+
 int16_t loopWinding(const Point2 *point, LayerNode *tree, float tolerance, float *angle, bool *notOneChain)
 {
     float localAngle;
@@ -294,6 +393,12 @@ int16_t loopWinding(const Point2 *point, LayerNode *tree, float tolerance, float
         *notOneChain = false;
     if (tree == nullptr)
         return LOOP_NO_REGION;
+    if (treeChainState(tree) == NODE_CHAIN_CONTINUOUS) {
+        // No break to find: the region's own tree is walked as it is.
+        loopCollectNear(&work, tree);
+        loopWindingAngle(&work);
+        return windingResult(&work, notOneChain);
+    }
     DesignElement *first;
     nodeCollectElements(tree, &first);
     if (first == nullptr)
@@ -322,12 +427,7 @@ int16_t loopWinding(const Point2 *point, LayerNode *tree, float tolerance, float
             loopWindingAngle(&work);
         }
     }
-    if (notOneChain != nullptr)
-        *notOneChain = work.notOneChain != 0;
-    workListFree(&work);
-    if (work.onBoundary)
-        return LOOP_ON_BOUNDARY;
-    return std::fabs(*angle) > (float)GEOM_PI ? LOOP_INSIDE : LOOP_OUTSIDE;
+    return windingResult(&work, notOneChain);
 }
 
 int16_t loopClassifyPointEx(const Point2 *point, LayerNode *tree, float *angle, bool *notOneChain)

@@ -6,8 +6,11 @@
 // Face building, mutual splitting, clipping and the interior-point probe
 // call it.
 //
-// Single precision; neither the tree nor its elements change (apart from
-// the next links of its elements, which are relinked in tree order).
+// Single precision; neither the tree nor its elements change, apart from
+// the chain state cached in its nodes (whether the region is one
+// continuous chain, found on the first call) and, for a region that is not
+// one chain, the next links of its elements, which are relinked in tree
+// order.
 #ifndef DESIGNLIB_FOLD_CLASSIFY_H
 #define DESIGNLIB_FOLD_CLASSIFY_H
 

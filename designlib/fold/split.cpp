@@ -315,6 +315,7 @@ static void splitInTwo(LayerNode *leaf, const Point2 *p1, const Point2 *p2)
         s->right = splitNewLeaf(copy, s);
         receiver = s;
         splitLeafBounds(leaf);
+        nodeChainForget(leaf);
     } else {
         LayerNode *left = splitNewLeaf(e, leaf);
         LayerNode *right = splitNewLeaf(copy, leaf);
@@ -341,6 +342,9 @@ void splitCut(LayerNode *leaf, int code, const Point2 *p1, const Point2 *p2)
         trimTo(2, p1, e);
         trimTo(1, p2, e);
         splitLeafBounds(leaf);
+        // The ancestors keep their (larger) boxes, but not a chain state
+        // that the moved ends may have broken.
+        nodeChainForget(leaf);
         break;
     case SPLIT_HOLE:
         splitInTwo(leaf, p1, p2);
@@ -489,6 +493,7 @@ void splitPurgeMarked(LayerNode *root)
             leaf->left = nullptr;
             leaf->right = nullptr;
             geomBBoxEmpty(&leaf->box);
+            nodeChainForget(leaf);
             continue;
         }
         LayerNode *sibling = parent->left == leaf ? parent->right : parent->left;

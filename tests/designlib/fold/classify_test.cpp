@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "designlib/fold/msplit.h"
 #include "region_fixture.h"
 
 namespace {
@@ -276,6 +277,222 @@ TEST(ClassifyPoint, AgreesWithBoostGeometry)
         EXPECT_GT(inside, 100);
         nodeFreeTree(&t);
     }
+}
+
+// ---- Cached chain state ------------------------------------------------------
+
+// Every node's chain state, left to right.
+std::vector<int> chainStates(const LayerNode *root)
+{
+    std::vector<int> out;
+    std::vector<const LayerNode *> stack{root};
+    while (!stack.empty()) {
+        const LayerNode *x = stack.back();
+        stack.pop_back();
+        out.push_back(x->chainState);
+        if (x->type == NODE_LEAF)
+            continue;
+        if (x->right != nullptr)
+            stack.push_back(x->right);
+        if (x->left != nullptr)
+            stack.push_back(x->left);
+    }
+    return out;
+}
+
+int treeDepth(const LayerNode *root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const LayerNode *, int>> stack{{root, 1}};
+    while (!stack.empty()) {
+        auto [x, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        if (x->type == NODE_LEAF)
+            continue;
+        if (x->left != nullptr)
+            stack.push_back({x->left, d + 1});
+        if (x->right != nullptr)
+            stack.push_back({x->right, d + 1});
+    }
+    return deepest;
+}
+
+DesignElement *ngon(int n, float r)
+{
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; i++) {
+        double a = 2 * M_PI * i / n;
+        pts.push_back({(float)(r * std::cos(a)), (float)(r * std::sin(a))});
+    }
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (int i = 0; i < n; i++) {
+        const Point2 &a = pts[i], &b = pts[(i + 1) % n];
+        elemAppendTail(layerfix::line(a.x, a.y, b.x, b.y), &head, &tail);
+    }
+    return head;
+}
+
+struct Answer {
+    int code;
+    bool flag;
+    float angle;
+};
+
+Answer classify(LayerNode *t, Point2 p)
+{
+    Answer a{};
+    a.code = loopClassifyPointEx(&p, t, &a.angle, &a.flag);
+    return a;
+}
+
+// The same elements, in the same order, in a tree built afresh.
+Answer classifyFresh(LayerNode *t, Point2 p)
+{
+    DesignElement *first;
+    nodeCollectElements(t, &first);
+    LayerNode *fresh = tree(elemCopyList(first));
+    Answer a = classify(fresh, p);
+    nodeFreeTree(&fresh);
+    return a;
+}
+
+// After each kind of edit the tree answers as a tree built afresh over its
+// elements: the state found at the first classification does not outlive
+// the shape it was found for.
+TEST(ClassifyPoint, ChainStateFollowsEdits)
+{
+    LayerNode *t = tree(ngon(200, 50));
+    const std::vector<Point2> probes = {{0, 0}, {49.9f, 0}, {60, 0}, {0, -49.97f}, {30, 30}};
+    auto expectFresh = [&](const char *edit, bool flag) {
+        for (const Point2 &p : probes) {
+            Answer a = classify(t, p), f = classifyFresh(t, p);
+            EXPECT_EQ(a.code, f.code) << edit << " at " << p.x << "," << p.y;
+            EXPECT_EQ(a.flag, f.flag) << edit;
+            EXPECT_EQ(a.flag, flag) << edit;
+            EXPECT_NEAR(a.angle, f.angle, 1e-3) << edit;
+        }
+        EXPECT_EQ(t->chainState, flag ? NODE_CHAIN_BROKEN : NODE_CHAIN_CONTINUOUS) << edit;
+    };
+    expectFresh("none", false);
+    std::vector<int> states = chainStates(t);
+    EXPECT_EQ(std::count(states.begin(), states.end(), (int)NODE_CHAIN_CONTINUOUS), (long)states.size());
+
+    // A leaf taken out leaves a gap; a bridging line put in at its key closes it.
+    LayerNode *leaf = nullptr;
+    layerFindKey(t, 150, &leaf);
+    ASSERT_NE(leaf, nullptr);
+    Point2 s, e;
+    elemStart(leaf->element, &s);
+    elemEnd(leaf->element, &e);
+    nodeRemove(leaf);
+    nodeFreeTree(&leaf);
+    expectFresh("removed", true);
+    DesignElement *bridge = elemNewLine(&s, &e);
+    bridge->orderKey = 150;
+    layerInsertElement(bridge, t, &leaf);
+    expectFresh("bridged", false);
+
+    // An end moved in place, followed by the refresh of its leaf.
+    Point2 moved = {e.x + 0.1f, e.y};
+    elemSetEnds(&s, &moved, bridge);
+    nodeRefreshUp(leaf);
+    expectFresh("end moved", true);
+    elemSetEnds(&s, &e, bridge);
+    nodeRefreshUp(leaf);
+    expectFresh("end restored", false);
+
+    // Cut at its middle the leaf becomes two pieces of the same chain.
+    CurveHit hit = {(s.x + e.x) / 2, (s.y + e.y) / 2, 0.5f, 0.5f};
+    loopSplitLeaf(&hit, 1, 1, leaf);
+    ASSERT_EQ(leaf->type, NODE_BRANCH);
+    expectFresh("split", false);
+
+    // A stray element after the last key.
+    Point2 a = {0, 0}, b = {1, 1};
+    DesignElement *stray = elemNewLine(&a, &b);
+    stray->orderKey = 5000;
+    layerInsertElement(stray, t, nullptr);
+    expectFresh("stray", true);
+    nodeFreeTree(&t);
+}
+
+// The region's own tree is walked only when linking its elements would find
+// no break (ends apart by 0.005 or more), and then it answers exactly as the
+// general way does; seeded outlines with gaps, second loops and gaps below
+// the tolerance.
+TEST(ClassifyPoint, OwnTreeOnlyForOneChain)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int fast = 0, general = 0;
+    for (int region = 0; region < 40; region++) {
+        DesignElement *list = starChain(rng, 50, 50, 25, 45, false);
+        int kind = region % 4;   // 0 closed, 1 gap 0.01, 2 gap 0.004, 3 with a hole
+        if (kind == 1 || kind == 2) {
+            DesignElement *e = list->next->next;   // every third element is straight
+            Point2 start, end;
+            elemStart(e, &start);
+            elemEnd(e, &end);
+            start.x += kind == 1 ? 0.01f : 0.004f;
+            elemSetEnds(&start, &end, e);
+        } else if (kind == 3) {
+            elemConcat(starChain(rng, 50, 50, 3, 7, true), &list);
+        }
+        bool broken = false;
+        for (DesignElement *e = list; e->next != nullptr; e = e->next) {
+            Point2 end, start;
+            elemEnd(e, &end);
+            elemStart(e->next, &start);
+            broken = broken || std::fabs(end.x - start.x) >= GEOM_TOL || std::fabs(end.y - start.y) >= GEOM_TOL;
+        }
+        LayerNode *t = tree(list);
+        for (int i = 0; i < 25; i++) {
+            Point2 p = {(float)(unit(rng) * 100), (float)(unit(rng) * 100)};
+            Answer a = classify(t, p);
+            ASSERT_EQ(t->chainState, broken ? NODE_CHAIN_BROKEN : NODE_CHAIN_CONTINUOUS) << region;
+            if (broken) {
+                EXPECT_TRUE(a.flag) << region;
+                general++;
+                continue;
+            }
+            // Forced the general way: link, find no break, walk the tree.
+            t->chainState = NODE_CHAIN_BROKEN;
+            Answer g = classify(t, p);
+            t->chainState = NODE_CHAIN_UNKNOWN;
+            EXPECT_EQ(a.code, g.code) << region;
+            EXPECT_EQ(a.flag, g.flag) << region;
+            EXPECT_EQ(a.angle, g.angle) << region;
+            fast++;
+        }
+        nodeFreeTree(&t);
+    }
+    EXPECT_GT(fast, 200);
+    EXPECT_GT(general, 200);
+}
+
+// A region tree that is one long chain (a run of equal keys inserted one by
+// one): classification neither recurses down it nor copies it.
+TEST(ClassifyPoint, DeepTreeOfOneChain)
+{
+    const int n = 100000;
+    DesignElement *ring = ngon(n, 1000);
+    DesignElement *next = ring->next;
+    ring->orderKey = 100;
+    LayerNode *t = nodeFromElement(&ring);
+    for (DesignElement *e = next; e != nullptr; e = next) {
+        next = e->next;
+        e->orderKey = 100;
+        layerInsertElement(e, t, nullptr);
+    }
+    ASSERT_GT(treeDepth(t), n / 2);
+    Point2 centre = {0, 0}, outside = {1001, 0}, edge = {1000, 0};
+    EXPECT_EQ(classify(t, centre).code, 1);
+    EXPECT_FALSE(classify(t, centre).flag);
+    EXPECT_EQ(t->chainState, NODE_CHAIN_CONTINUOUS);
+    EXPECT_EQ(classify(t, outside).code, 2);
+    EXPECT_EQ(classify(t, edge).code, 0);
+    nodeFreeTree(&t);
 }
 
 }  // namespace
