@@ -208,31 +208,6 @@ static bool isBranch(const LayerNode *node)
     return node->type != NODE_LEAF;
 }
 
-void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
-{
-    if (a == nullptr || b == nullptr || *found || !splitBoxesOverlap(&a->box, &b->box, GEOM_TOL))
-        return;
-    if (isBranch(a) && (!isBranch(b) || boxSize(b) <= boxSize(a))) {
-        loopTreesCross(a->left, b, found);
-        if (!*found)
-            loopTreesCross(a->right, b, found);
-        return;
-    }
-    if (isBranch(b)) {
-        loopTreesCross(a, b->left, found);
-        if (!*found)
-            loopTreesCross(a, b->right, found);
-        return;
-    }
-    if (!isCurve(a->element) || !isCurve(b->element))
-        return;
-    CurveHit hits[CURVE_HIT_MAX];
-    int16_t count;
-    loopIntersect(a->element, b->element, &count, hits);
-    if (count > 0)
-        *found = true;
-}
-
 // Collinear lines or arcs: where B's ends project on A within 0.005, the
 // stretch of A between them (at least 0.005 long) gives two hits.
 static int overlapHits(const DesignElement *a, const DesignElement *b, CurveHit *hits)
@@ -266,30 +241,55 @@ static int overlapHits(const DesignElement *a, const DesignElement *b, CurveHit 
     return 2;
 }
 
-static int budgetDescent(int budget, LayerNode *a, LayerNode *b, bool overlaps)
+enum DescentKind { DESCENT_CROSS, DESCENT_BUDGET, DESCENT_OVERLAP, DESCENT_TOL };
+
+// One call of the double descent. Trees of equal keys can be chains
+// thousands of nodes deep, so the descent keeps its calls on a heap stack:
+// a frame goes down its first child, then (reading the second child only
+// then, since a cut below may have reshaped the tree) its second.
+struct DescentFrame {
+    LayerNode *a, *b;
+    int budget;     // what the call may still handle (budget kinds)
+    int handled;    // crossings handled by its first child
+    uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
+    uint8_t intoA;  // goes down A (else B)
+};
+
+struct Descent {
+    DescentKind kind;
+    float tolerance;
+    bool found;     // DESCENT_CROSS: a crossing was seen
+};
+
+// Leaf pair: the crossings handled (budget kinds), else 0.
+static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
-    if (budget <= 0 || a == nullptr || b == nullptr || !splitBoxesOverlap(&a->box, &b->box, GEOM_TOL))
-        return 0;
-    if (isBranch(a) && (!isBranch(b) || boxSize(b) <= boxSize(a))) {
-        int handled = budgetDescent(budget, a->left, b, overlaps);
-        if (handled < budget)
-            handled += budgetDescent(budget - handled, a->right, b, overlaps);
-        return handled;
-    }
-    if (isBranch(b)) {
-        int handled = budgetDescent(budget, a, b->left, overlaps);
-        if (handled < budget)
-            handled += budgetDescent(budget - handled, a, b->right, overlaps);
-        return handled;
-    }
     DesignElement *ea = a->element, *eb = b->element;
-    if (ea == eb || !isCurve(ea) || !isCurve(eb))
-        return 0;
-    // Tiny marked pieces of earlier cuts meet only at their ends.
-    if (!overlaps && isMarked(ea) && isMarked(eb) && elemLength(ea) < 0.1f && elemLength(eb) < 0.1f)
+    if (!isCurve(ea) || !isCurve(eb))
         return 0;
     CurveHit hits[CURVE_HIT_MAX];
     int16_t count;
+    if (d->kind == DESCENT_CROSS) {
+        loopIntersect(ea, eb, &count, hits);
+        if (count > 0)
+            d->found = true;
+        return 0;
+    }
+    if (ea == eb)
+        return 0;
+    if (d->kind == DESCENT_TOL) {
+        loopIntersectTol(ea, eb, d->tolerance, &count, hits);
+        if (count <= 0)
+            return 0;
+        loopSplitLeaf(hits, count, 1, a);
+        loopHitsSwap(hits, count);
+        loopSplitLeaf(hits, count, 1, b);
+        return 0;
+    }
+    bool overlaps = d->kind == DESCENT_OVERLAP;
+    // Tiny marked pieces of earlier cuts meet only at their ends.
+    if (!overlaps && isMarked(ea) && isMarked(eb) && elemLength(ea) < 0.1f && elemLength(eb) < 0.1f)
+        return 0;
     loopIntersect(ea, eb, &count, hits);
     if (count == 0 && overlaps && ea->kind == ELEM_LINE && eb->kind == ELEM_LINE)
         count = (int16_t)overlapHits(ea, eb, hits);
@@ -302,42 +302,114 @@ static int budgetDescent(int budget, LayerNode *a, LayerNode *b, bool overlaps)
     return count;
 }
 
+// Whether the call goes into A rather than B; leaves of both give neither.
+static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
+{
+    if (!isBranch(a))
+        return false;
+    if (d->kind != DESCENT_TOL)
+        return !isBranch(b) || boxSize(b) <= boxSize(a);
+    float sizeA = boxSize(a), sizeB = boxSize(b);
+    return !isBranch(b) || a == b || std::fabs(sizeA - sizeB) < 0.001f || sizeA >= sizeB;
+}
+
+// Whether a call ends at once: nothing to do, or the work is already done.
+static bool descentSkips(const Descent *d, int budget, const LayerNode *a, const LayerNode *b)
+{
+    if (a == nullptr || b == nullptr)
+        return true;
+    if (d->kind == DESCENT_CROSS && d->found)
+        return true;
+    if ((d->kind == DESCENT_BUDGET || d->kind == DESCENT_OVERLAP) && budget <= 0)
+        return true;
+    return !splitBoxesOverlap(&a->box, &b->box, d->tolerance);
+}
+
+// Whether a call, its first child done, goes on into its second.
+static bool descentGoesOn(const Descent *d, const DescentFrame *f)
+{
+    switch (d->kind) {
+    case DESCENT_CROSS:
+        return !d->found;
+    case DESCENT_TOL:
+        return true;
+    default:
+        return f->handled < f->budget;
+    }
+}
+
+static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
+{
+    std::vector<DescentFrame> stack;
+    stack.push_back({a, b, budget, 0, 0, 0});
+    int ret = 0;   // the result of the call that ended last
+    while (!stack.empty()) {
+        size_t top = stack.size() - 1;
+        DescentFrame f = stack[top];
+        if (f.stage == 0) {
+            if (descentSkips(d, f.budget, f.a, f.b)) {
+                ret = 0;
+                stack.pop_back();
+                continue;
+            }
+            bool intoA = descentIntoA(d, f.a, f.b);
+            if (!intoA && !isBranch(f.b)) {
+                ret = descentLeaves(d, f.budget, f.a, f.b);
+                stack.pop_back();
+                continue;
+            }
+            stack[top].stage = 1;
+            stack[top].intoA = intoA ? 1 : 0;
+            if (intoA)
+                stack.push_back({f.a->left, f.b, f.budget, 0, 0, 0});
+            else
+                stack.push_back({f.a, f.b->left, f.budget, 0, 0, 0});
+        } else if (f.stage == 1) {
+            stack[top].handled = ret;
+            f.handled = ret;
+            if (!descentGoesOn(d, &f)) {
+                stack.pop_back();
+                continue;
+            }
+            stack[top].stage = 2;
+            int rest = f.budget - f.handled;
+            if (f.intoA)
+                stack.push_back({f.a->right, f.b, rest, 0, 0, 0});
+            else
+                stack.push_back({f.a, f.b->right, rest, 0, 0, 0});
+        } else {
+            ret += f.handled;
+            stack.pop_back();
+        }
+    }
+    return ret;
+}
+
+void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
+{
+    if (*found)
+        return;
+    Descent d = {DESCENT_CROSS, GEOM_TOL, false};
+    descentRun(&d, 0, a, b);
+    *found = d.found;
+}
+
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
-    return budgetDescent(budget, a, b, false);
+    Descent d = {DESCENT_BUDGET, GEOM_TOL, false};
+    return descentRun(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
-    return budgetDescent(budget, a, b, true);
+    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false};
+    return descentRun(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
-    if (a == nullptr || b == nullptr || !splitBoxesOverlap(&a->box, &b->box, tolerance))
-        return;
-    float sizeA = boxSize(a), sizeB = boxSize(b);
-    if (isBranch(a) && (!isBranch(b) || a == b || std::fabs(sizeA - sizeB) < 0.001f || sizeA >= sizeB)) {
-        loopSplitTreesTol(a->left, b, tolerance);
-        loopSplitTreesTol(a->right, b, tolerance);
-        return;
-    }
-    if (isBranch(b)) {
-        loopSplitTreesTol(a, b->left, tolerance);
-        loopSplitTreesTol(a, b->right, tolerance);
-        return;
-    }
-    DesignElement *ea = a->element, *eb = b->element;
-    if (ea == eb || !isCurve(ea) || !isCurve(eb))
-        return;
-    CurveHit hits[CURVE_HIT_MAX];
-    int16_t count;
-    loopIntersectTol(ea, eb, tolerance, &count, hits);
-    if (count <= 0)
-        return;
-    loopSplitLeaf(hits, count, 1, a);
-    loopHitsSwap(hits, count);
-    loopSplitLeaf(hits, count, 1, b);
+    Descent d = {DESCENT_TOL, tolerance, false};
+    descentRun(&d, 0, a, b);
 }
 
 void loopSplitTrees(LayerNode *a, LayerNode *b)

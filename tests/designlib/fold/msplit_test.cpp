@@ -276,3 +276,79 @@ TEST(MutualSplit, ClassesOfPieces)
 }
 
 }  // namespace
+
+namespace {
+
+// Teeth at x = 0, 1, 2, ... all under one key: inserted one by one they
+// make a chain as deep as the teeth are many.
+LayerNode *deepComb(int count, DesignElement **teeth)
+{
+    *teeth = nullptr;
+    for (int i = 0; i < count; i++)
+        elemAppend(teeth, line(i, -1, i, 1));
+    DesignElement *e = *teeth;
+    DesignElement *next = e->next;
+    e->orderKey = 100;
+    LayerNode *t = nodeFromElement(&e);
+    for (e = next; e != nullptr; e = next) {
+        next = e->next;
+        e->orderKey = 100;
+        layerInsertElement(e, t, nullptr);
+    }
+    return t;
+}
+
+// Depth and leaf count without recursion (the tree is a chain).
+int depth(const LayerNode *node, size_t *leafCount = nullptr)
+{
+    int deepest = 0;
+    size_t count = 0;
+    std::vector<std::pair<const LayerNode *, int>> stack = {{node, 1}};
+    while (!stack.empty()) {
+        auto [n, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        if (n->type == NODE_LEAF) {
+            count++;
+        } else {
+            if (n->left != nullptr)
+                stack.push_back({n->left, d + 1});
+            if (n->right != nullptr)
+                stack.push_back({n->right, d + 1});
+        }
+    }
+    if (leafCount != nullptr)
+        *leafCount = count;
+    return deepest;
+}
+
+TEST(MutualSplit, DescentsOfAChainDeepTree)
+{
+    const int n = 60000;
+    DesignElement *teeth;
+    LayerNode *comb = deepComb(n, &teeth);
+    ASSERT_GT(depth(comb), n / 2);
+
+    // A bar across the last three teeth, at the chain's far end.
+    DesignElement *bar = line(n - 3.5f, 0, n - 0.5f, 0);
+    LayerNode *bars = tree(bar);
+    bool found = false;
+    loopTreesCross(comb, bars, &found);
+    EXPECT_TRUE(found);
+
+    EXPECT_EQ(loopSplitTreesBudget(2, comb, bars), 2);
+    EXPECT_EQ(elements(bar).size(), 3u);
+
+    loopSplitTrees(comb, bars);   // the third crossing, the two cut teeth untouched
+    EXPECT_EQ(elements(bar).size(), 4u);
+    size_t leafCount = 0;
+    depth(comb, &leafCount);
+    EXPECT_EQ(leafCount, static_cast<size_t>(n) + 3);
+
+    // Self-crossings of the comb: none, its teeth are apart.
+    EXPECT_EQ(loopSplitTreesOverlap(1000, comb, comb), 0);
+    nodeFreeTree(&comb);
+    nodeFreeTree(&bars);
+}
+
+}   // namespace
