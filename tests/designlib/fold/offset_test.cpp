@@ -262,4 +262,79 @@ TEST(OffsTreesCross, Table)
     }
 }
 
+// Open chains whose first or last offset is used up by a concave turn: the
+// surviving offset ends at the crossing of the two, not where it was.
+TEST(OffsetOutline, OpenChainEndJointsMoveToTheCrossing)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> pts;
+        Point2 start, end;
+    } cases[] = {
+        {"short first element", {{0, 0}, {1, 0}, {1, 30}}, {-1, 2}, {-1, 30}},
+        {"short last element", {{-30, 0}, {0, 0}, {0, 1}}, {-30, 2}, {-2, 2}},
+    };
+    for (const Case &c : cases) {
+        ListFree source{polyline(c.pts, false)};
+        ListFree result{offsOffsetOutline(-2, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << c.name;
+        EXPECT_EQ(result.list->next, nullptr) << c.name;
+        Point2 s, e;
+        chainEnds(result.list, &s, &e);
+        EXPECT_NEAR(s.x, c.start.x, 1e-4) << c.name;
+        EXPECT_NEAR(s.y, c.start.y, 1e-4) << c.name;
+        EXPECT_NEAR(e.x, c.end.x, 1e-4) << c.name;
+        EXPECT_NEAR(e.y, c.end.y, 1e-4) << c.name;
+    }
+}
+
+// A 100 x 50 rectangle with corners rounded by 2: shrinking by 1 keeps
+// arcs of radius 1; by 2 the arcs vanish to points and the sides meet
+// there; by 3 they turn inside out and the sides are trimmed to their
+// crossing; growing by 2 gives arcs of radius 4. Each result is one closed
+// counter-clockwise loop with the exact area.
+TEST(OffsetOutline, RoundedRectangle)
+{
+    struct Case {
+        float d;
+        size_t pieces;
+        float arcRadius;   // -1: no arcs
+        float area;
+    } cases[] = {
+        {-1, 8, 1, 98.0f * 48.0f - (4.0f - static_cast<float>(M_PI))},
+        {-2, 4, -1, 96.0f * 46.0f},
+        {-3, 4, -1, 94.0f * 44.0f},
+        {2, 8, 4, 104.0f * 54.0f - (4.0f - static_cast<float>(M_PI)) * 16.0f},
+    };
+    for (const Case &c : cases) {
+        const float r = 2, h = static_cast<float>(M_PI_2);
+        DesignElement *head = nullptr, *tail = nullptr;
+        elemAppendTail(line(r, 0, 100 - r, 0), &head, &tail);
+        elemAppendTail(arc(100 - r, r, r, -h, h), &head, &tail);
+        elemAppendTail(line(100, r, 100, 50 - r), &head, &tail);
+        elemAppendTail(arc(100 - r, 50 - r, r, 0, h), &head, &tail);
+        elemAppendTail(line(100 - r, 50, r, 50), &head, &tail);
+        elemAppendTail(arc(r, 50 - r, r, h, h), &head, &tail);
+        elemAppendTail(line(0, 50 - r, 0, r), &head, &tail);
+        elemAppendTail(arc(r, r, r, 2 * h, h), &head, &tail);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), c.pieces) << "d " << c.d;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.02f) << "d " << c.d;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "d " << c.d << " piece " << i;
+            if (s.radius > 0)
+                EXPECT_NEAR(s.radius, c.arcRadius, 1e-4) << "d " << c.d;
+            else
+                EXPECT_TRUE(std::fabs(s.start.x - s.end.x) < 1e-4 || std::fabs(s.start.y - s.end.y) < 1e-4)
+                    << "d " << c.d << " piece " << i << " is not a side";
+        }
+    }
+}
+
 }  // namespace
