@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../layer_fixture.h"
+#include "region_fixture.h"
 #include "designlib/curve.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/xform.h"
@@ -334,6 +335,107 @@ TEST(OffsetOutline, RoundedRectangle)
                 EXPECT_TRUE(std::fabs(s.start.x - s.end.x) < 1e-4 || std::fabs(s.start.y - s.end.y) < 1e-4)
                     << "d " << c.d << " piece " << i << " is not a side";
         }
+    }
+}
+
+// A circle of radius 20 drawn as 1,000 sides of 0.126 mm: every joint is
+// nearly straight. Grown by 5, the offsets' ends lie a few hundredths apart
+// on each other's lines and are joined end to end; shrunk by 5, the sides
+// are trimmed to their crossings. Either way one closed loop of 1,000
+// straight sides with the area of the exact offset.
+TEST(OffsetOutline, FinelyDividedCircle)
+{
+    const int n = 1000;
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; i++) {
+        double a = 2 * M_PI * i / n;
+        pts.push_back({static_cast<float>(20 * std::cos(a)), static_cast<float>(20 * std::sin(a))});
+    }
+    double apothem = 20 * std::cos(M_PI / n);
+    double side = 40 * std::sin(M_PI / n);
+    double area = 0.5 * n * side * apothem;
+    struct Case {
+        float d;
+        double area;
+    } cases[] = {
+        {5, area + 5 * n * side + 25 * M_PI},
+        {-5, n * (apothem - 5) * (apothem - 5) * std::tan(M_PI / n)},
+    };
+    for (const Case &c : cases) {
+        ListFree source{polyline(pts, true)};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), static_cast<size_t>(n)) << "d " << c.d;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &next = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &next.start)) << "d " << c.d << " piece " << i;
+            EXPECT_LT(s.radius, 0.0f) << "d " << c.d << " piece " << i;
+        }
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.05) << "d " << c.d;
+    }
+}
+
+// A 20 mm square whose corner at (20, 0) is cut by an arc of radius 2 from
+// (19, 0) to (20, 1), meeting both sides at a kink. Offsets by -1 and +2
+// keep an arc of radius 1 or 4 trimmed to the offset sides; by -2 the arc's
+// offset vanishes into its centre and the pieces either side are joined
+// across it; by -3 it turns inside out and goes. Each result is one closed
+// loop whose area is the offset square's less the corner the arc cuts off.
+TEST(OffsetOutline, KinkedCornerArc)
+{
+    const Point2 centre = {18.177124f, 1.822876f};   // of the arc through (19, 0) and (20, 1)
+    // The corner of the square [lo, hi]^2 at (hi, lo) cut by a circle of
+    // radius r around centre (the figure is symmetric about x + y = 20): the
+    // right triangle the circle cuts off less the circular segment over its
+    // hypotenuse.
+    auto cornerCut = [&](double hi, double lo, double r) {
+        double cy = centre.y - lo;
+        double leg = hi - (centre.x + std::sqrt(r * r - cy * cy));
+        double chord = leg * std::sqrt(2.0);
+        double angle = 2 * std::asin(chord / (2 * r));
+        return 0.5 * leg * leg - 0.5 * r * r * (angle - std::sin(angle));
+    };
+    struct Case {
+        float d;
+        size_t pieces;
+        float arcRadius;   // -1: no arc left
+        double area;
+    } cases[] = {
+        {-1, 5, 1, 18.0 * 18.0 - cornerCut(19, 1, 1)},
+        {-2, 4, -1, 16.0 * 16.0},
+        {-3, 4, -1, 14.0 * 14.0},
+        {2, 5, 4, 24.0 * 24.0 - cornerCut(22, -2, 4)},
+    };
+    for (const Case &c : cases) {
+        DesignElement *head = nullptr, *tail = nullptr;
+        elemAppendTail(line(0, 0, 19, 0), &head, &tail);
+        elemAppendTail(regionfix::arcThrough({19, 0}, {20, 1}, 0.7227342f), &head, &tail);
+        elemAppendTail(line(20, 1, 20, 20), &head, &tail);
+        elemAppendTail(line(20, 20, 0, 20), &head, &tail);
+        elemAppendTail(line(0, 20, 0, 0), &head, &tail);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), c.pieces) << "d " << c.d;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.005) << "d " << c.d;
+        int arcs = 0;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "d " << c.d << " piece " << i;
+            if (s.radius > 0) {
+                arcs++;
+                EXPECT_NEAR(s.radius, c.arcRadius, 1e-4) << "d " << c.d;
+                EXPECT_NEAR(s.centre.x, centre.x, 1e-4) << "d " << c.d;
+                EXPECT_NEAR(s.centre.y, centre.y, 1e-4) << "d " << c.d;
+            }
+        }
+        EXPECT_EQ(arcs, c.arcRadius > 0 ? 1 : 0) << "d " << c.d;
     }
 }
 
