@@ -439,4 +439,35 @@ TEST(OffsetOutline, KinkedCornerArc)
     }
 }
 
+// Two overlapping outlines grown together: walking their offsets also
+// closes a loop round the overlap, running the wanted way too, but it meets
+// the outline already kept at vertices where the two turn differently, so
+// only the outline of the union remains.
+TEST(OffsetOutline, OverlapLoopDropped)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> first, second;
+        float d;
+        float area;
+    } cases[] = {
+        {"offset rectangles by 1", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{10, 5}, {30, 5}, {30, 15}, {10, 15}}, 1,
+         22.0f * 12.0f * 2 - 12.0f * 7.0f},
+        {"offset rectangles by 3", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{10, 5}, {30, 5}, {30, 15}, {10, 15}}, 3,
+         26.0f * 16.0f * 2 - 16.0f * 11.0f},
+        {"cross by 1", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{10, -5}, {15, -5}, {15, 25}, {10, 25}}, 1,
+         22.0f * 22.0f + 7.0f * 32.0f - 7.0f * 22.0f},
+    };
+    for (const Case &c : cases) {
+        DesignElement *head = polyline(c.first, true);
+        elemConcat(polyline(c.second, true), &head);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << c.name;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << c.name;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.01f) << c.name;
+    }
+}
+
 }  // namespace
