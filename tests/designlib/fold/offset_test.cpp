@@ -470,4 +470,48 @@ TEST(OffsetOutline, OverlapLoopDropped)
     }
 }
 
+// A small arc of radius 0.5 leaving the bottom side at a 30 degree kink to
+// the right: shrunk by 0.5, the arc's offset vanishes into its centre and
+// the corner is rounded round the kink instead, by a fillet of radius 0.5
+// that takes the vanished offset's place and meets the offset right side.
+TEST(OffsetOutline, FilletReplacesVanishedArc)
+{
+    const float h = 0.4330127f;   // 0.5 sin 60
+    DesignElement *head = nullptr, *tail = nullptr;
+    elemAppendTail(line(0, 0, 19, 0), &head, &tail);
+    elemAppendTail(arc(19.25f, h, 0.5f, -2.0943951f, 2.0943951f), &head, &tail);
+    elemAppendTail(line(19.75f, h, 19.75f, 20), &head, &tail);
+    elemAppendTail(line(19.75f, 20, 0, 20), &head, &tail);
+    elemAppendTail(line(0, 20, 0, 0), &head, &tail);
+    ListFree source{head};
+    ListFree result{offsOffsetOutline(-0.5f, 1, 1, source.list)};
+    ASSERT_NE(result.list, nullptr);
+    auto ls = loops(result.list);
+    ASSERT_EQ(ls.size(), 1u);
+    ASSERT_EQ(ls[0].size(), 5u);
+    const DesignElement *fillet = nullptr;
+    for (size_t i = 0; i < ls[0].size(); i++) {
+        const Segment &s = ls[0][i]->line.seg;
+        const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+        EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "piece " << i;
+        if (s.radius > 0)
+            fillet = ls[0][i];
+    }
+    ASSERT_NE(fillet, nullptr);
+    const Segment &f = fillet->line.seg;
+    EXPECT_NEAR(f.radius, 0.5f, 1e-4);
+    EXPECT_NEAR(f.centre.x, 19.0f, 1e-4);
+    EXPECT_NEAR(f.centre.y, 0.0f, 1e-4);
+    EXPECT_NEAR(f.sweep, -static_cast<float>(M_PI / 6), 1e-4);
+    EXPECT_NEAR(f.start.x, 19.0f, 1e-4);
+    EXPECT_NEAR(f.start.y, 0.5f, 1e-4);
+    EXPECT_NEAR(f.end.x, 19.25f, 1e-4);
+    EXPECT_NEAR(f.end.y, h, 1e-4);
+    // The inset rectangle [0.5, 19.25] x [0.5, 19.5] and the sliver under
+    // its bottom side between the fillet and the right side.
+    double theta = M_PI / 6;
+    double sliver = 0.5 * 0.25 * (0.5 - h) - 0.5 * 0.25 * (theta - std::sin(theta));
+    EXPECT_NEAR(loopArea(ls[0]), 18.75 * 19.0 + sliver, 1e-3);
+}
+
 }  // namespace
