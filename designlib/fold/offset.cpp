@@ -971,7 +971,8 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 recent[0] = start;
                 DesignElement *contour = traceOver(s_pool, start, side, false);
                 if (contour == nullptr) {
-                    status = OFFS_NO_PROGRESS;
+                    // No walk covers nothing.
+                    status = OFFS_NOTHING_COVERED;
                     break;
                 }
                 if (!offsRemoveCovered(contour, false) && !offsRemoveCovered(contour, true)) {
@@ -996,7 +997,7 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 if (contour == nullptr)
                     contour = traceOver(s_pool, start, side, true);
                 if (contour == nullptr) {
-                    status = OFFS_NO_PROGRESS;
+                    status = OFFS_NOTHING_COVERED;
                     break;
                 }
                 if (!offsRemoveCovered(contour, false) && !offsRemoveCovered(contour, true)) {
