@@ -43,12 +43,32 @@ static float s_nearest;
 static Point2 s_crossPoint;
 static BBox s_gatherBox;
 static int s_stepCap = TRACE_STEP_CAP_DEFAULT;
+static int s_failure = TRACE_FAIL_NONE;
 
 static const float kTol = GEOM_TOL;
+
+static void cleanChain(void);
+static void chainReset(void);
 
 void traceSetStepCap(int cap)
 {
     s_stepCap = cap > 0 ? cap : TRACE_STEP_CAP_DEFAULT;
+}
+
+int traceLastFailure(void)
+{
+    return s_failure;
+}
+
+DesignElement *traceCleanChain(DesignElement *chain, float size)
+{
+    chainReset();
+    s_chain = chain;
+    s_size = size;
+    cleanChain();
+    DesignElement *result = s_chain;
+    chainReset();
+    return result;
 }
 
 int traceHitPoolCount(void)
@@ -1010,12 +1030,9 @@ static bool samePiece(const Segment *a, const Segment *b)
     return a->radius < 0.0f || std::fabs(a->sweep - b->sweep) <= 0.00001f;
 }
 
-// The piece repeats an earlier walked piece (same ends, radius and sweep),
-// or closes a run of 11 or more detour circles.
-static bool repeatsEarlier(const DesignElement *last, int detourRun)
+// The piece repeats an earlier walked piece (same ends, radius and sweep).
+static bool repeatsEarlier(const DesignElement *last)
 {
-    if (detourRun >= 11)
-        return true;
     long cx, cy;
     cellOf(&last->line.seg.start, &cx, &cy);
     for (long dx = -1; dx <= 1; dx++)
@@ -1042,63 +1059,139 @@ static void straightPiece(DesignElement *marked, const DesignElement *a, const D
     marked->line.seg.sweep = 0.0f;
 }
 
-// Replaces the marker pieces by real geometry: the neighbours meet at their
-// crossing, or a straight piece joins them.
+// The crossings of two walked pieces, read out of the shared intersection
+// state (nothing else may run in between).
+struct PieceCrossings {
+    int status;
+    Point2 at[2];
+    float alongA[2];
+    float alongN[2];
+};
+
+static void crossPieces(const DesignElement *a, const DesignElement *n, PieceCrossings *x)
+{
+    IsectState *st = isectState();
+    st->a = a->line.seg;
+    st->b = n->line.seg;
+    st->aUnbounded = 0;
+    st->bUnbounded = 0;
+    st->tolerance = kTol;
+    isectCompute();
+    x->status = st->status;
+    x->at[0] = st->p1A;
+    x->at[1] = st->p2A;
+    x->alongA[0] = st->alongA1;
+    x->alongA[1] = st->alongA2;
+    x->alongN[0] = st->alongB1;
+    x->alongN[1] = st->alongB2;
+}
+
+// a runs back along n: both its ends lie within j of n and it heads the
+// other way.
+static bool runsBackAlong(const DesignElement *a, const DesignElement *n, float j)
+{
+    const Segment *sa = &a->line.seg, *sn = &n->line.seg;
+    const Point2 *ends[2] = {&sa->start, &sa->end};
+    for (const Point2 *p : ends) {
+        Point2 foot;
+        float along, offset;
+        geomProject(p, sn, &foot, &along, &offset);
+        if (std::fabs(offset) > j || along < -j || along > sn->length + j)
+            return false;
+    }
+    Point2 ta, tn, foot;
+    float along, offset;
+    geomSegTangent(sa, &sa->start, &ta);
+    geomProject(&sa->start, sn, &foot, &along, &offset);
+    geomSegTangent(sn, &foot, &tn);
+    return geomDot(ta.x, ta.y, tn.x, tn.y) < 0.0f;
+}
+
+static void unlinkFree(DesignElement *after)
+{
+    DesignElement *drop = after->next;
+    after->next = drop->next;
+    drop->next = nullptr;
+    elemFree(&drop);
+}
+
+// Replaces the marker pieces by real geometry. For every marked piece m
+// between a walked piece a and the piece n after it: the two meet at their
+// crossing; or a piece entered through a bridge the wrong way round is turned
+// to meet n; or a spur (a running back along n) is folded away; otherwise a
+// straight piece joins them.
 static void cleanChain(void)
 {
+    DesignElement *pre = nullptr;   // the piece before a
     DesignElement *a = nullptr;
     for (DesignElement *m = s_chain; m != nullptr;) {
         if (!isMarked(m) || a == nullptr || m->next == nullptr) {
+            pre = a;
             a = m;
             m = m->next;
             continue;
         }
-        while (m->next != nullptr && isMarked(m->next)) {
-            DesignElement *drop = m->next;
-            m->next = drop->next;
-            drop->next = nullptr;
-            elemFree(&drop);
-        }
+        while (m->next != nullptr && isMarked(m->next))
+            unlinkFree(m);
         DesignElement *n = m->next;
         if (n == nullptr) {
+            pre = a;
             a = m;
             m = nullptr;
             continue;
         }
-        IsectState *st = isectState();
-        st->a = a->line.seg;
-        st->b = n->line.seg;
-        st->aUnbounded = 0;
-        st->bUnbounded = 0;
-        st->tolerance = kTol;
-        isectCompute();
+        PieceCrossings x;
+        crossPieces(a, n, &x);
         float j = 0.2f * s_size + kTol;
         float la = a->line.seg.length;
-        bool met = false;
-        Point2 at = {0.0f, 0.0f};
-        float alongA = 0.0f, alongN = 0.0f;
-        for (int i = 0; i < st->status && !met; i++) {
-            float sa = i == 0 ? st->alongA1 : st->alongA2;
-            float sn = i == 0 ? st->alongB1 : st->alongB2;
-            if (sa >= la - j && sa <= la + s_size && sn >= -s_size && sn <= j) {
-                met = true;
-                at = i == 0 ? st->p1A : st->p2A;
-                alongA = sa;
-                alongN = sn;
-            }
-        }
-        if (met) {
-            (void)alongA;
-            (void)alongN;
-            geomSegMoveEnd(1, &at, &a->line.seg);
-            geomSegMoveEnd(0, &at, &n->line.seg);
-            a->next = n;
-            m->next = nullptr;
-            elemFree(&m);
+        int met = -1;
+        for (int i = 0; i < x.status && i < 2 && met < 0; i++)
+            if (x.alongA[i] >= la - j && x.alongA[i] <= la + s_size && x.alongN[i] >= -s_size &&
+                x.alongN[i] <= j)
+                met = i;
+        if (met >= 0) {
+            geomSegMoveEnd(1, &x.at[met], &a->line.seg);
+            geomSegMoveEnd(0, &x.at[met], &n->line.seg);
+            unlinkFree(a);
             m = n;
             continue;
         }
+        // The bridge before a led onto a the wrong way: a and n cross near
+        // both their starts. a is walked the other way, the bridge reaching
+        // its new start.
+        int turned = -1;
+        if (pre != nullptr && pre->lineType == TRACE_LT_BRIDGE)
+            for (int i = 0; i < x.status && i < 2 && turned < 0; i++)
+                if (x.alongA[i] < kTol && x.alongA[i] > -s_size && x.alongN[i] < kTol &&
+                    x.alongN[i] > -s_size)
+                    turned = i;
+        if (turned >= 0) {
+            geomSegReverse(&a->line.seg);
+            geomSegMoveEnd(1, &a->line.seg.start, &pre->line.seg);
+            geomSegMoveEnd(1, &x.at[turned], &a->line.seg);
+            geomSegMoveEnd(0, &x.at[turned], &n->line.seg);
+            unlinkFree(a);
+            m = n;
+            continue;
+        }
+        if (x.status <= 0 && runsBackAlong(a, n, j)) {
+            // A spur walked out and back: a takes n's way on from a's start.
+            geomSegMoveEnd(0, &a->line.seg.start, &n->line.seg);
+            a->line.seg = n->line.seg;
+            unlinkFree(a);   // the marked piece
+            unlinkFree(a);   // n
+            m = a->next;
+            continue;
+        }
+        if (n->next != nullptr && isMarked(n->next)) {
+            Point2 aEnd = a->line.seg.end;
+            const Segment *sn = &n->line.seg;
+            if (geomDistance(aEnd.x, aEnd.y, sn->end.x, sn->end.y) <
+                geomDistance(aEnd.x, aEnd.y, sn->start.x, sn->start.y))
+                geomSegReverse(&n->line.seg);
+        }
         straightPiece(m, a, n);
+        pre = a;
         a = m;
         m = n;
     }
@@ -1133,8 +1226,11 @@ static void cleanChain(void)
 DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 *start, float startAngle,
                             Point2 *startOut, int side, int mode, float size)
 {
-    if (start == nullptr)
+    s_failure = TRACE_FAIL_NONE;
+    if (start == nullptr) {
+        s_failure = TRACE_FAIL_NO_START;
         return nullptr;
+    }
     scopeCopy(&scope, &s_scope);
     if (filter != nullptr)
         s_filter = *filter;
@@ -1156,6 +1252,7 @@ DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 
     DesignElement *current = traceStartPiece(&startPoint);
     if (current == nullptr) {
         freeCache();
+        s_failure = TRACE_FAIL_NO_START;
         return nullptr;
     }
     *start = startPoint;
@@ -1170,14 +1267,17 @@ DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 
         if (++steps > s_stepCap) {
             elemFree(&current);
             failed = true;
+            s_failure = TRACE_FAIL_STEP_CAP;
             break;
         }
         DesignElement *next = nullptr;
         DesignElement *before = s_chainTail;
         bool ok = traceStep(current, &next);
         current = nullptr;
-        if (!ok)
+        if (!ok) {
             failed = true;
+            s_failure = TRACE_FAIL_DEAD_END;
+        }
         // A step may append its finished piece and a bridge after it: the
         // closing and repetition tests look at each of them.
         DesignElement *fresh = before != nullptr ? before->next : s_chain;
@@ -1198,10 +1298,22 @@ DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 
                 closed = true;
                 break;
             }
-            if (piece->lineType != TRACE_LT_BRIDGE && repeatsEarlier(piece, detourRun))
+            if (detourRun >= TRACE_DETOUR_RUN_LIMIT) {
                 failed = true;
+                s_failure = TRACE_FAIL_DETOURS;
+            } else if (piece->lineType != TRACE_LT_BRIDGE && repeatsEarlier(piece)) {
+                failed = true;
+                s_failure = TRACE_FAIL_REPEAT;
+            }
             detourRun = isDetour(piece) ? detourRun + 1 : 0;
             chainIndex(piece);
+            if (failed) {
+                // The chain so far ends at the failing piece: a detour
+                // circle the same step began after it would stay behind
+                // in an open walk's result as a stray loop.
+                elemFreeList(&piece->next);
+                s_chainTail = piece;
+            }
         }
         if (closed) {
             elemFree(&next);
@@ -1221,6 +1333,7 @@ DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 
         return nullptr;
     }
     if (mode == 0 && !closed) {
+        s_failure = TRACE_FAIL_DEAD_END;
         elemFreeList(&s_chain);
         return nullptr;
     }

@@ -28,6 +28,19 @@
 // there (the repetition test compares float geometry and may miss a cycle).
 #define TRACE_STEP_CAP_DEFAULT 100000
 
+// A walk that circles round this many crowded junctions in a row is stuck.
+#define TRACE_DETOUR_RUN_LIMIT 11
+
+// Why the last traceContour gave null (or, in mode 3, stopped early).
+enum {
+    TRACE_FAIL_NONE = 0,
+    TRACE_FAIL_NO_START = 1,   // no element passes near the start point
+    TRACE_FAIL_DEAD_END = 2,   // a piece with nothing ahead, or a walk that did not close (mode 0)
+    TRACE_FAIL_REPEAT = 3,     // a walked piece came again
+    TRACE_FAIL_DETOURS = 4,    // TRACE_DETOUR_RUN_LIMIT detour circles in a row
+    TRACE_FAIL_STEP_CAP = 5
+};
+
 // One crossing found ahead of the current piece.
 struct TraceHit {
     Segment seg;             // the crossed element's Segment (a guide's displayable one)
@@ -68,5 +81,11 @@ void traceGuideToLine(DesignElement **element);
 void traceSetStepCap(int cap);
 // Records on the TraceHit free list (a diagnostic).
 int traceHitPoolCount(void);
+// TRACE_FAIL_ reason of the last walk (a diagnostic).
+int traceLastFailure(void);
+// Runs the walk's clean-up on a walked chain (ownership passes in and back
+// out): the marker pieces (line types TRACE_LT_BRIDGE to TRACE_LT_DETOUR)
+// are replaced by real geometry as at the end of a walk of the given size.
+DesignElement *traceCleanChain(DesignElement *chain, float size);
 
 #endif

@@ -10,6 +10,8 @@
 #include "designlib/fold/offset.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "designlib/chain.h"
@@ -100,9 +102,23 @@ static void offsCornerGeometry(OffsetCorner *k)
     }
 }
 
+// The crossings of the last offsTrimPair, kept for the open chain's end
+// joints, which move an end to a crossing the trim could not use.
+struct TrimCrossings {
+    int count;
+    Point2 onA[2];
+    Point2 onB[2];
+    float alongA[2];
+    float alongB[2];
+    float lenA;
+    float lenB;
+};
+
+static TrimCrossings s_trim;
+
 // Trims A and B to their crossing. Returns false when they do not cross
 // within the tolerances. A or B may be freed (trimmed to a point).
-static bool offsTrimPair(DesignElement **a, DesignElement **b, float tolerance)
+static bool offsTrimPair(DesignElement **a, DesignElement **b, float tolerance, uint8_t *flags)
 {
     IsectState *st = isectState();
     st->a = (*a)->line.seg;
@@ -112,20 +128,35 @@ static bool offsTrimPair(DesignElement **a, DesignElement **b, float tolerance)
     st->tolerance = kTol;
     isectCompute();
     // Read everything out of the shared state before anything else runs.
-    int status = st->status;
-    Point2 pts[2] = {st->p1A, st->p2A};
-    float alongA[2] = {st->alongA1, st->alongA2};
-    float alongB[2] = {st->alongB1, st->alongB2};
-    float lenA = (*a)->line.seg.length, lenB = (*b)->line.seg.length;
+    TrimCrossings *x = &s_trim;
+    x->count = st->status > 0 ? st->status : 0;
+    x->onA[0] = st->p1A;
+    x->onA[1] = st->p2A;
+    x->onB[0] = st->p1B;
+    x->onB[1] = st->p2B;
+    x->alongA[0] = st->alongA1;
+    x->alongA[1] = st->alongA2;
+    x->alongB[0] = st->alongB1;
+    x->alongB[1] = st->alongB2;
+    x->lenA = (*a)->line.seg.length;
+    x->lenB = (*b)->line.seg.length;
+    float lenA = x->lenA, lenB = x->lenB;
     bool valid[2] = {false, false};
-    for (int i = 0; i < status && i < 2; i++)
-        valid[i] = alongA[i] < lenA + tolerance && alongA[i] >= -kTol && alongB[i] > -tolerance &&
-                   alongB[i] < lenB + kTol;
+    for (int i = 0; i < 2; i++) {
+        bool forA = i < x->count && x->alongA[i] < lenA + tolerance && x->alongA[i] >= -kTol &&
+                    x->alongB[i] > -tolerance;
+        bool forB = i < x->count && x->alongB[i] < lenB + kTol;
+        if (flags != nullptr) {
+            flags[2 * i] = forA ? 1 : 0;
+            flags[2 * i + 1] = forB ? 1 : 0;
+        }
+        valid[i] = forA && forB;
+    }
     int chosen = -1;
     if (valid[0] && valid[1]) {
-        bool firstBeyond = alongA[0] > lenA, secondBeyond = alongA[1] > lenA;
-        float nearFirst = std::fabs(alongA[0] - lenA), nearSecond = std::fabs(alongA[1] - lenA);
-        bool firstAtStart = alongA[0] < kTol, secondAtStart = alongA[1] < kTol;
+        bool firstBeyond = x->alongA[0] > lenA, secondBeyond = x->alongA[1] > lenA;
+        float nearFirst = std::fabs(x->alongA[0] - lenA), nearSecond = std::fabs(x->alongA[1] - lenA);
+        bool firstAtStart = x->alongA[0] < kTol, secondAtStart = x->alongA[1] < kTol;
         if ((firstBeyond && secondBeyond && nearFirst < nearSecond) ||
             (!firstAtStart && (secondAtStart || nearFirst < nearSecond)))
             chosen = 0;
@@ -138,7 +169,7 @@ static bool offsTrimPair(DesignElement **a, DesignElement **b, float tolerance)
     }
     if (chosen < 0)
         return false;
-    Point2 p = pts[chosen];
+    Point2 p = x->onA[chosen];
     if (geomSamePoint(&p, &(*a)->line.seg.start))
         elemFree(a);
     else
@@ -148,6 +179,11 @@ static bool offsTrimPair(DesignElement **a, DesignElement **b, float tolerance)
     else
         geomSegMoveEnd(0, &p, &(*b)->line.seg);
     return true;
+}
+
+static bool trimCorner(OffsetCorner *k, float tolerance)
+{
+    return offsTrimPair(&k->a, &k->b, tolerance, k->crossed);
 }
 
 static DesignElement *newPiece(const DesignElement *style)
@@ -189,12 +225,38 @@ static void appendPending(OffsetCorner *k, DesignElement *piece)
         k->extB = piece;
 }
 
-static float turnSweep(const OffsetCorner *k)
+// Without B the last pending corner piece takes B's place, so that the
+// pieces after it join on to it.
+static void pendingBecomesB(OffsetCorner *k)
 {
-    return std::atan2(k->cross, k->dot);
+    DesignElement **slots[3] = {&k->extB, &k->connector, &k->extA};
+    for (DesignElement **slot : slots)
+        if (*slot != nullptr) {
+            k->b = *slot;
+            *slot = nullptr;
+            return;
+        }
 }
 
-// Round corner of radius |d| around the corner point.
+// The turning angle of the corner: the polar angle of (dot, cross), taken
+// clockwise (minus a full turn) for a negative distance. A turn away from
+// the offset side therefore comes out near a full turn.
+static float turnSweep(const OffsetCorner *k)
+{
+    float len, angle;
+    geomPolar(k->dot, k->cross, &len, &angle);
+    if (k->d < 0.0f)
+        angle -= static_cast<float>(GEOM_TWO_PI);
+    return angle;
+}
+
+static bool sweepTooLarge(float sweep)
+{
+    return std::fabs(sweep) > 4.71238898f;
+}
+
+// Round corner of radius |d| around the corner point, trimmed against A
+// (or taking its place) and then against B (or taking its place).
 static void offsFilletArc(OffsetCorner *k)
 {
     float sweep = turnSweep(k);
@@ -202,7 +264,7 @@ static void offsFilletArc(OffsetCorner *k)
     Segment *s = &e->line.seg;
     s->start = k->aEnd;
     s->end = k->bStart;
-    if (std::fabs(sweep) > 4.71238898f || std::fabs(sweep) < 1e-6f) {
+    if (sweepTooLarge(sweep) || std::fabs(sweep) < 1e-6f) {
         s->radius = -1.0f;
         s->length = geomDistance(s->start.x, s->start.y, s->end.x, s->end.y);
     } else {
@@ -211,6 +273,24 @@ static void offsFilletArc(OffsetCorner *k)
         s->sweep = sweep;
         s->length = std::fabs(sweep) * s->radius;
     }
+    if (s->length < kTol) {
+        elemFree(&e);
+        return;
+    }
+    if (k->a == nullptr) {
+        k->a = e;
+        if (k->b != nullptr)
+            trimCorner(k, kTol);
+        return;
+    }
+    offsTrimPair(&k->a, &e, kTol, nullptr);
+    if (e == nullptr)
+        return;
+    if (k->b == nullptr) {
+        k->b = e;
+        return;
+    }
+    offsTrimPair(&e, &k->b, kTol, nullptr);
     appendPending(k, e);
 }
 
@@ -225,15 +305,17 @@ static void offsMitreArc(OffsetCorner *k)
     Point2 mb = {k->bStart.x - ad * k->tB.x, k->bStart.y - ad * k->tB.y};
     float unmoved = geomDistance(k->aEnd.x, k->aEnd.y, k->bStart.x, k->bStart.y);
     float f = k->d * geomDistance(ma.x, ma.y, mb.x, mb.y) / unmoved;
+    float sweep = turnSweep(k);
     const DesignElement *style = k->a != nullptr ? k->a : k->b;
-    if (std::fabs(f) > ad + kTol) {
+    // A turn away from the offset side has no mitre: the ends are joined
+    // straight, as the fillet does.
+    if (std::fabs(f) > ad + kTol || sweepTooLarge(sweep)) {
         appendPending(k, straightConnector(&k->aEnd, &k->bStart, style));
         return;
     }
     appendPending(k, straightConnector(&k->aEnd, &ma, style));
     DesignElement *arcPiece = newPiece(style);
     Segment *s = &arcPiece->line.seg;
-    float sweep = turnSweep(k);
     s->start = ma;
     s->end = mb;
     float r = std::fabs(f);
@@ -257,48 +339,86 @@ static void fillOrMitre(OffsetCorner *k, bool mitre)
         offsFilletArc(k);
 }
 
+// An open chain's first joint: B starts at a crossing lying on it and A
+// goes; the last joint: A ends at a crossing lying on it and B goes.
+static bool moveOpenEndJoint(OffsetCorner *k)
+{
+    if (k->closed)
+        return false;
+    const TrimCrossings *x = &s_trim;
+    if (k->firstJoint) {
+        for (int i = 0; i < x->count && i < 2; i++) {
+            if (x->alongB[i] < -kTol || x->alongB[i] > x->lenB + kTol)
+                continue;
+            if (geomSamePoint(&x->onB[i], &k->b->line.seg.end))
+                elemFree(&k->b);
+            else
+                geomSegMoveEnd(0, &x->onB[i], &k->b->line.seg);
+            elemFree(&k->a);
+            return true;
+        }
+    }
+    if (k->lastJoint) {
+        for (int i = 0; i < x->count && i < 2; i++) {
+            if (x->alongA[i] < -kTol || x->alongA[i] > x->lenA + kTol)
+                continue;
+            if (geomSamePoint(&x->onA[i], &k->a->line.seg.start))
+                elemFree(&k->a);
+            else
+                geomSegMoveEnd(1, &x->onA[i], &k->a->line.seg);
+            elemFree(&k->b);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Joins A (the offset before the corner) and B (the offset after it; none
+// when it vanished). k->aEnd and k->bStart hold where the offsets of the
+// corner's own source elements end and start.
 static void offsJoinCorner(OffsetCorner *k)
 {
-    if (k->a != nullptr)
-        k->aEnd = k->a->line.seg.end;
-    if (k->b != nullptr)
-        k->bStart = k->b->line.seg.start;
-    if (k->b != nullptr && k->a != nullptr && std::fabs(k->aEnd.x - k->bStart.x) < k->gap &&
+    if (k->b != nullptr && std::fabs(k->aEnd.x - k->bStart.x) < k->gap &&
         std::fabs(k->aEnd.y - k->bStart.y) < k->gap) {
         Point2 foot;
         float along, offset;
         geomProject(&k->aEnd, &k->b->line.seg, &foot, &along, &offset);
         if (std::fabs(offset) < kTol) {
-            geomSegMoveEnd(0, &k->aEnd, &k->b->line.seg);
-            return;
+            if (k->a == nullptr || geomSamePoint(&k->a->line.seg.end, &k->aEnd)) {
+                geomSegMoveEnd(0, &k->aEnd, &k->b->line.seg);
+                return;
+            }
+            // A is an earlier piece ending elsewhere: the corner starts
+            // where A really ends.
+            k->aEnd = k->a->line.seg.end;
         }
     }
-    if (k->a == nullptr || k->b == nullptr)
+    if (k->a == nullptr)
         return;
+    if (k->b == nullptr) {
+        if (geomSamePoint(&k->a->line.seg.end, &k->bStart))
+            return;
+        fillOrMitre(k, k->angularTol < 0.01f);
+        if (k->b == nullptr)
+            pendingBecomesB(k);
+        return;
+    }
     bool nearlyStraight = std::fabs(k->cross) < k->angularTol;
     if (nearlyStraight) {
-        if (!offsTrimPair(&k->a, &k->b, kTol))
+        if (!trimCorner(k, kTol))
             fillOrMitre(k, k->angularTol < 0.01f);
         return;
     }
     if (k->convex) {
-        if (!offsTrimPair(&k->a, &k->b, 4.0f * std::fabs(k->d)))
+        if (!trimCorner(k, k->tolWide))
             fillOrMitre(k, k->dot < -0.5f);
         return;
     }
-    if (offsTrimPair(&k->a, &k->b, kTol))
+    if (trimCorner(k, kTol) || moveOpenEndJoint(k))
         return;
-    if (!k->closed && k->firstJoint) {
-        elemFree(&k->a);
-        return;
-    }
-    if (!k->closed && k->lastJoint) {
-        elemFree(&k->b);
-        return;
-    }
     // Overlapping offsets that do not cross: a straight connector keeps the
     // pieces end to end; the outline walk removes the overlap.
-    appendPending(k, straightConnector(&k->aEnd, &k->bStart, k->a));
+    appendPending(k, straightConnector(&k->a->line.seg.end, &k->b->line.seg.start, k->a));
 }
 
 // Moves the pending corner pieces to the result.
@@ -309,6 +429,12 @@ static void offsFlushCorner(OffsetCorner *k, std::vector<DesignElement *> *out)
         if (p != nullptr)
             out->push_back(p);
     k->extA = k->connector = k->extB = nullptr;
+}
+
+static void projectOnto(const Point2 *p, const DesignElement *e, Point2 *out)
+{
+    float along, offset;
+    geomProject(p, &e->line.seg, out, &along, &offset);
 }
 
 // Offsets the chain's elements and joins them; the chain's list is replaced
@@ -324,16 +450,15 @@ static bool offsOffsetChain(float d, OffsetChain *chain, int style, bool closed)
         src.push_back(e);
     size_t n = src.size();
     std::vector<DesignElement *> offs(n, nullptr);
+    std::vector<Point2> offStart(n), offEnd(n);
     std::vector<bool> collapsed(n, false);
     for (size_t i = 0; i < n; i++) {
-        elemOffset(src[i], d, true, 0.015f, &offs[i], nullptr, nullptr);
+        elemOffset(src[i], d, true, 0.015f, &offs[i], &offStart[i], &offEnd[i]);
         if (offs[i] != nullptr) {
             offs[i]->next = nullptr;
             collapsed[i] = src[i]->line.seg.radius > 0.0f && offs[i]->line.seg.radius < 0.0f;
         }
     }
-    // pieces[i]: offset i followed by the corner pieces after it.
-    std::vector<std::vector<DesignElement *>> after(n);
     OffsetCorner k{};
     k.d = d;
     k.cornerStyle = 1;
@@ -341,41 +466,97 @@ static bool offsOffsetChain(float d, OffsetChain *chain, int style, bool closed)
     k.gap = 0.01f * std::fabs(d) + 0.015f;
     k.tolWide = 4.0f * std::fabs(d);
     k.tolNarrow = 0.25f * std::fabs(d);
-    size_t joints = closed ? n : (n > 0 ? n - 1 : 0);
-    long ia = -1;   // index of the current offset A
-    for (size_t i = 0; i < n && ia < 0; i++)
-        if (offs[i] != nullptr)
-            ia = static_cast<long>(i);
-    for (size_t j = 0; j < joints; j++) {
-        size_t next = (j + 1) % n;
-        k.cur = src[j];
-        k.nxt = src[next];
-        offsCornerGeometry(&k);
-        k.firstJoint = j == 0 ? 1 : 0;
-        k.lastJoint = j + 1 == joints ? 1 : 0;
-        if (offs[next] == nullptr || ia < 0 || static_cast<size_t>(ia) == next)
-            continue;
-        k.a = offs[ia];
-        k.b = offs[next];
-        offsJoinCorner(&k);
-        offs[ia] = k.a;
-        offs[next] = k.b;
-        offsFlushCorner(&k, &after[ia]);
-        if (k.b != nullptr)
-            ia = static_cast<long>(next);
-    }
+
     std::vector<DesignElement *> result;
     std::vector<bool> resultCollapsed;
-    for (size_t i = 0; i < n; i++) {
-        if (offs[i] != nullptr) {
-            result.push_back(offs[i]);
-            resultCollapsed.push_back(collapsed[i]);
+    std::vector<DesignElement *> pending;
+    auto push = [&](DesignElement *e, bool isCollapsed) {
+        result.push_back(e);
+        resultCollapsed.push_back(isCollapsed);
+    };
+    auto flush = [&]() {
+        pending.clear();
+        offsFlushCorner(&k, &pending);
+        for (DesignElement *p : pending)
+            push(p, false);
+    };
+    // The first offset is held for closing up; it heads the result once a
+    // piece after it exists.
+    DesignElement *first = n > 0 ? offs[0] : nullptr;
+    bool firstPushed = false;
+    DesignElement *a = first;
+    bool aCollapsed = n > 0 && collapsed[0];
+    for (size_t j = 0; j + 1 < n; j++) {
+        k.cur = src[j];
+        k.nxt = src[j + 1];
+        offsCornerGeometry(&k);
+        k.firstJoint = j == 0 ? 1 : 0;
+        k.lastJoint = !closed && j + 2 == n ? 1 : 0;
+        k.a = a;
+        k.b = offs[j + 1];
+        k.aEnd = offEnd[j];
+        k.bStart = offStart[j + 1];
+        if (k.a != nullptr)
+            offsJoinCorner(&k);
+        bool bCollapsed = k.b != nullptr && k.b == offs[j + 1] && collapsed[j + 1];
+        if (a == first && k.a == nullptr)
+            first = nullptr;
+        a = k.a;
+        if (a != nullptr && k.b != nullptr) {
+            push(a, aCollapsed);
+            if (a == first)
+                firstPushed = true;
         }
-        for (DesignElement *p : after[i]) {
-            result.push_back(p);
-            resultCollapsed.push_back(false);
+        flush();
+        if (k.b != nullptr) {
+            a = k.b;
+            aCollapsed = bCollapsed;
         }
     }
+    if (closed && n > 0) {
+        // The corner from the last source element round to the first.
+        DesignElement *b = firstPushed ? first : nullptr;
+        if (a != nullptr && b != nullptr && a != b) {
+            k.cur = src[n - 1];
+            k.nxt = src[0];
+            offsCornerGeometry(&k);
+            k.firstJoint = 0;
+            k.lastJoint = 1;
+            k.a = a;
+            k.b = b;
+            projectOnto(&offEnd[n - 1], a, &k.aEnd);
+            projectOnto(&offStart[0], b, &k.bStart);
+            offsJoinCorner(&k);
+            if (k.b == nullptr) {
+                // The first offset was trimmed away.
+                result.erase(result.begin());
+                resultCollapsed.erase(resultCollapsed.begin());
+            }
+            a = k.a;
+        } else if (a != nullptr && b == nullptr && a != first) {
+            k.cur = src[n - 1];
+            k.nxt = src[0];
+            offsCornerGeometry(&k);
+            k.firstJoint = 0;
+            k.lastJoint = 1;
+            k.a = a;
+            k.b = nullptr;
+            k.aEnd = offEnd[n - 1];
+            k.bStart = offStart[0];
+            offsJoinCorner(&k);
+            a = k.a;
+            b = k.b;   // a corner piece that took the vanished first offset's place
+        }
+        if (a != nullptr)
+            push(a, aCollapsed);
+        flush();
+        if (b != nullptr && b != first)
+            push(b, false);
+        a = nullptr;
+    }
+    if (a != nullptr)
+        push(a, aCollapsed);
+
     bool closedItself = false;
     if (!closed && result.size() >= 3) {
         int count = 0;
@@ -383,7 +564,8 @@ static bool offsOffsetChain(float d, OffsetChain *chain, int style, bool closed)
         closedItself = count > 0;
     }
     // A collapsed arc offset between two neighbours that cross: they meet at
-    // their crossing and the collapsed piece goes.
+    // their crossing and the collapsed piece goes. Every collapsed offset is
+    // handled, however many there are.
     for (size_t i = 0; i < result.size(); i++) {
         if (!resultCollapsed[i] || result.size() < 3)
             continue;
@@ -575,23 +757,123 @@ bool offsJointTurnsLeft(const DesignElement *s, const DesignElement *q)
     return left;
 }
 
-// The walked contour's closed sub-loop ending at its end point (the whole
-// contour when it closes on its start); null when it has none. The loop is
-// unlinked from *contour.
+// The walked contour's innermost closed sub-loop ending at its end point:
+// from the last piece that starts there (the whole contour when it closes on
+// its start and passes that point nowhere else); null when it has none. The
+// loop is unlinked from *contour.
 static DesignElement *detachLoop(DesignElement **contour)
 {
+    if (*contour == nullptr)
+        return nullptr;
     Point2 start, end;
     chainEnds(*contour, &start, &end);
+    DesignElement **found = nullptr;
     for (DesignElement **link = contour; *link != nullptr; link = &(*link)->next) {
         Point2 s;
         elemStart(*link, &s);
-        if (geomSamePoint(&s, &end)) {
-            DesignElement *loop = *link;
-            *link = nullptr;
-            return loop;
+        // A single piece is a loop only as a whole circle, not as a tiny
+        // piece whose ends lie within the point tolerance.
+        if (geomSamePoint(&s, &end) && ((*link)->next != nullptr || elemIsFullCircle(*link)))
+            found = link;
+    }
+    if (found == nullptr)
+        return nullptr;
+    DesignElement *loop = *found;
+    *found = nullptr;
+    return loop;
+}
+
+// The joints (a piece and the one after it) of the kept result, by the
+// 0.01 grid cell of their common point, for the vertex test of later loops.
+struct JointIndex {
+    struct Joint {
+        const DesignElement *s;
+        const DesignElement *q;
+    };
+    std::unordered_map<int64_t, std::vector<Joint>> cells;
+
+    static void cellOf(const Point2 *p, long *cx, long *cy)
+    {
+        *cx = static_cast<long>(std::floor(p->x / 0.01f));
+        *cy = static_cast<long>(std::floor(p->y / 0.01f));
+    }
+    static int64_t key(long cx, long cy)
+    {
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
+                                    static_cast<uint64_t>(static_cast<uint32_t>(cy)));
+    }
+    void add(const DesignElement *s, const DesignElement *q)
+    {
+        long cx, cy;
+        cellOf(&s->line.seg.end, &cx, &cy);
+        cells[key(cx, cy)].push_back({s, q});
+    }
+    // Adds every joint of a kept piece run; a closed loop also its joint
+    // from the last piece round to the first.
+    void addRun(const DesignElement *run, bool closed)
+    {
+        const DesignElement *last = nullptr;
+        for (const DesignElement *e = run; e != nullptr; e = e->next) {
+            if (e->next != nullptr)
+                add(e, e->next);
+            last = e;
+        }
+        if (closed && last != nullptr && last != run)
+            add(last, run);
+    }
+    // A joint of the kept result at the same vertex as s->q that turns the
+    // other way.
+    bool turnsDifferently(const DesignElement *s, const DesignElement *q) const
+    {
+        long cx, cy;
+        cellOf(&s->line.seg.end, &cx, &cy);
+        int turn = -1;
+        for (long dx = -1; dx <= 1; dx++)
+            for (long dy = -1; dy <= 1; dy++) {
+                auto it = cells.find(key(cx + dx, cy + dy));
+                if (it == cells.end())
+                    continue;
+                for (const Joint &j : it->second) {
+                    if (!geomSamePoint(&j.s->line.seg.end, &s->line.seg.end))
+                        continue;
+                    if (turn < 0)
+                        turn = offsJointTurnsLeft(s, q) ? 1 : 0;
+                    if ((offsJointTurnsLeft(j.s, j.q) ? 1 : 0) != turn)
+                        return true;
+                }
+            }
+        return false;
+    }
+    // A closed loop meets the kept result at a vertex where the two turn
+    // differently.
+    bool loopClashes(const DesignElement *loop) const
+    {
+        if (cells.empty())
+            return false;
+        const DesignElement *last = nullptr;
+        for (const DesignElement *e = loop; e != nullptr; e = e->next) {
+            if (e->next != nullptr && turnsDifferently(e, e->next))
+                return true;
+            last = e;
+        }
+        return last != nullptr && last != loop && turnsDifferently(last, loop);
+    }
+};
+
+// Detaches the contour's closed sub-loops one by one and keeps each that
+// runs the wanted way, has length and does not clash with the kept result.
+static void keepLoops(DesignElement **contour, bool wantPositive, JointIndex *joints, DesignElement **result)
+{
+    for (DesignElement *loop = detachLoop(contour); loop != nullptr; loop = detachLoop(contour)) {
+        float area = chainSignedArea(loop);
+        if ((area > 0.0f) == wantPositive && area != 0.0f && elemListLength(loop) > 0.0f &&
+            !joints->loopClashes(loop)) {
+            joints->addRun(loop, true);
+            elemConcat(loop, result);
+        } else {
+            elemFreeList(&loop);
         }
     }
-    return nullptr;
 }
 
 static DesignElement *traceOver(const DesignElement *pool, Point2 start, int side, bool fromRightmost)
@@ -629,6 +911,7 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
     (void)style;
     int status = OFFS_DONE;
     int side = d > 0.0f ? 1 : 0;
+    JointIndex joints;
     while (*chains != nullptr) {
         // Group the chains whose offsets cross.
         std::vector<OffsetChain *> group{*chains};
@@ -688,7 +971,8 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 recent[0] = start;
                 DesignElement *contour = traceOver(s_pool, start, side, false);
                 if (contour == nullptr) {
-                    status = OFFS_NO_PROGRESS;
+                    // No walk covers nothing.
+                    status = OFFS_NOTHING_COVERED;
                     break;
                 }
                 if (!offsRemoveCovered(contour, false) && !offsRemoveCovered(contour, true)) {
@@ -696,14 +980,7 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                     status = OFFS_NOTHING_COVERED;
                     break;
                 }
-                DesignElement *loop = detachLoop(&contour);
-                if (loop != nullptr) {
-                    float area = chainSignedArea(loop);
-                    if ((area > 0.0f) == wantPositive && area != 0.0f && elemListLength(loop) > 0.0f)
-                        elemConcat(loop, result);
-                    else
-                        elemFreeList(&loop);
-                }
+                keepLoops(&contour, wantPositive, &joints, result);
                 elemFreeList(&contour);
             }
         } else {
@@ -720,7 +997,7 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 if (contour == nullptr)
                     contour = traceOver(s_pool, start, side, true);
                 if (contour == nullptr) {
-                    status = OFFS_NO_PROGRESS;
+                    status = OFFS_NOTHING_COVERED;
                     break;
                 }
                 if (!offsRemoveCovered(contour, false) && !offsRemoveCovered(contour, true)) {
@@ -730,6 +1007,7 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 }
                 Point2 cs, ce;
                 chainEnds(contour, &cs, &ce);
+                keepLoops(&contour, wantPositive, &joints, result);
                 bool kept = false;
                 for (size_t i = 0; i < open.size(); i++) {
                     if (geomSamePoint(&open[i]->end, &ce)) {
@@ -738,10 +1016,12 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                         break;
                     }
                 }
-                if (kept)
+                if (kept && contour != nullptr) {
+                    joints.addRun(contour, false);
                     elemConcat(contour, result);
-                else
+                } else {
                     elemFreeList(&contour);
+                }
             }
         }
         elemFreeList(&s_pool);

@@ -148,6 +148,7 @@ TEST(TraceContour, DanglingLine)
     Drawing d({line(0, 0, 50, 0), line(50, 0, 50, 30)});
     ChainFree closed{d.walk({10, 0}, 0.0f, 0, 0)};
     EXPECT_EQ(closed.chain, nullptr);
+    EXPECT_EQ(traceLastFailure(), TRACE_FAIL_DEAD_END);
     ChainFree open{d.walk({10, 0}, 0.0f, 0, 3)};
     ASSERT_NE(open.chain, nullptr);
     expectWellFormed(open.chain, false);
@@ -262,9 +263,11 @@ TEST(TraceContour, StepCap)
     Drawing d(rectangle(100, 50));
     traceSetStepCap(2);
     ChainFree closed{d.walk({30, 0}, 0.0f, 0, 0)};
+    int closedFailure = traceLastFailure();
     ChainFree open{d.walk({30, 0}, 0.0f, 0, 3)};
     traceSetStepCap(0);
     EXPECT_EQ(closed.chain, nullptr);
+    EXPECT_EQ(closedFailure, TRACE_FAIL_STEP_CAP);
     ASSERT_NE(open.chain, nullptr);
     EXPECT_EQ(pieces(open.chain).size(), 2u);
     expectWellFormed(open.chain, false);
@@ -317,6 +320,105 @@ TEST(TraceContour, NoStartElement)
     Drawing d(rectangle(100, 50));
     ChainFree walked{d.walk({30, 5}, 0.0f, 0, 0)};
     EXPECT_EQ(walked.chain, nullptr);
+    EXPECT_EQ(traceLastFailure(), TRACE_FAIL_NO_START);
+}
+
+// The clean-up on hand-made walked chains (marker line types 32764..32767
+// between real pieces): each case lists the expected pieces as
+// (start, end, line type).
+TEST(TraceCleanChain, MarkedPiecesReplaced)
+{
+    struct Piece {
+        float x0, y0, x1, y1;
+        int lineType;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Piece> walked;
+        std::vector<Piece> expected;
+    };
+    const int B = TRACE_LT_BRIDGE, D = TRACE_LT_DETOUR;
+    std::vector<Case> cases = {
+        {"neighbours meet at their crossing beyond the gap",
+         {{0, 0, 9.995f, 0, 2}, {9.995f, 0, 10, 0.01f, B}, {10, 0.01f, 10, 10, 3}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 10, 3}}},
+        {"no crossing near the gap: a straight piece with the type before it",
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 0.015f, B}, {10, 0.015f, 0, 0.015f, 3}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 0.015f, 2}, {10, 0.015f, 0, 0.015f, 3}}},
+        {"a run of markers reduced to its first",
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 0.01f, B}, {10, 0.01f, 10.01f, 0.01f, D}, {10.01f, 0.01f, 10.01f, 0.015f, D},
+          {10.01f, 0.015f, 0, 0.015f, 3}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10.01f, 0.015f, 2}, {10.01f, 0.015f, 0, 0.015f, 3}}},
+        // The piece after a bridge was entered the wrong way: it is walked
+        // back from its far end, the bridge reaching that end, and meets
+        // the next piece near its old start.
+        {"piece after a bridge turned round",
+         {{0, 0, 10, 0, 2}, {10, 0, 10.008f, 0, B}, {10.008f, 0, 10.018f, 0, 4}, {10.018f, 0, 10.008f, 0.002f, D},
+          {10.008f, 0.002f, 10.008f, 10, 3}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10.018f, 0, 2}, {10.018f, 0, 10.008f, 0, 4}, {10.008f, 0, 10.008f, 10, 3}}},
+        // A spur: a short piece runs out along the next piece and back; the
+        // spur goes and the walk takes the next piece's way from the spur's
+        // start.
+        {"spur folded into the next piece",
+         {{0, 0, 10, 0, 2}, {10, 0, 10, -0.012f, 4}, {10, -0.012f, 10.003f, -0.012f, D},
+          {10.003f, -0.012f, 10.003f, 10, 3}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10.003f, 10, 4}}},
+        // Between two markers, the piece whose end faces the walk is walked
+        // the other way.
+        {"piece between two markers reversed",
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 1, D}, {10, 5, 10, 1, 3}, {10, 1, 12, 0, D}, {12, 0, 20, 0, 5}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 1, 2}, {10, 1, 10, 5, 3}, {10, 5, 12, 0, 3}, {12, 0, 20, 0, 5}}},
+        {"a marked last piece stays and takes the type before it",
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 1, D}},
+         {{0, 0, 10, 0, 2}, {10, 0, 10, 1, 2}}},
+    };
+    for (const Case &c : cases) {
+        DesignElement *head = nullptr, *tail = nullptr;
+        for (const Piece &p : c.walked)
+            elemAppendTail(line(p.x0, p.y0, p.x1, p.y1, 0, p.lineType), &head, &tail);
+        ChainFree cleaned{traceCleanChain(head, 0.02f)};
+        std::vector<const DesignElement *> ps = pieces(cleaned.chain);
+        EXPECT_EQ(ps.size(), c.expected.size()) << c.name;
+        if (ps.size() != c.expected.size())
+            continue;
+        for (size_t i = 0; i < ps.size(); i++) {
+            const Piece &e = c.expected[i];
+            const Segment &s = ps[i]->line.seg;
+            EXPECT_NEAR(s.start.x, e.x0, 1e-4) << c.name << " piece " << i;
+            EXPECT_NEAR(s.start.y, e.y0, 1e-4) << c.name << " piece " << i;
+            EXPECT_NEAR(s.end.x, e.x1, 1e-4) << c.name << " piece " << i;
+            EXPECT_NEAR(s.end.y, e.y1, 1e-4) << c.name << " piece " << i;
+            EXPECT_NEAR(s.length, std::hypot(e.x1 - e.x0, e.y1 - e.y0), 1e-4) << c.name << " piece " << i;
+            EXPECT_EQ(ps[i]->lineType, e.lineType) << c.name << " piece " << i;
+        }
+    }
+}
+
+// A lead-in line ending inside a dense grid of crossings (spacing 0.25,
+// far below the size): every piece meets something closer than the near
+// distance, the walk circles round the grid's corner from detour to detour
+// and, with nothing to follow in mode 3 on the far side, gives up after 11
+// of them in a row, returning the pieces walked so far.
+TEST(TraceContour, ElevenDetoursInARow)
+{
+    std::vector<DesignElement *> elements;
+    for (int i = 0; i <= 16; i++) {
+        float v = 0.25f * static_cast<float>(i);
+        elements.push_back(line(v, 0, v, 4, 0, 7));
+        elements.push_back(line(0, v, 4, v, 0, 7));
+    }
+    elements.push_back(line(-10, 2.0625f, 2.0625f, 2.0625f, 0, 3));
+    Drawing d(elements);
+    ChainFree walked{d.walk({-5, 2.0625f}, 0.0f, 0, 3, 1.0f)};
+    EXPECT_EQ(traceLastFailure(), TRACE_FAIL_DETOURS);
+    ASSERT_NE(walked.chain, nullptr);
+    expectWellFormed(walked.chain, false);
+    EXPECT_NEAR(walked.chain->line.seg.start.x, -5, 1e-4);
+    // A walk that does get round: no failure is reported.
+    Drawing rect(rectangle(100, 50));
+    ChainFree closed{rect.walk({30, 0}, 0.0f, 0, 0)};
+    EXPECT_NE(closed.chain, nullptr);
+    EXPECT_EQ(traceLastFailure(), TRACE_FAIL_NONE);
 }
 
 }  // namespace

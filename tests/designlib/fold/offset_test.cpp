@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../layer_fixture.h"
+#include "region_fixture.h"
 #include "designlib/curve.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/xform.h"
@@ -260,6 +261,257 @@ TEST(OffsTreesCross, Table)
         nodeFreeTree(&ta);
         nodeFreeTree(&tb);
     }
+}
+
+// Open chains whose first or last offset is used up by a concave turn: the
+// surviving offset ends at the crossing of the two, not where it was.
+TEST(OffsetOutline, OpenChainEndJointsMoveToTheCrossing)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> pts;
+        Point2 start, end;
+    } cases[] = {
+        {"short first element", {{0, 0}, {1, 0}, {1, 30}}, {-1, 2}, {-1, 30}},
+        {"short last element", {{-30, 0}, {0, 0}, {0, 1}}, {-30, 2}, {-2, 2}},
+    };
+    for (const Case &c : cases) {
+        ListFree source{polyline(c.pts, false)};
+        ListFree result{offsOffsetOutline(-2, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << c.name;
+        EXPECT_EQ(result.list->next, nullptr) << c.name;
+        Point2 s, e;
+        chainEnds(result.list, &s, &e);
+        EXPECT_NEAR(s.x, c.start.x, 1e-4) << c.name;
+        EXPECT_NEAR(s.y, c.start.y, 1e-4) << c.name;
+        EXPECT_NEAR(e.x, c.end.x, 1e-4) << c.name;
+        EXPECT_NEAR(e.y, c.end.y, 1e-4) << c.name;
+    }
+}
+
+// A 100 x 50 rectangle with corners rounded by 2: shrinking by 1 keeps
+// arcs of radius 1; by 2 the arcs vanish to points and the sides meet
+// there; by 3 they turn inside out and the sides are trimmed to their
+// crossing; growing by 2 gives arcs of radius 4. Each result is one closed
+// counter-clockwise loop with the exact area.
+TEST(OffsetOutline, RoundedRectangle)
+{
+    struct Case {
+        float d;
+        size_t pieces;
+        float arcRadius;   // -1: no arcs
+        float area;
+    } cases[] = {
+        {-1, 8, 1, 98.0f * 48.0f - (4.0f - static_cast<float>(M_PI))},
+        {-2, 4, -1, 96.0f * 46.0f},
+        {-3, 4, -1, 94.0f * 44.0f},
+        {2, 8, 4, 104.0f * 54.0f - (4.0f - static_cast<float>(M_PI)) * 16.0f},
+    };
+    for (const Case &c : cases) {
+        const float r = 2, h = static_cast<float>(M_PI_2);
+        DesignElement *head = nullptr, *tail = nullptr;
+        elemAppendTail(line(r, 0, 100 - r, 0), &head, &tail);
+        elemAppendTail(arc(100 - r, r, r, -h, h), &head, &tail);
+        elemAppendTail(line(100, r, 100, 50 - r), &head, &tail);
+        elemAppendTail(arc(100 - r, 50 - r, r, 0, h), &head, &tail);
+        elemAppendTail(line(100 - r, 50, r, 50), &head, &tail);
+        elemAppendTail(arc(r, 50 - r, r, h, h), &head, &tail);
+        elemAppendTail(line(0, 50 - r, 0, r), &head, &tail);
+        elemAppendTail(arc(r, r, r, 2 * h, h), &head, &tail);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), c.pieces) << "d " << c.d;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.02f) << "d " << c.d;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "d " << c.d << " piece " << i;
+            if (s.radius > 0)
+                EXPECT_NEAR(s.radius, c.arcRadius, 1e-4) << "d " << c.d;
+            else
+                EXPECT_TRUE(std::fabs(s.start.x - s.end.x) < 1e-4 || std::fabs(s.start.y - s.end.y) < 1e-4)
+                    << "d " << c.d << " piece " << i << " is not a side";
+        }
+    }
+}
+
+// A circle of radius 20 drawn as 1,000 sides of 0.126 mm: every joint is
+// nearly straight. Grown by 5, the offsets' ends lie a few hundredths apart
+// on each other's lines and are joined end to end; shrunk by 5, the sides
+// are trimmed to their crossings. Either way one closed loop of 1,000
+// straight sides with the area of the exact offset.
+TEST(OffsetOutline, FinelyDividedCircle)
+{
+    const int n = 1000;
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; i++) {
+        double a = 2 * M_PI * i / n;
+        pts.push_back({static_cast<float>(20 * std::cos(a)), static_cast<float>(20 * std::sin(a))});
+    }
+    double apothem = 20 * std::cos(M_PI / n);
+    double side = 40 * std::sin(M_PI / n);
+    double area = 0.5 * n * side * apothem;
+    struct Case {
+        float d;
+        double area;
+    } cases[] = {
+        {5, area + 5 * n * side + 25 * M_PI},
+        {-5, n * (apothem - 5) * (apothem - 5) * std::tan(M_PI / n)},
+    };
+    for (const Case &c : cases) {
+        ListFree source{polyline(pts, true)};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), static_cast<size_t>(n)) << "d " << c.d;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &next = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &next.start)) << "d " << c.d << " piece " << i;
+            EXPECT_LT(s.radius, 0.0f) << "d " << c.d << " piece " << i;
+        }
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.05) << "d " << c.d;
+    }
+}
+
+// A 20 mm square whose corner at (20, 0) is cut by an arc of radius 2 from
+// (19, 0) to (20, 1), meeting both sides at a kink. Offsets by -1 and +2
+// keep an arc of radius 1 or 4 trimmed to the offset sides; by -2 the arc's
+// offset vanishes into its centre and the pieces either side are joined
+// across it; by -3 it turns inside out and goes. Each result is one closed
+// loop whose area is the offset square's less the corner the arc cuts off.
+TEST(OffsetOutline, KinkedCornerArc)
+{
+    const Point2 centre = {18.177124f, 1.822876f};   // of the arc through (19, 0) and (20, 1)
+    // The corner of the square [lo, hi]^2 at (hi, lo) cut by a circle of
+    // radius r around centre (the figure is symmetric about x + y = 20): the
+    // right triangle the circle cuts off less the circular segment over its
+    // hypotenuse.
+    auto cornerCut = [&](double hi, double lo, double r) {
+        double cy = centre.y - lo;
+        double leg = hi - (centre.x + std::sqrt(r * r - cy * cy));
+        double chord = leg * std::sqrt(2.0);
+        double angle = 2 * std::asin(chord / (2 * r));
+        return 0.5 * leg * leg - 0.5 * r * r * (angle - std::sin(angle));
+    };
+    struct Case {
+        float d;
+        size_t pieces;
+        float arcRadius;   // -1: no arc left
+        double area;
+    } cases[] = {
+        {-1, 5, 1, 18.0 * 18.0 - cornerCut(19, 1, 1)},
+        {-2, 4, -1, 16.0 * 16.0},
+        {-3, 4, -1, 14.0 * 14.0},
+        {2, 5, 4, 24.0 * 24.0 - cornerCut(22, -2, 4)},
+    };
+    for (const Case &c : cases) {
+        DesignElement *head = nullptr, *tail = nullptr;
+        elemAppendTail(line(0, 0, 19, 0), &head, &tail);
+        elemAppendTail(regionfix::arcThrough({19, 0}, {20, 1}, 0.7227342f), &head, &tail);
+        elemAppendTail(line(20, 1, 20, 20), &head, &tail);
+        elemAppendTail(line(20, 20, 0, 20), &head, &tail);
+        elemAppendTail(line(0, 20, 0, 0), &head, &tail);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << "d " << c.d;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << "d " << c.d;
+        EXPECT_EQ(ls[0].size(), c.pieces) << "d " << c.d;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.005) << "d " << c.d;
+        int arcs = 0;
+        for (size_t i = 0; i < ls[0].size(); i++) {
+            const Segment &s = ls[0][i]->line.seg;
+            const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "d " << c.d << " piece " << i;
+            if (s.radius > 0) {
+                arcs++;
+                EXPECT_NEAR(s.radius, c.arcRadius, 1e-4) << "d " << c.d;
+                EXPECT_NEAR(s.centre.x, centre.x, 1e-4) << "d " << c.d;
+                EXPECT_NEAR(s.centre.y, centre.y, 1e-4) << "d " << c.d;
+            }
+        }
+        EXPECT_EQ(arcs, c.arcRadius > 0 ? 1 : 0) << "d " << c.d;
+    }
+}
+
+// Two overlapping outlines grown together: walking their offsets also
+// closes a loop round the overlap, running the wanted way too, but it meets
+// the outline already kept at vertices where the two turn differently, so
+// only the outline of the union remains.
+TEST(OffsetOutline, OverlapLoopDropped)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> first, second;
+        float d;
+        float area;
+    } cases[] = {
+        {"offset rectangles by 1", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{10, 5}, {30, 5}, {30, 15}, {10, 15}}, 1,
+         22.0f * 12.0f * 2 - 12.0f * 7.0f},
+        {"offset rectangles by 3", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{10, 5}, {30, 5}, {30, 15}, {10, 15}}, 3,
+         26.0f * 16.0f * 2 - 16.0f * 11.0f},
+        {"cross by 1", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{10, -5}, {15, -5}, {15, 25}, {10, 25}}, 1,
+         22.0f * 22.0f + 7.0f * 32.0f - 7.0f * 22.0f},
+    };
+    for (const Case &c : cases) {
+        DesignElement *head = polyline(c.first, true);
+        elemConcat(polyline(c.second, true), &head);
+        ListFree source{head};
+        ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+        ASSERT_NE(result.list, nullptr) << c.name;
+        auto ls = loops(result.list);
+        ASSERT_EQ(ls.size(), 1u) << c.name;
+        EXPECT_NEAR(loopArea(ls[0]), c.area, 0.01f) << c.name;
+    }
+}
+
+// A small arc of radius 0.5 leaving the bottom side at a 30 degree kink to
+// the right: shrunk by 0.5, the arc's offset vanishes into its centre and
+// the corner is rounded round the kink instead, by a fillet of radius 0.5
+// that takes the vanished offset's place and meets the offset right side.
+TEST(OffsetOutline, FilletReplacesVanishedArc)
+{
+    const float h = 0.4330127f;   // 0.5 sin 60
+    DesignElement *head = nullptr, *tail = nullptr;
+    elemAppendTail(line(0, 0, 19, 0), &head, &tail);
+    elemAppendTail(arc(19.25f, h, 0.5f, -2.0943951f, 2.0943951f), &head, &tail);
+    elemAppendTail(line(19.75f, h, 19.75f, 20), &head, &tail);
+    elemAppendTail(line(19.75f, 20, 0, 20), &head, &tail);
+    elemAppendTail(line(0, 20, 0, 0), &head, &tail);
+    ListFree source{head};
+    ListFree result{offsOffsetOutline(-0.5f, 1, 1, source.list)};
+    ASSERT_NE(result.list, nullptr);
+    auto ls = loops(result.list);
+    ASSERT_EQ(ls.size(), 1u);
+    ASSERT_EQ(ls[0].size(), 5u);
+    const DesignElement *fillet = nullptr;
+    for (size_t i = 0; i < ls[0].size(); i++) {
+        const Segment &s = ls[0][i]->line.seg;
+        const Segment &n = ls[0][(i + 1) % ls[0].size()]->line.seg;
+        EXPECT_TRUE(geomSamePoint(&s.end, &n.start)) << "piece " << i;
+        if (s.radius > 0)
+            fillet = ls[0][i];
+    }
+    ASSERT_NE(fillet, nullptr);
+    const Segment &f = fillet->line.seg;
+    EXPECT_NEAR(f.radius, 0.5f, 1e-4);
+    EXPECT_NEAR(f.centre.x, 19.0f, 1e-4);
+    EXPECT_NEAR(f.centre.y, 0.0f, 1e-4);
+    EXPECT_NEAR(f.sweep, -static_cast<float>(M_PI / 6), 1e-4);
+    EXPECT_NEAR(f.start.x, 19.0f, 1e-4);
+    EXPECT_NEAR(f.start.y, 0.5f, 1e-4);
+    EXPECT_NEAR(f.end.x, 19.25f, 1e-4);
+    EXPECT_NEAR(f.end.y, h, 1e-4);
+    // The inset rectangle [0.5, 19.25] x [0.5, 19.5] and the sliver under
+    // its bottom side between the fillet and the right side.
+    double theta = M_PI / 6;
+    double sliver = 0.5 * 0.25 * (0.5 - h) - 0.5 * 0.25 * (theta - std::sin(theta));
+    EXPECT_NEAR(loopArea(ls[0]), 18.75 * 19.0 + sliver, 1e-3);
 }
 
 }  // namespace
