@@ -611,22 +611,37 @@ static bool boxesNear(const BBox *a, const BBox *b)
            a->ymin - kTol <= b->ymax + kTol && b->ymin - kTol <= a->ymax + kTol;
 }
 
+// Pairs wait on a heap stack: trees of shared keys can be chains far deeper
+// than the call stack allows.
 bool offsTreesCross(const LayerNode *a, const LayerNode *b)
 {
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->box.xmin >= GEOM_BBOX_EMPTY_TEST || b->box.xmin >= GEOM_BBOX_EMPTY_TEST || !boxesNear(&a->box, &b->box))
-        return false;
-    if (a->type != NODE_LEAF)
-        return offsTreesCross(a->left, b) || offsTreesCross(a->right, b);
-    if (b->type != NODE_LEAF)
-        return offsTreesCross(a, b->left) || offsTreesCross(a, b->right);
-    const DesignElement *ea = a->element, *eb = b->element;
-    if (ea == nullptr || eb == nullptr || ea->kind != ELEM_LINE || eb->kind != ELEM_LINE)
-        return false;
-    int count = 0;
-    isectSegments(&ea->line.seg, &eb->line.seg, &count, nullptr, nullptr);
-    return count > 0;
+    std::vector<std::pair<const LayerNode *, const LayerNode *>> pairs = {{a, b}};
+    while (!pairs.empty()) {
+        auto [x, y] = pairs.back();
+        pairs.pop_back();
+        if (x == nullptr || y == nullptr)
+            continue;
+        if (x->box.xmin >= GEOM_BBOX_EMPTY_TEST || y->box.xmin >= GEOM_BBOX_EMPTY_TEST || !boxesNear(&x->box, &y->box))
+            continue;
+        if (x->type != NODE_LEAF) {
+            pairs.push_back({x->right, y});
+            pairs.push_back({x->left, y});
+            continue;
+        }
+        if (y->type != NODE_LEAF) {
+            pairs.push_back({x, y->right});
+            pairs.push_back({x, y->left});
+            continue;
+        }
+        const DesignElement *ea = x->element, *eb = y->element;
+        if (ea == nullptr || eb == nullptr || ea->kind != ELEM_LINE || eb->kind != ELEM_LINE)
+            continue;
+        int count = 0;
+        isectSegments(&ea->line.seg, &eb->line.seg, &count, nullptr, nullptr);
+        if (count > 0)
+            return true;
+    }
+    return false;
 }
 
 // ---- Assembly ------------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "designlib/contour.h"
@@ -227,6 +229,47 @@ inline int checkTree(const LayerNode *root)
 
 // Gives every pool back to the heap so that each test starts clean and the
 // leak checker sees only real leaks.
+// A tree over the list made by inserting its elements one by one, keys
+// from `key` up by `step` (capped at the last key). Step 0 gives every
+// element one key: the tree is then a chain as deep as the list is long.
+inline LayerNode *insertOneByOne(DesignElement *list, int key, int step)
+{
+    DesignElement *e = list, *next = e->next;
+    e->orderKey = static_cast<int16_t>(key);
+    LayerNode *tree = nodeFromElement(&e);
+    for (e = next; e != nullptr; e = next) {
+        next = e->next;
+        key = std::min(key + step, LAYER_KEY_MAX);
+        e->orderKey = static_cast<int16_t>(key);
+        layerInsertElement(e, tree, nullptr);
+    }
+    return tree;
+}
+
+// Depth (a leaf alone is 1) and number of leaves, without recursion.
+inline int treeDepth(const LayerNode *root, size_t *leafCount = nullptr)
+{
+    int deepest = 0;
+    size_t leaves = 0;
+    std::vector<std::pair<const LayerNode *, int>> stack{{root, 1}};
+    while (!stack.empty()) {
+        auto [x, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        if (x->type == NODE_LEAF) {
+            leaves++;
+            continue;
+        }
+        if (x->left != nullptr)
+            stack.push_back({x->left, d + 1});
+        if (x->right != nullptr)
+            stack.push_back({x->right, d + 1});
+    }
+    if (leafCount != nullptr)
+        *leafCount = leaves;
+    return deepest;
+}
+
 inline void releasePools()
 {
     nodeReleasePool();

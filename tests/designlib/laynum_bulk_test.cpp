@@ -59,24 +59,6 @@ std::vector<const LayerNode *> leaves(const LayerNode *tree)
     return out;
 }
 
-int depth(const LayerNode *tree)
-{
-    int deepest = 0;
-    std::vector<std::pair<const LayerNode *, int>> stack{{tree, 1}};
-    while (!stack.empty()) {
-        auto [x, d] = stack.back();
-        stack.pop_back();
-        deepest = std::max(deepest, d);
-        if (x->type == NODE_LEAF)
-            continue;
-        if (x->left != nullptr)
-            stack.push_back({x->left, d + 1});
-        if (x->right != nullptr)
-            stack.push_back({x->right, d + 1});
-    }
-    return deepest;
-}
-
 // The tree as one-by-one insertion builds it, for comparison.
 LayerNode *insertedBuild(DesignElement *list, int step)
 {
@@ -85,17 +67,7 @@ LayerNode *insertedBuild(DesignElement *list, int step)
         count++;
     if (step == 0)
         step = count < 300 ? 100 : count < 3000 ? 10 : 1;
-    int key = 100;
-    DesignElement *e = list, *next = e->next;
-    e->orderKey = static_cast<int16_t>(key);
-    LayerNode *tree = nodeFromElement(&e);
-    for (e = next; e != nullptr; e = next) {
-        next = e->next;
-        key = std::min(key + step, LAYER_KEY_MAX);
-        e->orderKey = static_cast<int16_t>(key);
-        layerInsertElement(e, tree, nullptr);
-    }
-    return tree;
+    return layerfix::insertOneByOne(list, 100, step);
 }
 
 // What a tree shows its users: its entries in order (the element's name and
@@ -146,7 +118,7 @@ TEST_F(LayerBulkBuild, EqualKeysGiveALogarithmicTreeInListOrder)
         shared += found[i]->lowKey == LAYER_KEY_MAX;
     }
     EXPECT_GT(shared, 70000);
-    EXPECT_LE(depth(tree), 18);   // ceil(log2 100,000) = 17 branch levels
+    EXPECT_LE(layerfix::treeDepth(tree), 18);   // ceil(log2 100,000) = 17 branch levels
     EXPECT_EQ(checkTree(tree), 0);   // parents, boxes, key ranges, types, flags
     EXPECT_EQ(tree->parent, nullptr);
     EXPECT_EQ(tree->type, NODE_BRANCH);
@@ -231,7 +203,7 @@ TEST_F(LayerBulkBuild, GroupsAndFallingKeysAreInsertedAsBefore)
             }
         }
         EXPECT_EQ(bulk->type, inserted->type) << step;
-        EXPECT_EQ(depth(bulk), depth(inserted)) << step;
+        EXPECT_EQ(layerfix::treeDepth(bulk), layerfix::treeDepth(inserted)) << step;
         if (step < 0) {
             EXPECT_EQ(nameOf(x.front()->element), 4.0f);   // keys fall: the last element comes first
         }

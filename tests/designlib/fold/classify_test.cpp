@@ -300,24 +300,6 @@ std::vector<int> chainStates(const LayerNode *root)
     return out;
 }
 
-int treeDepth(const LayerNode *root)
-{
-    int deepest = 0;
-    std::vector<std::pair<const LayerNode *, int>> stack{{root, 1}};
-    while (!stack.empty()) {
-        auto [x, d] = stack.back();
-        stack.pop_back();
-        deepest = std::max(deepest, d);
-        if (x->type == NODE_LEAF)
-            continue;
-        if (x->left != nullptr)
-            stack.push_back({x->left, d + 1});
-        if (x->right != nullptr)
-            stack.push_back({x->right, d + 1});
-    }
-    return deepest;
-}
-
 DesignElement *ngon(int n, float r)
 {
     std::vector<Point2> pts;
@@ -476,16 +458,8 @@ TEST(ClassifyPoint, OwnTreeOnlyForOneChain)
 TEST(ClassifyPoint, DeepTreeOfOneChain)
 {
     const int n = 100000;
-    DesignElement *ring = ngon(n, 1000);
-    DesignElement *next = ring->next;
-    ring->orderKey = 100;
-    LayerNode *t = nodeFromElement(&ring);
-    for (DesignElement *e = next; e != nullptr; e = next) {
-        next = e->next;
-        e->orderKey = 100;
-        layerInsertElement(e, t, nullptr);
-    }
-    ASSERT_GT(treeDepth(t), n / 2);
+    LayerNode *t = layerfix::insertOneByOne(ngon(n, 1000), 100, 0);
+    ASSERT_GT(layerfix::treeDepth(t), n / 2);
     Point2 centre = {0, 0}, outside = {1001, 0}, edge = {1000, 0};
     EXPECT_EQ(classify(t, centre).code, 1);
     EXPECT_FALSE(classify(t, centre).flag);

@@ -279,47 +279,13 @@ TEST(MutualSplit, ClassesOfPieces)
 
 namespace {
 
-// Teeth at x = 0, 1, 2, ... all under one key: inserted one by one they
-// make a chain as deep as the teeth are many.
+// Teeth at x = 0, 1, 2, ... under one key: a chain as deep as the comb.
 LayerNode *deepComb(int count, DesignElement **teeth)
 {
     *teeth = nullptr;
     for (int i = 0; i < count; i++)
         elemAppend(teeth, line(i, -1, i, 1));
-    DesignElement *e = *teeth;
-    DesignElement *next = e->next;
-    e->orderKey = 100;
-    LayerNode *t = nodeFromElement(&e);
-    for (e = next; e != nullptr; e = next) {
-        next = e->next;
-        e->orderKey = 100;
-        layerInsertElement(e, t, nullptr);
-    }
-    return t;
-}
-
-// Depth and leaf count without recursion (the tree is a chain).
-int depth(const LayerNode *node, size_t *leafCount = nullptr)
-{
-    int deepest = 0;
-    size_t count = 0;
-    std::vector<std::pair<const LayerNode *, int>> stack = {{node, 1}};
-    while (!stack.empty()) {
-        auto [n, d] = stack.back();
-        stack.pop_back();
-        deepest = std::max(deepest, d);
-        if (n->type == NODE_LEAF) {
-            count++;
-        } else {
-            if (n->left != nullptr)
-                stack.push_back({n->left, d + 1});
-            if (n->right != nullptr)
-                stack.push_back({n->right, d + 1});
-        }
-    }
-    if (leafCount != nullptr)
-        *leafCount = count;
-    return deepest;
+    return layerfix::insertOneByOne(*teeth, 100, 0);
 }
 
 TEST(MutualSplit, DescentsOfAChainDeepTree)
@@ -327,7 +293,7 @@ TEST(MutualSplit, DescentsOfAChainDeepTree)
     const int n = 60000;
     DesignElement *teeth;
     LayerNode *comb = deepComb(n, &teeth);
-    ASSERT_GT(depth(comb), n / 2);
+    ASSERT_GT(layerfix::treeDepth(comb), n / 2);
 
     // A bar across the last three teeth, at the chain's far end.
     DesignElement *bar = line(n - 3.5f, 0, n - 0.5f, 0);
@@ -342,7 +308,7 @@ TEST(MutualSplit, DescentsOfAChainDeepTree)
     loopSplitTrees(comb, bars);   // the third crossing, the two cut teeth untouched
     EXPECT_EQ(elements(bar).size(), 4u);
     size_t leafCount = 0;
-    depth(comb, &leafCount);
+    layerfix::treeDepth(comb, &leafCount);
     EXPECT_EQ(leafCount, static_cast<size_t>(n) + 3);
 
     // Self-crossings of the comb: none, its teeth are apart.

@@ -263,6 +263,27 @@ TEST(OffsTreesCross, Table)
     }
 }
 
+// Trees of one key are chains as deep as they are long; the descent must
+// not run out of stack on them.
+TEST(OffsTreesCross, ChainDeepTrees)
+{
+    const int n = 60000;
+    DesignElement *teeth = nullptr;
+    for (int i = 0; i < n; i++)
+        elemAppend(&teeth, line(i, -1, i, 1));
+    LayerNode *comb = layerfix::insertOneByOne(teeth, 100, 0);
+    ASSERT_GT(layerfix::treeDepth(comb), n / 2);
+    LayerNode *far = nullptr, *beside = nullptr;
+    layerBuild(line(n - 1.5f, 0, n, 0), 1, &far);
+    layerBuild(line(n - 0.9f, 0, n - 0.1f, 0), 1, &beside);
+    EXPECT_TRUE(offsTreesCross(comb, far));
+    EXPECT_TRUE(offsTreesCross(far, comb));
+    EXPECT_FALSE(offsTreesCross(comb, beside));
+    nodeFreeTree(&comb);
+    nodeFreeTree(&far);
+    nodeFreeTree(&beside);
+}
+
 // Open chains whose first or last offset is used up by a concave turn: the
 // surviving offset ends at the crossing of the two, not where it was.
 TEST(OffsetOutline, OpenChainEndJointsMoveToTheCrossing)
