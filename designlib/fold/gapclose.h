@@ -23,13 +23,14 @@
 
 // The gap step on a built graph (duplicates already removed); nothing
 // happens unless tolerance exceeds 0.005. Mode 4: the gap lines found are
-// pushed on *gapLines (caller owns them) and the whole graph is released,
-// elements freed, when anything was found or changed. Other modes: the gap
+// pushed on *gapLines (caller owns them) and the whole graph is released
+// with its elements, whatever was found. Other modes: the gap
 // lines, the cut-off parts of cut lines and the rest of the graph are built
 // into a new graph (split at crossings, duplicates removed) that replaces
 // *edges and *nodes; *gapLines is left empty. The group number of the
 // layer is not touched. Without dead ends, or when nothing changes, the
-// graph stays as it was (mode 4 releases it with its elements).
+// graph stays as it was (but for mode 4). A dead end joins its own edge
+// (either half) only more than five tolerances along it.
 void loopGapClose(int mode, float tolerance, LoopEdge **edges, LoopVertex **nodes, DesignElement **gapLines);
 
 // Removes every edge whose two halves start at the same vertex and whose
