@@ -671,10 +671,31 @@ void loopEdgesToLayer(LoopEdge *edges, LayerNode **root, int *count)
         *count = 0;
     if (edges == nullptr)
         return;
+    int halves = 0;
+    for (LoopEdge *h = edges; h != nullptr; h = h->next)
+        halves++;
+    // Keys are 16-bit: past LAYER_KEY_MAX positions the sub-layers go into
+    // block layers, keyed from 1 inside each block. Sharing one saturated
+    // key instead would chain the tree (equal keys are inserted one below
+    // the other), and the splitting of the edge layer recurses along it.
+    bool blocks = halves > LAYER_KEY_MAX;
     LayerNode *top = nodeNew();
+    LayerNode *parent = top;
     int position = 0;
     for (LoopEdge *h = edges; h != nullptr; h = h->next) {
         position++;
+        int key = position;
+        if (blocks) {
+            int block = (position - 1) / LOOP_EDGE_LAYER_BLOCK + 1;
+            key = position - (block - 1) * LOOP_EDGE_LAYER_BLOCK;
+            if (key == 1) {
+                char blockName[16];
+                std::snprintf(blockName, sizeof blockName, "B%d", block);
+                parent = layerNewNamed(blockName);
+                parent->lowKey = parent->highKey = static_cast<int16_t>(block);
+                nodeInsert(parent, top);
+            }
+        }
         if (h->elements == nullptr)
             continue;
         LayerNode *sub = nullptr;
@@ -683,8 +704,7 @@ void loopEdgesToLayer(LoopEdge *edges, LayerNode **root, int *count)
             continue;
         char name[16];
         std::snprintf(name, sizeof name, "F%d", position);
-        int key = position > LAYER_KEY_MAX ? LAYER_KEY_MAX : position;
-        layerAdd(sub, name, static_cast<int16_t>(key), top);
+        layerAdd(sub, name, static_cast<int16_t>(key), parent);
     }
     *root = top;
     if (count != nullptr)

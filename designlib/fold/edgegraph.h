@@ -33,6 +33,8 @@
 #define LOOP_GROUP_NONE 1000
 #define LOOP_GROUP_FIRST 1001
 #define LOOP_GROUP_LAST 1999
+// Positions per block layer of a large edge layer.
+#define LOOP_EDGE_LAYER_BLOCK 10000
 
 // ---- Element marks --------------------------------------------------------------
 
@@ -115,10 +117,13 @@ void loopEdgeRemove(LoopEdge *edge, LoopEdge **edges);
 void loopRemoveDuplicateEdges(LoopEdge **edges, LoopVertex **nodes, int *count);
 
 // A new layer tree (new root) with one sub-layer per element-holding half,
-// named "F%d" with n and keyed n (n its 1-based position in the list; keys
-// above LAYER_KEY_MAX share that key and keep list order). The sub-layers'
-// trees are built over the halves' own element lists (shared, not copied).
-// *count receives the number of halves; *root is null for an empty list.
+// named "F%d" with n and keyed n (n its 1-based position in the list). A
+// list longer than LAYER_KEY_MAX halves, whose positions do not fit the
+// keys, is laid out in block layers "B1", "B2", ... (keyed 1, 2, ...) of
+// LOOP_EDGE_LAYER_BLOCK positions each, the sub-layers keyed from 1 inside
+// each block; layer order stays list order. The sub-layers' trees are built
+// over the halves' own element lists (shared, not copied). *count receives
+// the number of halves; *root is null for an empty list.
 void loopEdgesToLayer(LoopEdge *edges, LayerNode **root, int *count);
 
 // Gives the whole graph back to the pools (element lists freed when

@@ -395,6 +395,14 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
         return a.index < b.index;
     });
 
+    // Appending walks to the end of a list: keep the ends at hand.
+    LoopRecord **ringTail = rings;
+    while (*ringTail != nullptr)
+        ringTail = &(*ringTail)->next;
+    LoopRecord **openTail = openPieces;
+    while (*openTail != nullptr)
+        openTail = &(*openTail)->next;
+
     LoopVertex *at = nullptr;
     while (!trace.path.empty() || trace.liveEdges > 0) {
         LoopEdge *g = nullptr;
@@ -420,8 +428,11 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
             }
             trace.path.resize(first);
             if (ringLength(ring) > LOOP_RING_MIN_LENGTH) {
-                if (loopRecordAppend(ring, nullptr, rings) == nullptr)
+                LoopRecord *record = loopRecordAppend(ring, nullptr, ringTail);
+                if (record == nullptr)
                     freeHalves(ring);
+                else
+                    ringTail = &record->next;
             } else {
                 freeHalves(ring);
             }
@@ -437,8 +448,11 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
             trace.path.pop_back();
             trace.onPath.erase(last->vertex);
             last->next = nullptr;
-            if (loopRecordAppend(last, endVertex, openPieces) == nullptr)
+            LoopRecord *record = loopRecordAppend(last, endVertex, openTail);
+            if (record == nullptr)
                 freeHalves(last);
+            else
+                openTail = &record->next;
             at = last->vertex;
             if (at != nullptr && at->edges != nullptr)
                 break;

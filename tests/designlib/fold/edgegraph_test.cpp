@@ -384,3 +384,55 @@ TEST(EdgeGraph, EmptyAndNullLayersGiveNoGraph)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EdgeGraph, LargeEdgeLayerGoesIntoBlocksKeepingListOrder)
+{
+    // 16,000 separate lines: 32,000 halves, more positions than keys.
+    DesignElement *lines = nullptr;
+    DesignElement *tail = nullptr;
+    for (int i = 0; i < 16000; i++)
+        elemAppendTail(line((i % 400) * 3.0f, (i / 400) * 3.0f, (i % 400) * 3.0f + 1, (i / 400) * 3.0f), &lines,
+                       &tail);
+    Graph g(lines);
+    LayerNode *root = nullptr;
+    int count = 0;
+    loopEdgesToLayer(g.edges, &root, &count);
+    EXPECT_EQ(count, 32000);
+    std::vector<const LayerNode *> blocks;
+    layerfix::entries(root, &blocks);
+    ASSERT_EQ(blocks.size(), 4u);
+    for (size_t b = 0; b < blocks.size(); b++) {
+        EXPECT_EQ(layerfix::name(blocks[b]), "B" + std::to_string(b + 1));
+        EXPECT_EQ(blocks[b]->lowKey, (int)b + 1);
+    }
+    std::vector<const LayerNode *> last;
+    layerfix::entries(blocks[3], &last);
+    ASSERT_EQ(last.size(), 1000u);
+    EXPECT_EQ(layerfix::name(last.back()), "F31999");
+    EXPECT_EQ(last.back()->lowKey, 1999);
+    // The layer walks in list order: a graph built from it has the same
+    // chains in the same order.
+    std::vector<Point2> before;
+    for (LoopEdge *h = g.edges; h != nullptr; h = h->next)
+        if (h->elements != nullptr)
+            before.push_back(h->elements->line.seg.start);
+    LoopEdge *edges = nullptr;
+    LoopVertex *nodes = nullptr;
+    int16_t group;
+    loopBuildGraph(root, 1, &group, &edges, &nodes);
+    std::vector<Point2> after;
+    for (LoopEdge *h = edges; h != nullptr; h = h->next)
+        if (h->elements != nullptr)
+            after.push_back(h->elements->line.seg.start);
+    ASSERT_EQ(after.size(), before.size());
+    // Both lists were pushed on their fronts: the second is the first
+    // reversed.
+    for (size_t i = 0; i < before.size(); i++)
+        EXPECT_TRUE(geomSamePoint(&before[i], &after[after.size() - 1 - i])) << i;
+    loopGraphRelease(&edges, &nodes, true);
+    nodeFreeTreeKeep(&root);
+}
+
+}  // namespace
