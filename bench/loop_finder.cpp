@@ -7,6 +7,10 @@
 // box (the right side of the outline starts 0.5 mm above its corner). The
 // 10^5 / 10^4 time ratio of each must stay at most 20 (linear growth gives
 // about 10; a step quadratic in the number of segments gives about 100).
+// The gap-line path gives a layer up once splitting it meets 10,000
+// crossings (touching ends count), which grids of 10^4 segments and more
+// reach; so the gap step itself is also timed inside mode 8 at 1.5625 on
+// the gapped grid, where no such budget applies.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +101,8 @@ struct Run {
     int open;
     double gapSeconds;
     int gapLines;
+    double closeSeconds;
+    int closedLoops;
 };
 
 Run run(int side)
@@ -125,9 +131,19 @@ Run run(int side)
         r.gapLines++;
     elemFreeList(&lines);
     nodeFreeTree(&tree);
+
+    tree = grid(side, true, &segments);
+    t0 = Clock::now();
+    loopFindLoops(LOOP_MODE_OPEN, 1.5625f, &tree, &gapLines, &sum, &diff, &outer, &contours, &count, &level);
+    r.closeSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    for (Contour *c = contours; c != nullptr; c = c->next)
+        r.closedLoops += c->orientationClass != 3;
+    contourFreeList(&contours);
+    nodeFreeTree(&tree);
     std::printf("%3d x %3d boxes, %6d segments: mode 8 %9.2f ms, %5d loops, %5d open chains; "
-                "gap lines %9.2f ms, %5d lines\n",
-                side, side, r.segments, 1e3 * r.findSeconds, r.loops, r.open, 1e3 * r.gapSeconds, r.gapLines);
+                "gap lines %9.2f ms, %5d lines; gaps closed in mode 8 %9.2f ms, %5d loops\n",
+                side, side, r.segments, 1e3 * r.findSeconds, r.loops, r.open, 1e3 * r.gapSeconds, r.gapLines,
+                1e3 * r.closeSeconds, r.closedLoops);
     return r;
 }
 
@@ -140,5 +156,7 @@ int main()
     Run large = run(61);    // about 10^5
     std::printf("mode 8 ratio 10^5 / 10^4: %.2f (target at most 20)\n", large.findSeconds / medium.findSeconds);
     std::printf("gap lines ratio 10^5 / 10^4: %.2f (target at most 20)\n", large.gapSeconds / medium.gapSeconds);
+    std::printf("mode 8 with gap closing ratio 10^5 / 10^4: %.2f (target at most 20)\n",
+                large.closeSeconds / medium.closeSeconds);
     return 0;
 }
