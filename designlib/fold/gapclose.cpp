@@ -12,6 +12,7 @@
 #include "designlib/fold/gapclose.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -569,6 +570,38 @@ static void copyCutLines(Design *design, LayerNode *layer, bool onlyOneAndNinete
     }
 }
 
+// A tree over the list (automatic key step). Past the key range the list is
+// laid out in sub-layers of LOOP_EDGE_LAYER_BLOCK elements: one tree would
+// give the rest of the elements one saturated key, chaining them one below
+// the other, and the recursive splitting would overflow the stack on it.
+static LayerNode *treeOver(DesignElement *list)
+{
+    int count = 0;
+    for (DesignElement *e = list; e != nullptr && count <= LAYER_KEY_MAX; e = e->next)
+        count++;
+    LayerNode *tree = nullptr;
+    if (count < LAYER_KEY_MAX - 100) {
+        layerBuild(list, 0, &tree);
+        return tree;
+    }
+    tree = nodeNew();
+    int block = 0;
+    while (list != nullptr) {
+        DesignElement *chunk = list;
+        DesignElement *last = list;
+        for (int n = 1; n < LOOP_EDGE_LAYER_BLOCK && last->next != nullptr; n++)
+            last = last->next;
+        list = last->next;
+        last->next = nullptr;
+        LayerNode *sub = nullptr;
+        layerBuild(chunk, 0, &sub);
+        char name[16];
+        std::snprintf(name, sizeof name, "C%d", ++block);
+        layerAdd(sub, name, static_cast<int16_t>(block), tree);
+    }
+    return tree;
+}
+
 LayerNode *loopLayerCutTree(Design *design, LayerNode *layer, const DesignElement *extra, int typesOneAndNineteen)
 {
     if (layer == nullptr)
@@ -577,9 +610,7 @@ LayerNode *loopLayerCutTree(Design *design, LayerNode *layer, const DesignElemen
     copyCutLines(design, layer, typesOneAndNineteen != 0, &list);
     if (typesOneAndNineteen == 0 && extra != nullptr)
         elemConcat(elemCopyList(extra), &list);
-    LayerNode *tree = nullptr;
-    layerBuild(list, 0, &tree);
-    return tree;
+    return treeOver(list);
 }
 
 // Split mode 4 on a tree: double lines out, then the gap lines.
@@ -612,7 +643,7 @@ DesignElement *loopGapLines(Design *design, LayerNode *layer, const DesignElemen
             if (item != nullptr && item->info != nullptr && item->info->layerType <= 2)
                 copyCutLines(design, item, false, &list);
         }
-        layerBuild(list, 0, &tree);
+        tree = treeOver(list);
     }
     DesignElement *lines = gapLinesOfTree(&tree, tolerance);
     if (layer != nullptr) {
@@ -623,8 +654,7 @@ DesignElement *loopGapLines(Design *design, LayerNode *layer, const DesignElemen
     if (lines == nullptr)
         return nullptr;
     // Both passes may close the same gap: the doubles go.
-    LayerNode *joined = nullptr;
-    layerBuild(lines, 0, &joined);
+    LayerNode *joined = treeOver(lines);
     splitOverlaps(joined, joined, GEOM_TOL);
     DesignElement *result = nullptr;
     nodeCollectElements(joined, &result);

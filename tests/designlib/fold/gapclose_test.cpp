@@ -331,3 +331,28 @@ TEST(GapClose, GapLinesOfTypeNineteenLinesAndOfTheRootLayers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GapClose, LayerPastTheKeyRangeGivesItsGapLines)
+{
+    // 40,000 lines in rows, 1.2 apart end to start: more elements than
+    // keys, and as many gap lines.
+    DesignElement *lines = nullptr, *tail = nullptr;
+    for (int i = 0; i < 40000; i++) {
+        float x = (i % 200) * 3.0f, y = (i / 200) * 3.0f;
+        elemAppendTail(line(x, y, x + 1.8f, y), &lines, &tail);
+    }
+    LayerNode *root = layerNewNamed("L");
+    LayerNode *sub = nullptr;
+    layerBuild(lines, 0, &sub);
+    layerAdd(sub, "S", 100, root);
+    DesignElement *gaps = loopGapLines(nullptr, root, nullptr, 0, 1.5625f);
+    EXPECT_EQ(linefix::length(gaps), 200 * 199);
+    for (DesignElement *e = gaps; e != nullptr; e = e->next)
+        EXPECT_NEAR(e->line.seg.length, 1.2f, 1e-3);
+    elemFreeList(&gaps);
+    nodeFreeTree(&root);
+}
+
+}  // namespace
