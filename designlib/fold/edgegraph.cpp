@@ -74,11 +74,15 @@ void loopClearSplitMarks(DesignElement *list)
 
 // ---- Point hashing ----------------------------------------------------------------------
 
-// Cells of the coincidence tolerance: two points that are the same within
-// 0.005 in x and in y lie in the same or neighbouring cells.
-static int64_t cellOf(float v)
+// Cells of twice the coincidence tolerance: the points that are the same as
+// p within 0.005 in x and in y lie in the at most four cells met by the
+// square of half-width 0.005 around p (the cell size must stay above twice
+// the reach used below).
+#define LOOP_CELL_SIZE (2.0 * GEOM_TOL)
+
+static int64_t cellOf(double v)
 {
-    double q = std::floor(static_cast<double>(v) / GEOM_TOL);
+    double q = std::floor(v / LOOP_CELL_SIZE);
     if (!(q > -1e15 && q < 1e15))
         return 0;   // non-finite or absurd coordinates share one cell; the point test decides
     return static_cast<int64_t>(q);
@@ -89,14 +93,47 @@ static uint64_t cellKey(int64_t cx, int64_t cy)
     return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
 }
 
+static uint64_t pointKey(const Point2 *p)
+{
+    return cellKey(cellOf(p->x), cellOf(p->y));
+}
+
 template <typename Visit>
 static void visitNeighbourCells(const Point2 *p, Visit visit)
 {
-    int64_t cx = cellOf(p->x), cy = cellOf(p->y);
-    for (int dx = -1; dx <= 1; dx++)
-        for (int dy = -1; dy <= 1; dy++)
-            visit(cellKey(cx + dx, cy + dy));
+    // A little wider than the tolerance: the point test rounds in float.
+    const double reach = 1.01 * GEOM_TOL;
+    int64_t x0 = cellOf(p->x - reach), x1 = cellOf(p->x + reach);
+    int64_t y0 = cellOf(p->y - reach), y1 = cellOf(p->y + reach);
+    for (int64_t cx = x0; cx <= x1 && cx - x0 < 2; cx++)
+        for (int64_t cy = y0; cy <= y1 && cy - y0 < 2; cy++)
+            visit(cellKey(cx, cy));
 }
+
+// Values filed by cell: one hash entry per cell heading a chain of entries
+// in flat arrays (few allocations for 10^5 points).
+struct CellChains {
+    std::unordered_map<uint64_t, int> head;
+    std::vector<int> next;
+    std::vector<int> value;
+
+    void add(uint64_t key, int v)
+    {
+        auto slot = head.try_emplace(key, -1).first;
+        next.push_back(slot->second);
+        value.push_back(v);
+        slot->second = static_cast<int>(value.size()) - 1;
+    }
+    template <typename Visit>
+    void visit(uint64_t key, Visit visit) const
+    {
+        auto found = head.find(key);
+        if (found == head.end())
+            return;
+        for (int i = found->second; i >= 0; i = next[i])
+            visit(value[i]);
+    }
+};
 
 // ---- The layer walk ----------------------------------------------------------------------
 
@@ -110,7 +147,8 @@ struct LoopLayerWalk {
     std::vector<LoopWalkItem> items;
     size_t cursor;
     // End points of the curve elements: cell -> positions in items.
-    std::unordered_map<uint64_t, std::vector<int>> ends;
+    CellChains ends;
+    std::vector<int> found;   // scratch of loopCandidatesAt
 };
 
 LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
@@ -143,11 +181,11 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
         Point2 s, t;
         elemStart(e, &s);
         elemEnd(e, &t);
-        uint64_t ks = cellKey(cellOf(s.x), cellOf(s.y));
-        uint64_t kt = cellKey(cellOf(t.x), cellOf(t.y));
-        walk->ends[ks].push_back(position);
+        uint64_t ks = pointKey(&s);
+        uint64_t kt = pointKey(&t);
+        walk->ends.add(ks, position);
         if (kt != ks)
-            walk->ends[kt].push_back(position);
+            walk->ends.add(kt, position);
     }
     return walk;
 }
@@ -226,11 +264,10 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
         tail = e;
     };
     if (walk != nullptr && walk->tree == tree) {
-        std::vector<int> positions;
+        std::vector<int> &positions = walk->found;
+        positions.clear();
         visitNeighbourCells(point, [&](uint64_t key) {
-            auto found = walk->ends.find(key);
-            if (found != walk->ends.end())
-                positions.insert(positions.end(), found->second.begin(), found->second.end());
+            walk->ends.visit(key, [&](int position) { positions.push_back(position); });
         });
         // Layer order, each element once (both of its ends may be listed).
         std::sort(positions.begin(), positions.end());
@@ -269,8 +306,8 @@ DesignElement *loopTakeCandidate(DesignElement *element)
 // The builder's vertices by cell, each with its creation number, so that of
 // several vertices at one point the newest (the first in the list) is found.
 struct NodeIndex {
-    std::unordered_map<uint64_t, std::vector<std::pair<int, LoopVertex *>>> cells;
-    int created = 0;
+    CellChains cells;                 // cell -> creation number
+    std::vector<LoopVertex *> made;   // by creation number
 };
 
 static LoopVertex *findNode(LoopVertex *nodes, const Point2 *point, NodeIndex *index)
@@ -281,19 +318,14 @@ static LoopVertex *findNode(LoopVertex *nodes, const Point2 *point, NodeIndex *i
                 return v;
         return nullptr;
     }
-    LoopVertex *best = nullptr;
-    int bestNumber = -1;
+    int best = -1;
     visitNeighbourCells(point, [&](uint64_t key) {
-        auto found = index->cells.find(key);
-        if (found == index->cells.end())
-            return;
-        for (const auto &entry : found->second)
-            if (entry.first > bestNumber && geomSamePoint(&entry.second->point, point)) {
-                best = entry.second;
-                bestNumber = entry.first;
-            }
+        index->cells.visit(key, [&](int number) {
+            if (number > best && geomSamePoint(&index->made[number]->point, point))
+                best = number;
+        });
     });
-    return best;
+    return best >= 0 ? index->made[best] : nullptr;
 }
 
 static LoopVertex *attach(LoopEdge *edge, const Point2 *point, LoopVertex **nodes, NodeIndex *index)
@@ -306,8 +338,10 @@ static LoopVertex *attach(LoopEdge *edge, const Point2 *point, LoopVertex **node
         v->point = *point;
         v->next = *nodes;
         *nodes = v;
-        if (index != nullptr)
-            index->cells[cellKey(cellOf(point->x), cellOf(point->y))].push_back({index->created++, v});
+        if (index != nullptr) {
+            index->cells.add(pointKey(point), static_cast<int>(index->made.size()));
+            index->made.push_back(v);
+        }
     }
     edge->vertex = v;
     edge->nextAtVertex = v->edges;

@@ -96,7 +96,9 @@ LoopVertex *loopNodeAttach(LoopEdge *edge, const Point2 *point, LoopVertex **nod
 // edges pushed in pairs, the element-holding half first). *group starts at
 // 1000 and takes the number of the last group marker of 1001 to 1999 in the
 // layer. one is always 1. Split marks are removed from the layer's elements.
-// Vertex labels number the connected components from 1.
+// Vertex labels number the connected components from 1 (the label as
+// merged while building; a vertex's word holds it unclipped, its label is
+// clipped to 32767).
 void loopBuildGraph(LayerNode *tree, int one, int16_t *group, LoopEdge **edges, LoopVertex **nodes);
 
 // Detaches the edge from its start vertex (degree down by one) and clears

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "designlib/chain.h"
@@ -286,32 +285,35 @@ struct StartEntry {
     DesignElement *previous;
 };
 
+// A vertex's word holds 1 + the place on the path of the path edge that
+// leaves it, 0 when none does; the halves of an edge still in the graph are
+// each other's partners, and a half taken loses its partner (the partner
+// of a half taken goes back to the pool still naming the taken half, which
+// no longer names it). No map is needed for either question.
 struct Trace {
     std::vector<LoopEdge *> order;   // the graph's list as it was
-    std::unordered_map<const LoopEdge *, int> position;
-    std::vector<char> alive;
     int liveEdges = 0;
     std::vector<StartEntry> starts;
     size_t startCursor = 0;
     std::vector<LoopEdge *> path;
-    std::unordered_map<const LoopVertex *, size_t> onPath;
 };
 
 }  // namespace
 
-static bool isAlive(const Trace &trace, const LoopEdge *h)
+static bool isAlive(const LoopEdge *h)
 {
-    auto found = trace.position.find(h);
-    return found != trace.position.end() && trace.alive[found->second];
+    return h->partner != nullptr && h->partner != h && h->partner->partner == h;
 }
 
-static void retire(Trace *trace, const LoopEdge *h)
+static size_t pathPlace(const LoopVertex *v)
 {
-    auto found = trace->position.find(h);
-    if (found != trace->position.end() && trace->alive[found->second]) {
-        trace->alive[found->second] = 0;
-        trace->liveEdges--;
-    }
+    return v != nullptr && v->word > 0 ? static_cast<size_t>(v->word) : 0;
+}
+
+static void setPathPlace(LoopVertex *v, size_t place)
+{
+    if (v != nullptr)
+        v->word = static_cast<int32_t>(place);
 }
 
 // loopTraceStart over the remaining graph, from the sorted element list.
@@ -319,7 +321,7 @@ static LoopEdge *nextStart(Trace *trace)
 {
     while (trace->startCursor < trace->starts.size()) {
         const StartEntry &entry = trace->starts[trace->startCursor];
-        if (!isAlive(*trace, entry.half)) {
+        if (!isAlive(entry.half)) {
             trace->startCursor++;
             continue;
         }
@@ -352,9 +354,9 @@ static LoopVertex *takeHalf(Trace *trace, LoopEdge *g)
 {
     loopEdgeDetach(g);
     LoopEdge *twin = g->partner;
-    retire(trace, g);
     g->partner = nullptr;
     g->next = nullptr;
+    trace->liveEdges--;
     if (twin == nullptr || twin == g)
         return g->vertex;
     if (g->elements == nullptr) {
@@ -362,7 +364,7 @@ static LoopVertex *takeHalf(Trace *trace, LoopEdge *g)
         twin->elements = nullptr;
         elemReverseList(&g->elements);
     }
-    retire(trace, twin);
+    trace->liveEdges--;
     LoopVertex *reached = twin->vertex;
     loopEdgeDetach(twin);
     elemFreeList(&twin->elements);
@@ -378,8 +380,6 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
     int position = 0;
     for (LoopEdge *h = *edges; h != nullptr; h = h->next, position++) {
         trace.order.push_back(h);
-        trace.position[h] = position;
-        trace.alive.push_back(1);
         trace.liveEdges++;
         DesignElement *previous = nullptr;
         int index = 0;
@@ -403,6 +403,9 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
     while (*openTail != nullptr)
         openTail = &(*openTail)->next;
 
+    for (LoopVertex *v = *nodes; v != nullptr; v = v->next)
+        setPathPlace(v, 0);
+
     LoopVertex *at = nullptr;
     while (!trace.path.empty() || trace.liveEdges > 0) {
         LoopEdge *g = nullptr;
@@ -416,14 +419,14 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
         LoopVertex *reached = takeHalf(&trace, g);
         bool deadEnd = reached == nullptr || reached->edges == nullptr;
         trace.path.push_back(g);
-        trace.onPath[from] = trace.path.size() - 1;
+        setPathPlace(from, trace.path.size());
 
-        auto closing = trace.onPath.find(reached);
-        if (closing != trace.onPath.end()) {
-            size_t first = closing->second;
+        size_t closing = pathPlace(reached);
+        if (closing > 0 && closing <= trace.path.size() && trace.path[closing - 1]->vertex == reached) {
+            size_t first = closing - 1;
             LoopEdge *ring = trace.path[first];
             for (size_t i = first; i < trace.path.size(); i++) {
-                trace.onPath.erase(trace.path[i]->vertex);
+                setPathPlace(trace.path[i]->vertex, 0);
                 trace.path[i]->next = i + 1 < trace.path.size() ? trace.path[i + 1] : nullptr;
             }
             trace.path.resize(first);
@@ -446,7 +449,7 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
         while (deadEnd && !trace.path.empty()) {
             LoopEdge *last = trace.path.back();
             trace.path.pop_back();
-            trace.onPath.erase(last->vertex);
+            setPathPlace(last->vertex, 0);
             last->next = nullptr;
             LoopRecord *record = loopRecordAppend(last, endVertex, openTail);
             if (record == nullptr)
@@ -464,7 +467,7 @@ void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, Lo
     // goes back with its elements. The graph's own links are not followed:
     // the walk has reused the next links of the halves it took.
     for (LoopEdge *h : trace.order) {
-        if (!isAlive(trace, h))
+        if (!isAlive(h))
             continue;
         loopEdgeDetach(h);
         elemFreeList(&h->elements);

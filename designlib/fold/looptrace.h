@@ -52,6 +52,7 @@ void loopNodeRemove(LoopVertex *node, LoopVertex **nodes);
 // order and hold their elements in walk direction; an open piece holds one
 // edge and its end vertex as reference (given back to the pool already:
 // compare, do not follow). Rings of total length up to 0.005 are freed.
+// The vertices' word serves the walk as scratch.
 void loopTraceLoops(LoopEdge **edges, LoopVertex **nodes, LoopRecord **rings, LoopRecord **openPieces);
 
 #endif

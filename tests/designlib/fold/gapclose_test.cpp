@@ -356,3 +356,27 @@ TEST(GapClose, LayerPastTheKeyRangeGivesItsGapLines)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GapClose, CurvedTargetsAreCutAtTheFoot)
+{
+    struct Case {
+        const char *what;
+        DesignElement *target;
+        Point2 foot;
+    };
+    Case cases[] = {
+        {"Bezier", regionfix::bezier({0, 0}, {10, 10}, {20, 10}, {30, 0}), {15, 7.5f}},
+        {"arc", layerfix::arc(15, 0, 7.5f, 0.2f, 2.7f), {15, 7.5f}},
+    };
+    for (Case &c : cases) {
+        std::vector<int> degrees;
+        TraceCount t = closeAndTrace(list({c.target, line(15, 8.0f, 15, 20)}), 1, &degrees);
+        std::sort(degrees.begin(), degrees.end());
+        EXPECT_EQ(degrees, (std::vector<int>{1, 1, 1, 3})) << c.what;
+        EXPECT_EQ(t.open, 3) << c.what;
+    }
+}
+
+}  // namespace
