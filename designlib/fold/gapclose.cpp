@@ -3,16 +3,13 @@
 // reaches it through loopGapLines.
 //
 // The dead ends search the edges' elements near them. The edge layer
-// (loopEdgesToLayer) is what the rebuilt graph comes from, but it is not
-// searched: its keys saturate at LAYER_KEY_MAX on large graphs, and a run of
-// equal keys makes a chain no box query can prune. The search uses a box
-// hierarchy over the same elements instead and visits the hits in layer
+// (loopEdgesToLayer) is what the rebuilt graph comes from; the search runs
+// on a box hierarchy over the same elements and visits the hits in layer
 // order (edge position, then place in the edge), so the first of equally
-// near candidates is the one the layer query would give.
+// near candidates is the one a query of the edge layer would give.
 #include "designlib/fold/gapclose.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -570,35 +567,11 @@ static void copyCutLines(Design *design, LayerNode *layer, bool onlyOneAndNinete
     }
 }
 
-// A tree over the list (automatic key step). Past the key range the list is
-// laid out in sub-layers of LOOP_EDGE_LAYER_BLOCK elements: one tree would
-// give the rest of the elements one saturated key, chaining them one below
-// the other, and the recursive splitting would overflow the stack on it.
+// A tree over the list (automatic key step).
 static LayerNode *treeOver(DesignElement *list)
 {
-    int count = 0;
-    for (DesignElement *e = list; e != nullptr && count <= LAYER_KEY_MAX; e = e->next)
-        count++;
     LayerNode *tree = nullptr;
-    if (count < LAYER_KEY_MAX - 100) {
-        layerBuild(list, 0, &tree);
-        return tree;
-    }
-    tree = nodeNew();
-    int block = 0;
-    while (list != nullptr) {
-        DesignElement *chunk = list;
-        DesignElement *last = list;
-        for (int n = 1; n < LOOP_EDGE_LAYER_BLOCK && last->next != nullptr; n++)
-            last = last->next;
-        list = last->next;
-        last->next = nullptr;
-        LayerNode *sub = nullptr;
-        layerBuild(chunk, 0, &sub);
-        char name[16];
-        std::snprintf(name, sizeof name, "C%d", ++block);
-        layerAdd(sub, name, static_cast<int16_t>(block), tree);
-    }
+    layerBuild(list, 0, &tree);
     return tree;
 }
 
