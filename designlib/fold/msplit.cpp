@@ -261,6 +261,30 @@ struct Descent {
     bool found;     // DESCENT_CROSS: a crossing was seen
 };
 
+// Whether a hit point lies inside the element, away from both its ends.
+static bool insideElement(const DesignElement *e, const Point2 *p)
+{
+    Point2 start, end;
+    elemStart(e, &start);
+    elemEnd(e, &end);
+    return !geomSamePoint(p, &start) && !geomSamePoint(p, &end);
+}
+
+// The hits that cut one of the two elements. Elements that only meet at
+// their ends (every junction of a drawing split at its junctions) are
+// touched, not crossed: counted, they would use up a budget meant for
+// crossings on any drawing of a few thousand lines.
+static int cuttingHits(const DesignElement *a, const DesignElement *b, const CurveHit *hits, int count)
+{
+    int cutting = 0;
+    for (int i = 0; i < count; i++) {
+        Point2 p = {hits[i].x, hits[i].y};
+        if (insideElement(a, &p) || insideElement(b, &p))
+            cutting++;
+    }
+    return cutting;
+}
+
 // Leaf pair: the crossings handled (budget kinds), else 0.
 static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
@@ -296,10 +320,11 @@ static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
     if (count <= 0)
         return 0;
     int mode = overlaps && budget >= 101 ? 2 : 1;
+    int cutting = cuttingHits(ea, eb, hits, count);
     loopSplitLeaf(hits, count, mode, a);
     loopHitsSwap(hits, count);
     loopSplitLeaf(hits, count, mode, b);
-    return count;
+    return cutting;
 }
 
 // Whether the call goes into A rather than B; leaves of both give neither.

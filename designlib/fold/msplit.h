@@ -50,7 +50,9 @@ void loopHitsSwap(CurveHit *hits, int count);
 void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf);
 
 // Splitting at mutual crossings; a and b may be the same tree. The budget
-// variants return the crossings handled and stop once the budget is used.
+// variants return the crossings handled (hits inside one of the two
+// elements; elements meeting only at their ends do not count) and stop once
+// the budget is used.
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b);
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b);
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance);

@@ -231,6 +231,26 @@ TEST(GapClose, FindGapLinesFreesTheTreeAndGivesUpAtTheCrossingBudget)
     EXPECT_EQ(gaps, nullptr);
 }
 
+// 12,000 lines end to end meet at 11,999 junctions: touches, which leave the
+// crossing budget alone, so the one 0.5 gap in the zig-zag is still closed.
+TEST(GapClose, JunctionsDoNotCountAsCrossings)
+{
+    DesignElement *zigzag = nullptr;
+    for (int i = 0; i < 12000; i++) {
+        float x0 = 3.0f * i, y0 = (i % 2) * 5.0f, x1 = 3.0f * (i + 1), y1 = ((i + 1) % 2) * 5.0f;
+        if (i == 6000)   // ends 0.5 short of the next line's start
+            y1 = 5.0f - 0.5f, x1 = x0 + 3.0f * (4.5f / 5.0f);
+        elemAppend(&zigzag, line(x0, y0, x1, y1));
+    }
+    LayerNode *tree = nullptr;
+    layerBuild(zigzag, 0, &tree);
+    DesignElement *gaps = loopFindGapLines(&tree, 1);
+    EXPECT_EQ(tree, nullptr);
+    ASSERT_EQ(linefix::length(gaps), 1);
+    EXPECT_NEAR(gaps->line.seg.length, std::hypot(0.3f, 0.5f), 1e-3);
+    elemFreeList(&gaps);
+}
+
 // A layer (root "L") holding the lines.
 LayerNode *layerOf(DesignElement *lines)
 {

@@ -318,3 +318,33 @@ TEST(MutualSplit, DescentsOfAChainDeepTree)
 }
 
 }   // namespace
+
+namespace {
+
+// A zig-zag of 12,000 lines meets itself at 11,999 junctions, end to end:
+// touches, not crossings, so the budget of 10,000 is not touched. A comb of
+// real crossings counts each one.
+TEST(MutualSplit, BudgetCountsCrossingsNotJunctions)
+{
+    DesignElement *zigzag = nullptr;
+    for (int i = 0; i < 12000; i++)
+        elemAppend(&zigzag, line(i, (i % 2) * 5.0f, i + 1, ((i + 1) % 2) * 5.0f));
+    LayerNode *t = tree(zigzag);
+    EXPECT_EQ(loopSplitTreesBudget(10000, t, t), 0);
+    EXPECT_EQ(elements(zigzag).size(), 12000u);
+    nodeFreeTree(&t);
+
+    DesignElement *bar = line(0, 0, 100, 0);
+    DesignElement *teeth = nullptr;
+    for (int i = 0; i < 10; i++)   // five crossing the bar, five ending on it
+        elemAppend(&teeth, line(5 + 10 * i, -5, 5 + 10 * i, i < 5 ? 5.0f : 0.0f));
+    LayerNode *ta = tree(bar);
+    LayerNode *tb = tree(teeth);
+    EXPECT_EQ(loopSplitTreesBudget(100, ta, tb), 10);   // the five T-ends cut the bar too
+    EXPECT_EQ(elements(bar).size(), 11u);
+    EXPECT_EQ(loopSplitTreesBudget(100, ta, tb), 0);    // now all meet at ends
+    nodeFreeTree(&ta);
+    nodeFreeTree(&tb);
+}
+
+}   // namespace
