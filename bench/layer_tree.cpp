@@ -4,9 +4,13 @@
 // 10^5 / 10^4 ratios. Targets: build and whole-layer ratio at most 15 for
 // every pattern; box query ratio at most 3 on the grid.
 //
-// The walks are memory-bound: 10^4 lines fit in the caches, 10^5 do not,
-// so wall-clock ratios on a loaded machine run above the work ratios. To
-// see the work alone, count instructions, for example with
+// New records are carved in order from the pools' blocks, so a tree built
+// in key order (grid, one key) is walked in address order. With random keys
+// the build and the walk visit nodes in an order unrelated to their place
+// in memory: at 10^4 lines the tree stays in the caches, at 10^5 nearly
+// every visit misses them, so those two wall-clock ratios measure the cache
+// sizes rather than the work (whose instruction counts grow about 10 to 13
+// times). To see the work alone, count instructions, for example with
 //   valgrind --tool=callgrind build/release/bench/bench_layer_tree
 // (slow), or compare the per-line times printed here.
 #include <chrono>
@@ -181,7 +185,7 @@ int main()
     bool ok = true;
     std::printf("%-34s %8s %10s %10s %10s %8s\n", "pattern", "lines", "build s", "whole s",
                 "1000 box s", "found");
-    run(GRID, 10000);
+    run(GRID, 10000);   // the heap grows once, before anything is timed
     for (Pattern p : {GRID, RANDOM_KEYS, ONE_KEY}) {
         Figures small = run(p, 10000);
         Figures large = run(p, 100000);
