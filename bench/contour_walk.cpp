@@ -54,17 +54,7 @@ LayerNode *joinTrees(LayerNode **trees, int count)
         return trees[0];
     LayerNode *left = joinTrees(trees, count / 2);
     LayerNode *right = joinTrees(trees + count / 2, count - count / 2);
-    LayerNode *node = nodeNew();
-    node->type = NODE_BRANCH;
-    node->left = left;
-    node->right = right;
-    left->parent = node;
-    right->parent = node;
-    node->box = left->box;
-    geomBBoxUnion(&right->box, &node->box);
-    node->lowKey = left->lowKey < right->lowKey ? left->lowKey : right->lowKey;
-    node->highKey = left->highKey > right->highKey ? left->highKey : right->highKey;
-    return node;
+    return nodeJoin(left, right);
 }
 
 double walkTime(int side)

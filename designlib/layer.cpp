@@ -147,6 +147,22 @@ void nodeFreeTreeKeep(LayerNode **treeSlot)
     nodeFreeTreeWalk(treeSlot, false);
 }
 
+LayerNode *nodeJoin(LayerNode *left, LayerNode *right)
+{
+    LayerNode *node = nodeNew();
+    node->type = NODE_BRANCH;
+    node->left = left;
+    node->right = right;
+    left->parent = node;
+    right->parent = node;
+    node->box = left->box;
+    geomBBoxUnion(&right->box, &node->box);
+    node->unbounded = (left->unbounded || right->unbounded) ? 1 : 0;
+    node->lowKey = left->lowKey < right->lowKey ? left->lowKey : right->lowKey;
+    node->highKey = left->highKey > right->highKey ? left->highKey : right->highKey;
+    return node;
+}
+
 void nodeReleasePool(void)
 {
     if (slabReleaseAll(&g_nodeSlabs))

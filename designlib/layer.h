@@ -124,6 +124,9 @@ void layerInfoRelease(LayerInfo *info);
 // Frees a whole tree: nodes, infos and the elements of the leaves. Instances
 // and the designs they place stay. Clears the pointer.
 void nodeFreeTree(LayerNode **node);
+// A new plain branch over two subtrees: their boxes and flags joined, the
+// key range of both; both point back to it.
+LayerNode *nodeJoin(LayerNode *left, LayerNode *right);
 // Gives the node pool's memory back to the heap once every node has come
 // back to it; while some node is still in use the pool keeps it all.
 void nodeReleasePool(void);

@@ -162,18 +162,7 @@ static LayerNode *buildBalanced(DesignElement **cursor, int count)
     int half = count / 2;
     LayerNode *left = buildBalanced(cursor, half);
     LayerNode *right = buildBalanced(cursor, count - half);
-    LayerNode *node = nodeNew();
-    node->type = NODE_BRANCH;
-    node->left = left;
-    node->right = right;
-    left->parent = node;
-    right->parent = node;
-    node->box = left->box;
-    geomBBoxUnion(&right->box, &node->box);
-    node->unbounded = (left->unbounded || right->unbounded) ? 1 : 0;
-    node->lowKey = left->lowKey;
-    node->highKey = right->highKey;
-    return node;
+    return nodeJoin(left, right);
 }
 
 // Keys never fall along the list (the step is not negative and saturates

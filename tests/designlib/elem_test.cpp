@@ -10,7 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "layer_fixture.h"
+
 namespace {
+
+using layerfix::listOf;
 
 class ElemStore : public ::testing::Test {
 protected:
@@ -45,14 +49,6 @@ bool restIsZero(const DesignElement *e)
 {
     size_t from = offsetof(DesignElement, orderKey);
     return allZero(reinterpret_cast<const char *>(e) + from, elemRecordSize(e->kind) - from);
-}
-
-std::vector<DesignElement *> listOf(DesignElement *head)
-{
-    std::vector<DesignElement *> v;
-    for (DesignElement *e = head; e != nullptr; e = e->next)
-        v.push_back(e);
-    return v;
 }
 
 TEST_F(ElemStore, EveryKindComesBackZeroedReusedOrNew)

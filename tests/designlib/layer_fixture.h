@@ -229,6 +229,24 @@ inline int checkTree(const LayerNode *root)
 
 // Gives every pool back to the heap so that each test starts clean and the
 // leak checker sees only real leaks.
+// The elements of a list, in list order.
+inline std::vector<DesignElement *> listOf(DesignElement *head)
+{
+    std::vector<DesignElement *> v;
+    for (DesignElement *e = head; e != nullptr; e = e->next)
+        v.push_back(e);
+    return v;
+}
+
+// Line i runs from (i, 0) to (i + 1, 1): its start x names it.
+inline DesignElement *lineList(int count)
+{
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (int i = 0; i < count; i++)
+        elemAppendTail(line(static_cast<float>(i), 0, static_cast<float>(i + 1), 1), &head, &tail);
+    return head;
+}
+
 // A tree over the list made by inserting its elements one by one, keys
 // from `key` up by `step` (capped at the last key). Step 0 gives every
 // element one key: the tree is then a chain as deep as the list is long.

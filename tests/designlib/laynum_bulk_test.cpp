@@ -35,23 +35,6 @@ struct NodeWithoutChainState {
 static_assert(sizeof(LayerNode) == sizeof(NodeWithoutChainState), "the node record grew");
 static_assert(offsetof(LayerNode, lowKey) == offsetof(NodeWithoutChainState, lowKey), "keys moved");
 
-// Line i runs from (i, 0) to (i + 1, 1): its start x names it.
-DesignElement *lineList(int count)
-{
-    DesignElement *head = nullptr, *tail = nullptr;
-    for (int i = 0; i < count; i++)
-        elemAppendTail(line(static_cast<float>(i), 0, static_cast<float>(i + 1), 1), &head, &tail);
-    return head;
-}
-
-std::vector<DesignElement *> listOf(DesignElement *head)
-{
-    std::vector<DesignElement *> v;
-    for (; head != nullptr; head = head->next)
-        v.push_back(head);
-    return v;
-}
-
 std::vector<const LayerNode *> leaves(const LayerNode *tree)
 {
     std::vector<const LayerNode *> out;

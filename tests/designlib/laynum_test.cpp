@@ -14,22 +14,6 @@ namespace {
 
 class LayerNumbering : public PoolTest {};
 
-DesignElement *lineList(int count)
-{
-    DesignElement *head = nullptr, *tail = nullptr;
-    for (int i = 0; i < count; i++)
-        elemAppendTail(line(i, 0, i + 1, 1), &head, &tail);
-    return head;
-}
-
-std::vector<DesignElement *> listOf(DesignElement *head)
-{
-    std::vector<DesignElement *> v;
-    for (; head != nullptr; head = head->next)
-        v.push_back(head);
-    return v;
-}
-
 std::vector<DesignElement *> elementsInOrder(const LayerNode *tree)
 {
     std::vector<const LayerNode *> nodes;

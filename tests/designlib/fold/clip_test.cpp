@@ -25,21 +25,13 @@ using layerfix::line;
 using regionfix::polygon;
 using regionfix::rectangle;
 
-std::vector<DesignElement *> elements(DesignElement *head)
-{
-    std::vector<DesignElement *> out;
-    for (DesignElement *e = head; e != nullptr; e = e->next)
-        out.push_back(e);
-    return out;
-}
-
 TEST(ClipToRegion, CreaseAcrossTheOutline)
 {
     DesignElement *region = rectangle(0, 0, 10, 10);
     for (int keepInside : {1, 0}) {
         DesignElement *list = line(-5, 5, 5, 5, 0, 2);
         loopClipToRegion(region, nullptr, (uint8_t)keepInside, 0, 0, &list);
-        std::vector<DesignElement *> kept = elements(list);
+        std::vector<DesignElement *> kept = layerfix::listOf(list);
         ASSERT_EQ(kept.size(), 1u) << keepInside;
         const Segment &s = kept[0]->line.seg;
         float from = keepInside ? 0 : -5, to = keepInside ? 5 : 0;
@@ -71,7 +63,7 @@ TEST(ClipToRegion, BoundaryPiecesAndNearCrossings)
     for (const Case &c : cases) {
         DesignElement *list = line(c.x1, c.y1, c.x2, c.y2, 0, c.lineType);
         loopClipToRegion(region, nullptr, 1, 0, 0, &list);
-        std::vector<DesignElement *> kept = elements(list);
+        std::vector<DesignElement *> kept = layerfix::listOf(list);
         EXPECT_EQ(kept.size(), c.kept) << c.name;
         if (!kept.empty() && c.keptEndX > -90) {
             EXPECT_NEAR(kept.back()->line.seg.end.x, c.keptEndX, 0.006) << c.name;
@@ -79,7 +71,7 @@ TEST(ClipToRegion, BoundaryPiecesAndNearCrossings)
         elemFreeList(&list);
     }
     // The region itself is never changed.
-    std::vector<DesignElement *> sides = elements(region);
+    std::vector<DesignElement *> sides = layerfix::listOf(region);
     ASSERT_EQ(sides.size(), 4u);
     EXPECT_EQ(sides[0]->line.seg.start.x, 0);
     EXPECT_EQ(sides[0]->line.seg.end.x, 10);
@@ -93,8 +85,8 @@ TEST(ClipToRegion, EmptyListLeavesEverythingAlone)
     DesignElement *list = nullptr;
     loopClipToRegion(region, nullptr, 1, 0, 0, &list);
     EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(elements(region).size(), 4u);
-    for (DesignElement *e : elements(region))
+    EXPECT_EQ(layerfix::listOf(region).size(), 4u);
+    for (DesignElement *e : layerfix::listOf(region))
         EXPECT_EQ(e->orderKey, 0);
     elemFreeList(&region);
 }

@@ -20,14 +20,6 @@ using regionfix::polygon;
 using regionfix::rectangle;
 using regionfix::tree;
 
-std::vector<DesignElement *> elements(DesignElement *head)
-{
-    std::vector<DesignElement *> out;
-    for (DesignElement *e = head; e != nullptr; e = e->next)
-        out.push_back(e);
-    return out;
-}
-
 // Every leaf below node, left to right; boxes of branches contain their
 // children's, and every child points back to its parent.
 void leaves(const LayerNode *node, std::vector<const DesignElement *> *out)
@@ -65,7 +57,7 @@ TEST(MutualSplit, CrossingLinesBecomeFourMarkedPieces)
     LayerNode *t = tree(list);
     int handled = loopSplitTreesBudget(100, t, t);
     EXPECT_GE(handled, 1);
-    std::vector<DesignElement *> pieces = elements(list);
+    std::vector<DesignElement *> pieces = layerfix::listOf(list);
     ASSERT_EQ(pieces.size(), 4u);
     std::vector<const DesignElement *> inTree;
     leaves(t, &inTree);
@@ -103,7 +95,7 @@ TEST(MutualSplit, MarkModesOnATee)
         elemAppend(&list, stem);
         LayerNode *t = tree(list);
         loopSplitTreesOverlap(budget, t, t);
-        std::vector<DesignElement *> pieces = elements(list);
+        std::vector<DesignElement *> pieces = layerfix::listOf(list);
         ASSERT_EQ(pieces.size(), 3u) << budget;
         EXPECT_GE(pieces[0]->lineType, LOOP_SPLIT_MARK);
         EXPECT_GE(pieces[1]->lineType, LOOP_SPLIT_MARK);
@@ -119,8 +111,8 @@ TEST(MutualSplit, MarkModesOnATee)
     elemAppend(&list, stem);
     LayerNode *t = tree(list);
     loopSplitTreesBudget(5000, t, t);
-    EXPECT_EQ(elements(list).size(), 3u);
-    EXPECT_EQ(elements(list)[2]->lineType, 30001);
+    EXPECT_EQ(layerfix::listOf(list).size(), 3u);
+    EXPECT_EQ(layerfix::listOf(list)[2]->lineType, 30001);
     nodeFreeTree(&t);
 }
 
@@ -133,8 +125,8 @@ TEST(MutualSplit, TouchingLineIsNotCut)
     LayerNode *ta = tree(bar);
     LayerNode *tb = tree(stem);
     loopSplitTrees(ta, tb);
-    EXPECT_EQ(elements(bar).size(), 2u);
-    EXPECT_EQ(elements(stem).size(), 1u);
+    EXPECT_EQ(layerfix::listOf(bar).size(), 2u);
+    EXPECT_EQ(layerfix::listOf(stem).size(), 1u);
     nodeFreeTree(&ta);
     nodeFreeTree(&tb);
 }
@@ -151,11 +143,11 @@ TEST(MutualSplit, CollinearOverlaps)
         LayerNode *ta = tree(a);
         LayerNode *tb = tree(b);
         loopSplitTreesOverlap(1000, ta, tb);
-        EXPECT_EQ(elements(a).size(), c.piecesA) << c.shift;
-        EXPECT_EQ(elements(b).size(), c.piecesB) << c.shift;
+        EXPECT_EQ(layerfix::listOf(a).size(), c.piecesA) << c.shift;
+        EXPECT_EQ(layerfix::listOf(b).size(), c.piecesB) << c.shift;
         if (c.piecesA == 2) {
-            expectSame(elements(a)[0]->line.seg.end, 20, 0, "a cut at b's start");
-            expectSame(elements(b)[0]->line.seg.end, 30, 0, "b cut at a's end");
+            expectSame(layerfix::listOf(a)[0]->line.seg.end, 20, 0, "a cut at b's start");
+            expectSame(layerfix::listOf(b)[0]->line.seg.end, 30, 0, "b cut at a's end");
         }
         std::vector<const DesignElement *> inTree;
         leaves(ta, &inTree);
@@ -176,7 +168,7 @@ TEST(MutualSplit, BudgetStopsTheDescent)
     LayerNode *tb = tree(teeth);
     int handled = loopSplitTreesBudget(3, ta, tb);
     EXPECT_EQ(handled, 3);
-    EXPECT_EQ(elements(bar).size(), 4u);
+    EXPECT_EQ(layerfix::listOf(bar).size(), 4u);
     nodeFreeTree(&ta);
     nodeFreeTree(&tb);
 }
@@ -216,7 +208,7 @@ TEST(MutualSplit, BridgePairs)
     elemAppend(&list, line(3, 5, 0, 5, 0, LOOP_BRIDGE_TYPE));
     elemAppend(&list, line(20, 20, 25, 25, 0, LOOP_BRIDGE_TYPE));   // no twin
     loopMarkBridgePairs(list);
-    std::vector<DesignElement *> es = elements(list);
+    std::vector<DesignElement *> es = layerfix::listOf(list);
     EXPECT_EQ(es[0]->lineType, LOOP_BRIDGE_PAIR_TYPE);
     EXPECT_EQ(es[1]->lineType, LOOP_BRIDGE_PAIR_TYPE);
     EXPECT_EQ(es[2]->lineType, LOOP_BRIDGE_TYPE);
@@ -303,10 +295,10 @@ TEST(MutualSplit, DescentsOfAChainDeepTree)
     EXPECT_TRUE(found);
 
     EXPECT_EQ(loopSplitTreesBudget(2, comb, bars), 2);
-    EXPECT_EQ(elements(bar).size(), 3u);
+    EXPECT_EQ(layerfix::listOf(bar).size(), 3u);
 
     loopSplitTrees(comb, bars);   // the third crossing, the two cut teeth untouched
-    EXPECT_EQ(elements(bar).size(), 4u);
+    EXPECT_EQ(layerfix::listOf(bar).size(), 4u);
     size_t leafCount = 0;
     layerfix::treeDepth(comb, &leafCount);
     EXPECT_EQ(leafCount, static_cast<size_t>(n) + 3);
@@ -331,7 +323,7 @@ TEST(MutualSplit, BudgetCountsCrossingsNotJunctions)
         elemAppend(&zigzag, line(i, (i % 2) * 5.0f, i + 1, ((i + 1) % 2) * 5.0f));
     LayerNode *t = tree(zigzag);
     EXPECT_EQ(loopSplitTreesBudget(10000, t, t), 0);
-    EXPECT_EQ(elements(zigzag).size(), 12000u);
+    EXPECT_EQ(layerfix::listOf(zigzag).size(), 12000u);
     nodeFreeTree(&t);
 
     DesignElement *bar = line(0, 0, 100, 0);
@@ -341,7 +333,7 @@ TEST(MutualSplit, BudgetCountsCrossingsNotJunctions)
     LayerNode *ta = tree(bar);
     LayerNode *tb = tree(teeth);
     EXPECT_EQ(loopSplitTreesBudget(100, ta, tb), 10);   // the five T-ends cut the bar too
-    EXPECT_EQ(elements(bar).size(), 11u);
+    EXPECT_EQ(layerfix::listOf(bar).size(), 11u);
     EXPECT_EQ(loopSplitTreesBudget(100, ta, tb), 0);    // now all meet at ends
     nodeFreeTree(&ta);
     nodeFreeTree(&tb);

@@ -48,14 +48,6 @@ std::vector<Contour *> items(Contour *head)
     return out;
 }
 
-std::vector<DesignElement *> elements(DesignElement *head)
-{
-    std::vector<DesignElement *> out;
-    for (DesignElement *e = head; e != nullptr; e = e->next)
-        out.push_back(e);
-    return out;
-}
-
 Point2 startOf(const DesignElement *e)
 {
     Point2 p;
@@ -112,7 +104,7 @@ TEST(NestAndBridge, SquareWithSquareHoleIsOneKeyholeChain)
     EXPECT_EQ(out[0]->tree, nullptr);
     EXPECT_EQ(out[0]->orientationClass, 1);
     EXPECT_EQ(counter, 1);
-    std::vector<DesignElement *> chain = elements(out[0]->elements);
+    std::vector<DesignElement *> chain = layerfix::listOf(out[0]->elements);
     expectClosedChain(out[0]->elements, "keyhole");
     EXPECT_NEAR(chainSignedArea(out[0]->elements), 100 - 8, 1e-3);
     EXPECT_EQ(bridgeCount(out[0]->elements), 2);
@@ -392,8 +384,8 @@ TEST(ContourLists, NumberReverseAndMerge)
     loopMergeBridged(&head);
     std::vector<Contour *> out = items(head);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(elements(out[0]->elements).size(), 12u);
-    EXPECT_EQ(elements(out[1]->elements).size(), 4u);
+    EXPECT_EQ(layerfix::listOf(out[0]->elements).size(), 12u);
+    EXPECT_EQ(layerfix::listOf(out[1]->elements).size(), 4u);
     EXPECT_EQ(out[0]->tree, nullptr);
     EXPECT_EQ(out[1]->tree, nullptr);
     contourFreeList(&head);
