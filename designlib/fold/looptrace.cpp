@@ -15,6 +15,7 @@
 
 #include "designlib/chain.h"
 #include "designlib/curve.h"
+#include "designlib/fold/cisect.h"
 #include "designlib/fold/edgegraph.h"
 #include "designlib/fold/offset.h"
 #include "designlib/xform.h"
@@ -102,28 +103,16 @@ float loopCubicMaxX(const DesignElement *bezier)
     if (curve.kind != CURVE_CUBIC)
         return 0.0f;
     const CurveCubic &c = curve.cubic;
-    float params[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    float params[CURVE_PARAM_MAX] = {0.0f, 1.0f};
     int n = 2;
-    // x'(t) = 3 ax t^2 + 2 bx t + cx
-    double qa = 3.0 * c.ax, qb = 2.0 * c.bx, qc = c.cx;
-    if (std::fabs(qa) > 1e-12) {
-        double d = qb * qb - 4.0 * qa * qc;
-        if (d >= 0.0) {
-            double r = std::sqrt(d);
-            params[n++] = static_cast<float>((-qb + r) / (2.0 * qa));
-            params[n++] = static_cast<float>((-qb - r) / (2.0 * qa));
-        }
-    } else if (std::fabs(qb) > 1e-12) {
-        params[n++] = static_cast<float>(-qc / qb);
-    }
+    loopQuadRoots(3.0f * c.ax, 2.0f * c.bx, c.cx, params, &n);   // x'(t) = 0
     float best = 0.0f, bestX = -1e30f;
     for (int i = 0; i < n; i++) {
-        float t = params[i] < 0.0f ? 0.0f : params[i] > 1.0f ? 1.0f : params[i];
         Point2 p;
-        curveParamPoint(&curve, t, &p);
+        curveParamPoint(&curve, params[i], &p);
         if (p.x > bestX) {
             bestX = p.x;
-            best = t;
+            best = params[i];
         }
     }
     return best;

@@ -18,6 +18,7 @@
 #include "designlib/chain.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/gapclose.h"
+#include "layer_lines_fixture.h"
 #include "region_fixture.h"
 
 namespace {
@@ -32,14 +33,6 @@ LayerNode *layerOf(DesignElement *list)
     LayerNode *tree = nullptr;
     layerBuild(list, 0, &tree);
     return tree;
-}
-
-DesignElement *join(std::vector<DesignElement *> lists)
-{
-    DesignElement *head = nullptr;
-    for (DesignElement *l : lists)
-        elemConcat(l, &head);
-    return head;
 }
 
 struct Found {
@@ -93,7 +86,7 @@ DesignElement *outlineWithTwoHoles(bool crease)
     DesignElement *left = rectangle(5, 5, 10, 10);
     DesignElement *right = rectangle(15, 5, 25, 15);
     elemReverseList(&right);
-    DesignElement *all = join({outline, left, right});
+    DesignElement *all = linefix::list({outline, left, right});
     if (crease)
         elemAppend(&all, line(2, 17, 12, 17, 0, 2));
     return all;
@@ -152,7 +145,7 @@ TEST(LoopFinder, OuterCheck)
     elemFreeLast(&u);   // drop the closing top edge
     elemAppend(&u, line(30, 20, 18, 20));
     elemAppend(&u, line(12, 20, 0, 20));
-    LayerNode *tree = layerOf(join({u, rectangle(10, 5, 15, 10)}));
+    LayerNode *tree = layerOf(linefix::list({u, rectangle(10, 5, 15, 10)}));
     Found f;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &f);
     EXPECT_EQ(f.outer, 1);
@@ -165,7 +158,7 @@ TEST(LoopFinder, OuterCheck)
 
     // Two separate closed pieces: as many starts outside the largest as
     // inside it: flag set, largest class 2, the other class 2 too.
-    tree = layerOf(join({rectangle(0, 0, 10, 10), rectangle(20, 0, 25, 5)}));
+    tree = layerOf(linefix::list({rectangle(0, 0, 10, 10), rectangle(20, 0, 25, 5)}));
     Found g;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &g);
     EXPECT_EQ(g.outer, 1);
@@ -194,7 +187,7 @@ TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
         LayerNode *root = layerNewNamed("CUT");
         LayerNode *holder = c.marker != 0 ? layerfix::sublayer(root, "G", 100, c.marker) : root;
         int key = 100;
-        for (DesignElement *e = join({rectangle(0, 0, 10, 10), rectangle(3, 3, 6, 6), rectangle(20, 0, 30, 10)});
+        for (DesignElement *e = linefix::list({rectangle(0, 0, 10, 10), rectangle(3, 3, 6, 6), rectangle(20, 0, 30, 10)});
              e != nullptr;) {
             DesignElement *next = e->next;
             e->next = nullptr;
@@ -243,7 +236,7 @@ TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
 TEST(LoopFinder, GapModeAndEmptyResults)
 {
     // Mode 4 at 0.005 closes nothing and frees the tree.
-    LayerNode *tree = layerOf(join({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    LayerNode *tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     Found f;
     find(LOOP_MODE_GAPS, 0.005f, &tree, &f);
     EXPECT_EQ(tree, nullptr);
@@ -252,7 +245,7 @@ TEST(LoopFinder, GapModeAndEmptyResults)
     EXPECT_EQ(f.count, 0);
 
     // At 1 mm the same gap gives one line, from end to end.
-    tree = layerOf(join({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     Found g;
     find(LOOP_MODE_GAPS, 1.0f, &tree, &g);
     EXPECT_EQ(tree, nullptr);
@@ -262,7 +255,7 @@ TEST(LoopFinder, GapModeAndEmptyResults)
 
     // Loose lines only: no loop, the root emptied.
     for (int mode : {LOOP_MODE_FACE, LOOP_MODE_DEPTH}) {
-        tree = layerOf(join({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
+        tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
         Found h;
         find(mode, 0.01f, &tree, &h);
         EXPECT_EQ(h.contours, nullptr) << mode;
@@ -290,7 +283,7 @@ TEST(LoopFinder, TinyLoopsAndTakenElements)
     // A full circle of 0.009 circumference survives tracing (over 0.005)
     // but is not returned (0.01 or less); it still counts as a ring.
     DesignElement *fleck = layerfix::arc(50, 50, 0.009f / 6.2831853f, 0, 6.2831853f);
-    LayerNode *tree = layerOf(join({rectangle(0, 0, 10, 10), fleck}));
+    LayerNode *tree = layerOf(linefix::list({rectangle(0, 0, 10, 10), fleck}));
     Found f;
     find(LOOP_MODE_DEPTH, 0.01f, &tree, &f);
     ASSERT_EQ(f.list.size(), 1u);
@@ -418,7 +411,7 @@ TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
         LayerNode *root = layerNewNamed("CUT");
         LayerNode *holder = marker != 0 ? layerfix::sublayer(root, "G", 100, marker) : root;
         int key = 100;
-        for (DesignElement *e = join({rectangle(0, 0, 10, 10), rectangle(20, 0, 30, 10)}); e != nullptr;) {
+        for (DesignElement *e = linefix::list({rectangle(0, 0, 10, 10), rectangle(20, 0, 30, 10)}); e != nullptr;) {
             DesignElement *next = e->next;
             e->next = nullptr;
             e->orderKey = (int16_t)(key += 10);
@@ -444,7 +437,7 @@ TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
     }
 
     // No loop: the emptied root stays, without sub-layers.
-    LayerNode *tree = layerOf(join({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
+    LayerNode *tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
     DesignElement *gap = nullptr;
     float sum, diff;
     int16_t outer;
@@ -454,7 +447,7 @@ TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
     nodeFreeTree(&tree);
 
     // Mode 4 only hands back the gap lines.
-    tree = layerOf(join({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     loopFindLoopsLayer(LOOP_MODE_GAPS, 1.0f, &tree, &gap, &sum, &diff, &outer);
     EXPECT_EQ(tree, nullptr);
     EXPECT_NE(gap, nullptr);
