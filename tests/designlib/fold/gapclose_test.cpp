@@ -119,6 +119,11 @@ TEST(GapClose, DeadEndsJoinTheNearestLine)
         {"a short hook does not: its own edge within five tolerances",
          {{{0, 0}, {0, 3}}, {{0, 3}, {0.8f, 3}}, {{0.8f, 3}, {0.8f, 2.5f}}}, 1, {}},
         {"a lone line never joins itself at either end", {{{0, 0}, {3, 0}}}, 1, {}},
+        {"an outline drawn in one stroke closes its one gap",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0.3f}}}, 1,
+         {{{0, 0.3f}, {0, 0}}}},
+        {"a short edge is not doubled by a line to its own other end",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{10, 0}, {10.5f, 0.5f}}}, 1, {}},
     };
     for (const GapCase &c : cases) {
         DesignElement *lines = nullptr;
