@@ -173,6 +173,14 @@ TEST(GapClose, OutlineWithGapsBecomesOneRing)
                                           line(100, 50.3f, 0.5f, 50.3f), line(0, 50, 0, 0)}),
                                     0.005f);
     EXPECT_EQ(open.rings, 0);
+    // Drawn in one stroke, the outline is a single edge whose two ends are
+    // the dead ends: the line across its one gap closes it all the same.
+    TraceCount stroke = closeAndTrace(
+        list({line(0, 0.3f, 0, 0), line(0, 0, 100, 0), line(100, 0, 100, 50), line(100, 50, 0, 50), line(0, 50, 0, 0.6f)}),
+        1);
+    ASSERT_EQ(stroke.rings, 1);
+    EXPECT_EQ(stroke.open, 0);
+    EXPECT_NEAR(std::fabs(stroke.areas[0]), 5000, 1);
 }
 
 TEST(GapClose, SpurAlongANeighbourIsRetired)
