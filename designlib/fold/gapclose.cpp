@@ -340,7 +340,11 @@ static void closeDeadEnd(LoopVertex *dead, float tolerance, const GapIndex &inde
                 result->splits++;
             }
         }
-        if (!spur && !gaps->find(&h, &target) && !geomSamePoint(&target, &farPoint)) {
+        // A line to E's own other end would only double a short edge; a
+        // long edge whose ends nearly meet is an outline drawn in one stroke
+        // with one gap, the very gap this step is for.
+        bool doublesEdge = geomSamePoint(&target, &farPoint) && !(edgeLength > GAP_OWN_EDGE_FACTOR * tolerance);
+        if (!spur && !gaps->find(&h, &target) && !doublesEdge) {
             DesignElement *pair =
                 far != nullptr && far != dead && far->edgeCount == 1 ? gaps->find(&farPoint, &target) : nullptr;
             if (pair != nullptr) {

@@ -30,7 +30,8 @@
 // *edges and *nodes; *gapLines is left empty. The group number of the
 // layer is not touched. Without dead ends, or when nothing changes, the
 // graph stays as it was (but for mode 4). A dead end joins its own edge
-// (either half) only more than five tolerances along it.
+// (either half) only more than five tolerances along it, and its edge's
+// other end only when the edge is longer than five tolerances.
 void loopGapClose(int mode, float tolerance, LoopEdge **edges, LoopVertex **nodes, DesignElement **gapLines);
 
 // Removes every edge whose two halves start at the same vertex and whose

@@ -89,7 +89,7 @@ void loopRingsToContours(LoopRecord **rings, int16_t number, int16_t orientation
             *contours = c;
         else
             contourFree(&c);
-        if (count != nullptr)
+        if (count != nullptr && *count < INT16_MAX)
             (*count)++;
         ring = nextRing;
     }
@@ -455,10 +455,10 @@ void loopFindLoops(int mode, float tolerance, LayerNode **tree, DesignElement **
         while (*link != nullptr)
             link = &(*link)->next;
         *link = open;
-        int16_t n = 0;
-        for (Contour *c = *contours; c != nullptr; c = c->next)
+        int n = 0;
+        for (Contour *c = *contours; c != nullptr && n < INT16_MAX; c = c->next)
             n++;
-        *count = n;
+        *count = (int16_t)n;
         int t = loopOuterCheck(*contours);
         if (t != 0) {
             *outerFlag = 1;

@@ -51,7 +51,8 @@ enum {
 // - *contours (owned by the caller, each with its tree) and *count: the
 //   number of rings turned into contours (tiny ones dropped afterwards still
 //   count; mode 0 counts on as the nesting's sequence counter); in mode 8 the
-//   number of contours in the list; 0 when nothing was found.
+//   number of contours in the list; 0 when nothing was found. The count
+//   stops at 32767 (the list is not cut short).
 // - *level: 10 in mode 0, 0 otherwise.
 // Mode 0: contours numbered by the layer's group number (1000 without a
 // group marker of 1001..1999), level 10 for a real group; two or more are
@@ -67,7 +68,7 @@ void loopFindLoops(int mode, float tolerance, LayerNode **tree, DesignElement **
 // (automatic key step), the number, level 10 when the number is neither
 // below 1 nor 1000 (else 0), and the class. Edge and ring records go back to
 // their pools; *rings is cleared. *count (may be null) counts the contours
-// made.
+// made, up to 32767.
 void loopRingsToContours(LoopRecord **rings, int16_t number, int16_t orientationClass, Contour **contours,
                          int16_t *count);
 

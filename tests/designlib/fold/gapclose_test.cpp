@@ -119,6 +119,11 @@ TEST(GapClose, DeadEndsJoinTheNearestLine)
         {"a short hook does not: its own edge within five tolerances",
          {{{0, 0}, {0, 3}}, {{0, 3}, {0.8f, 3}}, {{0.8f, 3}, {0.8f, 2.5f}}}, 1, {}},
         {"a lone line never joins itself at either end", {{{0, 0}, {3, 0}}}, 1, {}},
+        {"an outline drawn in one stroke closes its one gap",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0.3f}}}, 1,
+         {{{0, 0.3f}, {0, 0}}}},
+        {"a short edge is not doubled by a line to its own other end",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{10, 0}, {10.5f, 0.5f}}}, 1, {}},
     };
     for (const GapCase &c : cases) {
         DesignElement *lines = nullptr;
@@ -168,6 +173,14 @@ TEST(GapClose, OutlineWithGapsBecomesOneRing)
                                           line(100, 50.3f, 0.5f, 50.3f), line(0, 50, 0, 0)}),
                                     0.005f);
     EXPECT_EQ(open.rings, 0);
+    // Drawn in one stroke, the outline is a single edge whose two ends are
+    // the dead ends: the line across its one gap closes it all the same.
+    TraceCount stroke = closeAndTrace(
+        list({line(0, 0.3f, 0, 0), line(0, 0, 100, 0), line(100, 0, 100, 50), line(100, 50, 0, 50), line(0, 50, 0, 0.6f)}),
+        1);
+    ASSERT_EQ(stroke.rings, 1);
+    EXPECT_EQ(stroke.open, 0);
+    EXPECT_NEAR(std::fabs(stroke.areas[0]), 5000, 1);
 }
 
 TEST(GapClose, SpurAlongANeighbourIsRetired)

@@ -305,6 +305,25 @@ TEST(LoopFinder, TinyLoopsAndTakenElements)
     nodeFreeTree(&tree);
 }
 
+TEST(LoopFinder, CountsPastSixteenBitsStayAtTheLargest)
+{
+    // More loose lines than a 16-bit count holds: every one comes back as
+    // an open chain, and the count stays at its largest value instead of
+    // wrapping (negative, or 0 at 65536, which would file nothing).
+    const int lines = 40000;
+    DesignElement *all = nullptr, *tail = nullptr;
+    for (int i = 0; i < lines; i++) {
+        float x = (i % 200) * 3.0f, y = (i / 200) * 3.0f;
+        elemAppendTail(line(x, y, x + 1, y), &all, &tail);
+    }
+    LayerNode *tree = layerOf(all);
+    Found f;
+    find(LOOP_MODE_OPEN, 0.0f, &tree, &f);
+    EXPECT_EQ(f.list.size(), (size_t)lines);
+    EXPECT_EQ(f.count, INT16_MAX);
+    nodeFreeTree(&tree);
+}
+
 TEST(LoopFinder, SortAndOrientationHelpers)
 {
     std::vector<int> classes = {1, 3, 2, 0, 1, 2, 3};
