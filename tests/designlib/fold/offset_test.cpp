@@ -132,6 +132,39 @@ TEST(OffsetOutline, CircleShrinksOrVanishes)
     }
 }
 
+// A whole circle of radius 4, drawn from any start angle and either way
+// round, grows or shrinks to one circle of the offset radius (or to
+// nothing). Its end lands a hair off its start in float, either side.
+TEST(OffsetOutline, CircleFromAnyStartAngle)
+{
+    struct Case {
+        float sweep;
+        float d;
+        float radius;   // -1: nothing left
+    } cases[] = {
+        {1, -3, 1}, {1, -1, 3}, {1, 1, 5}, {1, 5, 9}, {-1, -3, 7}, {-1, 1, 3}, {-1, 5, -1},
+    };
+    for (float a0 : {0.0f, 1.0f, static_cast<float>(M_PI_2), static_cast<float>(M_PI), -static_cast<float>(M_PI_2),
+                     2.5f}) {
+        for (const Case &c : cases) {
+            ListFree source{arc(0, 0, 4, a0, c.sweep * static_cast<float>(2 * M_PI))};
+            ListFree before{elemCopyList(source.list)};
+            ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+            expectSameList(source.list, before.list);
+            if (c.radius < 0) {
+                EXPECT_EQ(result.list, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+                continue;
+            }
+            ASSERT_NE(result.list, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+            EXPECT_EQ(result.list->next, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+            EXPECT_NEAR(result.list->line.seg.radius, c.radius, 1e-4) << "start " << a0 << " d " << c.d;
+            EXPECT_NEAR(std::fabs(loopArea({result.list})), static_cast<float>(M_PI) * c.radius * c.radius,
+                        1e-3f * c.radius * c.radius)
+                << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+        }
+    }
+}
+
 TEST(OffsetOutline, TinyDistanceCopies)
 {
     for (float d : {0.0f, 0.005f, -0.005f}) {
