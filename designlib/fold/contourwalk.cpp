@@ -577,7 +577,14 @@ static void probeOne(const DesignElement *piece, const Segment *a, bool aFull, c
                     turnsBack = geomDot(u.x, u.y, m.x, m.y) <= 0.0f || geomCross(&u, &v) == 0.0f;
                 }
             }
-            if (bothStraight || turnsBack) {
+            // Two arcs of one circle meet only where they share an end and
+            // where one runs out along the other; the near-tangent search
+            // below would merge those meetings into one (the sine between
+            // them is nil) and lose the piece's far end, where a walk round
+            // a circle past its element's own start must find it again.
+            bool sameCircle = a->radius > 0.0f && b.radius > 0.0f && std::fabs(a->radius - b.radius) < kTol &&
+                              geomSamePoint(&a->centre, &b.centre);
+            if (bothStraight || turnsBack || sameCircle) {
                 searchEnded = true;
             } else if (geomSegNearBox(&b, false, kTol, &s_gatherBox)) {
                 runOpen(a, false, &b, false);

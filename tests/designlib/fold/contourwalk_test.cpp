@@ -297,6 +297,42 @@ TEST(TraceContour, Guides)
     }
 }
 
+// A circle of radius 10 met at (10, 0) by a line leaving it or by a second
+// circle touching it, the circle drawn from any start angle: the walk round
+// it goes straight on past the meeting and closes on the circle alone. When
+// the meeting is the circle's own start, the piece after it starts where its
+// element starts and must still find the element again at its far end.
+TEST(TraceContour, CircleMetAtItsOwnStart)
+{
+    struct Case {
+        const char *name;
+        DesignElement *(*other)();
+    } cases[] = {
+        {"line leaving", [] { return line(10, 0, 20, 0); }},
+        {"circle touching", [] { return arc(20, 0, 10, static_cast<float>(M_PI), static_cast<float>(2 * M_PI)); }},
+    };
+    struct Start {
+        Point2 point;
+        float angle;
+    } starts[] = {{{0, 10}, static_cast<float>(M_PI)}, {{-10, 0}, -static_cast<float>(M_PI_2)}};
+    for (const Case &c : cases) {
+        for (float a0 : {0.0f, 1.0f, static_cast<float>(M_PI_2), -static_cast<float>(M_PI_2)}) {
+            for (const Start &s : starts) {
+                Drawing d({arc(0, 0, 10, a0, static_cast<float>(2 * M_PI)), c.other()});
+                ChainFree walked{d.walk(s.point, s.angle, 0, 0)};
+                ASSERT_NE(walked.chain, nullptr) << c.name << " circle from " << a0 << " start " << s.point.x;
+                expectWellFormed(walked.chain, true);
+                EXPECT_NEAR(chainSignedArea(walked.chain), static_cast<float>(M_PI * 100), 0.05f)
+                    << c.name << " circle from " << a0 << " start " << s.point.x;
+                for (const DesignElement *e : pieces(walked.chain)) {
+                    EXPECT_NEAR(e->line.seg.radius, 10.0f, 1e-4) << c.name << " circle from " << a0;
+                    EXPECT_NEAR(e->line.seg.centre.x, 0.0f, 1e-4) << c.name << " circle from " << a0;
+                }
+            }
+        }
+    }
+}
+
 // A short stub across the next edge, closer to the corner than the near
 // distance: the walk circles round the junction and carries on along the
 // edge; the circle leaves no piece behind.
