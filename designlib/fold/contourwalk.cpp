@@ -1202,7 +1202,10 @@ static void cleanChain(void)
         a = m;
         m = n;
     }
-    // A short last piece that does not follow on is a leftover of a gap.
+    // A short last piece that does not follow on is a leftover of a gap; a
+    // marker left last (a detour circle an open walk failed on) has nothing
+    // after it to be joined to and, not following on, would leave the chain
+    // with a jump back to where the circle crossed the walk.
     DesignElement *last = chainLast();
     if (last != nullptr && last != s_chain) {
         DesignElement *before = s_chain;
@@ -1211,7 +1214,7 @@ static void cleanChain(void)
         Point2 end, start;
         elemEnd(before, &end);
         elemStart(last, &start);
-        if (!geomSamePoint(&end, &start) && last->line.seg.length <= s_size + kTol)
+        if (!geomSamePoint(&end, &start) && (last->line.seg.length <= s_size + kTol || isMarked(last)))
             elemFreeLast(&s_chain);
     }
     DesignElement *prev = nullptr;
