@@ -392,6 +392,54 @@ TEST(OffsetOutline, RoundedRectangle)
     }
 }
 
+// A regular 30-gon (apothem 30) with every corner rounded by an arc of
+// radius 2, shrunk by 3: each of the 30 arcs' offsets turns inside out into
+// a straight piece, far more than a small fixed table of them would hold.
+// Every one goes and its neighbours meet at their crossing: the sharp
+// 30-gon inset by 3, with no stray straight piece at any corner.
+TEST(OffsetOutline, ManyCollapsedCornerArcs)
+{
+    const int n = 30;
+    const double apothem = 30, r = 2, half = M_PI / n;
+    // Corner k of the regular 30-gon of the given apothem, at angle
+    // (2k + 1) half. The rounding arcs are centred on the corners of the
+    // 30-gon of apothem 30 - r.
+    auto polygonCorner = [&](int k, double distance) {
+        double a = (2 * k + 1) * half;
+        double rr = distance / std::cos(half);
+        return Point2{static_cast<float>(rr * std::cos(a)), static_cast<float>(rr * std::sin(a))};
+    };
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (int k = 0; k < n; k++) {
+        Point2 c = polygonCorner(k, apothem - r);
+        Point2 cNext = polygonCorner(k + 1, apothem - r);
+        float a0 = static_cast<float>((2 * k) * half);   // the side's outward normal before the corner
+        float a1 = static_cast<float>((2 * k + 2) * half);
+        DesignElement *corner = arc(c.x, c.y, static_cast<float>(r), a0, a1 - a0);
+        Point2 from = corner->line.seg.end;
+        Point2 to = {static_cast<float>(cNext.x + r * std::cos(a1)), static_cast<float>(cNext.y + r * std::sin(a1))};
+        elemAppendTail(corner, &head, &tail);
+        elemAppendTail(line(from.x, from.y, to.x, to.y), &head, &tail);
+    }
+    ListFree source{head};
+    ListFree result{offsOffsetOutline(-3, 1, 1, source.list)};
+    ASSERT_NE(result.list, nullptr);
+    auto ls = loops(result.list);
+    ASSERT_EQ(ls.size(), 1u);
+    EXPECT_EQ(ls[0].size(), static_cast<size_t>(n));
+    const double insetCornerDistance = (apothem - 3) / std::cos(half);
+    for (size_t i = 0; i < ls[0].size(); i++) {
+        const Segment &s = ls[0][i]->line.seg;
+        const Segment &next = ls[0][(i + 1) % ls[0].size()]->line.seg;
+        EXPECT_LT(s.radius, 0.0f) << "piece " << i;
+        EXPECT_TRUE(geomSamePoint(&s.end, &next.start)) << "piece " << i;
+        // Every vertex is a corner of the inset 30-gon.
+        EXPECT_NEAR(std::hypot(s.start.x, s.start.y), insetCornerDistance, 1e-3) << "piece " << i;
+    }
+    double insetArea = n * (apothem - 3) * (apothem - 3) * std::tan(half);
+    EXPECT_NEAR(loopArea(ls[0]), insetArea, 0.05);
+}
+
 // A circle of radius 20 drawn as 1,000 sides of 0.126 mm: every joint is
 // nearly straight. Grown by 5, the offsets' ends lie a few hundredths apart
 // on each other's lines and are joined end to end; shrunk by 5, the sides
