@@ -577,7 +577,14 @@ static void probeOne(const DesignElement *piece, const Segment *a, bool aFull, c
                     turnsBack = geomDot(u.x, u.y, m.x, m.y) <= 0.0f || geomCross(&u, &v) == 0.0f;
                 }
             }
-            if (bothStraight || turnsBack) {
+            // Two arcs of one circle meet only where they share an end and
+            // where one runs out along the other; the near-tangent search
+            // below would merge those meetings into one (the sine between
+            // them is nil) and lose the piece's far end, where a walk round
+            // a circle past its element's own start must find it again.
+            bool sameCircle = a->radius > 0.0f && b.radius > 0.0f && std::fabs(a->radius - b.radius) < kTol &&
+                              geomSamePoint(&a->centre, &b.centre);
+            if (bothStraight || turnsBack || sameCircle) {
                 searchEnded = true;
             } else if (geomSegNearBox(&b, false, kTol, &s_gatherBox)) {
                 runOpen(a, false, &b, false);
@@ -1195,7 +1202,10 @@ static void cleanChain(void)
         a = m;
         m = n;
     }
-    // A short last piece that does not follow on is a leftover of a gap.
+    // A short last piece that does not follow on is a leftover of a gap; a
+    // marker left last (a detour circle an open walk failed on) has nothing
+    // after it to be joined to and, not following on, would leave the chain
+    // with a jump back to where the circle crossed the walk.
     DesignElement *last = chainLast();
     if (last != nullptr && last != s_chain) {
         DesignElement *before = s_chain;
@@ -1204,7 +1214,7 @@ static void cleanChain(void)
         Point2 end, start;
         elemEnd(before, &end);
         elemStart(last, &start);
-        if (!geomSamePoint(&end, &start) && last->line.seg.length <= s_size + kTol)
+        if (!geomSamePoint(&end, &start) && (last->line.seg.length <= s_size + kTol || isMarked(last)))
             elemFreeLast(&s_chain);
     }
     DesignElement *prev = nullptr;

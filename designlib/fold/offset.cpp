@@ -667,8 +667,10 @@ static bool coversPiece(const Segment *ps, const BBox *pbox, const DesignElement
     geomProject(&ps->end, qs, &footE, &alongE, &offE);
     if (std::fabs(offS) >= t || std::fabs(offE) >= t)
         return false;
-    // A whole circle ends where it starts: it covers its full length.
-    if (segIsFullCircle(ps, t) && alongE <= alongS)
+    // A whole circle ends where it starts: it covers its full length. Its
+    // end projects a hair before or after its start, as float rounding
+    // falls.
+    if (segIsFullCircle(ps, t) && alongE <= alongS + t)
         alongE = alongS + ps->length;
     return alongS >= -t2 && alongE > alongS && alongE < qs->length + t2;
 }
@@ -682,7 +684,7 @@ static void cutCovered(const Segment *ps, DesignElement *q, DesignElement **link
     float alongS, offS, alongE, offE;
     geomProject(&ps->start, qs, &footS, &alongS, &offS);
     geomProject(&ps->end, qs, &footE, &alongE, &offE);
-    if (segIsFullCircle(ps, t) && alongE <= alongS)
+    if (segIsFullCircle(ps, t) && alongE <= alongS + t)
         alongE = alongS + ps->length;
     DesignElement *before = nullptr, *after = nullptr;
     if (alongS > 0.015f) {

@@ -297,6 +297,42 @@ TEST(TraceContour, Guides)
     }
 }
 
+// A circle of radius 10 met at (10, 0) by a line leaving it or by a second
+// circle touching it, the circle drawn from any start angle: the walk round
+// it goes straight on past the meeting and closes on the circle alone. When
+// the meeting is the circle's own start, the piece after it starts where its
+// element starts and must still find the element again at its far end.
+TEST(TraceContour, CircleMetAtItsOwnStart)
+{
+    struct Case {
+        const char *name;
+        DesignElement *(*other)();
+    } cases[] = {
+        {"line leaving", [] { return line(10, 0, 20, 0); }},
+        {"circle touching", [] { return arc(20, 0, 10, static_cast<float>(M_PI), static_cast<float>(2 * M_PI)); }},
+    };
+    struct Start {
+        Point2 point;
+        float angle;
+    } starts[] = {{{0, 10}, static_cast<float>(M_PI)}, {{-10, 0}, -static_cast<float>(M_PI_2)}};
+    for (const Case &c : cases) {
+        for (float a0 : {0.0f, 1.0f, static_cast<float>(M_PI_2), -static_cast<float>(M_PI_2)}) {
+            for (const Start &s : starts) {
+                Drawing d({arc(0, 0, 10, a0, static_cast<float>(2 * M_PI)), c.other()});
+                ChainFree walked{d.walk(s.point, s.angle, 0, 0)};
+                ASSERT_NE(walked.chain, nullptr) << c.name << " circle from " << a0 << " start " << s.point.x;
+                expectWellFormed(walked.chain, true);
+                EXPECT_NEAR(chainSignedArea(walked.chain), static_cast<float>(M_PI * 100), 0.05f)
+                    << c.name << " circle from " << a0 << " start " << s.point.x;
+                for (const DesignElement *e : pieces(walked.chain)) {
+                    EXPECT_NEAR(e->line.seg.radius, 10.0f, 1e-4) << c.name << " circle from " << a0;
+                    EXPECT_NEAR(e->line.seg.centre.x, 0.0f, 1e-4) << c.name << " circle from " << a0;
+                }
+            }
+        }
+    }
+}
+
 // A short stub across the next edge, closer to the corner than the near
 // distance: the walk circles round the junction and carries on along the
 // edge; the circle leaves no piece behind.
@@ -371,6 +407,9 @@ TEST(TraceCleanChain, MarkedPiecesReplaced)
         {"a marked last piece stays and takes the type before it",
          {{0, 0, 10, 0, 2}, {10, 0, 10, 1, D}},
          {{0, 0, 10, 0, 2}, {10, 0, 10, 1, 2}}},
+        {"a marked last piece that does not follow on goes, however long",
+         {{0, 0, 10, 0, 2}, {7, 3, 10, 1, D}},
+         {{0, 0, 10, 0, 2}}},
     };
     for (const Case &c : cases) {
         DesignElement *head = nullptr, *tail = nullptr;
@@ -419,6 +458,36 @@ TEST(TraceContour, ElevenDetoursInARow)
     ChainFree closed{rect.walk({30, 0}, 0.0f, 0, 0)};
     EXPECT_NE(closed.chain, nullptr);
     EXPECT_EQ(traceLastFailure(), TRACE_FAIL_NONE);
+}
+
+// Four circles of radius 2.9 through one junction, each drawn from there,
+// met by a lead-in line just beside it, walked turning right: every detour
+// circle round the junction contains the point where all the circles start,
+// so every way off it leads back in and the walk goes on round detour after
+// detour. After 11 in a row a closed walk fails; an open walk returns what
+// it walked.
+TEST(TraceContour, ElevenDetoursAroundAJunctionOfCircles)
+{
+    const float radius = 2.9f, leadY = 0.1f;
+    for (int mode : {0, 3}) {
+        std::vector<DesignElement *> elements;
+        for (int i = 0; i < 4; i++) {
+            float a = static_cast<float>(M_PI_2) * static_cast<float>(i) + 0.1f;
+            elements.push_back(arc(radius * std::cos(a), radius * std::sin(a), radius, a + static_cast<float>(M_PI),
+                                   static_cast<float>(2 * M_PI)));
+        }
+        elements.push_back(line(-10, leadY, 0, leadY, 0, 3));
+        Drawing d(elements);
+        ChainFree walked{d.walk({-5, leadY}, 0.0f, 1, mode, 1.0f)};
+        EXPECT_EQ(traceLastFailure(), TRACE_FAIL_DETOURS) << "mode " << mode;
+        if (mode == 0) {
+            EXPECT_EQ(walked.chain, nullptr);
+        } else {
+            ASSERT_NE(walked.chain, nullptr);
+            expectWellFormed(walked.chain, false);
+            EXPECT_NEAR(walked.chain->line.seg.start.x, -5, 1e-4);
+        }
+    }
 }
 
 }  // namespace

@@ -132,6 +132,39 @@ TEST(OffsetOutline, CircleShrinksOrVanishes)
     }
 }
 
+// A whole circle of radius 4, drawn from any start angle and either way
+// round, grows or shrinks to one circle of the offset radius (or to
+// nothing). Its end lands a hair off its start in float, either side.
+TEST(OffsetOutline, CircleFromAnyStartAngle)
+{
+    struct Case {
+        float sweep;
+        float d;
+        float radius;   // -1: nothing left
+    } cases[] = {
+        {1, -3, 1}, {1, -1, 3}, {1, 1, 5}, {1, 5, 9}, {-1, -3, 7}, {-1, 1, 3}, {-1, 5, -1},
+    };
+    for (float a0 : {0.0f, 1.0f, static_cast<float>(M_PI_2), static_cast<float>(M_PI), -static_cast<float>(M_PI_2),
+                     2.5f}) {
+        for (const Case &c : cases) {
+            ListFree source{arc(0, 0, 4, a0, c.sweep * static_cast<float>(2 * M_PI))};
+            ListFree before{elemCopyList(source.list)};
+            ListFree result{offsOffsetOutline(c.d, 1, 1, source.list)};
+            expectSameList(source.list, before.list);
+            if (c.radius < 0) {
+                EXPECT_EQ(result.list, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+                continue;
+            }
+            ASSERT_NE(result.list, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+            EXPECT_EQ(result.list->next, nullptr) << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+            EXPECT_NEAR(result.list->line.seg.radius, c.radius, 1e-4) << "start " << a0 << " d " << c.d;
+            EXPECT_NEAR(std::fabs(loopArea({result.list})), static_cast<float>(M_PI) * c.radius * c.radius,
+                        1e-3f * c.radius * c.radius)
+                << "start " << a0 << " sweep " << c.sweep << " d " << c.d;
+        }
+    }
+}
+
 TEST(OffsetOutline, TinyDistanceCopies)
 {
     for (float d : {0.0f, 0.005f, -0.005f}) {
@@ -357,6 +390,54 @@ TEST(OffsetOutline, RoundedRectangle)
                     << "d " << c.d << " piece " << i << " is not a side";
         }
     }
+}
+
+// A regular 30-gon (apothem 30) with every corner rounded by an arc of
+// radius 2, shrunk by 3: each of the 30 arcs' offsets turns inside out into
+// a straight piece, far more than a small fixed table of them would hold.
+// Every one goes and its neighbours meet at their crossing: the sharp
+// 30-gon inset by 3, with no stray straight piece at any corner.
+TEST(OffsetOutline, ManyCollapsedCornerArcs)
+{
+    const int n = 30;
+    const double apothem = 30, r = 2, half = M_PI / n;
+    // Corner k of the regular 30-gon of the given apothem, at angle
+    // (2k + 1) half. The rounding arcs are centred on the corners of the
+    // 30-gon of apothem 30 - r.
+    auto polygonCorner = [&](int k, double distance) {
+        double a = (2 * k + 1) * half;
+        double rr = distance / std::cos(half);
+        return Point2{static_cast<float>(rr * std::cos(a)), static_cast<float>(rr * std::sin(a))};
+    };
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (int k = 0; k < n; k++) {
+        Point2 c = polygonCorner(k, apothem - r);
+        Point2 cNext = polygonCorner(k + 1, apothem - r);
+        float a0 = static_cast<float>((2 * k) * half);   // the side's outward normal before the corner
+        float a1 = static_cast<float>((2 * k + 2) * half);
+        DesignElement *corner = arc(c.x, c.y, static_cast<float>(r), a0, a1 - a0);
+        Point2 from = corner->line.seg.end;
+        Point2 to = {static_cast<float>(cNext.x + r * std::cos(a1)), static_cast<float>(cNext.y + r * std::sin(a1))};
+        elemAppendTail(corner, &head, &tail);
+        elemAppendTail(line(from.x, from.y, to.x, to.y), &head, &tail);
+    }
+    ListFree source{head};
+    ListFree result{offsOffsetOutline(-3, 1, 1, source.list)};
+    ASSERT_NE(result.list, nullptr);
+    auto ls = loops(result.list);
+    ASSERT_EQ(ls.size(), 1u);
+    EXPECT_EQ(ls[0].size(), static_cast<size_t>(n));
+    const double insetCornerDistance = (apothem - 3) / std::cos(half);
+    for (size_t i = 0; i < ls[0].size(); i++) {
+        const Segment &s = ls[0][i]->line.seg;
+        const Segment &next = ls[0][(i + 1) % ls[0].size()]->line.seg;
+        EXPECT_LT(s.radius, 0.0f) << "piece " << i;
+        EXPECT_TRUE(geomSamePoint(&s.end, &next.start)) << "piece " << i;
+        // Every vertex is a corner of the inset 30-gon.
+        EXPECT_NEAR(std::hypot(s.start.x, s.start.y), insetCornerDistance, 1e-3) << "piece " << i;
+    }
+    double insetArea = n * (apothem - 3) * (apothem - 3) * std::tan(half);
+    EXPECT_NEAR(loopArea(ls[0]), insetArea, 0.05);
 }
 
 // A circle of radius 20 drawn as 1,000 sides of 0.126 mm: every joint is
