@@ -17,6 +17,7 @@
 #include "designlib/chain.h"
 #include "designlib/curve.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/pointcell.h"
 #include "designlib/isect.h"
 #include "designlib/query.h"
 #include "designlib/region.h"
@@ -207,18 +208,17 @@ static DesignElement *guidePieceToLine(const DesignElement *guide, const Point2 
 // start, so that appending and the repetition test do not rescan the chain
 // (a walk round an outline of many thousand pieces stays linear).
 static DesignElement *s_chainTail;
-static std::unordered_map<int64_t, std::vector<DesignElement *>> s_byStart;
+static std::unordered_map<uint64_t, std::vector<DesignElement *>> s_byStart;
 
-static int64_t cellKey(long cx, long cy)
+static uint64_t cellKey(long cx, long cy)
 {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
-                                static_cast<uint64_t>(static_cast<uint32_t>(cy)));
+    return pointCellKey(cx, cy);
 }
 
 static void cellOf(const Point2 *p, long *cx, long *cy)
 {
-    *cx = static_cast<long>(std::floor(p->x / 0.01f));
-    *cy = static_cast<long>(std::floor(p->y / 0.01f));
+    *cx = static_cast<long>(pointCellOf(p->x, 0.01));
+    *cy = static_cast<long>(pointCellOf(p->y, 0.01));
 }
 
 static void chainAppend(DesignElement *piece)

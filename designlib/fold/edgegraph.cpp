@@ -23,6 +23,7 @@
 #include "designlib/fold/cisect.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/msplit.h"
+#include "designlib/fold/pointcell.h"
 #include "designlib/query.h"
 #include "designlib/xform.h"
 
@@ -82,15 +83,12 @@ void loopClearSplitMarks(DesignElement *list)
 
 static int64_t cellOf(double v)
 {
-    double q = std::floor(v / LOOP_CELL_SIZE);
-    if (!(q > -1e15 && q < 1e15))
-        return 0;   // non-finite or absurd coordinates share one cell; the point test decides
-    return static_cast<int64_t>(q);
+    return pointCellOf(v, LOOP_CELL_SIZE);
 }
 
 static uint64_t cellKey(int64_t cx, int64_t cy)
 {
-    return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
+    return pointCellKey(cx, cy);
 }
 
 static uint64_t pointKey(const Point2 *p)

@@ -20,6 +20,7 @@
 #include "designlib/fold/edgegraph.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/msplit.h"
+#include "designlib/fold/pointcell.h"
 #include "designlib/fold/split.h"
 #include "designlib/query.h"
 #include "designlib/xform.h"
@@ -136,16 +137,12 @@ static bool sameLine(const DesignElement *line, const Point2 *a, const Point2 *b
            (geomSamePoint(&seg.start, b) && geomSamePoint(&seg.end, a));
 }
 
+// Cells of ten tolerances: a line's ends are found in the cell of the point
+// looked up or a neighbour.
 static uint64_t pointCell(const Point2 *p)
 {
-    // Cells of ten tolerances: a line's ends are found in the cell of the
-    // point looked up or a neighbour.
-    auto cell = [](float v) -> int64_t {
-        double q = std::floor(static_cast<double>(v) / (10.0 * GEOM_TOL));
-        return (q > -1e15 && q < 1e15) ? static_cast<int64_t>(q) : 0;
-    };
-    int64_t cx = cell(p->x), cy = cell(p->y);
-    return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
+    const double size = 10.0 * GEOM_TOL;
+    return pointCellKey(pointCellOf(p->x, size), pointCellOf(p->y, size));
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "designlib/filter.h"
 #include "designlib/fold/contourwalk.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/pointcell.h"
 #include "designlib/isect.h"
 #include "designlib/xform.h"
 
@@ -807,17 +808,16 @@ struct JointIndex {
         const DesignElement *s;
         const DesignElement *q;
     };
-    std::unordered_map<int64_t, std::vector<Joint>> cells;
+    std::unordered_map<uint64_t, std::vector<Joint>> cells;
 
     static void cellOf(const Point2 *p, long *cx, long *cy)
     {
-        *cx = static_cast<long>(std::floor(p->x / 0.01f));
-        *cy = static_cast<long>(std::floor(p->y / 0.01f));
+        *cx = static_cast<long>(pointCellOf(p->x, 0.01));
+        *cy = static_cast<long>(pointCellOf(p->y, 0.01));
     }
-    static int64_t key(long cx, long cy)
+    static uint64_t key(long cx, long cy)
     {
-        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
-                                    static_cast<uint64_t>(static_cast<uint32_t>(cy)));
+        return pointCellKey(cx, cy);
     }
     void add(const DesignElement *s, const DesignElement *q)
     {
