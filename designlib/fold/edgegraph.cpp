@@ -561,10 +561,9 @@ void loopEdgeRemove(LoopEdge *edge, LoopEdge **edges)
     loopEdgeGive(&edge);
 }
 
-// Frees both halves' elements and detaches them from their vertices; the
-// records stay in the list until sweepRemoved unlinks and gives them back,
-// so that removing many edges costs one pass over the list.
-static void removeDeferred(LoopEdge *edge, std::unordered_set<LoopEdge *> *removed)
+// The records stay in the list until the sweep, so that removing many
+// edges costs one pass over the list.
+void loopEdgeRemoveDeferred(LoopEdge *edge, std::unordered_set<LoopEdge *> *removed)
 {
     LoopEdge *halves[2] = {edge, edge->partner};
     for (LoopEdge *h : halves) {
@@ -576,7 +575,7 @@ static void removeDeferred(LoopEdge *edge, std::unordered_set<LoopEdge *> *remov
     }
 }
 
-static void sweepRemoved(LoopEdge **edges, const std::unordered_set<LoopEdge *> &removed)
+void loopEdgeSweepRemoved(LoopEdge **edges, const std::unordered_set<LoopEdge *> &removed)
 {
     if (removed.empty())
         return;
@@ -682,14 +681,14 @@ void loopRemoveDuplicateEdges(LoopEdge **edges, LoopVertex **nodes, int *count)
                     continue;
                 if (!isDuplicate(h1, h2))
                     continue;
-                removeDeferred(h2, &removed);
+                loopEdgeRemoveDeferred(h2, &removed);
                 removedCount++;
                 done = true;
                 break;
             }
         }
     }
-    sweepRemoved(edges, removed);
+    loopEdgeSweepRemoved(edges, removed);
     if (count != nullptr)
         *count = removedCount;
 }

@@ -22,6 +22,7 @@
 #define DESIGNLIB_FOLD_EDGEGRAPH_H
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "designlib/contour.h"
 #include "designlib/elem.h"
@@ -104,6 +105,11 @@ void loopBuildGraph(LayerNode *tree, int one, int16_t *group, LoopEdge **edges, 
 // Detaches the edge from its start vertex (degree down by one) and clears
 // its next-around link; its vertex field keeps the vertex it left from.
 void loopEdgeDetach(LoopEdge *edge);
+// Removing many edges in one pass over the list: each edge's halves lose
+// their elements and their vertices and are noted in the set; the sweep
+// then unlinks every noted half and gives it back to the pool.
+void loopEdgeRemoveDeferred(LoopEdge *edge, std::unordered_set<LoopEdge *> *removed);
+void loopEdgeSweepRemoved(LoopEdge **edges, const std::unordered_set<LoopEdge *> &removed);
 // Unlinks the edge from the graph's list (linked through next); nothing
 // happens when it is not in the list.
 void loopEdgeUnlink(LoopEdge *edge, LoopEdge **edges);

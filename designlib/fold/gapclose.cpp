@@ -485,25 +485,9 @@ void loopRemoveTinySelfLoops(LoopEdge **edges, LoopVertex **nodes)
             continue;
         if (h->vertex != h->partner->vertex || !(elemListLength(h->elements) < GEOM_TOL))
             continue;
-        doomed.insert(h);
-        doomed.insert(h->partner);
+        loopEdgeRemoveDeferred(h, &doomed);
     }
-    if (doomed.empty())
-        return;
-    for (LoopEdge *h : doomed) {
-        elemFreeList(&h->elements);
-        loopEdgeDetach(h);
-    }
-    LoopEdge **link = edges;
-    while (*link != nullptr) {
-        LoopEdge *h = *link;
-        if (doomed.count(h) != 0) {
-            *link = h->next;
-            loopEdgeGive(&h);
-        } else {
-            link = &h->next;
-        }
-    }
+    loopEdgeSweepRemoved(edges, doomed);
 }
 
 // ---- Gap lines of a layer ----------------------------------------------------------------
