@@ -40,6 +40,11 @@ struct ElemLine {
     uint8_t auxType;
     uint8_t flags;
     Segment seg;
+    // Running number of a crease piece, given by the structure layer step
+    // and read (and cleared) by the per-piece build to find the crease's
+    // name. Full width because the flag byte wraps at 256 pieces, and
+    // perforated creases reach that. In memory only: no file holds it.
+    int32_t creaseNumber;
 };
 
 struct ElemGroupAttr {
