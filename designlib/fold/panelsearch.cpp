@@ -1,0 +1,464 @@
+// Panel search from fold lines: see panelsearch.h.
+#include "designlib/fold/panelsearch.h"
+
+#include <cmath>
+
+#include "designlib/core/xform.h"
+#include "designlib/doc/elemcurve.h"
+#include "designlib/doc/query.h"
+#include "designlib/fold/contourwalk.h"
+#include "designlib/fold/foldchain.h"
+#include "designlib/fold/foldmat.h"
+
+// First step of every search, and the finer one tried when it fails.
+#define FACE_FIRST_STEP 0.127f
+#define FACE_FINE_STEP 0.0127f
+// A retrace that leaves less room than this is no walkable slit.
+#define FACE_SLIT_WIDTH 1.5875f
+
+bool faceIsStraightCrease(const DesignElement *element)
+{
+    return element != nullptr && element->kind == ELEM_LINE && ruleIsFoldType(element->lineType) &&
+           element->line.seg.radius < 0;
+}
+
+int faceStepList(float g, float *steps)
+{
+    static const float kSteps[] = {0.795f, 1.5875f, 2.0f, 2.5f, 3.0f};
+    int n = 0;
+    for (float s : kSteps)
+        if (s <= g)
+            steps[n++] = s;
+    steps[n++] = g;
+    return n;
+}
+
+void chainCentroid(const DesignElement *list, Point2 *centre, float *totalLength)
+{
+    double sx = 0, sy = 0, total = 0;
+    for (const DesignElement *e = list; e != nullptr; e = e->next) {
+        if (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER)
+            continue;
+        Point2 a, b;
+        elemStart(e, &a);
+        elemEnd(e, &b);
+        double length = elemLength(e);
+        sx += (static_cast<double>(a.x) + b.x) * length;
+        sy += (static_cast<double>(a.y) + b.y) * length;
+        total += length;
+    }
+    *totalLength = static_cast<float>(total);
+    if (total > 0) {
+        centre->x = static_cast<float>(sx / (2 * total));
+        centre->y = static_cast<float>(sy / (2 * total));
+    } else {
+        *centre = {0, 0};
+    }
+}
+
+bool elemRetracedBy(const DesignElement *e, const DesignElement *f)
+{
+    if (e == nullptr || f == nullptr || e->kind != f->kind)
+        return false;
+    Point2 from, fStart;
+    if (e->kind == ELEM_BEZIER)
+        from = e->bezier.p[3];
+    else
+        elemEnd(e, &from);
+    elemStart(f, &fStart);
+    return geomSamePoint(&from, &fStart) && elemIsReverseOf(e, f);
+}
+
+bool chainSlitTooNarrow(const DesignElement *loop, float distance, const DesignElement *e,
+                        const DesignElement *eNext, const DesignElement *f, const DesignElement *fPrev)
+{
+    if (e == nullptr || e->kind != ELEM_LINE)
+        return false;
+    if (e == fPrev && f == eNext)
+        return false;
+    if ((f != nullptr && elemCoincide(e, f)) ||
+        (eNext != nullptr && fPrev != nullptr && elemCoincide(eNext, fPrev)))
+        return false;
+    Point2 eEnd;
+    elemEnd(e, &eEnd);
+    const DesignElement *four[] = {e, eNext, f, fPrev};
+    for (const DesignElement *g = loop; g != nullptr; g = g->next) {
+        if (g->kind != ELEM_LINE || g == e || g == eNext || g == f || g == fPrev)
+            continue;
+        bool coincides = false;
+        for (const DesignElement *x : four)
+            if (x != nullptr && elemCoincide(g, x))
+                coincides = true;
+        if (coincides)
+            continue;
+        Point2 gEnd;
+        elemEnd(g, &gEnd);
+        if (geomDistance(gEnd.x, gEnd.y, eEnd.x, eEnd.y) < distance)
+            return true;
+    }
+    return false;
+}
+
+// Tangents of the chain's first and last elements at the probe.
+static bool endsTurnBack(const DesignElement *first, const DesignElement *last, const Point2 *probe)
+{
+    Point2 t1, t2;
+    geomSegTangent(&first->line.seg, probe, &t1);
+    geomSegTangent(&last->line.seg, probe, &t2);
+    return geomDot(t1.x, t1.y, t2.x, t2.y) < 0;
+}
+
+// Steps 6 to 8 of a trace: the candidate's seam and retraces; sets the
+// crease-met flag on the way.
+static bool seamAndSlitsRejected(LoopSearch *search, DesignElement *chain)
+{
+    DesignElement *last = elemLast(chain, nullptr);
+    if (chain->kind == ELEM_LINE && last->kind == ELEM_LINE && endsTurnBack(chain, last, &search->probe))
+        return true;
+    if (chain != last && elemRetracedBy(last, chain))
+        return true;
+    for (DesignElement *e = chain; e != nullptr; e = e->next) {
+        DesignElement *fPrev = e;
+        for (DesignElement *f = e->next; f != nullptr && f != last; fPrev = f, f = f->next) {
+            if (!elemRetracedBy(e, f))
+                continue;
+            if (faceIsStraightCrease(e) || faceIsStraightCrease(f))
+                search->creaseMet = 1;
+            if (chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, e, e->next, f, fPrev))
+                return true;
+            if (e == chain && chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, f, f->next, e, e->next))
+                return true;
+        }
+    }
+    return false;
+}
+
+void faceTraceLoop(LoopSearch *search, float step)
+{
+    search->result = nullptr;
+    search->creaseMet = 0;
+    LayerScope scope;
+    scopeInit(search->design, search->layer, &scope);
+    Point2 start = search->probe;
+    DesignElement *chain = traceContour(scope, &search->filter, &start, search->heading, &start, 0, 0, step);
+    if (chain == nullptr)
+        return;
+    int count = elemCount(chain);
+    bool rejected = false;
+    if (count < 2)
+        rejected = !(search->singleArc && count == 1 && chain->kind == ELEM_LINE &&
+                     std::fabs(chain->line.seg.sweep) > FACE_SINGLE_ARC_SWEEP);
+    Point2 first, last;
+    if (!rejected) {
+        chainEnds(chain, &first, &last);
+        rejected = !geomSamePoint(&first, &last);
+    }
+    float area = 0;
+    if (!rejected) {
+        area = chainSignedArea(chain);
+        search->clockwiseFlag = area < 0;
+        if (search->reverse && area < 0) {
+            elemReverseList(&chain);
+            area = -area;
+            search->clockwiseFlag = 0;
+        }
+        rejected = std::fabs(area) < 10 * step;
+    }
+    if (!rejected)
+        rejected = seamAndSlitsRejected(search, chain);
+    if (rejected) {
+        elemFreeList(&chain);
+        return;
+    }
+    if (!search->clockwiseFlag) {
+        search->result = chain;
+        return;
+    }
+    if (search->clockwise != nullptr || search->spiky != nullptr) {
+        elemFreeList(&chain);
+        return;
+    }
+    float before = elemListLength(chain);
+    chainDropSpikes(&chain);
+    if (before - elemListLength(chain) > 0.1f)
+        search->spiky = chain;
+    else
+        search->clockwise = chain;
+}
+
+// Copies of the piece layer's cut and crease lines (group markers left
+// out), in a tree of their own.
+static void collectCandidates(Design *design, LayerNode *pieceLayer, const QueryFilter *filter,
+                              LayerNode **tree)
+{
+    LayerScope scope;
+    scopeInit(design, pieceLayer, &scope);
+    ElementQuery *q = nullptr;
+    queryOpen(&scope, nullptr, GEOM_TOL, filter, 0, nullptr, false, &q);
+    DesignElement *head = nullptr, *tail = nullptr;
+    if (q != nullptr) {
+        q->markerMode = 0;
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr) {
+            if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER))
+                continue;
+            elemAppendTail(elemCopy(e), &head, &tail);
+        }
+    }
+    layerBuild(head, 0, tree);
+}
+
+// Traces with the step and keeps the smaller of the earlier result and the
+// new one (the earlier unless it is more than 1 % larger).
+static void traceKeepingSmaller(LoopSearch *search, float step)
+{
+    DesignElement *earlier = search->result;
+    faceTraceLoop(search, step);
+    if (earlier == nullptr)
+        return;
+    if (search->result == nullptr) {
+        search->result = earlier;
+        return;
+    }
+    if (std::fabs(chainSignedArea(earlier)) > 1.01f * std::fabs(chainSignedArea(search->result))) {
+        elemFreeList(&earlier);
+    } else {
+        elemFreeList(&search->result);
+        search->result = earlier;
+    }
+}
+
+static void chainBox(const DesignElement *list, BBox *box)
+{
+    geomBBoxEmpty(box);
+    for (const DesignElement *e = list; e != nullptr; e = e->next) {
+        BBox b;
+        elemBBox(e, &b);
+        geomBBoxUnion(&b, box);
+    }
+}
+
+// Step 8: a finer walk round the result itself, which drops detours the
+// coarse steps took; kept only when it encloses a sensible part of it.
+static void refineResult(LoopSearch *search)
+{
+    DesignElement *copy = elemCopyList(search->result);
+    LayerNode *tree = nullptr;
+    layerBuild(copy, 0, &tree);
+    float area = chainSignedArea(search->result);
+    BBox box;
+    chainBox(search->result, &box);
+    float step = 0.02f * ((box.xmax - box.xmin) + (box.ymax - box.ymin));
+    if (step > 0.7f)
+        step = 0.7f;
+    QueryFilter all;
+    filterInit(&all);
+    LayerScope scope;
+    scopeInit(search->design, tree, &scope);
+    Point2 start = search->probe;
+    DesignElement *loop = traceContour(scope, &all, &start, search->heading, &start, 0, 0, step);
+    nodeFreeTree(&tree);
+    if (loop == nullptr)
+        return;
+    float refined = chainSignedArea(loop);
+    if (refined > 0.01f * area && refined < 0.95f * area) {
+        elemFreeList(&search->result);
+        search->result = loop;
+    } else {
+        elemFreeList(&loop);
+    }
+}
+
+static bool isDuplicate(const FoldStructure *structure, const DesignElement *result)
+{
+    BBox box;
+    chainBox(result, &box);
+    Point2 centre;
+    float length;
+    chainCentroid(result, &centre, &length);
+    float area = std::fabs(chainSignedArea(result));
+    for (const FoldPanel *p = structure->panels; p != nullptr; p = p->next) {
+        BBox pb;
+        chainBox(p->outline, &pb);
+        if (std::fabs(pb.xmin - box.xmin) > 0.5f || std::fabs(pb.ymin - box.ymin) > 0.5f ||
+            std::fabs(pb.xmax - box.xmax) > 0.5f || std::fabs(pb.ymax - box.ymax) > 0.5f)
+            continue;
+        Point2 pc;
+        float pl;
+        chainCentroid(p->outline, &pc, &pl);
+        if (geomDistance(pc.x, pc.y, centre.x, centre.y) >= 1.0f)
+            continue;
+        float panelArea = std::fabs(chainSignedArea(p->outline));
+        if (panelArea <= 0)
+            continue;
+        float ratio = area / panelArea;
+        if (ratio > 0.9f && ratio < 1.1f)
+            return true;
+    }
+    return false;
+}
+
+static int16_t counterOf(const DesignElement *e)
+{
+    return (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER) ? e->line.penWeight : 0;
+}
+
+// Step 12: each straight crease of the outline is an edge of the fold made
+// from the same piece element.
+static void matchFolds(FoldStructure *structure, FoldPanel *panel)
+{
+    for (DesignElement *e = panel->outline; e != nullptr; e = e->next) {
+        int16_t counter = counterOf(e);
+        if (!faceIsStraightCrease(e) || e->line.seg.length <= 0.5f || counter <= 0)
+            continue;
+        for (FoldLine *f = structure->folds; f != nullptr; f = f->next) {
+            if (f->crease == nullptr || counterOf(f->crease) != counter)
+                continue;
+            float hinge = geomDistance(f->start[0], f->start[1], f->end[0], f->end[1]);
+            const Segment *s = &e->line.seg;
+            if (s->length < 0.1f * hinge)
+                break;
+            float dot = (f->end[0] - f->start[0]) * (s->end.x - s->start.x) +
+                        (f->end[1] - f->start[1]) * (s->end.y - s->start.y);
+            if (dot <= 0) {
+                if (f->edgeB == nullptr || f->edgeB->line.seg.length < s->length) {
+                    f->edgeB = e;
+                    f->panelB = panel;
+                }
+            } else if (f->edgeA == nullptr || f->edgeA->line.seg.length < s->length) {
+                f->edgeA = e;
+                f->panelA = panel;
+                f->start[0] = s->start.x;
+                f->start[1] = s->start.y;
+                f->end[0] = s->end.x;
+                f->end[1] = s->end.y;
+                f->direction[0] = (s->end.x - s->start.x) / s->length;
+                f->direction[1] = (s->end.y - s->start.y) / s->length;
+            }
+            break;
+        }
+    }
+}
+
+static bool outlineHasTwin(const DesignElement *outline, const DesignElement *e)
+{
+    int16_t counter = counterOf(e);
+    for (const DesignElement *o = outline; o != nullptr; o = o->next) {
+        if (counterOf(o) != counter || o->lineType != e->lineType || o->kind != e->kind)
+            continue;
+        if (e->kind != ELEM_LINE)
+            return true;
+        Point2 a, b, foot;
+        float along, d1, d2;
+        elemStart(o, &a);
+        elemEnd(o, &b);
+        elemNearest(&a, e, &foot, &along, &d1);
+        elemNearest(&b, e, &foot, &along, &d2);
+        if (d1 < 0.01f && d2 < 0.01f)
+            return true;
+    }
+    return false;
+}
+
+// Step 13: piece elements that became part of this outline are used up.
+static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignElement *outline)
+{
+    LayerScope scope;
+    scopeInit(design, pieceLayer, &scope);
+    QueryFilter filter;
+    filterInit(&filter);
+    filter.layerMode = 2;
+    ElementQuery *q = nullptr;
+    queryOpen(&scope, nullptr, GEOM_TOL, &filter, 0, nullptr, false, &q);
+    if (q == nullptr)
+        return;
+    q->markerMode = 0;
+    DesignElement *e;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER) || counterOf(e) <= 0 ||
+            faceIsStraightCrease(e))
+            continue;
+        if (outlineHasTwin(outline, e))
+            e->line.penWeight = 0;
+    }
+}
+
+void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, FoldStructure *structure,
+                   const Point2 *start, const Point2 *end, const Point2 *probe, int mode, int *failed,
+                   DesignElement **rejected)
+{
+    LoopSearch search = {};
+    search.design = design;
+    search.probe = *probe;
+    float hinge;
+    geomPolarTo(start, end, &hinge, &search.heading);
+    search.singleArc = hinge < 0.005f;
+    search.reverse = static_cast<uint8_t>(mode);
+    foldCreaseFilter(2, &search.filter);
+    collectCandidates(design, pieceLayer, &search.filter, &search.layer);
+
+    faceTraceLoop(&search, FACE_FIRST_STEP);
+    if (search.result == nullptr)
+        faceTraceLoop(&search, FACE_FINE_STEP);
+    if (!structure->noCreases) {
+        float g = document != nullptr && document->fold != nullptr ? document->fold->closeGaps : 0;
+        float steps[6];
+        int n = faceStepList(g, steps);
+        for (int i = 0; i < n; i++) {
+            if (search.result == nullptr || search.creaseMet)
+                traceKeepingSmaller(&search, steps[i]);
+            if (steps[i] >= g && search.result != nullptr)
+                break;
+        }
+    }
+    filterReset(&search.filter);
+    nodeFreeTree(&search.layer);
+    int16_t fallback = search.result == nullptr ? 1 : 0;
+    if (search.result == nullptr) {
+        DesignElement *line = elemNewLine(start, end);
+        line->lineType = FACE_REJECTED_TYPE;
+        elemAppend(rejected, line);
+        DesignElement **stand = search.clockwise != nullptr ? &search.clockwise : &search.spiky;
+        if (hinge > 1.5f) {
+            search.result = *stand;
+            *stand = nullptr;
+        }
+    }
+    elemFreeList(&search.clockwise);
+    elemFreeList(&search.spiky);
+    if (search.result == nullptr) {
+        if (failed != nullptr)
+            (*failed)++;
+        return;
+    }
+    refineResult(&search);
+    if (isDuplicate(structure, search.result)) {
+        elemFreeList(&search.result);
+        return;
+    }
+    DesignElement *firstElem = search.result;
+    DesignElement *lastElem = elemLast(search.result, nullptr);
+    if (firstElem != lastElem && counterOf(firstElem) > 0 && counterOf(firstElem) == counterOf(lastElem) &&
+        firstElem->kind == ELEM_LINE && lastElem->kind == ELEM_LINE) {
+        // The walk started in the middle of one piece element: join its
+        // two halves again.
+        geomSegMoveEnd(0, &lastElem->line.seg.start, &firstElem->line.seg);
+        elemFreeLast(&search.result);
+        chainDropSpikes(&search.result);
+    }
+    FoldPanel *panel = foldPanelNew();
+    panel->outline = search.result;
+    panel->outlineKind = 1;
+    panel->fallback = fallback;
+    faceIdentity(panel->placement);
+    FoldPanel **link = &structure->panels;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = panel;
+    matchFolds(structure, panel);
+    consumeCutLines(design, pieceLayer, panel->outline);
+    for (DesignElement *e = panel->outline; e != nullptr; e = e->next)
+        if (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER)
+            e->line.penWeight = 0;
+    layerBuild(panel->outline, 1, &panel->outsideLayer);
+}
