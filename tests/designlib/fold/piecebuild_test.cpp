@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "designlib/core/xform.h"
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
+#include "designlib/fold/flatten.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/foldlayers.h"
 #include "support/layer_fixture.h"
@@ -32,6 +35,7 @@ protected:
     }
     void TearDown() override
     {
+        releaseLoose();
         nodeFreeTree(&piece);
         elemFreeList(&results);
         piecefix::freeDesign(&design);
@@ -50,6 +54,44 @@ protected:
         return s;
     }
 
+    // pieceBuildFolds alone: the structure is not filed.
+    FoldStructure *folds(DesignElement *list, int strict = 1)
+    {
+        piece = piecefix::layerOf(list);
+        loose = fstructNew();
+        int16_t oc, ic;
+        code = pieceBuildFolds(document, design, piece, loose, strict, &gaps, &oc, &ic);
+        return loose;
+    }
+
+    void releaseLoose()
+    {
+        if (loose == nullptr)
+            return;
+        for (FoldPanel *p = loose->panels; p != nullptr; p = p->next) {
+            nodeFreeTree(&p->outsideLayer);
+            nodeFreeTree(&p->insideLayer);
+            nodeFreeTree(&p->printLayer);
+            nodeFreeTree(&p->backprintLayer);
+        }
+        fstructReleaseList(loose, 0);
+        loose = nullptr;
+    }
+
+    // The line/arc elements of a layer (not copies), in query order.
+    static std::vector<DesignElement *> lines(LayerNode *layer)
+    {
+        std::vector<DesignElement *> out;
+        ElementQuery *q = nullptr;
+        queryOpenLayer(layer, nullptr, 0.005f, xformIdentity(), &q);
+        q->markerMode = 0;
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr)
+            if (e != nullptr && e->kind == ELEM_LINE)
+                out.push_back(e);
+        return out;
+    }
+
     static int count(const FoldPanel *p)
     {
         int n = 0;
@@ -64,6 +106,7 @@ protected:
     DesignElement *results = nullptr;
     GapSettings gaps;
     int code = -1;
+    FoldStructure *loose = nullptr;
 };
 
 TEST_F(PieceBuildTest, OneCreaseGivesTwoPanelsAndOneFold)
@@ -86,6 +129,386 @@ TEST_F(PieceBuildTest, OneCreaseGivesTwoPanelsAndOneFold)
     EXPECT_EQ(s->outsideMaterial.colour, 0xC8C8C8);
     EXPECT_EQ(s->insideMaterial.colour, 0xB3BFC6);
     EXPECT_STREQ(s->sourcePath, "/designs/test.box");
+}
+
+TEST_F(PieceBuildTest, NoCreasesGiveOneOpenFoldOnTheRightmostSegment)
+{
+    FoldStructure *s = build(piecefix::rectangle(0, 0, 100, 50));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(s->foldCount, 1);
+    FoldLine *f = s->folds;
+    EXPECT_EQ(f->open, 1);
+    EXPECT_EQ(f->crease, nullptr);
+    EXPECT_EQ(f->direction[0], 0.0f);
+    EXPECT_EQ(f->direction[1], 1.0f);
+    // A segment holding the right-most point (x = 100), at full length.
+    EXPECT_EQ(std::fmax(f->start[0], f->end[0]), 100.0f);
+    float length = std::hypot(f->end[0] - f->start[0], f->end[1] - f->start[1]);
+    EXPECT_TRUE(length == 50.0f || length == 100.0f) << length;
+    EXPECT_FLOAT_EQ(f->middle[0], (f->start[0] + f->end[0]) / 2);
+    EXPECT_EQ(s->panelCount, 1);
+    EXPECT_EQ(f->panelA, s->panels);
+    EXPECT_EQ(f->panelB, nullptr);
+    EXPECT_EQ(s->basePanel, s->panels);
+    EXPECT_TRUE(s->noCreases);
+}
+
+TEST_F(PieceBuildTest, ShortCreasesMakeNoFold)
+{
+    struct Case {
+        float length;
+        int lineType;
+    } cases[] = {{0.59f, 0}, {0.3f, 0}, {0.7f, 2}};
+    for (const Case &c : cases) {
+        DesignElement *list = piecefix::rectangle(0, 0, 100, 50);
+        elemAppend(&list, layerfix::line(50, 0, 50, c.length, 0, 2));
+        FoldStructure *s = folds(list);
+        bool seen = false;
+        for (DesignElement *e : lines(piece))
+            if (e->line.seg.start.x == 50 && e->line.seg.start.y == 0 && e->line.seg.end.x == 50) {
+                EXPECT_EQ(e->lineType, c.lineType) << c.length;
+                seen = true;
+            }
+        EXPECT_TRUE(seen);
+        if (c.lineType == 0) {
+            EXPECT_TRUE(s->noCreases) << c.length;
+            EXPECT_EQ(s->folds->crease, nullptr);
+        } else {
+            EXPECT_FALSE(s->noCreases) << c.length;
+        }
+        releaseLoose();
+        nodeFreeTree(&piece);
+    }
+}
+
+// Crease names come from the names list by crease number; the fold table
+// gives angle and order of the first entry with that name.
+TEST_F(PieceBuildTest, FoldTableEntryGivesAngleAndOrder)
+{
+    const char *names[] = {"(A,1.00)", "(B,2.00)", "(C,3.00)"};
+    for (const char *n : names) {
+        DesignElement *t = layerfix::text(0, 0);
+        t->text.text = strdup(n);
+        elemAppend(&document->fold->creaseNames, t);
+    }
+    dvarSetNumber(design, "FOLDA.NFOLDS", 4.4f);
+    dvarSetString(design, "FOLDA.I1$", "(A,1.00)");
+    dvarSetString(design, "FOLDA.I2$", "(Q,1.00)");
+    dvarSetString(design, "FOLDA.I3$", "(C,3.00)");
+    dvarSetNumber(design, "FOLDA.A3", 1.25f);
+    dvarSetNumber(design, "FOLDA.O3", 7);
+    dvarSetString(design, "FOLDA.I4$", "(C,3.00)");
+    dvarSetNumber(design, "FOLDA.A4", 2.5f);
+    dvarSetNumber(design, "FOLDA.A1", NAN);
+    DesignElement *list = piecefix::cartonPiece({30, 30, 40}, 50);
+    for (DesignElement *e = list; e != nullptr; e = e->next)
+        if (e->lineType == 2)
+            e->line.creaseNumber = e->line.seg.start.x == 30 ? 1 : 3;
+    FoldStructure *s = build(list);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(document->fold->foldTableUsed, 1);
+    int seen = 0;
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
+        ASSERT_NE(f->name, nullptr);
+        if (std::string(f->name) == "(C,3.00)") {
+            EXPECT_FLOAT_EQ(f->angle, 1.25f);
+            EXPECT_EQ(f->order, 7);
+            seen++;
+        } else {
+            EXPECT_EQ(std::string(f->name), "(A,1.00)");
+            EXPECT_FLOAT_EQ(f->angle, 3.14159265f) << "a NaN angle counts as missing";
+            EXPECT_EQ(f->order, 0);
+            seen++;
+        }
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(s->folds->order, 7) << "the ordered fold sorts first";
+}
+
+// Crease numbers past 255 keep their own names (the flag byte would wrap).
+TEST_F(PieceBuildTest, ThreeHundredNumberedCreasesKeepTheirOwnAngles)
+{
+    const int creases = 300;
+    std::vector<float> widths(creases + 1, 2.0f);
+    for (int i = 1; i <= creases; i++) {
+        char text[32];
+        std::snprintf(text, sizeof text, "(K,%d.00)", i);
+        DesignElement *t = layerfix::text(0, 0);
+        t->text.text = strdup(text);
+        elemAppend(&document->fold->creaseNames, t);
+        char name[32];
+        std::snprintf(name, sizeof name, "FOLDA.I%d$", i);
+        dvarSetString(design, name, text);
+        std::snprintf(name, sizeof name, "FOLDA.A%d", i);
+        dvarSetNumber(design, name, 0.001f * i);
+    }
+    dvarSetNumber(design, "FOLDA.NFOLDS", creases);
+    DesignElement *list = piecefix::cartonPiece(widths, 20);
+    for (DesignElement *e = list; e != nullptr; e = e->next)
+        if (e->lineType == 2)
+            e->line.creaseNumber = static_cast<int32_t>(std::lround(e->line.seg.start.x / 2));
+    FoldStructure *s = build(list);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->foldCount, creases);
+    EXPECT_EQ(s->panelCount, creases + 1);
+    int checked = 0;
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
+        int number = static_cast<int>(std::lround(f->middle[0] / 2));
+        EXPECT_FLOAT_EQ(f->angle, 0.001f * number) << number;
+        checked += number == 256 || number == 257 || number == 300;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+TEST_F(PieceBuildTest, AbsurdFoldTableCountsReturnAtOnce)
+{
+    const float counts[] = {1e9f, NAN, -5.0f, INFINITY};
+    for (float n : counts) {
+        DesignElement *t = layerfix::text(0, 0);
+        t->text.text = strdup("(A,1.00)");
+        document->fold->creaseNames = t;
+        dvarSetNumber(design, "FOLDA.NFOLDS", n);
+        DesignElement *list = piecefix::cartonPiece({30, 30}, 50);
+        for (DesignElement *e = list; e != nullptr; e = e->next)
+            if (e->lineType == 2)
+                e->line.creaseNumber = 1;
+        FoldStructure *s = folds(list);
+        ASSERT_NE(s->folds, nullptr);
+        EXPECT_EQ(code, 0) << n;
+        EXPECT_STREQ(s->folds->name, "(A,1.00)");
+        EXPECT_FLOAT_EQ(s->folds->angle, 3.14159265f);
+        releaseLoose();
+        nodeFreeTree(&piece);
+        elemFreeList(&document->fold->creaseNames);
+    }
+}
+
+TEST_F(PieceBuildTest, CrossingAndCurvedCreasesGiveTheirCodes)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::vector<float>> creases;  // x1 y1 x2 y2
+        bool arc;
+        int strict;
+        int code;
+        int offenders;
+    } cases[] = {
+        {"middles cross, strict", {{50, 0, 50, 50}, {0, 25, 100, 25}}, false, 1, 8, 2},
+        {"middles cross, lax", {{50, 0, 50, 50}, {0, 25, 100, 25}}, false, 0, 0, 0},
+        {"crossing near both ends", {{50, 0, 50, 50}, {49, 49, 70, 49}}, false, 1, 0, 0},
+        {"overshooting the cut", {{50, -1, 50, 50}}, false, 1, 0, 0},
+        // The arc itself (made type 100) and its copy in "NONFOL".
+        {"a curved crease", {{50, 0, 50, 50}, {0, 25, 100, 25}}, true, 1, 9, 2},
+    };
+    for (const Case &c : cases) {
+        DesignElement *list = piecefix::rectangle(0, 0, 100, 50);
+        for (const auto &l : c.creases)
+            elemAppend(&list, layerfix::line(l[0], l[1], l[2], l[3], 0, 2));
+        if (c.arc)
+            elemAppend(&list, layerfix::arc(75, 40, 5, 0, 1.5f, 0, 2));
+        FoldStructure *s = build(list, c.strict);
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(s == nullptr, c.code != 0) << c.what;
+        EXPECT_EQ(elemCount(results), c.offenders) << c.what;
+        for (DesignElement *e = results; e != nullptr; e = e->next)
+            EXPECT_EQ(e->lineType, 100) << c.what;
+        if (c.code != 0) {
+            LayerNode *nonfol = layerFind(nullptr, piece, "NONFOL");
+            ASSERT_NE(nonfol, nullptr) << c.what;
+            EXPECT_EQ(nonfol->lowKey, FOLD_NONFOL_KEY);
+            EXPECT_EQ(document->fold->structures, nullptr) << "the failed structure is cut off";
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PieceBuildTest, CreaseEndsBridgeToNearCuts)
+{
+    struct Case {
+        float gap;
+        bool bridged;
+    } cases[] = {{1.0f, true}, {0.004f, false}, {2.0f, false}, {1.9f, true}};
+    for (const Case &c : cases) {
+        piece = piecefix::layerOf(layerfix::line(0, 0, 100, 0, 0, 1));
+        Point2 end = {40, c.gap};
+        foldBridgeToCut(piece, &end);
+        std::vector<DesignElement *> all = lines(piece);
+        ASSERT_EQ(all.size(), c.bridged ? 2u : 1u) << c.gap;
+        if (c.bridged) {
+            DesignElement *b = all[1];
+            EXPECT_EQ(b->lineType, 1);
+            EXPECT_EQ(b->line.penWeight, FOLD_BRIDGE_PEN);
+            EXPECT_EQ(b->line.seg.start.y, c.gap);
+            EXPECT_NEAR(b->line.seg.end.x, 40, 1e-5);
+            EXPECT_NEAR(b->line.seg.end.y, 0, 1e-5);
+        }
+        nodeFreeTree(&piece);
+    }
+    // Beyond the cut's end the bridge goes to the end point.
+    piece = piecefix::layerOf(layerfix::line(0, 0, 100, 0, 0, 1));
+    Point2 past = {101, 1};
+    foldBridgeToCut(piece, &past);
+    std::vector<DesignElement *> all = lines(piece);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1]->line.seg.end.x, 100.0f);
+}
+
+TEST_F(PieceBuildTest, FoldsSortByOrderThenOpenLast)
+{
+    struct Spec {
+        int order;
+        bool open;
+        float length;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Spec> folds;
+        std::vector<int> expected;  // indices into folds
+    } cases[] = {
+        {"orders 3, 1, 2", {{3, false, 10}, {1, false, 10}, {2, false, 10}}, {1, 2, 0}},
+        {"open last", {{0, true, 50}, {2, false, 10}, {0, false, 10}}, {1, 2, 0}},
+        {"ordered before unordered", {{0, false, 90}, {5, false, 10}}, {1, 0}},
+        {"longer first beyond the 0.8 rule", {{0, false, 10}, {0, false, 20}, {0, false, 11}}, {1, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        std::vector<FoldLine *> made;
+        FoldLine *head = nullptr, **tail = &head;
+        for (const Spec &sp : c.folds) {
+            FoldLine *f = foldLineNew();
+            f->order = static_cast<int16_t>(sp.order);
+            f->open = sp.open;
+            f->angle = 3.14159265f;
+            f->end[1] = sp.length;
+            made.push_back(f);
+            *tail = f;
+            tail = &f->next;
+        }
+        foldSortFolds(1, &head);
+        std::vector<int> got;
+        for (FoldLine *f = head; f != nullptr; f = f->next)
+            for (size_t i = 0; i < made.size(); i++)
+                if (made[i] == f)
+                    got.push_back(static_cast<int>(i));
+        EXPECT_EQ(got, c.expected) << c.what;
+        foldLineReleaseList(&head);
+    }
+}
+
+// Two crease pieces on one hinge join the same two panels: after the build
+// both take the angle the fold table gave one of them.
+TEST_F(PieceBuildTest, FoldsBetweenTheSamePanelsShareOneAngle)
+{
+    DesignElement *t = layerfix::text(0, 0);
+    t->text.text = strdup("(H,1.00)");
+    document->fold->creaseNames = t;
+    dvarSetNumber(design, "FOLDA.NFOLDS", 1);
+    dvarSetString(design, "FOLDA.I1$", "(H,1.00)");
+    dvarSetNumber(design, "FOLDA.A1", 1.5f);
+    DesignElement *list = piecefix::rectangle(0, 0, 100, 50, 1, 1, 1, 1);
+    // The bottom and top cuts meet the hinge at x = 40.
+    DesignElement *cuts = nullptr, *tail = nullptr;
+    piecefix::add(&cuts, &tail, layerfix::line(0, 0, 40, 0, 0, 1));
+    piecefix::add(&cuts, &tail, layerfix::line(40, 0, 100, 0, 0, 1));
+    piecefix::add(&cuts, &tail, layerfix::line(100, 0, 100, 50, 0, 1));
+    piecefix::add(&cuts, &tail, layerfix::line(100, 50, 40, 50, 0, 1));
+    piecefix::add(&cuts, &tail, layerfix::line(40, 50, 0, 50, 0, 1));
+    piecefix::add(&cuts, &tail, layerfix::line(0, 50, 0, 0, 0, 1));
+    DesignElement *lower = layerfix::line(40, 0, 40, 20, 0, 2);
+    lower->line.creaseNumber = 1;
+    piecefix::add(&cuts, &tail, lower);
+    piecefix::add(&cuts, &tail, layerfix::line(40, 20, 40, 50, 0, 2));
+    elemFreeList(&list);
+    FoldStructure *s = build(cuts);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->panelCount, 2);
+    ASSERT_EQ(s->foldCount, 2);
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next)
+        EXPECT_FLOAT_EQ(f->angle, 1.5f);
+}
+
+TEST_F(PieceBuildTest, ReversedRuleOnPlainAndFlutedBoard)
+{
+    struct Case {
+        int lineType;
+        bool fluted;
+        int reversed;
+    } cases[] = {{2, false, 0}, {8, false, 1}, {9, false, 1}, {224, false, 1}, {4, false, 0},
+                 {4, true, 1},  {9, true, 0},  {8, true, 1},  {224, true, 1},  {2, true, 0}};
+    for (const Case &c : cases) {
+        FoldLine f = {};
+        foldSetReversed(&f, c.lineType, c.fluted);
+        EXPECT_EQ(f.reversed, c.reversed) << c.lineType << " " << c.fluted;
+    }
+}
+
+TEST_F(PieceBuildTest, EdgeTypeIsTheClosestOutlineElementsType)
+{
+    FoldPanel *p = foldPanelNew();
+    p->outline = piecefix::rectangle(0, 0, 40, 50, 1, 5, 1, 1);
+    FoldLine f = {};
+    EXPECT_EQ(foldEdgeType(&f), 2) << "no panel A";
+    f.panelA = p;
+    f.start[0] = 40.01f;
+    f.end[0] = 40;
+    f.end[1] = 50;
+    EXPECT_EQ(foldEdgeType(&f), 5);
+    elemFreeList(&p->outline);
+    foldPanelRelease(&p);
+}
+
+TEST_F(PieceBuildTest, FlatteningCountsFollowRadiusSweepAndTolerance)
+{
+    struct Case {
+        const char *what;
+        float mode;
+        float radius;
+        float sweep;
+        int pieces;
+    } cases[] = {
+        {"fine", -1, 4, 1.0f, static_cast<int>((4 * 2 + 2) * 1.0f) + 1},
+        {"coarse", 0, 4, 1.0f, static_cast<int>((1.3f * 2 + 2) * 1.0f) + 1},
+        {"tiny radius", -1, 0.09f, 3.0f, 1},
+        {"chord tolerance", 0.25f, 4, 2.0f, static_cast<int>((std::sqrt(16.0f) + 0.3f) * 2.0f) + 1},
+        {"large radius", 0.3f, 100, 0.5f,
+         static_cast<int>((std::sqrt(60.0f) + 0.3f) * (50 / (60 * 0.3f))) + 1},
+    };
+    for (const Case &c : cases) {
+        DesignElement *a = layerfix::arc(0, 0, c.radius, 0, c.sweep);
+        EXPECT_EQ(elemFlattenCount(c.mode, a), c.pieces) << c.what;
+        DesignElement *flat = elemFlatten(c.mode, a);
+        EXPECT_EQ(elemCount(flat), c.pieces) << c.what;
+        Point2 s, e;
+        chainEnds(flat, &s, &e);
+        EXPECT_TRUE(geomSamePoint(&s, &a->line.seg.start)) << c.what;
+        EXPECT_TRUE(geomSamePoint(&e, &a->line.seg.end)) << c.what;
+        for (DesignElement *x = flat; x != nullptr; x = x->next) {
+            Point2 m;
+            elemMidPoint(x, &m);
+            EXPECT_LE(std::hypot(m.x, m.y), c.radius + 1e-4) << c.what;
+        }
+        elemFreeList(&flat);
+        elemFree(&a);
+    }
+    // Past 800 pieces the outline is made again with tolerance 0.3, then
+    // 0.8, which is kept whatever its size.
+    struct Cap {
+        float radius, sweep;
+        int arcs;
+        float kept;
+    } caps[] = {{10, 1.0f, 60, 0.3f}, {1000, 0.15f, 41, 0.8f}, {10, 1.0f, 50, -1}};
+    for (const Cap &c : caps) {
+        DesignElement *big = nullptr;
+        for (int i = 0; i < c.arcs; i++)
+            elemAppend(&big, layerfix::arc(0, 0, c.radius, c.sweep * i / 8, c.sweep));
+        DesignElement *capped = elemFlattenCapped(-1, big);
+        DesignElement *expected = elemFlatten(c.kept, big);
+        EXPECT_EQ(elemCount(capped), elemCount(expected)) << c.radius << " " << c.arcs;
+        elemFreeList(&expected);
+        elemFreeList(&capped);
+        elemFreeList(&big);
+    }
 }
 
 }  // namespace
