@@ -150,15 +150,18 @@ void fstructFileLayers(Design *document, FoldStructure *structure, LayerNode *pi
     if (pieceLayer != nullptr && pieceLayer->parent != nullptr)
         nodeRemove(pieceLayer);
     LayerNode *unfolded = layerFind(document, document->root, "UNFOLDED");
-    if (n <= 1 && pieceLayer != nullptr) {
-        nodeClear(pieceLayer);
+    if (n <= 1) {
         // A build after folding meets the last build's tree, whose
-        // structures step 1 of the build released: it goes, and the
-        // emptied node takes its place.
+        // structures the build released first: it goes, and the emptied
+        // piece layer node takes its place.
         if (unfolded != nullptr) {
             nodeRemove(unfolded);
             nodeFreeTree(&unfolded);
         }
+        if (pieceLayer != nullptr)
+            nodeClear(pieceLayer);
+        else
+            pieceLayer = layerNewNamed("UNFOLDED");
         layerAdd(pieceLayer, "UNFOLDED", FOLD_UNFOLDED_KEY, document->root);
     } else {
         nodeFreeTree(&pieceLayer);

@@ -463,11 +463,13 @@ void pieceMergeFallbackPanels(FoldStructure *s)
         if (!p->fallback)
             continue;
         FoldPanel *host = p->enclosing;
+        DesignElement *firstCopy = nullptr;
         if (host != nullptr) {
             DesignElement *copies = elemCopyList(p->outline);
             int16_t counter = layerLastKey(host->outsideLayer);
             // The copies join the host's outline list and are numbered into
             // its outline layer after its last key.
+            firstCopy = copies;
             DesignElement *list = copies;
             while (list != nullptr) {
                 DesignElement *e = list;
@@ -481,11 +483,11 @@ void pieceMergeFallbackPanels(FoldStructure *s)
         for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
             if (f->panelA == p) {
                 f->panelA = host;
-                elemFindSameEnds(&f->edgeA, host != nullptr ? host->outline : nullptr);
+                elemFindSameEnds(&f->edgeA, firstCopy);
             }
             if (f->panelB == p) {
                 f->panelB = host;
-                elemFindSameEnds(&f->edgeB, host != nullptr ? host->outline : nullptr);
+                elemFindSameEnds(&f->edgeB, firstCopy);
             }
         }
         for (FoldPanel *q = s->panels; q != nullptr; q = q->next)

@@ -511,4 +511,79 @@ TEST_F(PieceBuildTest, FlatteningCountsFollowRadiusSweepAndTolerance)
     }
 }
 
+FoldPanel *outlinePanel(float x0, float y0, float x1, float y1, int16_t fallback)
+{
+    FoldPanel *p = foldPanelNew();
+    p->outline = piecefix::rectangle(x0, y0, x1, y1);
+    p->outlineKind = 1;
+    p->fallback = fallback;
+    layerBuild(p->outline, 1, &p->outsideLayer);
+    return p;
+}
+
+// A fallback panel inside another one becomes part of its outline; the
+// folds on it move over with their edges.
+TEST_F(PieceBuildTest, FallbackPanelsMergeIntoTheirEnclosingPanel)
+{
+    loose = fstructNew();
+    FoldPanel *host = outlinePanel(0, 0, 100, 50, 0);
+    FoldPanel *other = outlinePanel(100, 0, 150, 50, 0);
+    FoldPanel *fallback = outlinePanel(20, 10, 30, 20, 1);
+    loose->panels = host;
+    host->next = fallback;
+    fallback->next = other;
+    FoldLine *joining = foldLineNew();
+    joining->panelA = host;
+    joining->panelB = other;
+    FoldLine *onFallback = foldLineNew();
+    onFallback->panelA = fallback;
+    onFallback->edgeA = fallback->outline->next;  // (30, 10) to (30, 20)
+    onFallback->next = joining;
+    loose->folds = onFallback;
+    pieceMergeFallbackPanels(loose);
+    ASSERT_EQ(count(loose->panels), 2);
+    EXPECT_EQ(loose->panels, host);
+    EXPECT_EQ(host->next, other);
+    EXPECT_EQ(host->outlineKind, 2);
+    EXPECT_EQ(elemCount(host->outline), 8);
+    DesignElement *leaves = nullptr;
+    nodeCollectElements(host->outsideLayer, &leaves);
+    EXPECT_EQ(elemCount(leaves), 8) << "the copies are numbered into the outline layer";
+    EXPECT_EQ(onFallback->panelA, host);
+    ASSERT_NE(onFallback->edgeA, nullptr);
+    EXPECT_EQ(onFallback->edgeA->line.seg.start.x, 30.0f);
+    EXPECT_EQ(onFallback->edgeA->line.seg.start.y, 10.0f);
+    EXPECT_EQ(onFallback->edgeA->line.seg.end.y, 20.0f);
+}
+
+// A panel that no fold joins to another goes with the last fold naming it;
+// an earlier fold naming it is left without that panel.
+TEST_F(PieceBuildTest, UnjoinedPanelsAreRemoved)
+{
+    loose = fstructNew();
+    FoldPanel *a = outlinePanel(0, 0, 10, 10, 0);
+    FoldPanel *b = outlinePanel(10, 0, 20, 10, 0);
+    FoldPanel *c = outlinePanel(30, 0, 40, 10, 0);
+    loose->panels = a;
+    a->next = b;
+    b->next = c;
+    FoldLine *ab = foldLineNew(), *c1 = foldLineNew(), *c2 = foldLineNew();
+    ab->panelA = a;
+    ab->panelB = b;
+    c1->panelA = c;
+    c1->edgeA = c->outline;
+    c2->panelB = c;
+    loose->folds = ab;
+    ab->next = c1;
+    c1->next = c2;
+    pieceMergeFallbackPanels(loose);
+    ASSERT_EQ(count(loose->panels), 2);
+    EXPECT_EQ(loose->panels->next, b);
+    ASSERT_EQ(loose->folds, ab);
+    ASSERT_EQ(ab->next, c1);
+    EXPECT_EQ(c1->next, nullptr) << "the last fold naming the panel is released";
+    EXPECT_EQ(c1->panelA, nullptr);
+    EXPECT_EQ(c1->edgeA, nullptr);
+}
+
 }  // namespace
