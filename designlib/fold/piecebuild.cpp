@@ -256,9 +256,8 @@ int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const 
             continue;
         q->markerMode = 0;
         DesignElement *e;
-        bool crossed = false;
         while ((q = queryNext(&q, &e)) != nullptr) {
-            if (e == nullptr || crossed || e->kind != ELEM_LINE || e->lineType != 1)
+            if (e == nullptr || e->kind != ELEM_LINE || e->lineType != 1)
                 continue;
             Point2 p1, p2;
             int count = 0;
@@ -269,12 +268,10 @@ int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const 
             Point2 foot;
             float along, offset;
             geomProject(&p1, &e->line.seg, &foot, &along, &offset);
-            if (along >= -d && along <= e->line.seg.length + d)
-                crossed = true;
-        }
-        if (crossed) {
-            elemAppend(list, elemCopy(f->crease));
-            copies++;
+            if (along >= -d && along <= e->line.seg.length + d) {
+                elemAppend(list, elemCopy(f->crease));
+                copies++;
+            }
         }
     }
     return copies;

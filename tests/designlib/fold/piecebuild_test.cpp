@@ -586,4 +586,47 @@ TEST_F(PieceBuildTest, UnjoinedPanelsAreRemoved)
     EXPECT_EQ(c1->edgeA, nullptr);
 }
 
+TEST_F(PieceBuildTest, CreasesCrossingCutsAreCopiedPerCut)
+{
+    struct Case {
+        const char *what;
+        float y0, y1;
+        int copies;
+    } cases[] = {
+        {"through both cuts", -10, 60, 2},
+        {"ending on the cuts", 0, 50, 0},
+        {"overshooting within the margin", -1, 51, 0},
+        {"through one cut", -10, 30, 1},
+    };
+    for (const Case &c : cases) {
+        DesignElement *list = piecefix::rectangle(0, 0, 100, 50);
+        DesignElement *crease = layerfix::line(50, c.y0, 50, c.y1, 0, 2);
+        elemAppend(&list, crease);
+        piece = piecefix::layerOf(list);
+        loose = fstructNew();
+        FoldLine *f = foldLineNew();
+        f->crease = crease;
+        loose->folds = loose->foldOrder = f;
+        DesignElement *copies = nullptr;
+        EXPECT_EQ(pieceCrossingCreases(piece, loose, &gaps, &copies), c.copies) << c.what;
+        EXPECT_EQ(elemCount(copies), c.copies) << c.what;
+        elemFreeList(&copies);
+        releaseLoose();
+        nodeFreeTree(&piece);
+    }
+}
+
+TEST_F(PieceBuildTest, RightmostCutSkipsCreasesAndSkippedLayers)
+{
+    DesignElement *list = piecefix::rectangle(0, 0, 100, 50);
+    elemAppend(&list, layerfix::line(150, 0, 150, 50, 0, 2));
+    piece = piecefix::layerOf(list);
+    LayerNode *skipped = layerfix::sublayer(piece, "SKIP", 20000, 992);
+    layerfix::insert(skipped, layerfix::line(200, 0, 200, 50, 100, 1));
+    DesignElement *cut = layerRightmostCut(document, piece);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->line.seg.start.x, 100.0f);
+    EXPECT_EQ(cut->line.seg.end.x, 100.0f);
+}
+
 }  // namespace
