@@ -49,6 +49,8 @@ protected:
         DesignElement *inside = layerfix::line(10, 10, 20, 10, 0, 1);
         s->panels->inside = inside;
         layerBuild(inside, 1, &s->panels->insideLayer);
+        panelPrintGroupLayer(piecefix::layerOf(piecefix::rectangle(50, 10, 60, 20)), 1003, 10,
+                             FOLD_GROUP_BACKPRINT, s->panels->next);
         fstructAppend(document, s);
         return s;
     }
@@ -75,7 +77,9 @@ TEST_F(FoldLayersTest, FirstPieceLayersNamesAndKeys)
                  {"UNFOLDED:D1:FACE1:PRINT", 300},
                  {"UNFOLDED:D1:FACE1:PRINT:JQ", 90},
                  {"UNFOLDED:D1:FACE2:OUTSIDE", 100},
-                 {"UNFOLDED:D1:FACE2:PRINT:JQ", 90}};
+                 {"UNFOLDED:D1:FACE2:PRINT:JQ", 90},
+                 {"UNFOLDED:D1:FACE2:BACKPRINT", 400},
+                 {"UNFOLDED:D1:FACE2:BACKPRINT:F1", 100}};
     for (const Case &c : cases) {
         LayerNode *layer = find(c.path);
         ASSERT_NE(layer, nullptr) << c.path;
@@ -93,6 +97,7 @@ TEST_F(FoldLayersTest, FirstPieceLayersNamesAndKeys)
     EXPECT_EQ(p1->outsideLayer, find("UNFOLDED:D1:FACE1:OUTSIDE"));
     EXPECT_EQ(p1->insideLayer, find("UNFOLDED:D1:FACE1:INSIDE"));
     EXPECT_EQ(p1->printLayer, find("UNFOLDED:D1:FACE1:PRINT"));
+    EXPECT_EQ(p1->next->backprintLayer, find("UNFOLDED:D1:FACE2:BACKPRINT"));
     EXPECT_EQ(elemCount(p1->outline), 4);
     EXPECT_EQ(p1->outlineKind, 1);
     ASSERT_NE(p1->inside, nullptr);
