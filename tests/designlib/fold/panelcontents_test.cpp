@@ -124,6 +124,15 @@ TEST_F(PanelContentsTest, AWindowBecomesAHole)
         EXPECT_EQ(p->outlineKind, 2) << over;
         EXPECT_NEAR(chainSignedArea(p->outline), 60 * 50 - 20 * 15, 0.05) << over;
         EXPECT_EQ(p->inside, nullptr) << over;
+        // The outline was made again from loops: the fold's edge on this
+        // panel is one of the new elements.
+        FoldLine *f = s->folds;
+        DesignElement *edge = f->panelA == p ? f->edgeA : f->edgeB;
+        bool member = false;
+        for (DesignElement *e = p->outline; e != nullptr; e = e->next)
+            member = member || e == edge;
+        EXPECT_TRUE(member) << over;
+        EXPECT_EQ(edge->line.seg.start.x, 40.0f);
         for (FoldPanel *other = s->panels; other != nullptr; other = other->next)
             if (other != p) {
                 EXPECT_EQ(other->outlineKind, 1);

@@ -129,6 +129,10 @@ TEST_F(PieceBuildTest, OneCreaseGivesTwoPanelsAndOneFold)
     EXPECT_EQ(s->outsideMaterial.colour, 0xC8C8C8);
     EXPECT_EQ(s->insideMaterial.colour, 0xB3BFC6);
     EXPECT_STREQ(s->sourcePath, "/designs/test.box");
+    // The piece layer's elements are gone: the fold keeps its edge as crease.
+    EXPECT_EQ(f->crease, f->edgeA);
+    ASSERT_NE(f->crease, nullptr);
+    EXPECT_EQ(f->crease->lineType, 2);
 }
 
 TEST_F(PieceBuildTest, NoCreasesGiveOneOpenFoldOnTheRightmostSegment)
