@@ -210,21 +210,14 @@ ASErr QX_CrevoPlugin::About(SPMessageData*)
     return 0;
 }
 
+// The three events are the check-and-fold palette's to follow. The toolkit
+// makes no palette yet, so checkAndFoldPalette stays null and there is
+// nobody to tell; the palette's own work hands the events on from here.
 void QX_CrevoPlugin::OnDocumentChanged()
-{
-    // The palette follows the document; until it exists nothing does.
-    if (!checkAndFoldPalette)
-        return;
-}
+{}
 
 void QX_CrevoPlugin::OnDocumentClosed()
-{
-    if (!checkAndFoldPalette)
-        return;
-}
+{}
 
 void QX_CrevoPlugin::OnSelectionChanged()
-{
-    if (!checkAndFoldPalette)
-        return;
-}
+{}
