@@ -25,7 +25,7 @@ struct QXW_CustomColorSpec {
 // document.
 class QXW_AICustomColorHandle {
 public:
-    // Makes the colour from the spec and stores the handle back into it.
+    // Makes the colour from the description and stores the handle back into it.
     explicit QXW_AICustomColorHandle(QXW_CustomColorSpec& spec);
     // Finds the document's colour of that name (0 when there is none).
     explicit QXW_AICustomColorHandle(const char* name);
