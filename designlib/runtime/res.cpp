@@ -31,6 +31,24 @@ static char** resTypeNames = nullptr;
 static size_t* resTypeLengths = nullptr;
 static int resTypeCount = 0;
 
+// The table lives as long as the image that holds it. A plug-in carries its
+// own copy of this library; when the host unloads the plug-in, the table goes
+// with it instead of staying behind unreachable.
+namespace {
+struct ResTypeTableRelease {
+    ~ResTypeTableRelease()
+    {
+        for (int i = 0; i < resTypeCount; ++i)
+            free(resTypeNames[i]);
+        free(resTypeNames);
+        free(resTypeLengths);
+        resTypeNames = nullptr;
+        resTypeLengths = nullptr;
+        resTypeCount = 0;
+    }
+} resTypeTableRelease;
+}  // namespace
+
 int resStatus(void)
 {
     return resStatusWord;

@@ -16,6 +16,10 @@ public:
     // the last error. 0 without art suite or art (last error unchanged).
     int32_t GetUserAttr(int32_t mask);
 
+    // Sets the attribute bits within `mask` to those of `value`; the host's
+    // answer, also kept as the last error (1 without art suite or art).
+    ASErr SetUserAttr(int32_t mask, int32_t value);
+
     AIArtHandle GetHandle() const { return fArt; }
     ASErr GetLastError() const { return fLastError; }
 

@@ -37,6 +37,12 @@ QXW_SuiteRef<AIDocumentViewSuite> sAIDocumentView;
 QXW_SuiteRef<AIDictionarySuite> sAIDictionary;
 QXW_SuiteRef<AIMaskSuite> sAIMask;
 QXW_SuiteRef<AITransformArtSuite> sAITransformArt;
+QXW_SuiteRef<AIPreferenceSuite> sAIPreference;
+QXW_SuiteRef<AICustomColorSuite> sAICustomColor;
+QXW_SuiteRef<AISwatchListSuite> sAISwatchList;
+QXW_SuiteRef<AIColorConversionSuite> sAIColorConversion;
+QXW_SuiteRef<SPBlocksSuite> sSPBlocks;
+QXW_SuiteRef<SPSuitesSuite> sSPSuites;
 
 namespace {
 
@@ -305,6 +311,12 @@ const NamedReference kNamedReferences[] = {
     {kAITransformArtSuite, &sAITransformArt.ptr},
     {kAIMenuSuite, &sAIMenu.ptr},
     {kAIURLSuite, &sAIURL.ptr},
+    {kAIPreferenceSuite, &sAIPreference.ptr},
+    {kAICustomColorSuite, &sAICustomColor.ptr},
+    {kAISwatchListSuite, &sAISwatchList.ptr},
+    {kAIColorConversionSuite, &sAIColorConversion.ptr},
+    {kSPBlocksSuite, &sSPBlocks.ptr},
+    {kSPSuitesSuite, &sSPSuites.ptr},
 };
 
 const void* sUnnamedReferences[kMasterRows];

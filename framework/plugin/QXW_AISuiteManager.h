@@ -14,6 +14,8 @@
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aiartset.h"
 #include "platform/hostapi/aiartstyle.h"
+#include "platform/hostapi/aicolorconversion.h"
+#include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aidictionary.h"
 #include "platform/hostapi/aidocument.h"
 #include "platform/hostapi/aidocumentview.h"
@@ -29,8 +31,10 @@
 #include "platform/hostapi/aipattern.h"
 #include "platform/hostapi/aiplaced.h"
 #include "platform/hostapi/aiplugingroup.h"
+#include "platform/hostapi/aipreference.h"
 #include "platform/hostapi/airealmath.h"
 #include "platform/hostapi/airuntime.h"
+#include "platform/hostapi/aiswatchlist.h"
 #include "platform/hostapi/aisymbol.h"
 #include "platform/hostapi/aitag.h"
 #include "platform/hostapi/aitimer.h"
@@ -41,6 +45,8 @@
 #include "platform/hostapi/aiuser.h"
 #include "platform/hostapi/spaccess.h"
 #include "platform/hostapi/spbasic.h"
+#include "platform/hostapi/spblocks.h"
+#include "platform/hostapi/spsuites.h"
 
 // A process-wide suite reference: null whenever the suite is not acquired.
 // Plain aggregate so that it is zero before any constructor runs.
@@ -91,6 +97,12 @@ extern QXW_SuiteRef<AIMaskSuite> sAIMask;
 extern QXW_SuiteRef<AITransformArtSuite> sAITransformArt;
 extern QXW_SuiteRef<AIMenuSuite> sAIMenu;
 extern QXW_SuiteRef<AIURLSuite> sAIURL;
+extern QXW_SuiteRef<AIPreferenceSuite> sAIPreference;
+extern QXW_SuiteRef<AICustomColorSuite> sAICustomColor;
+extern QXW_SuiteRef<AISwatchListSuite> sAISwatchList;
+extern QXW_SuiteRef<AIColorConversionSuite> sAIColorConversion;
+extern QXW_SuiteRef<SPBlocksSuite> sSPBlocks;
+extern QXW_SuiteRef<SPSuitesSuite> sSPSuites;
 
 // One row of the live table.
 struct QXW_SuiteRow {

@@ -10,14 +10,17 @@
 // the dialogs (framework/dialogs/QX_CadDocumentRotation.cpp).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
 #include "framework/plugin/HandleListPair.h"
+#include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aigeometry.h"
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/sptypes.h"
+#include "platform/system/encoding.h"
 
 // No data layer in the document.
 constexpr ASErr kQX_NoCadError = 0x21434144;         // '!CAD'
@@ -41,6 +44,12 @@ constexpr ASErr kQX_NoDictionaryError = 0x4E4F4449;  // 'NODI'
 #define kQX_Fold90Key "QPF_CG_Fold90"
 #define kQX_PriorityKey "QPF_CG_Priority"
 #define kQX_PreviewRotateKey "QX_PREVIEW_ROTATE"
+#define kQX_CodePageKey "QPF_CG_CodePage"
+// Preferences that choose the encoding of design texts (written by no
+// plug-in; a user sets them).
+#define kQX_MvdPreferences "QX_MvdPreferences"
+#define kQX_EncodingMethodKey "ENCODING_METHOD"
+#define kQX_EncodingCodePageKey "ENCODING_CODEPAGE"
 
 class QX_CadDocument {
 public:
@@ -110,6 +119,56 @@ public:
     // changes nothing.
     static ASErr RotateDocument(int32_t angle, int32_t previewRotate);
 
+    // --- The box toolkit's extensions (plugins/caddoc) -----------------------
+    // Compiled once for every host generation; they reach the host only
+    // through the framework.
+
+    // The name of a line-type code: "Special Rule" for 41 to 79, the first
+    // table row with the code, else "Unknown"; cut to `size` bytes.
+    static void GetLineTypeName(int32_t code, char* out, size_t size);
+    // The code of a line-type name (letter case ignored; a name holding
+    // "morvex" is read after it and one separator); false and code 1 when
+    // the name is not known.
+    static bool GetLineTypeCode(const char* name, int32_t* code);
+    // How a line type is drawn: RGB from 0 to 1, the width, and a new dash
+    // array (delete[] by the caller; null and count 0 for a solid line).
+    static void GetLineTypeStyle(int32_t code, float* red, float* green, float* blue, float** dash,
+                                 int32_t* dashCount, float* width);
+    // The document's custom colour of that name, or a new one of that RGB
+    // colour (made in CMYK, with a swatch at the end of the swatch list).
+    // 0 or a host error; 1 when the colour cannot be made. A failed colour
+    // conversion makes nothing.
+    ASErr GetOrCreateCustomColor(float red, float green, float blue, const char* name,
+                                 AICustomColorHandle* color);
+    // Strokes the art (none: nobody) in the line type's custom colour, width
+    // and dashes, unfilled, and makes sure a swatch of the line type's name
+    // exists. True when that succeeded.
+    bool CreateLineTypeSwatch(AIArtHandle art, int32_t code);
+    bool EnsureLineTypeSwatch(int32_t code) { return CreateLineTypeSwatch(nullptr, code); }
+
+    // The encoding design texts are read in, chosen by the preferences.
+    TextEncoding GetCodePageEncoding();
+    // The encoding of the system's script: the row of the locale's language.
+    static TextEncoding SystemEncoding();
+    // The language SystemEncoding reads ("ru", "zh_TW", ...); null goes back
+    // to the process locale (LC_ALL, LC_MESSAGES, LANG).
+    static void SetSystemLanguage(const char* language);
+    // The encoding of a Windows code page of the table; false when the table
+    // does not hold it.
+    static bool EncodingOfCodePage(int32_t codePage, TextEncoding* encoding);
+    // The design text as UTF-8, cut at a character boundary to `size` bytes
+    // with its NUL: 0. A text that cannot be converted leaves the buffer
+    // empty and answers the converter's error.
+    int ToUTF8(const char* text, char* out, size_t size);
+
+    // The placed design file's path: 0 and the text, or the error ('!CAD'
+    // without data layer) and an empty text.
+    ASErr GetDesignPath(char* out, size_t size);
+    // Clears the selected attribute of every selected art.
+    ASErr DeselectAll();
+    // Deletes every selected whole object without a design art type.
+    ASErr DeleteSelectedUntaggedArt();
+
 private:
     // The data layer's art; null (and 0) without data layer.
     ASErr DataArt(AIArtHandle* art);
@@ -119,3 +178,7 @@ private:
 
     HandleListPair& fLists;
 };
+
+// Whether the layer is typed and is not the 3D guide layer. The tag read's
+// error is answered (the flag is then false); an untyped layer is one.
+ASErr IsTypedNonGuideLayer(AILayerHandle layer, bool* flag);

@@ -19,6 +19,9 @@ struct MenuItemRec {
     MenuGroupRec* group;
     SPPluginRef plugin;
     int32_t options;
+    int16_t cmdChar = 0;
+    int16_t modifiers = 0;
+    bool enabled = true;
 };
 
 struct MenuGroupRec {
@@ -89,7 +92,7 @@ ASErr AddMenuItem(SPPluginRef plugin, const char* name, const char* group, AIUni
     if (!target)
         return kSPBadParameterError;
     model->items.push_back(
-        std::make_unique<MenuItemRec>(MenuItemRec{name, utf8, target, plugin, options & 0xFF}));
+        std::make_unique<MenuItemRec>(MenuItemRec{name, utf8, target, plugin, options & 0xFF, 0, 0, true}));
     *item = reinterpret_cast<AIMenuItemHandle>(model->items.back().get());
     return 0;
 }
@@ -206,9 +209,70 @@ ASErr AddMenuGroupAsSubMenu(const char* name, int32_t options, AIMenuItemHandle 
     return 0;
 }
 
-const AIMenuSuite kSuite = {AddMenuItem,      SetItemText,          CountMenuItems,  GetNthMenuItem,
-                            GetMenuItemName,  GetItemMenuGroup,     CountMenuGroups, GetNthMenuGroup,
-                            GetMenuGroupName, AddMenuGroupAsSubMenu};
+ASErr SetItemCmd(AIMenuItemHandle item, int16_t cmdChar, int16_t modifiers)
+{
+    MenuModel* model = nullptr;
+    if (ASErr error = Enter("SetItemCmd", &model))
+        return error;
+    MenuItemRec* rec = model->ItemOf(item);
+    if (!rec || cmdChar <= 0x20 || cmdChar >= 0x7F || (modifiers & ~7))
+        return kSPBadParameterError;
+    rec->cmdChar = cmdChar;
+    rec->modifiers = modifiers;
+    return 0;
+}
+
+ASErr SetEnabled(const char* call, AIMenuItemHandle item, bool enabled)
+{
+    MenuModel* model = nullptr;
+    if (ASErr error = Enter(call, &model))
+        return error;
+    MenuItemRec* rec = model->ItemOf(item);
+    if (!rec)
+        return kSPBadParameterError;
+    rec->enabled = enabled;
+    return 0;
+}
+
+ASErr EnableItem(AIMenuItemHandle item)
+{
+    return SetEnabled("EnableItem", item, true);
+}
+
+ASErr DisableItem(AIMenuItemHandle item)
+{
+    return SetEnabled("DisableItem", item, false);
+}
+
+ASErr IsItemEnabled(AIMenuItemHandle item, ASBoolean* enabled)
+{
+    MenuModel* model = nullptr;
+    if (ASErr error = Enter("IsItemEnabled", &model))
+        return error;
+    MenuItemRec* rec = model->ItemOf(item);
+    if (!rec || !enabled)
+        return kSPBadParameterError;
+    *enabled = rec->enabled;
+    return 0;
+}
+
+const AIMenuSuite kSuite = {AddMenuItem,      SetItemText,           CountMenuItems,  GetNthMenuItem,
+                            GetMenuItemName,  GetItemMenuGroup,      CountMenuGroups, GetNthMenuGroup,
+                            GetMenuGroupName, AddMenuGroupAsSubMenu, SetItemCmd,      EnableItem,
+                            DisableItem,      IsItemEnabled};
+
+// The command key as the menu shows it: modifiers, then the character.
+std::string CommandKeyText(const MenuItemRec& item)
+{
+    std::string text;
+    if (item.modifiers & kAIMenuShiftModifier)
+        text += "Shift ";
+    if (item.modifiers & kAIMenuOptionModifier)
+        text += "Option ";
+    if (item.modifiers & kAIMenuControlModifier)
+        text += "Control ";
+    return text + static_cast<char>(item.cmdChar);
+}
 
 void DumpGroup(Host& host, const MenuModel& model, const MenuGroupRec& group, int depth,
                std::ostringstream& out)
@@ -219,7 +283,14 @@ void DumpGroup(Host& host, const MenuModel& model, const MenuGroupRec& group, in
             continue;
         std::string owner = host.PluginName(item->plugin);
         out << std::string(2 * depth + 2, ' ') << "item \"" << item->name << "\" text \"" << item->text
-            << "\" owner " << (owner.empty() ? "-" : owner) << "\n";
+            << "\" owner " << (owner.empty() ? "-" : owner);
+        // Only items that have them show a key or a disabled state, so that
+        // trees of plain items read as before.
+        if (item->cmdChar)
+            out << " key \"" << CommandKeyText(*item) << "\"";
+        if (!item->enabled)
+            out << " disabled";
+        out << "\n";
         for (const auto& sub : model.groups)
             if (sub->parent == item.get())
                 DumpGroup(host, model, *sub, depth + 2, out);
@@ -257,6 +328,12 @@ ASErr Host::ChooseMenu(AIMenuItemHandle handle)
     AIMenuMessage go{};
     go.menuItem = handle;
     return Send(plugin, kAIMenuCaller, "AI Go", &go.d);
+}
+
+bool Host::IsMenuItemEnabled(AIMenuItemHandle handle)
+{
+    MenuItemRec* item = Extension<MenuModel>().ItemOf(handle);
+    return item && item->enabled;
 }
 
 std::string Host::MenuTree()

@@ -140,6 +140,22 @@ Art* Document::Copy(const Art* art)
     return copy;
 }
 
+CustomColor* Document::CustomColorOf(AICustomColorHandle handle) const
+{
+    for (const auto& color : customColors)
+        if (reinterpret_cast<AICustomColorHandle>(color.get()) == handle)
+            return color.get();
+    return nullptr;
+}
+
+Swatch* Document::SwatchOf(const void* handle) const
+{
+    for (const auto& swatch : swatches)
+        if (swatch.get() == handle)
+            return swatch.get();
+    return nullptr;
+}
+
 Pattern* Document::NewPattern(const std::string& name, Art* art)
 {
     Pattern* made = patterns_.New();

@@ -26,7 +26,9 @@
 #include "platform/host/host.h"
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aidocument.h"
+#include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aigeometry.h"
+#include "platform/hostapi/aipathstyle.h"
 #include "platform/hostapi/handles.h"
 
 namespace standin {
@@ -97,6 +99,15 @@ struct Art {
     bool fillPaint = false;
     int32_t fillKind = 0;  // kAIGrayColor, kAIFourColor, kAIPatternColor
     Pattern* fillPattern = nullptr;
+    AICustomColorHandle fillCustom = nullptr;  // for a custom colour fill
+    float fillTint = 0;
+    bool fillOverprint = false;
+    // Stroke (path style suite); a new path is unstroked.
+    bool strokePaint = false;
+    AIColor stroke{};
+    bool strokeOverprint = false;
+    float strokeWidth = 1;
+    AIDashStyle dash{};
 
     // Yes/no answers of the suites.
     bool canHaveChildren = false;  // art suite, for art of unknown type
@@ -123,6 +134,18 @@ struct Art {
     bool disposed = false;                    // its handle is dead
 
     std::string name;  // the builder's label, for tests and messages
+};
+
+// A named colour of the document (custom colour suite).
+struct CustomColor {
+    std::string name;
+    AICustomColor color{};
+};
+
+// One swatch of the document's swatch list.
+struct Swatch {
+    std::string name;  // UTF-8
+    AIColor color{};
 };
 
 struct Pattern {
@@ -257,6 +280,12 @@ public:
     AIRealPoint pageSize{612, 792};
     AIRealPoint rulerOrigin{0, 0};
     int16_t rulerUnits = kPointsUnits;
+
+    // Custom colours and the swatch list, in the order they were made.
+    std::vector<std::unique_ptr<CustomColor>> customColors;
+    std::vector<std::unique_ptr<Swatch>> swatches;
+    CustomColor* CustomColorOf(AICustomColorHandle handle) const;
+    Swatch* SwatchOf(const void* handle) const;
 
     // The document's dictionary (integer entries only); a document may have
     // none. References handed out and not yet released are counted.

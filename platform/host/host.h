@@ -200,6 +200,8 @@ public:
     // added it (caller "AI Menu"). Go's answer; kSPBadParameterError when the
     // item does not exist or its plug-in is gone.
     ASErr ChooseMenu(AIMenuItemHandle item);
+    // Whether the item is enabled; false for no item.
+    bool IsMenuItemEnabled(AIMenuItemHandle item);
     // The menu tree as text: every group without a hosting item, its items
     // with their texts and owners, and each item's submenu indented below it.
     std::string MenuTree();

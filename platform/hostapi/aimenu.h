@@ -28,4 +28,15 @@ struct AIMenuSuite {
     // A new group named `name` shown as the submenu of `item`.
     ASErr (*AddMenuGroupAsSubMenu)(const char* name, int32_t options, AIMenuItemHandle item,
                                    AIMenuGroup* group);
+    // The item's command key: a character and modifier bits (below); the
+    // Command key is always implied.
+    ASErr (*SetItemCmd)(AIMenuItemHandle item, int16_t cmdChar, int16_t modifiers);
+    ASErr (*EnableItem)(AIMenuItemHandle item);
+    ASErr (*DisableItem)(AIMenuItemHandle item);
+    ASErr (*IsItemEnabled)(AIMenuItemHandle item, ASBoolean* enabled);
 };
+
+// Modifier bits of a command key.
+constexpr int16_t kAIMenuShiftModifier = 1;
+constexpr int16_t kAIMenuOptionModifier = 2;
+constexpr int16_t kAIMenuControlModifier = 4;

@@ -34,3 +34,5 @@ typedef struct AIDictionaryRec* AIDictionaryRef;
 typedef struct AIDictKeyRec* AIDictKey;
 typedef struct AIMaskRec* AIMaskRef;
 typedef struct AIDocumentRec* AIDocumentHandle;
+// A custom colour of a document (custom colour suite).
+typedef struct AICustomColorRec* AICustomColorHandle;

@@ -28,6 +28,30 @@ const char* IconvName(TextEncoding encoding)
 #else
         return "UTF-16LE";
 #endif
+    case kTextEncodingWindowsLatin2:
+        return "CP1250";
+    case kTextEncodingWindowsCyrillic:
+        return "CP1251";
+    case kTextEncodingWindowsGreek:
+        return "CP1253";
+    case kTextEncodingWindowsLatin5:
+        return "CP1254";
+    case kTextEncodingWindowsHebrew:
+        return "CP1255";
+    case kTextEncodingWindowsArabic:
+        return "CP1256";
+    case kTextEncodingWindowsVietnamese:
+        return "CP1258";
+    case kTextEncodingWindowsKoreanJohab:
+        return "JOHAB";  // code page 1361
+    case kTextEncodingDOSThai:
+        return "CP874";
+    case kTextEncodingDOSChineseTrad:
+        return "CP950";
+    case kTextEncodingDOSChineseSimplif:
+        return "CP936";
+    case kTextEncodingDOSJapanese:
+        return "CP932";
     }
     return nullptr;
 }
@@ -78,6 +102,10 @@ int RunIconv(const char* source, size_t sourceLength, TextEncoding sourceEncodin
         } else {
             error = kEncErrMalformed;
         }
+    } else if (iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) {
+        // Stateful converters (code page 1258 waits for combining marks) hold
+        // the last character back until told that the input has ended.
+        error = errno == E2BIG ? kEncErrOutputFull : kEncErrMalformed;
     }
     *outLength = targetSize - outLeft;
     iconv_close(converter);
@@ -88,7 +116,21 @@ int RunIconv(const char* source, size_t sourceLength, TextEncoding sourceEncodin
 
 bool encIsEightBit(TextEncoding encoding)
 {
-    return encoding == kTextEncodingMacRoman || encoding == kTextEncodingWindowsLatin1;
+    switch (encoding) {
+    case kTextEncodingMacRoman:
+    case kTextEncodingWindowsLatin1:
+    case kTextEncodingWindowsLatin2:
+    case kTextEncodingWindowsCyrillic:
+    case kTextEncodingWindowsGreek:
+    case kTextEncodingWindowsLatin5:
+    case kTextEncodingWindowsHebrew:
+    case kTextEncodingWindowsArabic:
+    case kTextEncodingWindowsVietnamese:
+    case kTextEncodingDOSThai:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int encConvert(const void* source, size_t sourceLength, TextEncoding sourceEncoding, void* target,
@@ -104,7 +146,8 @@ int encConvert(const void* source, size_t sourceLength, TextEncoding sourceEncod
     char* utf8 = nullptr;
     size_t length = sourceLength;
     bool unicodeSource = sourceEncoding == kTextEncodingUTF8 || sourceEncoding == kTextEncodingUTF16;
-    if (unicodeSource && encIsEightBit(targetEncoding) && sourceLength > 0) {
+    bool unicodeTarget = targetEncoding == kTextEncodingUTF8 || targetEncoding == kTextEncodingUTF16;
+    if (unicodeSource && !unicodeTarget && IconvName(targetEncoding) && sourceLength > 0) {
         // Composition works on UTF-8; bring UTF-16 there first.
         const char* asUtf8 = bytes;
         size_t utf8Length = sourceLength;

@@ -72,4 +72,67 @@ TEST(Encoding, Errors)
     EXPECT_EQ(error, 0);
 }
 
+// UTF-8 of one code point, written here from the encoding's definition.
+std::string Utf8Of(char32_t code)
+{
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// Two bytes of each code page of design texts against the code points the
+// code page charts give them.
+TEST(Encoding, DesignCodePagesAgainstTheirCharts)
+{
+    struct Case {
+        TextEncoding encoding;
+        const char* bytes;
+        char32_t first, second;
+    };
+    const Case cases[] = {
+        {kTextEncodingWindowsLatin2, "\x8A\xB9", 0x0160, 0x0105},
+        {kTextEncodingWindowsCyrillic, "\xC0\xFF", 0x0410, 0x044F},
+        {kTextEncodingWindowsGreek, "\xC1\xA2", 0x0391, 0x0386},
+        {kTextEncodingWindowsLatin5, "\xD0\xFD", 0x011E, 0x0131},
+        {kTextEncodingWindowsHebrew, "\xE0\xA4", 0x05D0, 0x20AA},
+        {kTextEncodingWindowsArabic, "\xC7\x81", 0x0627, 0x067E},
+        {kTextEncodingWindowsVietnamese, "\xC3\xD0", 0x0102, 0x0110},
+        {kTextEncodingDOSThai, "\xA1\x80", 0x0E01, 0x20AC},
+        {kTextEncodingDOSJapanese, "\x82\xA0\x88\x9F", 0x3042, 0x4E9C},
+        {kTextEncodingDOSChineseSimplif, "\xB0\xA1\xD6\xD0", 0x554A, 0x4E2D},
+        {kTextEncodingDOSChineseTrad, "\xA4\xA4\xA4\x40", 0x4E2D, 0x4E00},
+        {kTextEncodingWindowsKoreanJohab, "\x88\x61\x88\x62", 0xAC00, 0xAC01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::string utf8 = Utf8Of(c.first) + Utf8Of(c.second);
+        int error;
+        EXPECT_EQ(Convert(c.bytes, c.encoding, kTextEncodingUTF8, &error), utf8);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Convert(utf8, kTextEncodingUTF8, c.encoding, &error), c.bytes);
+        EXPECT_EQ(error, 0);
+    }
+}
+
+TEST(Encoding, FullOutputNeverSplitsACharacter)
+{
+    // Two three-byte characters into four bytes: the first one whole.
+    int error;
+    std::string out = Convert("\x82\xA0\x82\xA2", kTextEncodingDOSJapanese, kTextEncodingUTF8, &error, 4);
+    EXPECT_EQ(out, Utf8Of(0x3042));
+    EXPECT_EQ(error, kEncErrOutputFull);
+    // A double-byte target: two characters of two bytes into three.
+    out = Convert(Utf8Of(0x4E2D) + Utf8Of(0x4E00), kTextEncodingUTF8, kTextEncodingDOSChineseTrad, &error, 3);
+    EXPECT_EQ(out, "\xA4\xA4");
+    EXPECT_EQ(error, kEncErrOutputFull);
+}
 }  // namespace

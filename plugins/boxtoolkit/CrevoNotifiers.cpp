@@ -1,0 +1,44 @@
+// The toolkit's notifiers; see CrevoNotifiers.h.
+#include "plugins/boxtoolkit/CrevoNotifiers.h"
+
+#include "platform/hostapi/ainotifier.h"
+#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+
+namespace Crevo {
+
+DocumentChangedNotifier::DocumentChangedNotifier(QX_CrevoPlugin* plugin)
+    : QXW_AINotifier(plugin, "DocumentChanged", "AI Document Changed Notifier"), crevoPlugin(plugin)
+{}
+
+ASErr DocumentChangedNotifier::Notify(AINotifierMessage*)
+{
+    if (!crevoPlugin)
+        return 1;
+    crevoPlugin->OnDocumentChanged();
+    return 0;
+}
+
+DocumentClosedNotifier::DocumentClosedNotifier(QX_CrevoPlugin* plugin)
+    : QXW_AINotifier(plugin, "DocumentClosed", "AI Document Closed Notifier"), crevoPlugin(plugin)
+{}
+
+ASErr DocumentClosedNotifier::Notify(AINotifierMessage*)
+{
+    if (!crevoPlugin)
+        return 1;
+    crevoPlugin->OnDocumentClosed();
+    return 0;
+}
+
+SelectionChangedNotifier::SelectionChangedNotifier(QX_CrevoPlugin* plugin)
+    : QXW_AINotifier(plugin, "SelectionChanged", "AI Art Selection Changed Notifier"), crevoPlugin(plugin)
+{}
+
+ASErr SelectionChangedNotifier::Notify(AINotifierMessage*)
+{
+    if (crevoPlugin)
+        crevoPlugin->OnSelectionChanged();
+    return 0;
+}
+
+}  // namespace Crevo

@@ -1,0 +1,86 @@
+// The plug-in object of the box toolkit, ZentrioToolkitForBoxes: it acquires
+// the host suites the toolkit needs, loads its strings from the 3D viewer's
+// bundle, exports the "Kelvra Fold Suite", and owns every host object of the
+// toolkit: the menus, notifiers and helpers it makes when the host has
+// started, and deletes again at shutdown.
+#pragma once
+
+#include "framework/plugin/QXW_AIPlugin.h"
+#include "platform/hostapi/handles.h"
+
+class QX_CreateBoxMenu;
+class QX_FoldMvdMenu;
+class QX_CheckAndFoldMenu;
+class CrevoSuiteImp;
+class CircleAnnotator;
+class DoubleLinesAnnotator;
+class SegmentHiglighter;
+class Extend_Tool;
+class QX_CheckAndFoldDialog;
+class HandleListPair;
+class QX_CadDocument;
+
+namespace Crevo {
+class DocumentChangedNotifier;
+class DocumentClosedNotifier;
+class SelectionChangedNotifier;
+}  // namespace Crevo
+
+// Product texts of the toolkit.
+#define kCrevoProductName "Zentrio Toolkit for Boxes"
+#define kCrevoVersion "1.0.571"
+#define kCrevoBuildDate "Jun 22 2010"
+// Its resources lie in the 3D viewer's bundle.
+#define kCrevoResourceBundle "KelvraPlyview3D"
+#define kCrevoStringTable "zentrio_toolkit_for_boxes"
+// The family's menu groups.
+#define kCrevoFamilyGroup "Kelvra Plyview 3D RV"
+#define kCrevoActionsGroup "Actions"
+#define kCrevoHelpGroup "Kelvra Plyview 3D RV "
+#define kCrevoHelpItem "User Guide"
+// Picture ids of the About box and the message boxes.
+constexpr int32_t kCrevoMessagePictureID = 16104;
+constexpr int32_t kCrevoCriticalPictureID = 16105;
+
+class QX_CrevoPlugin : public QXW_AIPlugin {
+public:
+    explicit QX_CrevoPlugin(SPMessageData* message);
+    ~QX_CrevoPlugin() override;
+
+    ASErr OnApplicationStarted() override;
+    ASErr OnApplicationShutdown() override;
+    ASErr About(SPMessageData* message) override;
+
+    // From the three notifiers: handed to the palette when it exists.
+    void OnDocumentChanged();
+    void OnDocumentClosed();
+    void OnSelectionChanged();
+
+    QX_CreateBoxMenu* GetCreateBoxMenu() const { return createBoxMenu; }
+    QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }
+    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const { return checkAndFoldPalette; }
+    HandleListPair* GetHandleLists() const { return handleLists; }
+    QX_CadDocument* GetCadDocument() const { return cadDocument; }
+    char* GetLastSavePath() { return lastSavePath; }
+
+private:
+    void CreateTools();
+    void CreateMenus();
+
+    AIMenuItemHandle actionsGroupItem;
+    QX_CreateBoxMenu* createBoxMenu;
+    QX_FoldMvdMenu* foldMenu;
+    QX_CheckAndFoldMenu* checkAndFoldMenu;
+    CrevoSuiteImp* foldSuite;
+    CircleAnnotator* circleAnnotator;
+    DoubleLinesAnnotator* doubleLinesAnnotator;
+    SegmentHiglighter* segmentHighlighter;
+    Extend_Tool* extendTool;
+    Crevo::DocumentChangedNotifier* documentChangedNotifier;
+    Crevo::DocumentClosedNotifier* documentClosedNotifier;
+    Crevo::SelectionChangedNotifier* selectionChangedNotifier;
+    QX_CheckAndFoldDialog* checkAndFoldPalette;
+    HandleListPair* handleLists;
+    QX_CadDocument* cadDocument;
+    char lastSavePath[512];
+};

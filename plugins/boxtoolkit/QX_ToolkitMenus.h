@@ -1,0 +1,36 @@
+// The toolkit's three menu items: "Fold Plyview 3D Box File..." and "Create
+// Basic Box..." in the family's "Actions" group, and the check-and-fold
+// palette's show/hide item in the family group. Each carries its command
+// key; the fold item is enabled only while the document's placed design is
+// a box design file.
+#pragma once
+
+#include "framework/plugin/QXW_AIMenu.h"
+
+class QX_CadDocument;
+
+class QX_FoldMvdMenu : public QXW_AIMenu {
+public:
+    explicit QX_FoldMvdMenu(QXW_AIPlugin* plugin);
+    ~QX_FoldMvdMenu() override;
+    ASErr Update(AIMenuMessage* message) override;
+
+private:
+    QX_CadDocument* cadDocument;
+};
+
+class QX_CreateBoxMenu : public QXW_AIMenu {
+public:
+    explicit QX_CreateBoxMenu(QXW_AIPlugin* plugin);
+    // Always enabled, with or without a document.
+    ASErr Update(AIMenuMessage* message) override;
+};
+
+class QX_CheckAndFoldMenu : public QXW_AIMenu {
+public:
+    explicit QX_CheckAndFoldMenu(QXW_AIPlugin* plugin);
+};
+
+// Gives the item its command key: the character with the modifier bits
+// (1 Shift, 2 Option, 4 Control; Command is implied).
+ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers);

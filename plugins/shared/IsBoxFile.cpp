@@ -1,0 +1,40 @@
+// The placed-path test; see IsBoxFile.h.
+#include "plugins/shared/IsBoxFile.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include <memory>
+
+#include "designlib/boxfile/boxkey.h"
+#include "designlib/boxfile/dsgnopen.h"
+
+namespace {
+
+// Opening mode that reads the design's values (the state mark among them).
+constexpr int kReadValuesMode = 1;
+
+// Closes the reader however the test ends.
+struct ReaderCloser {
+    void operator()(DesignReader* reader) const
+    {
+        dsgnClose(reader);
+        delete reader;
+    }
+};
+
+}  // namespace
+
+bool IsBoxFile(QXW_AIPlugin*, const char* path)
+{
+    if (!path)
+        return false;
+    size_t length = strlen(path);
+    if (length <= 4 || strcasecmp(path + length - 4, ".box") != 0)
+        return false;
+    std::unique_ptr<DesignReader, ReaderCloser> reader(new DesignReader);
+    dsgnInitReader(reader.get());
+    if (dsgnOpen(reader.get(), BOX_DESIGN_KEY, path, kReadValuesMode) != 1)
+        return false;
+    return dsgnGetStateMark(reader.get()) == 0;
+}
