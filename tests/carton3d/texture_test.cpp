@@ -7,6 +7,7 @@
 #include "carton3d/D3_TextureGrid.h"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -597,6 +598,70 @@ TEST_F(TextureCacheTest, ParametersOfTheBoundTexture)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S) || glIsEnabled(GL_TEXTURE_GEN_T) ||
                  glIsEnabled(GL_TEXTURE_2D));
     context.End();
+}
+
+// Two plug-ins, each with its own copy of the texture classes and caches:
+// one makes the textures, the other draws and releases them.
+class TexturePeer {
+public:
+    explicit TexturePeer(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL))
+    {
+        EXPECT_NE(nullptr, handle) << dlerror();
+    }
+    ~TexturePeer()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    template <typename Function>
+    Function* Get(const char* name) const
+    {
+        void* symbol = handle ? dlsym(handle, name) : nullptr;
+        EXPECT_NE(nullptr, symbol) << name;
+        return reinterpret_cast<Function*>(symbol);
+    }
+
+private:
+    void* handle;
+};
+
+TEST(TexturesAcrossPlugins, ReleaseForgetsTheReceiversNames)
+{
+    TexturePeer maker(KV_TEXTURE_PEER_A), receiver(KV_TEXTURE_PEER_B);
+    auto make = maker.Get<D3_BaseTexture*(uint8_t)>("PeerMakeTexture");
+    auto newContext = receiver.Get<void*()>("PeerNewContext");
+    auto deleteContext = receiver.Get<void(void*)>("PeerDeleteContext");
+    auto begin = receiver.Get<bool(void*)>("PeerBegin");
+    auto end = receiver.Get<void(void*)>("PeerEnd");
+    auto use = receiver.Get<void(D3_BaseTexture*)>("PeerUse");
+    auto nameOf = receiver.Get<uint32_t(void*, const D3_BaseTexture*)>("PeerNameOf");
+    auto release = receiver.Get<void(D3_BaseTexture*)>("PeerRelease");
+    auto plainDelete = receiver.Get<void(D3_BaseTexture*)>("PeerDelete");
+    ASSERT_TRUE(make && newContext && deleteContext && begin && end && use && nameOf && release &&
+                plainDelete);
+
+    void* context = newContext();
+    ASSERT_TRUE(begin(context));
+    // Deleted directly, the texture runs its maker's destructor, which
+    // reaches only the maker's caches: the receiver keeps the address.
+    D3_BaseTexture* deleted = make(10);
+    use(deleted);
+    const uint32_t staleName = nameOf(context, deleted);
+    ASSERT_NE(0u, staleName);
+    plainDelete(deleted);
+    EXPECT_EQ(staleName, nameOf(context, deleted));
+
+    // Released, it is forgotten here first and its name deleted at once.
+    D3_BaseTexture* released = make(20);
+    use(released);
+    const uint32_t name = nameOf(context, released);
+    ASSERT_NE(0u, name);
+    EXPECT_TRUE(glIsTexture(name));
+    release(released);
+    EXPECT_EQ(0u, nameOf(context, released));
+    EXPECT_FALSE(glIsTexture(name));
+    end(context);
+    deleteContext(context);
 }
 
 }  // namespace
