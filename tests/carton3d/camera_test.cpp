@@ -171,6 +171,14 @@ TEST(EulerCamera, DefaultsAndAngleKeeping)
         EXPECT_GE(camera.yaw, 0);
         EXPECT_LT(camera.yaw, 360);
     }
+    // A yaw that no number of turns brings into range is not taken (adding
+    // or subtracting 360 would never end); the pitch still is.
+    camera.SetAngles(30, 0);
+    for (double bad : {INFINITY, -INFINITY, NAN}) {
+        camera.SetAngles(bad, 12);
+        EXPECT_EQ(30, camera.yaw);
+        EXPECT_EQ(12, camera.pitch);
+    }
 }
 
 TEST(EulerCamera, NearFarAndFitDistance)

@@ -548,6 +548,36 @@ TEST_F(TextureCacheTest, CacheListFollowsLifetimes)
     context.End();
 }
 
+TEST_F(TextureCacheTest, UploadTakesPackedRows)
+{
+    // Rows of two RGB, luminance or luminance-alpha pixels are not a multiple of four
+    // bytes; every pixel must arrive where it was in the buffer.
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
+    const struct {
+        int32_t channels;
+        bool alpha;
+        GLenum format;
+    } cases[] = {
+        {3, false, GL_RGB}, {1, false, GL_LUMINANCE}, {1, true, GL_LUMINANCE_ALPHA}, {3, true, GL_RGBA}};
+    for (const auto& c : cases) {
+        D3_Texture texture;
+        texture.Resize(2, 4, c.channels, c.alpha);
+        uint8_t* pixels = texture.Pixels();
+        const size_t bytes = texture.GetByteCount();
+        for (size_t i = 0; i < bytes; ++i)
+            pixels[i] = uint8_t(7 + 11 * i);
+        texture.Use();
+        std::vector<uint8_t> image(bytes + 16, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, c.format, GL_UNSIGNED_BYTE, image.data());
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(texture.Buffer()[i], image[i])
+                << c.channels << (c.alpha ? "+alpha" : "") << " byte " << i;
+    }
+    context.End();
+}
+
 TEST_F(TextureCacheTest, ParametersOfTheBoundTexture)
 {
     D3_OffscreenContext context(8, 8);
