@@ -284,6 +284,23 @@ TEST(SolidRendering, OutlinesPerSurfaceOrAtTheEnd)
     EXPECT_GT(tokens.find('L'), tokens.rfind('P')) << tokens;
 }
 
+TEST(SolidRendering, TrianglesNotSetYetAreSkipped)
+{
+    // A surface made for two triangles of which only the first is set.
+    Scene scene;
+    D3_Surface* surface = scene.box.surfaces.front();
+    D3_Surface* partial = new D3_Surface(&scene.box, 2, false);
+    partial->SetTriangle(0, surface->GetTriangle(0)->a, surface->GetTriangle(0)->b,
+                         surface->GetTriangle(0)->c);
+    D3_RenderOptions options = Unlit(1, 1, 1);
+    options.backgroundColour[3] = 0;
+    options.outlines = true;
+    options.silhouette = true;
+    options.flatShading = false;
+    const std::string tokens = Feedback(scene, options);
+    EXPECT_NE(std::string::npos, tokens.find('P'));
+}
+
 TEST(SolidRendering, SilhouetteOfAClosedBox)
 {
     const struct {

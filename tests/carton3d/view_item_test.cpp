@@ -347,6 +347,27 @@ TEST_F(ViewItemTest, WithoutAContextOnlyFrameAndCaption)
     EXPECT_EQ(Beside(shown), At(shown, 60, 40));
 }
 
+TEST_F(ViewItemTest, WithoutAnImageOnlyTheFrame)
+{
+    Open(120, 100);
+    ShowBox();
+    host.FailCall("Create", -108, 1);
+    Picture();  // no image: a context over no memory, not valid
+    ASSERT_NE(nullptr, viewer->context);
+    EXPECT_FALSE(viewer->context->valid);
+    EXPECT_EQ(nullptr, viewer->image);
+    const Raster shown = Picture();
+    EXPECT_FALSE(viewer->needsRender);
+    EXPECT_EQ(0u, At(shown, 0, 50));
+    EXPECT_EQ(Beside(shown), At(shown, 60, 50));
+    // Released (a hidden palette shown again), it renders.
+    viewer->ReleaseContext();
+    Picture();
+    const Raster rendered = Picture();
+    EXPECT_TRUE(viewer->context->valid);
+    EXPECT_NE(Beside(rendered), At(rendered, 60, 50));
+}
+
 TEST_F(ViewItemTest, WithoutASolidTheMouseDoesNothing)
 {
     Open(120, 100);
