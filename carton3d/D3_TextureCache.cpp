@@ -3,6 +3,8 @@
 // and deleting names live with the renderer.
 #include "carton3d/D3_TextureCache.h"
 
+#include "carton3d/D3_Texture.h"
+
 D3_TextureCache* D3_TextureCache::firstCache = nullptr;
 D3_TextureCache* D3_TextureCache::lastCache = nullptr;
 D3_TextureCache* D3_TextureCache::currentCache = &D3_TextureCache::defaultCache;
@@ -67,4 +69,12 @@ D3_TextureCache* D3_TextureCache::Current()
 D3_TextureCache* D3_TextureCache::Default()
 {
     return &defaultCache;
+}
+
+void D3_ReleaseTexture(D3_BaseTexture* texture)
+{
+    if (!texture)
+        return;
+    D3_TextureCache::ForgetTexture(texture);
+    delete texture;
 }

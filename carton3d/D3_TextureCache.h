@@ -30,7 +30,8 @@ public:
     size_t GetTextureCount() const { return names.size(); }
     const std::vector<uint32_t>& GetDeletionQueue() const { return deletionQueue; }
 
-    // OpenGL side (defined with the renderer).
+    // OpenGL side (defined with the renderer). MakeCurrent deletes the queued
+    // names, so its context must be current already.
     void MakeCurrent();
     void Bind(D3_BaseTexture* texture);
     void FlushDeletions();
@@ -49,3 +50,10 @@ private:
     static D3_TextureCache* currentCache;
     static D3_TextureCache defaultCache;
 };
+
+// Releases a texture that another plug-in made and handed over: this
+// plug-in's caches forget it first, then its creator's destructor runs (which
+// reaches only the creator's own caches). Deleting such a texture directly
+// would leave its address in this plug-in's caches, and a later texture at
+// that address would draw the old image.
+void D3_ReleaseTexture(D3_BaseTexture* texture);

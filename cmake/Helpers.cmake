@@ -30,8 +30,15 @@ function(kv_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The sanitizer tree's leak check skips Mesa's allocations at exit also when
+  # ctest is run by hand (scripts/test sets the same file). A property of its
+  # own: a list in ENVIRONMENT would not survive the discovery.
+  set(properties ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(KV_SANITIZE)
+    list(APPEND properties ENVIRONMENT_MODIFICATION
+         "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # kv_tests(name folder [libs...])

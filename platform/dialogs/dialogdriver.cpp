@@ -196,6 +196,39 @@ bool DialogDriver::DoubleClickEntry(AdmItem* listItem, size_t index)
     return true;
 }
 
+bool DialogDriver::Drag(AdmItem* item, const std::vector<ADMPoint>& points, uint32_t modifiers,
+                        bool doubleClick)
+{
+    if (!Usable(item, "a mouse drag"))
+        return false;
+    if (points.empty()) {
+        manager_.Fail("a mouse drag without points in dialog \"" + dialog_->name + "\"");
+        return false;
+    }
+    AdmTracker event;
+    event.modifiers = modifiers | (doubleClick ? kADMDoubleClickModifier : 0);
+    for (size_t i = 0; i <= points.size(); ++i) {
+        if (!manager_.ItemOf(DialogManager::RefOf(item)))
+            return true;  // closed by what an earlier event did
+        event.action = i == 0               ? kADMButtonDownAction
+                       : i == points.size() ? kADMButtonUpAction
+                                            : kADMMouseMovedDownAction;
+        event.point = points[i == points.size() ? i - 1 : i];
+        manager_.TrackItem(item, event);
+    }
+    return true;
+}
+
+bool DialogDriver::DoubleClick(AdmItem* item, ADMPoint point, uint32_t modifiers)
+{
+    return Drag(item, {point}, modifiers) && Drag(item, {point}, modifiers, true);
+}
+
+int DialogDriver::Update(Raster* picture)
+{
+    return manager_.Update(dialog_, picture);
+}
+
 void DialogDriver::ResizeAsUser(int width, int height)
 {
     manager_.SizeDialog(dialog_, width, height);

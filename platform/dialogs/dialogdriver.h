@@ -1,11 +1,12 @@
 // What a test does in a dialog in place of the person: find controls by
 // type and text, click them, type into edits, drag sliders, pick list and
-// menu entries, press Return or Escape, resize the dialog. Each action is
-// delivered as the dialog manager delivers the user's: a click is a user
-// change of the item (MouseClick goes through the item's tracking first),
-// Return and Escape a user change of the default and cancel item, a drag
-// intermediate changes and one user change on release, a resize a bounds
-// change of the dialog.
+// menu entries, press Return or Escape, drag the mouse over an item, resize
+// the dialog. Each action is delivered as the dialog manager delivers the
+// user's: a click is a user change of the item (MouseClick goes through the
+// item's tracking first), Return and Escape a user change of the default
+// and cancel item, a slider drag intermediate changes and one user change
+// on release, a mouse drag one tracked event per press, move and release, a
+// resize a bounds change of the dialog.
 #pragma once
 
 #include <string>
@@ -62,6 +63,26 @@ public:
     // A double-click on the entry: a button-down with the double-click
     // modifier through the entry's tracking.
     bool DoubleClickEntry(AdmItem* listItem, size_t index);
+
+    // The mouse pressed at the first point (item-local), moved to each later
+    // point with the button held, and released at the last: a button-down,
+    // a move with the button down for each later point, then the button-up,
+    // each handed to the item's track procedure as it is when the event
+    // comes (one detached meanwhile leaves the event to the default
+    // tracking), a completed change notified after the event that reported
+    // it. `modifiers` are the keys held throughout (kADMShiftKeyModifier,
+    // ...). With `doubleClick` the press is the second of a double click:
+    // every event of it also carries kADMDoubleClickModifier. One point is
+    // a click in place. False (with a failure report) for an item that
+    // cannot be used or no points; the drag stops when the item goes.
+    bool Drag(AdmItem* item, const std::vector<ADMPoint>& points, uint32_t modifiers = 0,
+              bool doubleClick = false);
+    // Two clicks at the point: the first plain, the second (its press and
+    // its release) with the double-click modifier.
+    bool DoubleClick(AdmItem* item, ADMPoint point, uint32_t modifiers = 0);
+    // The dialog's pending update (DialogManager::Update): the items
+    // invalidated since their last drawing are drawn again. How many were.
+    int Update(Raster* picture = nullptr);
 
     bool Ended() const { return dialog_->ended; }
     int32_t Result() const { return dialog_->result; }

@@ -711,6 +711,53 @@ bool DialogManager::DefaultTrack(AdmEntry* entry, const AdmTracker& event)
     return true;
 }
 
+// --- Images -------------------------------------------------------------------
+
+uint32_t AdmImage::RgbAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+    const uint8_t* p = bytes.data() + size_t(y) * size_t(rowBytes) + size_t(x) * 4;
+    return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+AdmImage* DialogManager::CreateImage(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > INT32_MAX / 4 - 15)
+        return nullptr;
+    // Rows start on 16-byte boundaries, as the host's pixel maps do.
+    int32_t rowBytes = (width * 4 + 15) / 16 * 16;
+    if (size_t(height) > kMaxImageBytes / size_t(rowBytes))
+        return nullptr;
+    auto image = std::make_unique<AdmImage>();
+    image->width = width;
+    image->height = height;
+    image->rowBytes = rowBytes;
+    image->bytes.assign(size_t(rowBytes) * size_t(height), 0);
+    AdmImage* made = image.get();
+    images_[made] = std::move(image);
+    return made;
+}
+
+void DialogManager::DestroyImage(AdmImage* image)
+{
+    images_.erase(image);
+}
+
+AdmImage* DialogManager::ImageOf(ADMImageRef ref) const
+{
+    auto it = images_.find(ref);
+    return it == images_.end() ? nullptr : it->second.get();
+}
+
+void DialogManager::Invalidate(AdmItem* item)
+{
+    if (!ItemOf(RefOf(item)))
+        return;
+    ++item->invalidations;
+    item->needsDrawing = true;
+}
+
 int DialogManager::ShowAlert(const char* kind, const ASUnicode* text, bool asksAnswer)
 {
     AlertRecord record;

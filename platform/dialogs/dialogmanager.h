@@ -21,6 +21,12 @@
 // within their ranges. Drawing runs each item's draw procedure with a
 // drawer (AdmDrawer) that paints into the picture and records what the
 // plug-in drew; mouse events go through the item's track procedure.
+//
+// Each dialog keeps the picture it was last drawn as, which is what the
+// person sees: an item that asks to be drawn again (Invalidate) is drawn
+// over it at the dialog's next update (Update), as the host's window
+// updates do; DrawToPng and DrawDialog draw the whole dialog afresh.
+// Images (AdmImage) are pixel memory the plug-in writes and a drawer draws.
 #pragma once
 
 #include <stdint.h>
@@ -107,6 +113,8 @@ struct AdmItem {
     int32_t units = 0;  // no units
     bool numeric = false;
     int invalidations = 0;
+    // Invalidated since its last drawing (and never drawn yet).
+    bool needsDrawing = true;
 
     std::string TextUtf8() const;
     bool IsMultiSelect() const { return (style & 1) != 0; }
@@ -121,10 +129,12 @@ struct DrawRecord {
         kFill,
         kText,
         kTextInBox,
-        kLine
+        kLine,
+        kFrame,
+        kImage
     } kind = kDefault;
     int32_t itemID = 0;
-    ADMRect rect = {0, 0, 0, 0};          // clear, fill, text box
+    ADMRect rect = {0, 0, 0, 0};          // clear, fill, text box, frame; where an image went
     ADMPoint from = {0, 0}, to = {0, 0};  // text baseline start; line ends
     ADMRGBColor colour = {0, 0, 0};
     std::string text;   // UTF-8
@@ -139,6 +149,16 @@ struct Raster {
     {
         return x < 0 || y < 0 || x >= width || y >= height ? 0 : pixels[size_t(y) * width + x];
     }
+};
+
+// An image of the image suite: 4 bytes a pixel in memory order alpha, red,
+// green, blue; rows top to bottom, rowBytes apart (a multiple of 16, so a
+// row may end in bytes that belong to no pixel).
+struct AdmImage {
+    int32_t width = 0, height = 0, rowBytes = 0;
+    std::vector<uint8_t> bytes;
+    // The pixel's colour, 0xRRGGBB (alpha is not a colour).
+    uint32_t RgbAt(int x, int y) const;
 };
 
 struct AdmDrawer;
@@ -169,6 +189,8 @@ struct AdmDialog {
     bool cancelled = false;
     int32_t result = 0;
     bool closing = false;
+    // The dialog as it was last drawn (empty before its first drawing).
+    Raster screen;
 
     int Width() const { return bounds.right - bounds.left; }
     int Height() const { return bounds.bottom - bounds.top; }
@@ -263,6 +285,7 @@ public:
     static ADMEntryRef RefOf(AdmEntry* entry) { return reinterpret_cast<ADMEntryRef>(entry); }
     static ADMDrawerRef RefOf(AdmDrawer* drawer) { return reinterpret_cast<ADMDrawerRef>(drawer); }
     static ADMTrackerRef RefOf(AdmTracker* tracker) { return reinterpret_cast<ADMTrackerRef>(tracker); }
+    static ADMImageRef RefOf(AdmImage* image) { return reinterpret_cast<ADMImageRef>(image); }
 
     int32_t Modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                   ADMDialogInitProc init, ADMUserData userData, int32_t options);
@@ -319,7 +342,30 @@ public:
     bool DefaultTrack(AdmItem* item, const AdmTracker& event);
     bool DefaultTrack(AdmEntry* entry, const AdmTracker& event);
 
+    // --- Images -----------------------------------------------------------------
+    // Images are the host's, not a dialog's: they live until destroyed (or
+    // the manager goes). Larger than this many bytes of pixels, none is made.
+    static constexpr size_t kMaxImageBytes = size_t(1) << 28;
+    // A new image with every byte 0; null for a size that is not positive or
+    // too large.
+    AdmImage* CreateImage(int32_t width, int32_t height);
+    void DestroyImage(AdmImage* image);
+    AdmImage* ImageOf(ADMImageRef ref) const;
+    size_t ImageCount() const { return images_.size(); }
+
     // --- Drawing ----------------------------------------------------------------
+    // Asks for the item to be drawn again at its dialog's next update.
+    void Invalidate(AdmItem* item);
+    // The dialog's pending update, as the host's window update does it: the
+    // area of every visible item invalidated since it was last drawn is
+    // painted with the dialog's face, and every visible item that overlaps
+    // that area is drawn again into it, over the dialog's picture as last
+    // drawn (the first time, or when the picture's size changed, the whole
+    // dialog is drawn). An item that invalidates itself while it is drawn
+    // waits for the next update. The number of items drawn; the dialog's
+    // picture afterwards in *picture. DrawRecords() then holds what this
+    // update drew.
+    int Update(AdmDialog* dialog, Raster* picture = nullptr);
     // Draws the dialog as a person would see it: every visible item through
     // its draw procedure (the default look by type and value where the item
     // has none or the procedure asks for it), and beside a palette whose
@@ -347,10 +393,16 @@ public:
     void DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint point);
     void DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const char* hostText);
     void DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end);
+    // A one-pixel frame just inside the rectangle, in the current colour.
+    void DrawerFrame(AdmDrawer* drawer, const ADMRect& rect);
+    // The image's pixels with its top left corner at the point, replacing
+    // what was there (alpha is not blended), clipped to the item.
+    void DrawerImage(AdmDrawer* drawer, const AdmImage& image, ADMPoint topLeft);
 
 private:
     void DrawItemAt(::_cairo* cr, AdmItem* item, int originX, int originY);
-    ::_cairo_surface* Render(AdmDialog* dialog, std::string* error);
+    ::_cairo_surface* Render(AdmDialog* dialog, std::string* error, int* itemsDrawn = nullptr);
+    static void PictureSize(const AdmDialog& dialog, int* width, int* height);
     AdmDialog* MakeDialog(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                           ADMDialogInitProc init, ADMUserData userData, int32_t options, bool modal);
     void Forget(AdmDialog* dialog);
@@ -364,6 +416,7 @@ private:
     std::vector<AdmNotification*> notifications_;
     std::vector<AdmDrawer*> drawers_;
     std::vector<AdmTracker*> trackers_;
+    std::map<const void*, std::unique_ptr<AdmImage>> images_;
     std::vector<DrawRecord> drawRecords_;
     std::map<int32_t, AdmResource> resources_;
     ADMRect screen_;

@@ -433,7 +433,17 @@ void DialogManager::DrawItemAt(cairo_t* cr, AdmItem* item, int originX, int orig
     cairo_restore(cr);
 }
 
-cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error)
+void DialogManager::PictureSize(const AdmDialog& dialog, int* width, int* height)
+{
+    const AdmList* flyout = OpenFlyout(dialog);
+    int flyoutWidth = 0, flyoutHeight = 0;
+    if (flyout)
+        FlyoutSize(*flyout, &flyoutWidth, &flyoutHeight);
+    *width = flyout ? dialog.Width() + kFlyoutGap + flyoutWidth : dialog.Width();
+    *height = std::max(dialog.Height(), flyoutHeight);
+}
+
+cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error, int* itemsDrawn)
 {
     int width = dialog ? dialog->Width() : 0, height = dialog ? dialog->Height() : 0;
     if (width <= 0 || height <= 0) {
@@ -442,11 +452,8 @@ cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error)
         return nullptr;
     }
     const AdmList* flyout = OpenFlyout(*dialog);
-    int flyoutWidth = 0, flyoutHeight = 0;
-    if (flyout)
-        FlyoutSize(*flyout, &flyoutWidth, &flyoutHeight);
-    int pictureWidth = flyout ? width + kFlyoutGap + flyoutWidth : width;
-    int pictureHeight = std::max(height, flyoutHeight);
+    int pictureWidth = 0, pictureHeight = 0;
+    PictureSize(*dialog, &pictureWidth, &pictureHeight);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pictureWidth, pictureHeight);
     cairo_t* cr = cairo_create(surface);
     SetColour(cr, kDesk);
@@ -460,13 +467,96 @@ cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error)
     for (const auto& item : dialog->items)
         if (item->visible && item->id != kADMMenuItemID)
             items.push_back(item.get());
-    for (AdmItem* item : items)
-        if (ItemOf(RefOf(item)))
-            DrawItemAt(cr, item, item->bounds.left, item->bounds.top);
+    int drawn = 0;
+    for (AdmItem* item : items) {
+        if (!ItemOf(RefOf(item)))
+            continue;
+        // Cleared before the procedure runs: one that invalidates its item
+        // while drawing asks for another update.
+        item->needsDrawing = false;
+        DrawItemAt(cr, item, item->bounds.left, item->bounds.top);
+        ++drawn;
+    }
     if (flyout)
         DrawFlyout(cr, *flyout, width + kFlyoutGap);
     cairo_destroy(cr);
+    ToRaster(surface, &dialog->screen);
+    if (itemsDrawn)
+        *itemsDrawn = drawn;
     return surface;
+}
+
+namespace {
+
+bool Overlaps(const ADMRect& a, const ADMRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool HasArea(const ADMRect& r)
+{
+    return r.right > r.left && r.bottom > r.top;
+}
+
+}  // namespace
+
+int DialogManager::Update(AdmDialog* dialog, Raster* picture)
+{
+    if (!dialog || !DialogOf(RefOf(dialog)) || dialog->closing)
+        return 0;
+    int pictureWidth = 0, pictureHeight = 0;
+    PictureSize(*dialog, &pictureWidth, &pictureHeight);
+    int drawn = 0;
+    if (dialog->screen.width != pictureWidth || dialog->screen.height != pictureHeight) {
+        if (cairo_surface_t* surface = Render(dialog, nullptr, &drawn))
+            cairo_surface_destroy(surface);
+    } else {
+        std::vector<ADMRect> invalid;
+        std::vector<AdmItem*> items;
+        for (const auto& item : dialog->items) {
+            if (!item->visible || item->id == kADMMenuItemID || !ItemOf(RefOf(item.get())))
+                continue;
+            items.push_back(item.get());
+            if (item->needsDrawing && HasArea(item->bounds))
+                invalid.push_back(item->bounds);
+        }
+        drawRecords_.clear();
+        if (!invalid.empty()) {
+            cairo_surface_t* surface =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, pictureWidth, pictureHeight);
+            cairo_surface_flush(surface);
+            unsigned char* data = cairo_image_surface_get_data(surface);
+            int stride = cairo_image_surface_get_stride(surface);
+            for (int y = 0; y < pictureHeight; ++y)
+                memcpy(data + size_t(y) * stride, &dialog->screen.pixels[size_t(y) * pictureWidth],
+                       size_t(pictureWidth) * 4);
+            cairo_surface_mark_dirty(surface);
+            cairo_t* cr = cairo_create(surface);
+            for (const ADMRect& r : invalid)
+                cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cairo_clip(cr);
+            FillBox(cr, 0, 0, dialog->Width(), dialog->Height(), kFace);
+            OutlineBox(cr, 0, 0, dialog->Width(), dialog->Height(), 0x333333);
+            for (AdmItem* item : items) {
+                if (!ItemOf(RefOf(item)))
+                    continue;
+                bool overlaps = false;
+                for (const ADMRect& r : invalid)
+                    overlaps = overlaps || Overlaps(item->bounds, r);
+                if (!overlaps)
+                    continue;
+                item->needsDrawing = false;
+                DrawItemAt(cr, item, item->bounds.left, item->bounds.top);
+                ++drawn;
+            }
+            cairo_destroy(cr);
+            ToRaster(surface, &dialog->screen);
+            cairo_surface_destroy(surface);
+        }
+    }
+    if (picture)
+        *picture = dialog->screen;
+    return drawn;
 }
 
 bool DialogManager::DrawDialog(AdmDialog* dialog, Raster* picture, std::string* error)
@@ -645,6 +735,64 @@ void DialogManager::DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end)
     cairo_move_to(cr, start.h + 0.5, start.v + 0.5);
     cairo_line_to(cr, end.h + 0.5, end.v + 0.5);
     cairo_stroke(cr);
+}
+
+void DialogManager::DrawerFrame(AdmDrawer* drawer, const ADMRect& rect)
+{
+    DrawRecord record;
+    record.kind = DrawRecord::kFrame;
+    record.itemID = drawer->item->id;
+    record.rect = rect;
+    record.colour = drawer->colour;
+    drawRecords_.push_back(record);
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    // Whole pixels: the outer ring of the rectangle.
+    cairo_t* cr = drawer->cr;
+    SetColour(cr, drawer->colour);
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, rect.left, rect.top, w, h);
+    if (w > 2 && h > 2)
+        cairo_rectangle(cr, rect.left + 1, rect.top + 1, w - 2, h - 2);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void DialogManager::DrawerImage(AdmDrawer* drawer, const AdmImage& image, ADMPoint topLeft)
+{
+    DrawRecord record;
+    record.kind = DrawRecord::kImage;
+    record.itemID = drawer->item->id;
+    auto clamp16 = [](long v) {
+        return static_cast<int16_t>(std::max<long>(INT16_MIN, std::min<long>(INT16_MAX, v)));
+    };
+    record.rect = {topLeft.v, topLeft.h, clamp16(long(topLeft.v) + image.height),
+                   clamp16(long(topLeft.h) + image.width)};
+    drawRecords_.push_back(record);
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return;
+    }
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    int stride = cairo_image_surface_get_stride(pixels);
+    for (int y = 0; y < image.height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < image.width; ++x)
+            row[x] = image.RgbAt(x, y);
+    }
+    cairo_surface_mark_dirty(pixels);
+    cairo_t* cr = drawer->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixels, topLeft.h, topLeft.v);
+    cairo_rectangle(cr, topLeft.h, topLeft.v, image.width, image.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(pixels);
 }
 
 }  // namespace standin

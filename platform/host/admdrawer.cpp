@@ -1,7 +1,7 @@
 // "ADM Drawer Suite" of the stand-in host (version 7, and 6 for host 13):
 // text widths from the dialog manager's fixed advances, and the drawer the
-// manager hands to draw procedures. A drawer that is not being drawn with
-// does nothing.
+// manager hands to draw procedures: rectangles, texts, lines, frames and
+// images. A drawer that is not being drawn with does nothing.
 #include "platform/hostapi/admdrawer.h"
 
 #include "platform/host/admhost.h"
@@ -88,9 +88,24 @@ void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
         CurrentDialogs()->DrawerLine(drawer, *start, *end);
 }
 
-const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect,  GetFontInfo, GetTextWidth,
-                               ClearRect,          FillRect,       SetRGBColor, SetADMColor,
-                               DrawText,           DrawTextInaBox, DrawLine};
+void DrawRect(ADMDrawerRef ref, const ADMRect* rect)
+{
+    AdmDrawer* drawer = DrawerFor(ref);
+    if (drawer && rect)
+        CurrentDialogs()->DrawerFrame(drawer, *rect);
+}
+
+void DrawADMImage(ADMDrawerRef ref, ADMImageRef imageRef, const ADMPoint* topLeft)
+{
+    AdmDrawer* drawer = DrawerFor(ref);
+    AdmImage* image = drawer ? CurrentDialogs()->ImageOf(imageRef) : nullptr;
+    if (image && topLeft)
+        CurrentDialogs()->DrawerImage(drawer, *image, *topLeft);
+}
+
+const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth, ClearRect,
+                               FillRect,           SetRGBColor,   SetADMColor, DrawText,     DrawTextInaBox,
+                               DrawLine,           DrawRect,      DrawADMImage};
 
 }  // namespace
 

@@ -348,7 +348,13 @@ ASBoolean DefaultTrack(ADMItemRef ref, ADMTrackerRef trackerRef)
 void Invalidate(ADMItemRef ref)
 {
     if (AdmItem* item = ItemFor(ref))
-        ++item->invalidations;
+        CurrentDialogs()->Invalidate(item);
+}
+
+ADMItemTrackProc GetTrackProc(ADMItemRef ref)
+{
+    AdmItem* item = ItemFor(ref);
+    return item ? item->track : nullptr;
 }
 
 const ADMItemSuite kSuite = {
@@ -402,6 +408,7 @@ const ADMItemSuite kSuite = {
     DefaultDraw,
     DefaultTrack,
     Invalidate,
+    GetTrackProc,
 };
 
 }  // namespace

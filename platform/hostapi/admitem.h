@@ -85,8 +85,12 @@ struct ADMItemSuite {
     void (*SetTrackProc)(ADMItemRef item, ADMItemTrackProc proc);
     void (*DefaultDraw)(ADMItemRef item, ADMDrawerRef drawer);
     ASBoolean (*DefaultTrack)(ADMItemRef item, ADMTrackerRef tracker);
-    // Asks for the item to be drawn again.
+    // Asks for the item to be drawn again (at its dialog's next update).
     void (*Invalidate)(ADMItemRef item);
+    // The track procedure set last, null when none is set. An item detaches
+    // its procedure (SetTrackProc null) while it must not be tracked again,
+    // and attaches it again with what this returned.
+    ADMItemTrackProc (*GetTrackProc)(ADMItemRef item);
 };
 
 constexpr int32_t kADMNoUnits = 0;

@@ -7,9 +7,9 @@
 constexpr int32_t kADMTrackerSuiteVersion = 2;
 
 struct ADMTrackerSuite {
-    // kADMButtonDownAction, kADMButtonUpAction, ...
+    // kADMButtonDownAction, kADMMouseMovedDownAction, kADMButtonUpAction.
     int32_t (*GetAction)(ADMTrackerRef tracker);
-    // kADMDoubleClickModifier and the keys held (0x0200 shift, ...)
+    // kADMDoubleClickModifier and the keys held (kADMShiftKeyModifier, ...).
     uint32_t (*GetModifiers)(ADMTrackerRef tracker);
     // Where the event happened, local to the item.
     void (*GetPoint)(ADMTrackerRef tracker, ADMPoint* point);

@@ -18,6 +18,7 @@ typedef struct ADMNotifierRec* ADMNotifierRef;
 typedef struct ADMDrawerRec* ADMDrawerRef;
 typedef struct ADMTrackerRec* ADMTrackerRef;
 typedef struct ADMIconRec* ADMIconRef;
+typedef struct ADMImageRec* ADMImageRef;
 typedef void* ADMUserData;
 
 // Pixels, y growing downward; widths are right - left.
@@ -106,10 +107,15 @@ enum : int32_t {
 };
 
 // Tracker actions and modifiers (the tracker suite's GetAction and
-// GetModifiers).
+// GetModifiers). While the button is held, every move of the mouse is an
+// action of its own; the keys held are reported with every action.
 constexpr int32_t kADMButtonDownAction = 2;
-constexpr int32_t kADMButtonUpAction = 4;
+constexpr int32_t kADMButtonUpAction = -2;
+constexpr int32_t kADMMouseMovedDownAction = 1;
 constexpr uint32_t kADMDoubleClickModifier = 0x0800;
+constexpr uint32_t kADMOptionKeyModifier = 0x0080;
+constexpr uint32_t kADMCommandKeyModifier = 0x0040;
+constexpr uint32_t kADMShiftKeyModifier = 0x0020;
 
 // Errors of the dialog manager.
 constexpr ASErr kADMNoSuchResourceError = kvFourCC("!Res");

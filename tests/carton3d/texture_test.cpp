@@ -1,12 +1,13 @@
 // Textures, memory side: the layout shared between plug-ins, sizes and
 // buffers, pixel operations, placement, the tiling grid, and the change rule
-// with the texture caches (OpenGL replaced by the recording fake).
-#include "support/gl_members_fake.h"
-
+// with the texture caches in real off-screen contexts.
+#include "carton3d/D3_OffscreenContext.h"
 #include "carton3d/D3_Texture.h"
 #include "carton3d/D3_TextureCache.h"
 #include "carton3d/D3_TextureGrid.h"
 
+#include <GL/gl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,118 +383,315 @@ TEST(D3TextureGrid, TileBounds)
 
 // --- Change rule and caches -------------------------------------------------
 
-class TextureCacheTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FakeGl().Clear();
-        D3_TextureCache::SelectDefault();
-    }
-    void TearDown() override { D3_TextureCache::SelectDefault(); }
-
-    static int UploadsOf(const D3_BaseTexture* texture)
-    {
-        return static_cast<int>(std::count(FakeGl().uploads.begin(), FakeGl().uploads.end(), texture));
-    }
+// A texture whose bytes are overwritten behind the change rule's back, as a
+// writer that forgot Pixels() would.
+class QuietlyChangedTexture : public D3_Texture {
+public:
+    void OverwriteQuietly(uint8_t value) { std::memset(buffer, value, GetByteCount()); }
 };
 
-TEST_F(TextureCacheTest, CacheWithoutTextureObjectsKeepsOneTexture)
+// The first byte of the image in the bound texture object.
+uint8_t FirstByteOfBoundImage()
 {
-    D3_Texture a, b;
-    a.Resize(2, 2, 3, false);
-    b.Resize(2, 2, 3, false);
-    D3_TextureCache* cache = D3_TextureCache::Default();
-    cache->Bind(&a);
-    cache->Bind(&b);
-    cache->Bind(&a);
-    EXPECT_EQ(2, UploadsOf(&a));
-    EXPECT_EQ(1u, cache->GetTextureCount());
-    EXPECT_TRUE(FakeGl().generatedNames.empty());
-    EXPECT_TRUE(cache->GetDeletionQueue().empty());
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<uint8_t> image(size_t(std::max(width, 1)) * std::max(height, 1) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    return image[0];
 }
 
-TEST_F(TextureCacheTest, ChangesDropNamesInEveryContext)
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { D3_TextureCache::SelectDefault(); }
+    void TearDown() override { D3_TextureCache::SelectDefault(); }
+};
+
+TEST_F(TextureCacheTest, TextureObjectsKeepTheUploadedImage)
 {
-    D3_Texture a, b;
-    a.Resize(2, 2, 3, false);
-    b.Resize(2, 2, 3, false);
-    D3_TextureCache first(true), second(true);
-    first.MakeCurrent();
-    first.Bind(&a);
-    first.Bind(&b);
-    first.Bind(&a);
-    EXPECT_EQ(1, UploadsOf(&a));
-    EXPECT_FALSE(a.IsChanged());
-    second.MakeCurrent();
-    second.Bind(&a);
-    EXPECT_EQ(2, UploadsOf(&a));
-    uint32_t nameInFirst = 0, nameInSecond = 0;
-    ASSERT_TRUE(first.Lookup(&a, nameInFirst));
-    ASSERT_TRUE(second.Lookup(&a, nameInSecond));
-
-    // Touching the pixels while the second context is current: the first one
-    // queues its name, the second deletes at once.
-    a.Pixels()[0] = 1;
-    EXPECT_TRUE(a.IsChanged());
-    EXPECT_FALSE(first.Lookup(&a, nameInFirst));
-    EXPECT_FALSE(second.Lookup(&a, nameInSecond));
-    EXPECT_EQ(std::vector<uint32_t>{nameInFirst}, first.GetDeletionQueue());
-    EXPECT_EQ(std::vector<uint32_t>{nameInSecond}, FakeGl().deletedNames);
-
-    // The first context's name goes when it is current again.
-    first.MakeCurrent();
-    EXPECT_TRUE(first.GetDeletionQueue().empty());
-    EXPECT_EQ((std::vector<uint32_t>{nameInSecond, nameInFirst}), FakeGl().deletedNames);
-
-    // A changed texture is uploaded again on its next bind; an unchanged one
-    // touched again costs nothing more.
-    first.Bind(&a);
-    EXPECT_EQ(3, UploadsOf(&a));
-    a.Pixels();
-    a.Pixels();
-    EXPECT_EQ(3u, FakeGl().deletedNames.size());
-}
-
-TEST_F(TextureCacheTest, DestroyedTexturesAreForgotten)
-{
-    D3_TextureCache cache(true);
-    cache.MakeCurrent();
-    uint32_t name = 0;
-    {
-        D3_Texture* texture = new D3_Texture;
-        texture->Resize(1, 1, 3, false);
-        cache.Bind(texture);
-        ASSERT_EQ(1u, cache.GetTextureCount());
-        ASSERT_TRUE(cache.Lookup(texture, name));
-        delete texture;
+    // A, B, A with A's bytes changed quietly after the first upload: a cache
+    // with texture objects binds A's object again (the old image, one
+    // upload); the one-slot cache uploads A again (the new image).
+    const struct {
+        bool textureObjects;
+        uint8_t drawn;
+    } cases[] = {{true, 10}, {false, 99}};
+    for (const auto& c : cases) {
+        D3_OffscreenContext context(8, 8);
+        ASSERT_TRUE(context.Begin());
+        D3_TextureCache cache(c.textureObjects);
+        cache.MakeCurrent();
+        QuietlyChangedTexture a;
+        D3_Texture b;
+        const uint8_t first[4] = {10, 10, 10, 255}, other[4] = {50, 50, 50, 255};
+        a.FillRGBA(4, 4, first);
+        b.FillRGBA(4, 4, other);
+        a.Use();
+        EXPECT_FALSE(a.IsChanged());
+        a.OverwriteQuietly(99);
+        b.Use();
+        EXPECT_EQ(50, FirstByteOfBoundImage());
+        a.Use();
+        EXPECT_EQ(c.drawn, FirstByteOfBoundImage()) << c.textureObjects;
+        EXPECT_EQ(c.textureObjects ? 2u : 1u, cache.GetTextureCount());
+        EXPECT_TRUE(cache.GetDeletionQueue().empty());
+        context.End();
     }
+}
+
+TEST_F(TextureCacheTest, ChangedTextureLosesItsNamesInEveryContext)
+{
+    D3_Texture a;
+    const uint8_t colour[4] = {1, 2, 3, 4};
+    a.FillRGBA(2, 2, colour);
+    D3_OffscreenContext first(8, 8), second(8, 8);
+    uint32_t nameInFirst = 0, nameInSecond = 0;
+    ASSERT_TRUE(first.Begin());
+    a.Use();
+    ASSERT_TRUE(first.textureCache.Lookup(&a, nameInFirst));
+    EXPECT_TRUE(glIsTexture(nameInFirst));
+    first.End();
+    ASSERT_TRUE(second.Begin());
+    a.Use();
+    ASSERT_TRUE(second.textureCache.Lookup(&a, nameInSecond));
+    EXPECT_TRUE(glIsTexture(nameInSecond));
+
+    // Touched while the second context is current: its name goes at once,
+    // the first context's name waits in its queue.
+    a.Pixels()[0] = 9;
+    EXPECT_TRUE(a.IsChanged());
+    EXPECT_FALSE(glIsTexture(nameInSecond));
+    EXPECT_FALSE(second.textureCache.Lookup(&a, nameInSecond));
+    EXPECT_FALSE(first.textureCache.Lookup(&a, nameInFirst));
+    EXPECT_EQ(std::vector<uint32_t>{nameInFirst}, first.textureCache.GetDeletionQueue());
+    second.End();
+
+    ASSERT_TRUE(first.Begin());
+    EXPECT_TRUE(first.textureCache.GetDeletionQueue().empty());
+    EXPECT_FALSE(glIsTexture(nameInFirst));
+    // Used again, the changed texture is uploaded again under a new name.
+    a.Use();
+    EXPECT_FALSE(a.IsChanged());
+    EXPECT_EQ(9, FirstByteOfBoundImage());
+    first.End();
+}
+
+TEST_F(TextureCacheTest, DestroyedAndResizedTexturesAreForgotten)
+{
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
+    D3_TextureCache& cache = context.textureCache;
+    uint32_t name = 0;
+    D3_Texture* texture = new D3_Texture;
+    texture->Resize(1, 1, 3, false);
+    texture->Use();
+    ASSERT_TRUE(cache.Lookup(texture, name));
+    delete texture;
     EXPECT_EQ(0u, cache.GetTextureCount());
-    EXPECT_EQ(std::vector<uint32_t>{name}, FakeGl().deletedNames);
+    EXPECT_FALSE(glIsTexture(name));
+
     // Resize and Reset count as changes too.
     D3_Texture kept;
     kept.Resize(1, 1, 3, false);
-    cache.Bind(&kept);
+    kept.Use();
+    ASSERT_TRUE(cache.Lookup(&kept, name));
     kept.Resize(8, 8, 3, false);
     EXPECT_EQ(0u, cache.GetTextureCount());
-    cache.Bind(&kept);
+    EXPECT_FALSE(glIsTexture(name));
+    kept.Use();
     kept.Reset();
     EXPECT_EQ(0u, cache.GetTextureCount());
+    // An empty texture switches texturing off instead of binding.
+    glEnable(GL_TEXTURE_2D);
+    kept.Use();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(0u, cache.GetTextureCount());
+    context.End();
+}
+
+TEST_F(TextureCacheTest, OneSlotCachesQueueNothing)
+{
+    // The default cache hands out name 0 only: forgetting textures there
+    // must not pile up queue entries for the life of the program.
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
+    D3_TextureCache::SelectDefault();
+    for (int i = 0; i < 5; ++i) {
+        D3_Texture texture;
+        texture.Resize(2, 2, 3, false);
+        texture.Use();
+        EXPECT_EQ(1u, D3_TextureCache::Default()->GetTextureCount());
+    }
+    EXPECT_EQ(0u, D3_TextureCache::Default()->GetTextureCount());
+    EXPECT_TRUE(D3_TextureCache::Default()->GetDeletionQueue().empty());
+    context.End();
 }
 
 TEST_F(TextureCacheTest, CacheListFollowsLifetimes)
 {
     D3_Texture texture;
     texture.Resize(1, 1, 3, false);
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
     {
         D3_TextureCache shortLived(true);
         shortLived.MakeCurrent();
-        shortLived.Bind(&texture);
+        texture.Use();
         EXPECT_EQ(&shortLived, D3_TextureCache::Current());
+        EXPECT_EQ(1u, shortLived.GetTextureCount());
     }
     // The destroyed cache is neither current nor asked to forget anything.
     EXPECT_EQ(D3_TextureCache::Default(), D3_TextureCache::Current());
     texture.Pixels();
-    EXPECT_TRUE(FakeGl().deletedNames.empty());
+    EXPECT_TRUE(texture.IsChanged());
+    context.End();
+}
+
+TEST_F(TextureCacheTest, UploadTakesPackedRows)
+{
+    // Rows of two RGB, luminance or luminance-alpha pixels are not a multiple of four
+    // bytes; every pixel must arrive where it was in the buffer.
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
+    const struct {
+        int32_t channels;
+        bool alpha;
+        GLenum format;
+    } cases[] = {
+        {3, false, GL_RGB}, {1, false, GL_LUMINANCE}, {1, true, GL_LUMINANCE_ALPHA}, {3, true, GL_RGBA}};
+    for (const auto& c : cases) {
+        D3_Texture texture;
+        texture.Resize(2, 4, c.channels, c.alpha);
+        uint8_t* pixels = texture.Pixels();
+        const size_t bytes = texture.GetByteCount();
+        for (size_t i = 0; i < bytes; ++i)
+            pixels[i] = uint8_t(7 + 11 * i);
+        texture.Use();
+        std::vector<uint8_t> image(bytes + 16, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, c.format, GL_UNSIGNED_BYTE, image.data());
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(texture.Buffer()[i], image[i])
+                << c.channels << (c.alpha ? "+alpha" : "") << " byte " << i;
+    }
+    context.End();
+}
+
+TEST_F(TextureCacheTest, ParametersOfTheBoundTexture)
+{
+    D3_OffscreenContext context(8, 8);
+    ASSERT_TRUE(context.Begin());
+    const struct {
+        int32_t wrapMode;
+        GLint wrap;
+    } cases[] = {{0, GL_CLAMP}, {1, GL_CLAMP_TO_BORDER}, {2, GL_REPEAT}};
+    for (const auto& c : cases) {
+        D3_Texture texture;
+        texture.Resize(4, 4, 3, true);
+        texture.SetWrapMode(c.wrapMode);
+        texture.SetBorderColour(0.25f, 0.5f, 0.75f, 1);
+        texture.SetPlacement(10, 20, 40, -80, 90);
+        texture.Use();
+        GLint wrapS = 0, wrapT = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        EXPECT_EQ(c.wrap, wrapS) << c.wrapMode;
+        EXPECT_EQ(c.wrap, wrapT) << c.wrapMode;
+        if (c.wrapMode == 1) {
+            float border[4] = {};
+            glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+            EXPECT_FLOAT_EQ(0.5f, border[1]);
+        }
+        GLint matrixMode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        EXPECT_EQ(GL_MODELVIEW, matrixMode);
+        // The texture matrix maps a layout point to its texture coordinate,
+        // as ModelToPixel does with pixel sizes.
+        double m[16] = {};
+        glGetDoublev(GL_TEXTURE_MATRIX, m);
+        double px = 0, py = 0;
+        texture.ModelToPixel(30, 50, px, py);
+        EXPECT_NEAR(px / texture.GetWidth(), m[0] * 30 + m[4] * 50 + m[12], 1e-6);
+        EXPECT_NEAR(py / texture.GetHeight(), m[1] * 30 + m[5] * 50 + m[13], 1e-6);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    }
+    D3_SphereMap map;
+    map.Resize(4, 4, 3, false);
+    map.Use();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_T));
+    GLint mode = 0;
+    glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &mode);
+    EXPECT_EQ(GL_SPHERE_MAP, mode);
+    DisableTexturing();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S) || glIsEnabled(GL_TEXTURE_GEN_T) ||
+                 glIsEnabled(GL_TEXTURE_2D));
+    context.End();
+}
+
+// Two plug-ins, each with its own copy of the texture classes and caches:
+// one makes the textures, the other draws and releases them.
+class TexturePeer {
+public:
+    explicit TexturePeer(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL))
+    {
+        EXPECT_NE(nullptr, handle) << dlerror();
+    }
+    ~TexturePeer()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    template <typename Function>
+    Function* Get(const char* name) const
+    {
+        void* symbol = handle ? dlsym(handle, name) : nullptr;
+        EXPECT_NE(nullptr, symbol) << name;
+        return reinterpret_cast<Function*>(symbol);
+    }
+
+private:
+    void* handle;
+};
+
+TEST(TexturesAcrossPlugins, ReleaseForgetsTheReceiversNames)
+{
+    TexturePeer maker(KV_TEXTURE_PEER_A), receiver(KV_TEXTURE_PEER_B);
+    auto make = maker.Get<D3_BaseTexture*(uint8_t)>("PeerMakeTexture");
+    auto newContext = receiver.Get<void*()>("PeerNewContext");
+    auto deleteContext = receiver.Get<void(void*)>("PeerDeleteContext");
+    auto begin = receiver.Get<bool(void*)>("PeerBegin");
+    auto end = receiver.Get<void(void*)>("PeerEnd");
+    auto use = receiver.Get<void(D3_BaseTexture*)>("PeerUse");
+    auto nameOf = receiver.Get<uint32_t(void*, const D3_BaseTexture*)>("PeerNameOf");
+    auto release = receiver.Get<void(D3_BaseTexture*)>("PeerRelease");
+    auto plainDelete = receiver.Get<void(D3_BaseTexture*)>("PeerDelete");
+    ASSERT_TRUE(make && newContext && deleteContext && begin && end && use && nameOf && release &&
+                plainDelete);
+
+    void* context = newContext();
+    ASSERT_TRUE(begin(context));
+    // Deleted directly, the texture runs its maker's destructor, which
+    // reaches only the maker's caches: the receiver keeps the address.
+    D3_BaseTexture* deleted = make(10);
+    use(deleted);
+    const uint32_t staleName = nameOf(context, deleted);
+    ASSERT_NE(0u, staleName);
+    plainDelete(deleted);
+    EXPECT_EQ(staleName, nameOf(context, deleted));
+
+    // Released, it is forgotten here first and its name deleted at once.
+    D3_BaseTexture* released = make(20);
+    use(released);
+    const uint32_t name = nameOf(context, released);
+    ASSERT_NE(0u, name);
+    EXPECT_TRUE(glIsTexture(name));
+    release(released);
+    EXPECT_EQ(0u, nameOf(context, released));
+    EXPECT_FALSE(glIsTexture(name));
+    end(context);
+    deleteContext(context);
 }
 
 }  // namespace
