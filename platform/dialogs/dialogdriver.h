@@ -5,7 +5,10 @@
 // change of the item (MouseClick goes through the item's tracking first),
 // Return and Escape a user change of the default and cancel item, a drag
 // intermediate changes and one user change on release, a resize a bounds
-// change of the dialog.
+// change of the dialog. Before it happens, every action ends the dialog
+// timers whose abort mask holds it: mouse actions are a button-down, typing,
+// Return and Escape a key-down, a flyout menu choice a menu action. Time
+// passes only through AdvanceClock.
 #pragma once
 
 #include <string>
@@ -62,6 +65,9 @@ public:
     // A double-click on the entry: a button-down with the double-click
     // modifier through the entry's tracking.
     bool DoubleClickEntry(AdmItem* listItem, size_t index);
+
+    // The dialog manager's clock moves on; timers that come due tick.
+    void AdvanceClock(uint32_t milliseconds) { manager_.AdvanceClock(milliseconds); }
 
     bool Ended() const { return dialog_->ended; }
     int32_t Result() const { return dialog_->result; }

@@ -88,9 +88,16 @@ void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
         CurrentDialogs()->DrawerLine(drawer, *start, *end);
 }
 
+void FrameRect(ADMDrawerRef ref, const ADMRect* rect)
+{
+    AdmDrawer* drawer = DrawerFor(ref);
+    if (drawer && rect)
+        CurrentDialogs()->DrawerFrame(drawer, *rect);
+}
+
 const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect,  GetFontInfo, GetTextWidth,
                                ClearRect,          FillRect,       SetRGBColor, SetADMColor,
-                               DrawText,           DrawTextInaBox, DrawLine};
+                               DrawText,           DrawTextInaBox, DrawLine,    FrameRect};
 
 }  // namespace
 

@@ -351,6 +351,18 @@ void Invalidate(ADMItemRef ref)
         ++item->invalidations;
 }
 
+int32_t GetMaxIntValue(ADMItemRef ref)
+{
+    AdmItem* item = ItemFor(ref);
+    return item ? item->maxInt : 0;
+}
+
+float GetMaxFloatValue(ADMItemRef ref)
+{
+    AdmItem* item = ItemFor(ref);
+    return item ? item->maxFloat : 0.0f;
+}
+
 const ADMItemSuite kSuite = {
     Create,
     Destroy,
@@ -402,6 +414,8 @@ const ADMItemSuite kSuite = {
     DefaultDraw,
     DefaultTrack,
     Invalidate,
+    GetMaxIntValue,
+    GetMaxFloatValue,
 };
 
 }  // namespace

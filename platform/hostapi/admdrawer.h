@@ -34,4 +34,6 @@ struct ADMDrawerSuite {
     void (*DrawTextInaBox)(ADMDrawerRef drawer, const ADMRect* box, const char* text);
     // A one-pixel line in the current colour; both end points are drawn.
     void (*DrawLine)(ADMDrawerRef drawer, const ADMPoint* start, const ADMPoint* end);
+    // A one-pixel outline in the current colour just inside the rectangle.
+    void (*FrameRect)(ADMDrawerRef drawer, const ADMRect* rect);
 };

@@ -87,6 +87,9 @@ struct ADMItemSuite {
     ASBoolean (*DefaultTrack)(ADMItemRef item, ADMTrackerRef tracker);
     // Asks for the item to be drawn again.
     void (*Invalidate)(ADMItemRef item);
+    // The upper ends of the item's ranges.
+    int32_t (*GetMaxIntValue)(ADMItemRef item);
+    float (*GetMaxFloatValue)(ADMItemRef item);
 };
 
 constexpr int32_t kADMNoUnits = 0;
