@@ -177,7 +177,7 @@ void JQADM_3DSolidViewer::Draw(ADMDrawerRef drawer)
     const ADMRGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
     drawing->SetRGBColor(drawer, &black);
     const ADMRect frame = {0, 0, int16_t(h), int16_t(w)};
-    drawing->DrawRect(drawer, &frame);
+    drawing->FrameRect(drawer, &frame);
     if (caption[0]) {
         if (solid && options.ghost) {
             drawing->SetRGBColor(drawer, &white);

@@ -19,6 +19,50 @@ std::string sPendingTitle;
 int32_t sMessagePictureID = kJQADM_DefaultMessagePictureID;
 int32_t sCriticalPictureID = kJQADM_DefaultCriticalPictureID;
 
+// The dialog timer: its owner and host timer id. While a tick runs the
+// owner is forgotten and the ticking dialog kept apart, so that a tick may
+// start, stop or close anything and the host timer still gets the right
+// answer.
+JQADM_Dialog* sTimerOwner = nullptr;
+ADMTimerRef sTimerID = 0;
+JQADM_Dialog* sTicking = nullptr;
+
+JQADM_Dialog* TimerDialog(ADMDialogRef dialog)
+{
+    return dynamic_cast<JQADM_Dialog*>(BaseADMDialog::FromRef(dialog));
+}
+
+ASBoolean TimerProc(ADMDialogRef dialogRef, ADMTimerRef timer)
+{
+    JQADM_Dialog* dialog = TimerDialog(dialogRef);
+    if (!dialog || dialog != sTimerOwner || timer != sTimerID)
+        return false;  // a timer nobody owns any more ends here
+    sTimerOwner = nullptr;
+    JQADM_Dialog* outer = sTicking;
+    sTicking = dialog;
+    bool again = dialog->OnTimer();
+    bool alive = sTicking == dialog;
+    sTicking = outer;
+    if (!alive || sTimerOwner)
+        return false;  // deleted during the tick, or a new timer replaced this one
+    if (!again || !dialog->GetDialogRef()) {
+        sTimerID = 0;
+        return false;
+    }
+    sTimerOwner = dialog;
+    return true;
+}
+
+void TimerAbortProc(ADMDialogRef dialogRef, ADMTimerRef timer, int32_t action)
+{
+    JQADM_Dialog* dialog = TimerDialog(dialogRef);
+    if (!dialog || dialog != sTimerOwner || timer != sTimerID)
+        return;
+    sTimerOwner = nullptr;
+    sTimerID = 0;
+    dialog->OnTimerAbort(action);
+}
+
 constexpr int kTitleUnits = 1024;
 
 const char* const kKitSuites[] = {kADMBasicSuite, kADMDialogSuite,   kADMDialogGroupSuite, kADMDrawerSuite,
@@ -51,6 +95,54 @@ JQADM_Dialog::JQADM_Dialog()
     : ready(false), domain(nullptr), marginTop(0), marginBottom(0), marginLeft(0), marginRight(0)
 {
     JQADM_BindKitSuites();
+}
+
+JQADM_Dialog::~JQADM_Dialog()
+{
+    StopTimer();
+    if (sTicking == this)
+        sTicking = nullptr;
+}
+
+ADMTimerRef JQADM_Dialog::StartTimer(uint32_t milliseconds, bool stopOnUserAction)
+{
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    if (!suite || !fDialog)
+        return 0;
+    if (JQADM_Dialog* previous = sTimerOwner) {
+        ADMTimerRef previousID = sTimerID;
+        sTimerOwner = nullptr;
+        sTimerID = 0;
+        // A dialog the host has closed took its timer with it.
+        if (ADMDialogRef previousRef = previous->GetDialogRef()) {
+            suite->AbortTimer(previousRef, previousID);
+            if (previous != this)
+                previous->OnTimerAbort(kJQADM_TimerTakenOver);
+        }
+    }
+    ADMTimerRef id = suite->CreateTimer(fDialog, milliseconds, stopOnUserAction ? kJQADM_TimerAbortMask : 0,
+                                        TimerProc, TimerAbortProc, 0);
+    if (id) {
+        sTimerOwner = this;
+        sTimerID = id;
+    }
+    return id;
+}
+
+void JQADM_Dialog::StopTimer()
+{
+    if (sTimerOwner != this)
+        return;
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    if (suite && fDialog)
+        suite->AbortTimer(fDialog, sTimerID);
+    sTimerOwner = nullptr;
+    sTimerID = 0;
+}
+
+bool JQADM_Dialog::IsTimerRunning() const
+{
+    return sTimerOwner == this && fDialog;
 }
 
 void JQADM_Dialog::SetPluginRef(SPPluginRef plugin)
@@ -142,7 +234,7 @@ bool JQADM_Dialog::OnTimer()
 {
     return false;
 }
-void JQADM_Dialog::OnTimerAbort()
+void JQADM_Dialog::OnTimerAbort(int32_t)
 {}
 
 void JQADM_Dialog::SetSize(int32_t width, int32_t height)

@@ -7,8 +7,11 @@
 //
 // Also the toolkit's process-wide values: the plug-in reference every dialog
 // and picture is made with (the first SetPluginRef wins), the pending title
-// of the next dialog, and the picture ids of the message and critical
-// dialogs.
+// of the next dialog, the picture ids of the message and critical dialogs,
+// and the one dialog timer: at most one dialog owns it at a time, and
+// starting it for another dialog ends the running one first (its
+// OnTimerAbort runs), so that no host timer ever ticks into a dialog that
+// no longer owns it or no longer exists.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +29,11 @@ constexpr int32_t kJQADM_PaletteIconID0 = 16110;
 constexpr int32_t kJQADM_PaletteIconID1 = 16111;
 constexpr int32_t kJQADM_FlyoutMenuID = 16112;
 
+// The user actions that end a timer started with stop-on-user-action.
+constexpr uint32_t kJQADM_TimerAbortMask = 0x80040006;
+// The abort reason when another dialog's StartTimer ended the timer.
+constexpr int32_t kJQADM_TimerTakenOver = 0;
+
 // Points the dialog kit at the plug-in's suite table (the rows of the
 // dialog manager's suites). Idempotent; every entry of the toolkit calls it.
 void JQADM_BindKitSuites();
@@ -33,6 +41,8 @@ void JQADM_BindKitSuites();
 class JQADM_Dialog : public BaseADMDialog {
 public:
     JQADM_Dialog();
+    // Stops this dialog's timer, if it runs.
+    ~JQADM_Dialog() override;
 
     // The first call wins; later calls change nothing.
     static void SetPluginRef(SPPluginRef plugin);
@@ -53,8 +63,20 @@ public:
     virtual void Layout();
     virtual void ItemChanged(JQADM_Item* item);
     virtual const JQADM_Metrics& GetMetrics() const = 0;
+    // A tick of this dialog's timer; true keeps the timer running.
     virtual bool OnTimer();
-    virtual void OnTimerAbort();
+    // The timer ended without a tick: a user action in its abort mask (the
+    // action), or another dialog's StartTimer (kJQADM_TimerTakenOver).
+    virtual void OnTimerAbort(int32_t action);
+
+    // Makes this dialog the timer's owner and starts a host timer of the
+    // delay, ended by user actions when asked; a timer that runs for another
+    // dialog is ended first, one of this dialog's own replaced silently. The
+    // host timer id, 0 when the dialog manager made none.
+    ADMTimerRef StartTimer(uint32_t milliseconds, bool stopOnUserAction);
+    // Ends the timer when this dialog owns it; no hook runs.
+    void StopTimer();
+    bool IsTimerRunning() const;
 
     void SetSize(int32_t width, int32_t height);
     void MoveTo(int32_t x, int32_t y);

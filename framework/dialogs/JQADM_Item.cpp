@@ -113,7 +113,7 @@ JQADM_Item::JQADM_Item(JQADM_Dialog* dialog, const char* itemType, const char* t
                        int32_t style, bool translate)
     : BaseADMItem(DialogRefOf(dialog), kADMUniqueItemID, itemType ? itemType : "",
                   InitialRect(itemType ? itemType : ""), CreationOption(itemType ? itemType : "", style)),
-      text(nullptr)
+      text(nullptr), margin(0), savedState(-1)
 {
     if (style != -1)
         SetItemStyle(style);
@@ -130,7 +130,7 @@ JQADM_Item::JQADM_Item(JQADM_Dialog* dialog, const char* itemType, const char* t
 JQADM_Item::JQADM_Item(JQADM_Dialog* dialog, const char* itemType, int32_t pictureID, bool enabled,
                        int32_t style)
     : BaseADMItem(DialogRefOf(dialog), kADMUniqueItemID, itemType ? itemType : "", ADMRect{0, 0, 0, 0}, 0),
-      text(nullptr)
+      text(nullptr), margin(0), savedState(-1)
 {
     if (style != -1)
         SetItemStyle(style);
@@ -142,7 +142,7 @@ JQADM_Item::JQADM_Item(JQADM_Dialog* dialog, const char* itemType, int32_t pictu
     SetSize(width, height);
 }
 
-JQADM_Item::JQADM_Item(ADMItemRef existing) : BaseADMItem(existing), text(nullptr)
+JQADM_Item::JQADM_Item(ADMItemRef existing) : BaseADMItem(existing), text(nullptr), margin(0), savedState(-1)
 {}
 
 JQADM_Item::~JQADM_Item()
@@ -284,6 +284,17 @@ bool JQADM_Item::IsOfType(const char* itemType) const
 void JQADM_Item::SetVisible(bool visible)
 {
     Show(visible);
+}
+
+void JQADM_Item::SetEnabled(bool enable)
+{
+    const ADMItemSuite* items = ADMKit_Item();
+    if (enable && savedState != -1) {
+        if (items && fItem)
+            items->SetIntValue(fItem, savedState);
+        savedState = -1;
+    }
+    Enable(enable);
 }
 
 void JQADM_Item::SetSize(int32_t width, int32_t height)

@@ -71,6 +71,13 @@ public:
     JQADM_Dialog* GetDialog() const;
     // Shows or hides this control only.
     void SetVisible(bool visible);
+    // Enables or disables the control; enabling first hands back a state
+    // kept while it was disabled (SaveState), then forgets it.
+    void SetEnabled(bool enable);
+
+    // The inset of the control's own content from its bounds on every side
+    // (a slider's track, a list's rows); 0 unless the control sets one.
+    int32_t GetMargin() const { return margin; }
 
     void SetWidth(int32_t width, bool fitHeight);
     // Width for n digits (n at most 62); height unchanged.
@@ -105,7 +112,14 @@ public:
     const char* StoredText() const { return text; }
 
 protected:
+    // A host state to give back on enabling (a check box's value set while
+    // it was disabled); -1 for none.
+    void SaveState(int32_t state) { savedState = state; }
+    int32_t GetSavedState() const { return savedState; }
+
     char* text;
+    int32_t margin;
+    int32_t savedState;
 
 private:
     const JQADM_Metrics& LayoutMetrics() const;

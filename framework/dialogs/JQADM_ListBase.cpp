@@ -97,6 +97,23 @@ void JQADM_ListBase::FitWidthToEntries()
     SetSize(widest, bounds.bottom - bounds.top);
 }
 
+int32_t JQADM_ListBase::RemoveAllEntries()
+{
+    const ADMListSuite* lists = ADMKit_List();
+    const ADMEntrySuite* entries = ADMKit_Entry();
+    ADMListRef list = GetListRef();
+    if (!lists || !entries || !list)
+        return 0;
+    for (int32_t count = lists->NumberOfEntries(list); count > 0;) {
+        entries->Destroy(lists->GetEntry(list, 0));
+        int32_t left = lists->NumberOfEntries(list);
+        if (left >= count)
+            break;  // an entry the dialog manager would not remove
+        count = left;
+    }
+    return 0;
+}
+
 void JQADM_ListBase::Notify(ADMNotifierRef notifier)
 {
     JQADM_Item::Notify(notifier);

@@ -38,6 +38,8 @@ public:
     int32_t CountSelected() const;
     // As wide as the widest entry needs (0 when empty); the height stays.
     void FitWidthToEntries();
+    // Removes the entries front to back (their objects go with them); 0.
+    int32_t RemoveAllEntries();
 
     void SetDoubleClickItem(JQADM_Item* item) { doubleClickItem = item; }
     ADMListRef GetListRef() const;

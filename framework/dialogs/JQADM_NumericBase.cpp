@@ -60,6 +60,33 @@ float JQADM_NumericBase::SnapToStep(float value) const
     return step * roundf(value / step);
 }
 
+float JQADM_NumericBase::GetMaximum() const
+{
+    const ADMItemSuite* items = ADMKit_Item();
+    if (!items || !fItem)
+        return minimum;
+    if (integerMode)
+        return static_cast<float>(items->GetMaxIntValue(fItem)) * step + minimum;
+    return SnapToStep(items->GetMaxFloatValue(fItem));
+}
+
+int32_t JQADM_NumericBase::ValueToPixel(float value) const
+{
+    ADMRect bounds = GetBoundsRect();
+    int32_t start = bounds.left + margin;
+    float low = GetMinimum(), high = GetMaximum();
+    // An empty range has no share to give; a division by it would put NaN
+    // into the rounding.
+    if (high == low)
+        return start;
+    double share = (double(value) - low) / (double(high) - low);
+    double usable = double(bounds.right - bounds.left) - 2.0 * margin;
+    double offset = round(share * usable);
+    if (!(offset == offset))
+        return start;
+    return CheckedTrunc(double(start) + offset);
+}
+
 float JQADM_NumericBase::GetValue() const
 {
     const ADMItemSuite* items = ADMKit_Item();

@@ -26,6 +26,17 @@ public:
     // itself when the step is 0.
     float SnapToStep(float value) const;
 
+    float GetMinimum() const { return minimum; }
+    // The largest value the control can hold: in integer mode the last step
+    // index times the step plus the minimum, otherwise the control's maximum
+    // snapped to the step.
+    float GetMaximum() const;
+    // The x position of a value on the control, in the dialog's coordinates:
+    // left + margin + the share of the value between minimum and maximum of
+    // the width within the margins, to the nearest pixel. A control whose
+    // range is a single value puts every value at left + margin.
+    int32_t ValueToPixel(float value) const;
+
     // The conversion every step count goes through: truncates toward zero,
     // clamps to the 32-bit range, and takes NaN as 0, so that a step of 0 or
     // an infinite value gives a defined count instead of undefined behaviour.

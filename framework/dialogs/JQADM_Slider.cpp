@@ -29,6 +29,9 @@ JQADM_Slider::JQADM_Slider(JQADM_Dialog* dialog, float minimumValue, float maxim
     ADMRect bounds = GetBoundsRect();
     int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     rampInset = (width - kDefaultTrack) / 2;
+    // The track's inset is the slider's margin: ValueToPixel places values
+    // on the track, not on the whole control.
+    margin = rampInset;
     SetSize(static_cast<int32_t>(positions) + width - kDefaultTrack, height + (ramp ? 2 : 0));
 }
 

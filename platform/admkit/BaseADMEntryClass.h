@@ -19,18 +19,24 @@ public:
     // Takes over an entry the list already has (a menu resource's entry).
     explicit BaseADMEntryClass(Entry existing) : fEntry(nullptr) { Attach(existing); }
 
-    // Registers the kit's notify, destroy and track procedures; 0.
+    // Registers the kit's notify, destroy, track and draw procedures; 0.
     virtual ASErr Init()
     {
         if (const ADMEntrySuite* entries = ADMKit_Entry()) {
             entries->SetNotifyProc(fEntry, NotifyProc);
             entries->SetDestroyProc(fEntry, DestroyProc);
             entries->SetTrackProc(fEntry, TrackProc);
+            entries->SetDrawProc(fEntry, DrawProc);
         }
         return 0;
     }
-    // The dialog manager draws entries itself.
-    virtual void Draw(Drawer) {}
+    // The list's own look of the row; entries that draw themselves override.
+    virtual void Draw(Drawer drawer)
+    {
+        const ADMEntrySuite* entries = ADMKit_Entry();
+        if (entries && fEntry)
+            entries->DefaultDraw(fEntry, drawer);
+    }
     // The dialog manager's own tracking (selects the entry on a click).
     virtual ASBoolean Track(Tracker tracker)
     {
@@ -54,6 +60,7 @@ public:
             entries->SetNotifyProc(entry, nullptr);
             entries->SetDestroyProc(entry, nullptr);
             entries->SetTrackProc(entry, nullptr);
+            entries->SetDrawProc(entry, nullptr);
             entries->Destroy(entry);
         }
     }
@@ -102,6 +109,11 @@ private:
     {
         if (BaseADMEntryClass* object = FromRef(entry))
             object->Notify(notifier);
+    }
+    static void DrawProc(ADMEntryRef entry, ADMDrawerRef drawer)
+    {
+        if (BaseADMEntryClass* object = FromRef(entry))
+            object->DispatchDraw(drawer);
     }
     static ASBoolean TrackProc(ADMEntryRef entry, ADMTrackerRef tracker)
     {

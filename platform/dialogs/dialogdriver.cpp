@@ -50,16 +50,19 @@ bool DialogDriver::Deliver(AdmItem* item, const char* type)
 
 bool DialogDriver::Click(AdmItem* item)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     return Deliver(item, kADMUserChangedNotifier);
 }
 
 bool DialogDriver::ChangeIntermediate(AdmItem* item)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     return Deliver(item, kADMIntermediateChangedNotifier);
 }
 
 bool DialogDriver::PressReturn()
 {
+    manager_.AbortTimersOnAction(kADMKeyDownAction);
     AdmItem* item = manager_.FindItem(dialog_, dialog_->defaultItemID);
     if (!item) {
         manager_.Fail("Return in dialog \"" + dialog_->name + "\", which has no default item");
@@ -70,6 +73,7 @@ bool DialogDriver::PressReturn()
 
 bool DialogDriver::PressEscape()
 {
+    manager_.AbortTimersOnAction(kADMKeyDownAction);
     AdmItem* item = manager_.FindItem(dialog_, dialog_->cancelItemID);
     if (!item) {
         manager_.Fail("Escape in dialog \"" + dialog_->name + "\", which has no cancel item");
@@ -92,6 +96,8 @@ AdmEntry* DialogDriver::EntryAt(AdmItem* listItem, size_t index)
 // its one selected entry.
 bool DialogDriver::ChooseEntry(AdmItem* listItem, size_t index)
 {
+    manager_.AbortTimersOnAction(listItem && listItem->id == kADMMenuItemID ? kADMMenuAction
+                                                                            : kADMButtonDownAction);
     AdmEntry* entry = EntryAt(listItem, index);
     if (!entry)
         return false;
@@ -121,6 +127,7 @@ bool DialogDriver::Usable(AdmItem* item, const char* what)
 
 bool DialogDriver::EnterText(AdmItem* item, const std::string& utf8)
 {
+    manager_.AbortTimersOnAction(kADMKeyDownAction);
     if (!Usable(item, "typing"))
         return false;
     manager_.EnterText(item, utf8);
@@ -130,6 +137,7 @@ bool DialogDriver::EnterText(AdmItem* item, const std::string& utf8)
 
 bool DialogDriver::DragSlider(AdmItem* item, const std::vector<int32_t>& positions)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     if (!Usable(item, "a slider drag"))
         return false;
     for (int32_t position : positions) {
@@ -144,6 +152,7 @@ bool DialogDriver::DragSlider(AdmItem* item, const std::vector<int32_t>& positio
 
 bool DialogDriver::Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t modifiers)
 {
+    manager_.AbortTimersOnAction(action);
     if (!Usable(item, "a mouse event"))
         return false;
     AdmTracker event;
@@ -155,8 +164,10 @@ bool DialogDriver::Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t
 
 bool DialogDriver::MouseClick(AdmItem* item, uint32_t modifiers)
 {
-    if (!item)
+    if (!item) {
+        manager_.AbortTimersOnAction(kADMButtonDownAction);
         return Usable(item, "a click");
+    }
     ADMPoint centre = {static_cast<int16_t>((item->bounds.right - item->bounds.left) / 2),
                        static_cast<int16_t>((item->bounds.bottom - item->bounds.top) / 2)};
     return Track(item, kADMButtonDownAction, centre, modifiers);
@@ -164,6 +175,7 @@ bool DialogDriver::MouseClick(AdmItem* item, uint32_t modifiers)
 
 bool DialogDriver::SelectEntries(AdmItem* listItem, const std::vector<size_t>& indices)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     if (!Usable(listItem, "a selection"))
         return false;
     for (size_t step = 0; step < indices.size(); ++step) {
@@ -184,6 +196,7 @@ bool DialogDriver::SelectEntries(AdmItem* listItem, const std::vector<size_t>& i
 
 bool DialogDriver::DoubleClickEntry(AdmItem* listItem, size_t index)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     if (!Usable(listItem, "a double-click"))
         return false;
     AdmEntry* entry = EntryAt(listItem, index);
@@ -231,6 +244,7 @@ int DialogDriver::Update(Raster* picture)
 
 void DialogDriver::ResizeAsUser(int width, int height)
 {
+    manager_.AbortTimersOnAction(kADMButtonDownAction);
     manager_.SizeDialog(dialog_, width, height);
 }
 

@@ -6,7 +6,10 @@
 // item's tracking first), Return and Escape a user change of the default
 // and cancel item, a slider drag intermediate changes and one user change
 // on release, a mouse drag one tracked event per press, move and release, a
-// resize a bounds change of the dialog.
+// resize a bounds change of the dialog. Before it happens, every action ends
+// the dialog timers whose abort mask holds it: mouse actions are a
+// button-down, typing, Return and Escape a key-down, a flyout menu choice a
+// menu action. Time passes only through AdvanceClock.
 #pragma once
 
 #include <string>
@@ -83,6 +86,8 @@ public:
     // The dialog's pending update (DialogManager::Update): the items
     // invalidated since their last drawing are drawn again. How many were.
     int Update(Raster* picture = nullptr);
+    // The dialog manager's clock moves on; timers that come due tick.
+    void AdvanceClock(uint32_t milliseconds) { manager_.AdvanceClock(milliseconds); }
 
     bool Ended() const { return dialog_->ended; }
     int32_t Result() const { return dialog_->result; }

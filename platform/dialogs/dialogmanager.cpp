@@ -335,6 +335,11 @@ void DialogManager::DestroyDialog(AdmDialog* dialog)
 
 void DialogManager::Forget(AdmDialog* dialog)
 {
+    // Its timers go with it, without a call: the dialog is gone.
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(),
+                       [dialog](const std::unique_ptr<AdmTimer>& t) { return t->dialog == dialog; }),
+        timers_.end());
     for (const auto& item : dialog->items) {
         liveItems_.erase(item.get());
         if (item->list)
@@ -756,6 +761,91 @@ void DialogManager::Invalidate(AdmItem* item)
         return;
     ++item->invalidations;
     item->needsDrawing = true;
+}
+
+// --- Timers -------------------------------------------------------------------
+
+ADMTimerRef DialogManager::CreateTimer(AdmDialog* dialog, uint32_t milliseconds, uint32_t abortMask,
+                                       ADMDialogTimerProc tick, ADMDialogTimerAbortProc abort)
+{
+    if (!dialog || !DialogOf(RefOf(dialog)) || dialog->closing)
+        return 0;
+    auto timer = std::make_unique<AdmTimer>();
+    timer->id = nextTimerID_++;
+    timer->dialog = dialog;
+    timer->delay = milliseconds;
+    timer->due = now_ + milliseconds;
+    timer->abortMask = abortMask;
+    timer->tick = tick;
+    timer->abort = abort;
+    ADMTimerRef id = timer->id;
+    timers_.push_back(std::move(timer));
+    return id;
+}
+
+void DialogManager::AbortTimer(AdmDialog* dialog, ADMTimerRef id)
+{
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [dialog, id](const std::unique_ptr<AdmTimer>& t) {
+                                     return t->id == id && t->dialog == dialog;
+                                 }),
+                  timers_.end());
+}
+
+// Procedures may start, abort or close anything; every step looks the timer
+// up again by its id.
+void DialogManager::AbortTimersOnAction(int32_t action)
+{
+    uint32_t bit = ADMActionMask(action);
+    std::vector<ADMTimerRef> hit;
+    for (const auto& timer : timers_)
+        if (timer->abortMask & bit)
+            hit.push_back(timer->id);
+    for (ADMTimerRef id : hit) {
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [id](const std::unique_ptr<AdmTimer>& t) { return t->id == id; });
+        if (it == timers_.end())
+            continue;
+        AdmTimer ended = **it;
+        timers_.erase(it);
+        if (ended.abort && DialogOf(RefOf(ended.dialog)))
+            ended.abort(RefOf(ended.dialog), id, action);
+    }
+}
+
+void DialogManager::AdvanceClock(uint32_t milliseconds)
+{
+    uint64_t target = now_ + milliseconds;
+    for (;;) {
+        AdmTimer* next = nullptr;
+        for (const auto& timer : timers_)
+            if (timer->due <= target && (!next || timer->due < next->due))
+                next = timer.get();
+        if (!next)
+            break;
+        now_ = next->due;
+        ADMTimerRef id = next->id;
+        AdmDialog* dialog = next->dialog;
+        bool again = next->tick ? next->tick(RefOf(dialog), id) != 0 : false;
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [id](const std::unique_ptr<AdmTimer>& t) { return t->id == id; });
+        if (it == timers_.end())
+            continue;  // aborted, or its dialog closed, during the tick
+        if (again)
+            (*it)->due = now_ + std::max<uint32_t>((*it)->delay, 1);
+        else
+            timers_.erase(it);
+    }
+    now_ = target;
+}
+
+std::vector<const AdmTimer*> DialogManager::Timers(const AdmDialog* dialog) const
+{
+    std::vector<const AdmTimer*> out;
+    for (const auto& timer : timers_)
+        if (!dialog || timer->dialog == dialog)
+            out.push_back(timer.get());
+    return out;
 }
 
 int DialogManager::ShowAlert(const char* kind, const ASUnicode* text, bool asksAnswer)

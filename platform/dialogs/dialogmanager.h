@@ -20,13 +20,19 @@
 // Items hold one value (check box state, slider position, edit number)
 // within their ranges. Drawing runs each item's draw procedure with a
 // drawer (AdmDrawer) that paints into the picture and records what the
-// plug-in drew; mouse events go through the item's track procedure.
+// plug-in drew, then for a list box each row through its entry's draw
+// procedure; mouse events go through the item's track procedure.
 //
 // Each dialog keeps the picture it was last drawn as, which is what the
 // person sees: an item that asks to be drawn again (Invalidate) is drawn
 // over it at the dialog's next update (Update), as the host's window
 // updates do; DrawToPng and DrawDialog draw the whole dialog afresh.
 // Images (AdmImage) are pixel memory the plug-in writes and a drawer draws.
+//
+// Dialog timers run on a millisecond clock of the manager's own that only
+// AdvanceClock moves (the test's DialogDriver does it), so that a test
+// decides when a timer ticks; a user action first ends every timer whose
+// abort mask holds that action.
 #pragma once
 
 #include <stdint.h>
@@ -40,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostapi/admlist.h"
 #include "platform/hostapi/admtypes.h"
 
 // cairo's context and surface, kept out of this header.
@@ -70,6 +77,7 @@ struct AdmEntry {
     ADMEntryNotifyProc notify = nullptr;
     ADMEntryDestroyProc destroy = nullptr;
     ADMEntryTrackProc track = nullptr;
+    ADMEntryDrawProc draw = nullptr;
     ADMUserData userData = nullptr;
 
     std::string TextUtf8() const;
@@ -80,6 +88,12 @@ struct AdmList {
     int32_t menuID = 0;
     std::vector<std::unique_ptr<AdmEntry>> entries;
     AdmEntry* active = nullptr;
+    // A list box's rows: inset from the item, height (0: the font's line),
+    // mode (1 text rows, 2 rows drawn by their entries) and entry style.
+    int32_t margin = 1;
+    int32_t entryHeight = 0;
+    int32_t mode = 1;
+    int32_t entryStyle = kADMEntryHilite;
 };
 
 struct AdmItem {
@@ -134,6 +148,7 @@ struct DrawRecord {
         kImage
     } kind = kDefault;
     int32_t itemID = 0;
+    int32_t entryIndex = -1;              // the row drawn, -1 for the item itself
     ADMRect rect = {0, 0, 0, 0};          // clear, fill, text box, frame; where an image went
     ADMPoint from = {0, 0}, to = {0, 0};  // text baseline start; line ends
     ADMRGBColor colour = {0, 0, 0};
@@ -195,6 +210,17 @@ struct AdmDialog {
     int Width() const { return bounds.right - bounds.left; }
     int Height() const { return bounds.bottom - bounds.top; }
     std::string TitleUtf8() const;
+};
+
+// A running dialog timer.
+struct AdmTimer {
+    ADMTimerRef id = 0;
+    AdmDialog* dialog = nullptr;
+    uint32_t delay = 0;  // milliseconds
+    uint64_t due = 0;    // on the manager's clock
+    uint32_t abortMask = 0;
+    ADMDialogTimerProc tick = nullptr;
+    ADMDialogTimerAbortProc abort = nullptr;
 };
 
 // One alert the plug-in showed, with the answer it got.
@@ -353,6 +379,22 @@ public:
     AdmImage* ImageOf(ADMImageRef ref) const;
     size_t ImageCount() const { return images_.size(); }
 
+    // --- Timers -------------------------------------------------------------------
+    ADMTimerRef CreateTimer(AdmDialog* dialog, uint32_t milliseconds, uint32_t abortMask,
+                            ADMDialogTimerProc tick, ADMDialogTimerAbortProc abort);
+    // Ends the timer without a call; nothing for an unknown one.
+    void AbortTimer(AdmDialog* dialog, ADMTimerRef timer);
+    // A user action: every timer whose mask holds it ends, its abort
+    // procedure called with the action, before the action itself happens.
+    void AbortTimersOnAction(int32_t action);
+    // Moves the clock on, ticking each timer that comes due on the way in
+    // the order of their times (a timer that answers true is due again one
+    // delay later, at least a millisecond).
+    void AdvanceClock(uint32_t milliseconds);
+    uint64_t Now() const { return now_; }
+    // The running timers, of one dialog or (null) of all.
+    std::vector<const AdmTimer*> Timers(const AdmDialog* dialog = nullptr) const;
+
     // --- Drawing ----------------------------------------------------------------
     // Asks for the item to be drawn again at its dialog's next update.
     void Invalidate(AdmItem* item);
@@ -398,9 +440,12 @@ public:
     // The image's pixels with its top left corner at the point, replacing
     // what was there (alpha is not blended), clipped to the item.
     void DrawerImage(AdmDrawer* drawer, const AdmImage& image, ADMPoint topLeft);
+    // The list's own look of a row (selection, text, divider).
+    void DrawDefaultEntry(AdmDrawer* drawer);
 
 private:
     void DrawItemAt(::_cairo* cr, AdmItem* item, int originX, int originY);
+    void DrawEntries(::_cairo* cr, AdmItem* item);
     ::_cairo_surface* Render(AdmDialog* dialog, std::string* error, int* itemsDrawn = nullptr);
     static void PictureSize(const AdmDialog& dialog, int* width, int* height);
     AdmDialog* MakeDialog(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
@@ -418,6 +463,9 @@ private:
     std::vector<AdmTracker*> trackers_;
     std::map<const void*, std::unique_ptr<AdmImage>> images_;
     std::vector<DrawRecord> drawRecords_;
+    std::vector<std::unique_ptr<AdmTimer>> timers_;
+    ADMTimerRef nextTimerID_ = 1;
+    uint64_t now_ = 0;
     std::map<int32_t, AdmResource> resources_;
     ADMRect screen_;
     std::optional<ADMRect> paletteArea_;

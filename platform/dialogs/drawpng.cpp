@@ -24,9 +24,14 @@ namespace standin {
 // A drawer while an item's draw procedure runs: the picture, the item, its
 // font and the current colour. Coordinates are the item's own: the cairo
 // context is translated to the item's corner and clipped to its bounds.
+// While a list row is drawn, `entry` is that row's entry and `bounds` its
+// rectangle in the item's coordinates.
 struct AdmDrawer {
     cairo_t* cr = nullptr;
     AdmItem* item = nullptr;
+    AdmEntry* entry = nullptr;
+    int32_t entryIndex = -1;
+    ADMRect bounds = {0, 0, 0, 0};
     int32_t font = kADMDialogFont;
     ADMRGBColor colour = {0, 0, 0};
 };
@@ -296,24 +301,9 @@ void DrawDefaultLook(cairo_t* cr, const AdmItem& item)
         cairo_close_path(cr);
         cairo_fill(cr);
     } else if (IsList(type)) {
+        // The box; its rows are drawn after it, each on its own.
         FillBox(cr, 0, 0, w, h, kWhite);
         OutlineBox(cr, 0, 0, w, h, kLightOutline);
-        FontLook look = LookOf(item.font);
-        int y = 1;
-        if (item.list) {
-            for (const auto& entry : item.list->entries) {
-                if (y >= h - 1)
-                    break;
-                if (entry->selected)
-                    FillBox(cr, 1, y, w - 2, look.lineHeight, kHilite);
-                SetColour(cr, entry->selected ? kWhite : TextColour(item));
-                if (entry->separator)
-                    FillBox(cr, 4, y + look.lineHeight / 2, w - 8, 1, kLightOutline);
-                else
-                    ShowText(cr, item.font, entry->TextUtf8(), 4, y + look.baseline);
-                y += look.lineHeight;
-            }
-        }
     } else if (IsPopup(type)) {
         FillBox(cr, 0, 0, w, h, kButtonFace);
         OutlineBox(cr, 0, 0, w, h, kOutline);
@@ -334,6 +324,11 @@ void DrawDefaultLook(cairo_t* cr, const AdmItem& item)
         // A kind the manager has no look for: where it is.
         OutlineBox(cr, 0, 0, w, h, kLightOutline);
     }
+}
+
+int16_t Edge(long value)
+{
+    return static_cast<int16_t>(std::max<long>(INT16_MIN, std::min<long>(INT16_MAX, value)));
 }
 
 // The flyout menu's size: as wide as its widest entry and some room.
@@ -430,6 +425,8 @@ void DialogManager::DrawItemAt(cairo_t* cr, AdmItem* item, int originX, int orig
     else
         DrawDefault(&drawer);
     drawers_.erase(std::find(drawers_.begin(), drawers_.end(), &drawer));
+    if (IsList(item->type) && item->list && ItemOf(RefOf(item)))
+        DrawEntries(cr, item);
     cairo_restore(cr);
 }
 
@@ -441,6 +438,77 @@ void DialogManager::PictureSize(const AdmDialog& dialog, int* width, int* height
         FlyoutSize(*flyout, &flyoutWidth, &flyoutHeight);
     *width = flyout ? dialog.Width() + kFlyoutGap + flyoutWidth : dialog.Width();
     *height = std::max(dialog.Height(), flyoutHeight);
+}
+
+static int32_t RowHeight(const AdmItem& item)
+{
+    return item.list && item.list->entryHeight > 0 ? item.list->entryHeight : LookOf(item.font).lineHeight;
+}
+
+// Rows from the list's margin down, one entry height each, while a row
+// starts inside the margin; each through its entry's draw procedure or the
+// list's own look, then the list's divider under it when its entry style
+// asks for one. A procedure may remove entries, so the walk re-reads the
+// list at each row.
+void DialogManager::DrawEntries(cairo_t* cr, AdmItem* item)
+{
+    int w = item->bounds.right - item->bounds.left, h = item->bounds.bottom - item->bounds.top;
+    AdmList* list = item->list.get();
+    int rowHeight = std::max(1, RowHeight(*item));
+    for (size_t i = 0; ItemOf(RefOf(item)) && i < list->entries.size(); ++i) {
+        int top = list->margin + int(i) * rowHeight;
+        if (top >= h - list->margin)
+            break;
+        AdmEntry* entry = list->entries[i].get();
+        AdmDrawer drawer;
+        drawer.cr = cr;
+        drawer.item = item;
+        drawer.entry = entry;
+        drawer.entryIndex = int32_t(i);
+        drawer.bounds = {Edge(top), Edge(list->margin), Edge(long(top) + rowHeight),
+                         Edge(long(w) - list->margin)};
+        drawer.font = item->font;
+        cairo_save(cr);
+        drawers_.push_back(&drawer);
+        if (entry->draw)
+            entry->draw(RefOf(entry), RefOf(&drawer));
+        else
+            DrawDefaultEntry(&drawer);
+        drawers_.erase(std::find(drawers_.begin(), drawers_.end(), &drawer));
+        cairo_restore(cr);
+        // The divider is the list's, under whatever the row drew.
+        if (ItemOf(RefOf(item)) && (list->entryStyle & kADMEntryDivider)) {
+            const ADMRect& row = drawer.bounds;
+            FillBox(cr, row.left, row.bottom - 1, row.right - row.left, 1, kLightOutline);
+        }
+    }
+}
+
+void DialogManager::DrawDefaultEntry(AdmDrawer* drawer)
+{
+    if (!drawer || !drawer->entry || !EntryOf(RefOf(drawer->entry)))
+        return;
+    const AdmItem& item = *drawer->item;
+    const AdmEntry& entry = *drawer->entry;
+    const AdmList& list = *item.list;
+    const ADMRect& row = drawer->bounds;
+    DrawRecord record;
+    record.kind = DrawRecord::kDefault;
+    record.itemID = item.id;
+    record.entryIndex = drawer->entryIndex;
+    record.rect = row;
+    drawRecords_.push_back(record);
+    cairo_t* cr = drawer->cr;
+    int width = row.right - row.left, height = row.bottom - row.top;
+    bool hilite = entry.selected && (list.entryStyle & kADMEntryHilite);
+    if (hilite)
+        FillBox(cr, row.left, row.top, width, height, kHilite);
+    if (entry.separator) {
+        FillBox(cr, row.left + 3, row.top + height / 2, width - 6, 1, kLightOutline);
+    } else if (list.mode == 1) {
+        SetColour(cr, hilite ? kWhite : TextColour(item));
+        ShowText(cr, item.font, entry.TextUtf8(), row.left + 3, row.top + LookOf(item.font).baseline);
+    }
 }
 
 cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error, int* itemsDrawn)
@@ -614,6 +682,11 @@ void DialogManager::DrawDefault(AdmDrawer* drawer)
     DrawRecord record;
     record.kind = DrawRecord::kDefault;
     record.itemID = drawer->item->id;
+    if (drawer->entry) {
+        // An entry's procedure asking for the list's look of its row.
+        DrawDefaultEntry(drawer);
+        return;
+    }
     drawRecords_.push_back(record);
     cairo_save(drawer->cr);
     DrawDefaultLook(drawer->cr, *drawer->item);
@@ -622,6 +695,8 @@ void DialogManager::DrawDefault(AdmDrawer* drawer)
 
 ADMRect DialogManager::DrawerBounds(const AdmDrawer* drawer) const
 {
+    if (drawer->entry)
+        return drawer->bounds;
     const ADMRect& b = drawer->item->bounds;
     return {0, 0, static_cast<int16_t>(b.bottom - b.top), static_cast<int16_t>(b.right - b.left)};
 }
@@ -642,6 +717,7 @@ void DialogManager::DrawerClear(AdmDrawer* drawer, const ADMRect& rect)
     DrawRecord record;
     record.kind = DrawRecord::kClear;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.rect = rect;
     record.colour = Rgb16(kFace);
     drawRecords_.push_back(record);
@@ -653,6 +729,7 @@ void DialogManager::DrawerFill(AdmDrawer* drawer, const ADMRect& rect)
     DrawRecord record;
     record.kind = DrawRecord::kFill;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.rect = rect;
     record.colour = drawer->colour;
     drawRecords_.push_back(record);
@@ -670,8 +747,9 @@ void DialogManager::DrawerSetColour(AdmDrawer* drawer, ADMRGBColor colour)
 
 void DialogManager::DrawerSetColourIndex(AdmDrawer* drawer, int32_t colour)
 {
-    static const uint32_t kColours[] = {kBlack, kWhite,   kHilite,       kWhite,
-                                        kFace,  kOutline, kLightOutline, 0xFF0000};
+    // 15, the text colour, is black like every index without a colour here.
+    static const uint32_t kColours[] = {kBlack,   kWhite, kHilite,       kWhite,
+                                        kOutline, kFace,  kLightOutline, 0xFF0000};
     uint32_t rgb =
         colour >= 0 && colour < int32_t(sizeof kColours / sizeof kColours[0]) ? kColours[colour] : kBlack;
     drawer->colour = Rgb16(rgb);
@@ -682,6 +760,7 @@ void DialogManager::DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint
     DrawRecord record;
     record.kind = DrawRecord::kText;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.from = point;
     record.colour = drawer->colour;
     record.text = FromHost(hostText);
@@ -696,6 +775,7 @@ void DialogManager::DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const
     DrawRecord record;
     record.kind = DrawRecord::kTextInBox;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.rect = box;
     record.colour = drawer->colour;
     record.text = FromHost(hostText);
@@ -717,6 +797,7 @@ void DialogManager::DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end)
     DrawRecord record;
     record.kind = DrawRecord::kLine;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.from = start;
     record.to = end;
     record.colour = drawer->colour;
@@ -742,6 +823,7 @@ void DialogManager::DrawerFrame(AdmDrawer* drawer, const ADMRect& rect)
     DrawRecord record;
     record.kind = DrawRecord::kFrame;
     record.itemID = drawer->item->id;
+    record.entryIndex = drawer->entryIndex;
     record.rect = rect;
     record.colour = drawer->colour;
     drawRecords_.push_back(record);

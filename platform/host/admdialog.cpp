@@ -149,6 +149,19 @@ ADMItemRef GetItem(ADMDialogRef ref, int32_t itemID)
     return item ? DialogManager::RefOf(item) : nullptr;
 }
 
+ADMTimerRef CreateTimer(ADMDialogRef ref, uint32_t milliseconds, uint32_t abortMask, ADMDialogTimerProc tick,
+                        ADMDialogTimerAbortProc abort, int32_t)
+{
+    AdmDialog* d = DialogFor(ref);
+    return d ? CurrentDialogs()->CreateTimer(d, milliseconds, abortMask, tick, abort) : 0;
+}
+
+void AbortTimer(ADMDialogRef ref, ADMTimerRef timer)
+{
+    if (AdmDialog* d = DialogFor(ref))
+        CurrentDialogs()->AbortTimer(d, timer);
+}
+
 const ADMDialogSuite kSuite = {
     Modal,
     PopupModal,
@@ -171,6 +184,8 @@ const ADMDialogSuite kSuite = {
     SetCancelItemID,
     GetCancelItemID,
     GetItem,
+    CreateTimer,
+    AbortTimer,
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
         CurrentDialogs()->DrawerLine(drawer, *start, *end);
 }
 
-void DrawRect(ADMDrawerRef ref, const ADMRect* rect)
+void FrameRect(ADMDrawerRef ref, const ADMRect* rect)
 {
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && rect)
@@ -105,7 +105,7 @@ void DrawADMImage(ADMDrawerRef ref, ADMImageRef imageRef, const ADMPoint* topLef
 
 const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth, ClearRect,
                                FillRect,           SetRGBColor,   SetADMColor, DrawText,     DrawTextInaBox,
-                               DrawLine,           DrawRect,      DrawADMImage};
+                               DrawLine,           FrameRect,     DrawADMImage};
 
 }  // namespace
 

@@ -145,10 +145,24 @@ ASBoolean DefaultTrack(ADMEntryRef ref, ADMTrackerRef trackerRef)
     return tracker && entry && m->DefaultTrack(entry, *tracker);
 }
 
-const ADMEntrySuite kSuite = {Destroy,        GetUserData, SetUserData,  SetNotifyProc, SetDestroyProc,
-                              DefaultNotify,  GetList,     GetIndex,     SetTextW,      GetTextW,
-                              GetTextLengthW, SetID,       GetID,        SetSeparator,  IsSeparator,
-                              Select,         IsSelected,  SetTrackProc, DefaultTrack};
+void SetDrawProc(ADMEntryRef ref, ADMEntryDrawProc proc)
+{
+    if (AdmEntry* entry = EntryFor(ref))
+        entry->draw = proc;
+}
+
+void DefaultDraw(ADMEntryRef ref, ADMDrawerRef drawerRef)
+{
+    DialogManager* m = CurrentDialogs();
+    AdmDrawer* drawer = m ? m->DrawerOf(drawerRef) : nullptr;
+    if (drawer && EntryFor(ref))
+        m->DrawDefaultEntry(drawer);
+}
+
+const ADMEntrySuite kSuite = {
+    Destroy,     GetUserData, SetUserData, SetNotifyProc,  SetDestroyProc, DefaultNotify, GetList,
+    GetIndex,    SetTextW,    GetTextW,    GetTextLengthW, SetID,          GetID,         SetSeparator,
+    IsSeparator, Select,      IsSelected,  SetTrackProc,   DefaultTrack,   SetDrawProc,   DefaultDraw};
 
 }  // namespace
 

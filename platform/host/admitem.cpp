@@ -357,6 +357,18 @@ ADMItemTrackProc GetTrackProc(ADMItemRef ref)
     return item ? item->track : nullptr;
 }
 
+int32_t GetMaxIntValue(ADMItemRef ref)
+{
+    AdmItem* item = ItemFor(ref);
+    return item ? item->maxInt : 0;
+}
+
+float GetMaxFloatValue(ADMItemRef ref)
+{
+    AdmItem* item = ItemFor(ref);
+    return item ? item->maxFloat : 0.0f;
+}
+
 const ADMItemSuite kSuite = {
     Create,
     Destroy,
@@ -409,6 +421,8 @@ const ADMItemSuite kSuite = {
     DefaultTrack,
     Invalidate,
     GetTrackProc,
+    GetMaxIntValue,
+    GetMaxFloatValue,
 };
 
 }  // namespace

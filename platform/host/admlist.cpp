@@ -74,8 +74,48 @@ ADMEntryRef IndexSelectedEntry(ADMListRef ref, int32_t n)
     return static_cast<size_t>(n) < selected.size() ? DialogManager::RefOf(selected[size_t(n)]) : nullptr;
 }
 
-const ADMListSuite kSuite = {SetMenuID,      NumberOfEntries,         InsertEntry,       GetEntry, GetItem,
-                             GetActiveEntry, NumberOfSelectedEntries, IndexSelectedEntry};
+void SetLayout(ADMListRef ref, int32_t margin, int32_t entryHeight, int32_t mode)
+{
+    DialogManager* m = CurrentDialogs();
+    if (AdmList* list = m ? m->ListOf(ref) : nullptr) {
+        list->margin = margin < 0 ? 0 : margin;
+        list->entryHeight = entryHeight < 0 ? 0 : entryHeight;
+        list->mode = mode;
+    }
+}
+
+void SetEntryHeight(ADMListRef ref, int32_t entryHeight)
+{
+    DialogManager* m = CurrentDialogs();
+    if (AdmList* list = m ? m->ListOf(ref) : nullptr)
+        list->entryHeight = entryHeight < 0 ? 0 : entryHeight;
+}
+
+int32_t GetEntryHeight(ADMListRef ref)
+{
+    DialogManager* m = CurrentDialogs();
+    AdmList* list = m ? m->ListOf(ref) : nullptr;
+    return list ? list->entryHeight : 0;
+}
+
+void SetEntryStyle(ADMListRef ref, int32_t style)
+{
+    DialogManager* m = CurrentDialogs();
+    if (AdmList* list = m ? m->ListOf(ref) : nullptr)
+        list->entryStyle = style;
+}
+
+int32_t GetEntryStyle(ADMListRef ref)
+{
+    DialogManager* m = CurrentDialogs();
+    AdmList* list = m ? m->ListOf(ref) : nullptr;
+    return list ? list->entryStyle : 0;
+}
+
+const ADMListSuite kSuite = {
+    SetMenuID,      NumberOfEntries,         InsertEntry,        GetEntry,  GetItem,
+    GetActiveEntry, NumberOfSelectedEntries, IndexSelectedEntry, SetLayout, SetEntryHeight,
+    GetEntryHeight, SetEntryStyle,           GetEntryStyle};
 
 }  // namespace
 

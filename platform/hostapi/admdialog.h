@@ -42,4 +42,14 @@ struct ADMDialogSuite {
     void (*SetCancelItemID)(ADMDialogRef dialog, int32_t itemID);
     int32_t (*GetCancelItemID)(ADMDialogRef dialog);
     ADMItemRef (*GetItem)(ADMDialogRef dialog, int32_t itemID);
+
+    // A timer of the dialog that ticks after `milliseconds` (and again each
+    // time its procedure answers true); a user action whose bit is in
+    // `abortMask` ends it through the abort procedure first. 0 for an
+    // unknown dialog. Timers go with their dialog, without a call.
+    ADMTimerRef (*CreateTimer)(ADMDialogRef dialog, uint32_t milliseconds, uint32_t abortMask,
+                               ADMDialogTimerProc timerProc, ADMDialogTimerAbortProc abortProc,
+                               int32_t options);
+    // Ends the timer without calling either procedure.
+    void (*AbortTimer)(ADMDialogRef dialog, ADMTimerRef timer);
 };

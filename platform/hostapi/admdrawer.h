@@ -34,8 +34,8 @@ struct ADMDrawerSuite {
     void (*DrawTextInaBox)(ADMDrawerRef drawer, const ADMRect* box, const char* text);
     // A one-pixel line in the current colour; both end points are drawn.
     void (*DrawLine)(ADMDrawerRef drawer, const ADMPoint* start, const ADMPoint* end);
-    // A one-pixel frame just inside the rectangle, in the current colour.
-    void (*DrawRect)(ADMDrawerRef drawer, const ADMRect* rect);
+    // A one-pixel outline in the current colour just inside the rectangle.
+    void (*FrameRect)(ADMDrawerRef drawer, const ADMRect* rect);
     // The image (image suite) with its top left corner at the point: its
     // pixels replace what is there; the alpha byte is not blended.
     void (*DrawADMImage)(ADMDrawerRef drawer, ADMImageRef image, const ADMPoint* topLeft);

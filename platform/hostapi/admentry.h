@@ -33,4 +33,8 @@ struct ADMEntrySuite {
     // On a button-down the entry is selected (alone in a single-select list,
     // toggled in a multi-select one) and made active; true then.
     ASBoolean (*DefaultTrack)(ADMEntryRef entry, ADMTrackerRef tracker);
+    // The procedure that draws the entry's row, and the list's own look of
+    // a row, which that procedure may call.
+    void (*SetDrawProc)(ADMEntryRef entry, ADMEntryDrawProc proc);
+    void (*DefaultDraw)(ADMEntryRef entry, ADMDrawerRef drawer);
 };

@@ -91,6 +91,9 @@ struct ADMItemSuite {
     // its procedure (SetTrackProc null) while it must not be tracked again,
     // and attaches it again with what this returned.
     ADMItemTrackProc (*GetTrackProc)(ADMItemRef item);
+    // The upper ends of the item's ranges.
+    int32_t (*GetMaxIntValue)(ADMItemRef item);
+    float (*GetMaxFloatValue)(ADMItemRef item);
 };
 
 constexpr int32_t kADMNoUnits = 0;

@@ -83,6 +83,16 @@ typedef void (*ADMItemDrawProc)(ADMItemRef item, ADMDrawerRef drawer);
 // (or entry), which the dialog manager then notifies.
 typedef ASBoolean (*ADMItemTrackProc)(ADMItemRef item, ADMTrackerRef tracker);
 typedef ASBoolean (*ADMEntryTrackProc)(ADMEntryRef entry, ADMTrackerRef tracker);
+// An entry is drawn with coordinates local to its list item; the drawer's
+// bounds are the entry's row.
+typedef void (*ADMEntryDrawProc)(ADMEntryRef entry, ADMDrawerRef drawer);
+
+// Dialog timers: a timer id (0 for none), the tick procedure (true keeps
+// the timer for another delay, false ends it) and the procedure called when
+// a user action in the timer's abort mask ends it (with that action).
+typedef int32_t ADMTimerRef;
+typedef ASBoolean (*ADMDialogTimerProc)(ADMDialogRef dialog, ADMTimerRef timer);
+typedef void (*ADMDialogTimerAbortProc)(ADMDialogRef dialog, ADMTimerRef timer, int32_t action);
 
 // A font's vertical measures and its widest character, in pixels.
 struct ADMFontInfo {
@@ -94,24 +104,33 @@ struct ADMRGBColor {
     uint16_t red, green, blue;
 };
 
-// Colour indices of the dialog manager (the drawer's SetADMColor).
+// Colour indices of the dialog manager (the drawer's SetADMColor). Rows and
+// marks that plug-ins draw themselves use 0, 1, 3, 5 and 15.
 enum : int32_t {
     kADMBlackColor = 0,
     kADMWhiteColor = 1,
     kADMHiliteColor = 2,
     kADMHiliteTextColor = 3,
-    kADMBackgroundColor = 4,
-    kADMShadowColor = 5,
+    kADMShadowColor = 4,
+    kADMBackgroundColor = 5,
     kADMDisabledColor = 6,
     kADMRedColor = 7,
+    kADMTextColor = 15,
 };
 
 // Tracker actions and modifiers (the tracker suite's GetAction and
 // GetModifiers). While the button is held, every move of the mouse is an
-// action of its own; the keys held are reported with every action.
+// action of its own; the keys held are reported with every action. An
+// action's bit in a timer's abort mask is 1 << action (none for a release).
 constexpr int32_t kADMButtonDownAction = 2;
 constexpr int32_t kADMButtonUpAction = -2;
 constexpr int32_t kADMMouseMovedDownAction = 1;
+constexpr int32_t kADMKeyDownAction = 18;
+constexpr int32_t kADMMenuAction = 31;
+constexpr uint32_t ADMActionMask(int32_t action)
+{
+    return action >= 0 && action < 32 ? uint32_t(1) << action : 0;
+}
 constexpr uint32_t kADMDoubleClickModifier = 0x0800;
 constexpr uint32_t kADMOptionKeyModifier = 0x0080;
 constexpr uint32_t kADMCommandKeyModifier = 0x0040;

@@ -203,7 +203,7 @@ TEST_F(ImagesAndTrackingTest, AnImageAndAFrameDrawnByAnItemShowInThePngAtItsPlac
         ADMRect whole;
         d->GetBoundsRect(drawer, &whole);
         d->SetADMColor(drawer, kADMBlackColor);
-        d->DrawRect(drawer, &whole);
+        d->FrameRect(drawer, &whole);
     };
     std::string path = dir.file("view.png"), error;
     ASSERT_TRUE(manager().DrawToPng(dialog, path, &error)) << error;
@@ -282,7 +282,7 @@ TEST_F(ImagesAndTrackingTest, ImagesAreClippedToTheItemAndFramesToTheirRectangle
         framed->paint = [&](ADMDrawerRef drawer) {
             ADMRGBColor red = {0xFFFF, 0, 0};
             ADMKit_Drawer()->SetRGBColor(drawer, &red);
-            ADMKit_Drawer()->DrawRect(drawer, &f.rect);
+            ADMKit_Drawer()->FrameRect(drawer, &f.rect);
         };
         Raster item = manager().DrawItem(framed->Record());
         int red = 0, misplaced = 0;
@@ -453,7 +453,7 @@ TEST_F(ImagesAndTrackingTest, AnInvalidatedItemIsDrawnAgainAtTheNextUpdate)
         ADMRect r;
         ADMKit_Drawer()->GetBoundsRect(drawer, &r);
         ADMKit_Drawer()->SetADMColor(drawer, kADMBlackColor);
-        ADMKit_Drawer()->DrawRect(drawer, &r);
+        ADMKit_Drawer()->FrameRect(drawer, &r);
     };
     DialogDriver driver(manager(), dialog);
     Raster screen;
