@@ -481,6 +481,7 @@ cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error, in
         DrawFlyout(cr, *flyout, width + kFlyoutGap);
     cairo_destroy(cr);
     ToRaster(surface, &dialog->screen);
+    dialog->uncovered.clear();
     if (itemsDrawn)
         *itemsDrawn = drawn;
     return surface;
@@ -512,6 +513,9 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
             cairo_surface_destroy(surface);
     } else {
         std::vector<ADMRect> invalid;
+        for (const ADMRect& r : dialog->uncovered)
+            if (HasArea(r))
+                invalid.push_back(r);
         std::vector<AdmItem*> items;
         for (const auto& item : dialog->items) {
             if (!item->visible || item->id == kADMMenuItemID || !ItemOf(RefOf(item.get())))
@@ -553,6 +557,7 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
             ToRaster(surface, &dialog->screen);
             cairo_surface_destroy(surface);
         }
+        dialog->uncovered.clear();
     }
     if (picture)
         *picture = dialog->screen;

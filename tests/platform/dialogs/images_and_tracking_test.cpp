@@ -495,14 +495,28 @@ TEST_F(ImagesAndTrackingTest, AnInvalidatedItemIsDrawnAgainAtTheNextUpdate)
     EXPECT_EQ(1, driver.Update(&screen));
     EXPECT_EQ(0, driver.Update(&screen));
 
-    // A hidden control is not drawn; a full drawing clears what is pending.
+    // Hiding, moving and destroying controls: the areas they leave show the
+    // face at the next update, a moved control is drawn at its new place.
+    const uint32_t face = screen.At(5, 95);
     left->Show(false);
     items->Invalidate(left->GetItemRef());
-    EXPECT_EQ(0, driver.Update(&screen));
+    EXPECT_EQ(0, driver.Update(&screen)) << "a hidden control is not drawn";
+    EXPECT_EQ(face, screen.At(15, 15));
+    const ADMRect moved = {60, 120, 80, 140};
+    right->SetBoundsRect(moved);
+    EXPECT_EQ(1, driver.Update(&screen));
+    EXPECT_EQ(face, screen.At(45, 15));
+    EXPECT_EQ(0xFF00FFu, screen.At(125, 65));
+    delete inner;
+    EXPECT_EQ(1, driver.Update(&screen)) << "the frame around it";
+    EXPECT_EQ(face, screen.At(25, 55));
+    EXPECT_EQ(0x000000u, screen.At(10, 40));
+
+    // A full drawing clears what is pending.
     items->Invalidate(right->GetItemRef());
     ASSERT_TRUE(manager().DrawDialog(dialog, nullptr, nullptr));
     EXPECT_EQ(0, driver.Update(&screen));
-    EXPECT_EQ(screen.At(5, 95), screen.At(15, 15)) << "the hidden control is gone from the full drawing";
+    EXPECT_EQ(0xFF00FFu, screen.At(125, 65));
 }
 
 // The 3D view's round: render into the image, ask for a redraw; the next
