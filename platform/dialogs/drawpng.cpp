@@ -539,6 +539,8 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
             for (const ADMRect& r : invalid)
                 cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
             cairo_clip(cr);
+            SetColour(cr, kDesk);
+            cairo_paint(cr);
             FillBox(cr, 0, 0, dialog->Width(), dialog->Height(), kFace);
             OutlineBox(cr, 0, 0, dialog->Width(), dialog->Height(), 0x333333);
             for (AdmItem* item : items) {
@@ -553,6 +555,9 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
                 DrawItemAt(cr, item, item->bounds.left, item->bounds.top);
                 ++drawn;
             }
+            // An item reaching past the dialog stays under the open menu.
+            if (const AdmList* flyout = OpenFlyout(*dialog))
+                DrawFlyout(cr, *flyout, dialog->Width() + kFlyoutGap);
             cairo_destroy(cr);
             ToRaster(surface, &dialog->screen);
             cairo_surface_destroy(surface);
