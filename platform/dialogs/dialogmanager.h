@@ -364,14 +364,14 @@ public:
     void SetItemBounds(AdmItem* item, const ADMRect& bounds);
     void ShowItem(AdmItem* item, bool show);
     // The dialog's pending update, as the host's window update does it: the
-    // area of every visible item invalidated since it was last drawn, and
-    // every area an item left, is painted with the dialog's face, and every
-    // visible item that overlaps that area is drawn again into it, over the dialog's picture as last
-    // drawn (the first time, or when the picture's size changed, the whole
-    // dialog is drawn). An item that invalidates itself while it is drawn
-    // waits for the next update. The number of items drawn; the dialog's
-    // picture afterwards in *picture. DrawRecords() then holds what this
-    // update drew.
+    // areas of the visible items invalidated since their last drawing and
+    // the areas items left are painted with the dialog's face, and every
+    // visible item that overlaps them is drawn again into them, over the
+    // dialog's picture as last drawn (the first time, or when the picture's
+    // size changed, the whole dialog is drawn). An item that invalidates
+    // itself while it is drawn waits for the next update. The number of
+    // items drawn; the dialog's picture afterwards in *picture.
+    // DrawRecords() then holds what this update drew.
     int Update(AdmDialog* dialog, Raster* picture = nullptr);
     // Draws the dialog as a person would see it: every visible item through
     // its draw procedure (the default look by type and value where the item
