@@ -426,6 +426,8 @@ void DialogManager::DestroyItem(AdmItem* item)
     AdmDialog* dialog = item->dialog;
     if (dialog->closing)
         return;  // the dialog's own walk frees the records
+    if (item->visible)
+        dialog->uncovered.push_back(item->bounds);
     auto& items = dialog->items;
     items.erase(std::remove_if(items.begin(), items.end(),
                                [item](const std::unique_ptr<AdmItem>& i) { return i.get() == item; }),
@@ -846,6 +848,31 @@ std::vector<const AdmTimer*> DialogManager::Timers(const AdmDialog* dialog) cons
         if (!dialog || timer->dialog == dialog)
             out.push_back(timer.get());
     return out;
+}
+
+void DialogManager::SetItemBounds(AdmItem* item, const ADMRect& bounds)
+{
+    if (!ItemOf(RefOf(item)))
+        return;
+    const ADMRect& old = item->bounds;
+    bool same = old.top == bounds.top && old.left == bounds.left && old.bottom == bounds.bottom &&
+                old.right == bounds.right;
+    if (!same && item->visible) {
+        item->dialog->uncovered.push_back(old);
+        item->needsDrawing = true;
+    }
+    item->bounds = bounds;
+}
+
+void DialogManager::ShowItem(AdmItem* item, bool show)
+{
+    if (!ItemOf(RefOf(item)) || item->visible == show)
+        return;
+    if (show)
+        item->needsDrawing = true;
+    else
+        item->dialog->uncovered.push_back(item->bounds);
+    item->visible = show;
 }
 
 int DialogManager::ShowAlert(const char* kind, const ASUnicode* text, bool asksAnswer)

@@ -204,8 +204,11 @@ struct AdmDialog {
     bool cancelled = false;
     int32_t result = 0;
     bool closing = false;
-    // The dialog as it was last drawn (empty before its first drawing).
+    // The dialog as it was last drawn (empty before its first drawing), and
+    // the areas that items left since then (moved, hidden or destroyed),
+    // which its next update paints again.
     Raster screen;
+    std::vector<ADMRect> uncovered;
 
     int Width() const { return bounds.right - bounds.left; }
     int Height() const { return bounds.bottom - bounds.top; }
@@ -398,15 +401,19 @@ public:
     // --- Drawing ----------------------------------------------------------------
     // Asks for the item to be drawn again at its dialog's next update.
     void Invalidate(AdmItem* item);
+    // Moving, hiding and showing an item ask for the areas concerned to be
+    // drawn again, as the host's controls do.
+    void SetItemBounds(AdmItem* item, const ADMRect& bounds);
+    void ShowItem(AdmItem* item, bool show);
     // The dialog's pending update, as the host's window update does it: the
-    // area of every visible item invalidated since it was last drawn is
-    // painted with the dialog's face, and every visible item that overlaps
-    // that area is drawn again into it, over the dialog's picture as last
-    // drawn (the first time, or when the picture's size changed, the whole
-    // dialog is drawn). An item that invalidates itself while it is drawn
-    // waits for the next update. The number of items drawn; the dialog's
-    // picture afterwards in *picture. DrawRecords() then holds what this
-    // update drew.
+    // areas of the visible items invalidated since their last drawing and
+    // the areas items left are painted with the dialog's face, and every
+    // visible item that overlaps them is drawn again into them, over the
+    // dialog's picture as last drawn (the first time, or when the picture's
+    // size changed, the whole dialog is drawn). An item that invalidates
+    // itself while it is drawn waits for the next update. The number of
+    // items drawn; the dialog's picture afterwards in *picture.
+    // DrawRecords() then holds what this update drew.
     int Update(AdmDialog* dialog, Raster* picture = nullptr);
     // Draws the dialog as a person would see it: every visible item through
     // its draw procedure (the default look by type and value where the item

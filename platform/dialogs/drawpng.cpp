@@ -549,6 +549,7 @@ cairo_surface_t* DialogManager::Render(AdmDialog* dialog, std::string* error, in
         DrawFlyout(cr, *flyout, width + kFlyoutGap);
     cairo_destroy(cr);
     ToRaster(surface, &dialog->screen);
+    dialog->uncovered.clear();
     if (itemsDrawn)
         *itemsDrawn = drawn;
     return surface;
@@ -580,6 +581,9 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
             cairo_surface_destroy(surface);
     } else {
         std::vector<ADMRect> invalid;
+        for (const ADMRect& r : dialog->uncovered)
+            if (HasArea(r))
+                invalid.push_back(r);
         std::vector<AdmItem*> items;
         for (const auto& item : dialog->items) {
             if (!item->visible || item->id == kADMMenuItemID || !ItemOf(RefOf(item.get())))
@@ -603,6 +607,8 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
             for (const ADMRect& r : invalid)
                 cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
             cairo_clip(cr);
+            SetColour(cr, kDesk);
+            cairo_paint(cr);
             FillBox(cr, 0, 0, dialog->Width(), dialog->Height(), kFace);
             OutlineBox(cr, 0, 0, dialog->Width(), dialog->Height(), 0x333333);
             for (AdmItem* item : items) {
@@ -617,10 +623,14 @@ int DialogManager::Update(AdmDialog* dialog, Raster* picture)
                 DrawItemAt(cr, item, item->bounds.left, item->bounds.top);
                 ++drawn;
             }
+            // An item reaching past the dialog stays under the open menu.
+            if (const AdmList* flyout = OpenFlyout(*dialog))
+                DrawFlyout(cr, *flyout, dialog->Width() + kFlyoutGap);
             cairo_destroy(cr);
             ToRaster(surface, &dialog->screen);
             cairo_surface_destroy(surface);
         }
+        dialog->uncovered.clear();
     }
     if (picture)
         *picture = dialog->screen;

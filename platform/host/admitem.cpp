@@ -104,7 +104,7 @@ void SetBoundsRect(ADMItemRef ref, const ADMRect* rect)
 {
     AdmItem* item = ItemFor(ref);
     if (item && rect)
-        item->bounds = *rect;
+        CurrentDialogs()->SetItemBounds(item, *rect);
 }
 
 void SetFont(ADMItemRef ref, int32_t font)
@@ -178,7 +178,7 @@ ASBoolean IsEnabled(ADMItemRef ref)
 void Show(ADMItemRef ref, ASBoolean show)
 {
     if (AdmItem* item = ItemFor(ref))
-        item->visible = show != 0;
+        CurrentDialogs()->ShowItem(item, show != 0);
 }
 
 ASBoolean IsVisible(ADMItemRef ref)

@@ -495,14 +495,68 @@ TEST_F(ImagesAndTrackingTest, AnInvalidatedItemIsDrawnAgainAtTheNextUpdate)
     EXPECT_EQ(1, driver.Update(&screen));
     EXPECT_EQ(0, driver.Update(&screen));
 
-    // A hidden control is not drawn; a full drawing clears what is pending.
+    // Hiding, moving and destroying controls: the areas they leave show the
+    // face at the next update, a moved control is drawn at its new place.
+    const uint32_t face = screen.At(5, 95);
     left->Show(false);
     items->Invalidate(left->GetItemRef());
-    EXPECT_EQ(0, driver.Update(&screen));
+    EXPECT_EQ(0, driver.Update(&screen)) << "a hidden control is not drawn";
+    EXPECT_EQ(face, screen.At(15, 15));
+    const ADMRect moved = {60, 120, 80, 140};
+    right->SetBoundsRect(moved);
+    EXPECT_EQ(1, driver.Update(&screen));
+    EXPECT_EQ(face, screen.At(45, 15));
+    EXPECT_EQ(0xFF00FFu, screen.At(125, 65));
+    delete inner;
+    EXPECT_EQ(1, driver.Update(&screen)) << "the frame around it";
+    EXPECT_EQ(face, screen.At(25, 55));
+    EXPECT_EQ(0x000000u, screen.At(10, 40));
+
+    // A full drawing clears what is pending.
     items->Invalidate(right->GetItemRef());
     ASSERT_TRUE(manager().DrawDialog(dialog, nullptr, nullptr));
     EXPECT_EQ(0, driver.Update(&screen));
-    EXPECT_EQ(screen.At(5, 95), screen.At(15, 15)) << "the hidden control is gone from the full drawing";
+    EXPECT_EQ(0xFF00FFu, screen.At(125, 65));
+}
+
+// Whatever was invalidated, an update leaves the picture a full drawing
+// makes: here with an open flyout menu beside the palette and a control
+// reaching under it.
+TEST_F(ImagesAndTrackingTest, AnUpdateEndsWithThePictureOfAFullDrawing)
+{
+    AdmItem* menu = manager().FindItem(dialog, kADMMenuItemID);
+    ASSERT_NE(nullptr, menu);
+    manager().SetEntries(menu->list.get(), {"First", "Second"});
+    uint32_t colours[] = {0x804020, 0x208040};
+    Canvas* items[] = {new Canvas(palette.GetDialogRef(), ADMRect{5, 150, 40, 260}),
+                       new Canvas(palette.GetDialogRef(), ADMRect{30, 20, 70, 60})};
+    for (int i = 0; i < 2; ++i)
+        items[i]->paint = [&colours, i](ADMDrawerRef drawer) {
+            uint32_t rgb = colours[i];
+            ADMRGBColor colour = {uint16_t((rgb >> 16 & 0xFF) * 257), uint16_t((rgb >> 8 & 0xFF) * 257),
+                                  uint16_t((rgb & 0xFF) * 257)};
+            ADMRect r;
+            ADMKit_Drawer()->GetBoundsRect(drawer, &r);
+            ADMKit_Drawer()->SetRGBColor(drawer, &colour);
+            ADMKit_Drawer()->FillRect(drawer, &r);
+        };
+    DialogDriver driver(manager(), dialog);
+    Raster updated, full;
+    driver.Update(&updated);
+    colours[0] = 0x102030;
+    colours[1] = 0xA0B0C0;
+    ADMKit_Item()->Invalidate(items[0]->GetItemRef());
+    items[1]->SetBoundsRect(ADMRect{35, 30, 60, 50});
+    EXPECT_EQ(2, driver.Update(&updated));
+    ASSERT_TRUE(manager().DrawDialog(dialog, &full, nullptr));
+    ASSERT_EQ(full.width, updated.width);
+    ASSERT_EQ(full.height, updated.height);
+    int differing = 0;
+    for (size_t i = 0; i < full.pixels.size(); ++i)
+        differing += full.pixels[i] != updated.pixels[i];
+    EXPECT_EQ(0, differing);
+    EXPECT_EQ(0x102030u, updated.At(160, 10)) << "the invalidated control's new colour";
+    EXPECT_EQ(0xA0B0C0u, updated.At(40, 40)) << "the moved one at its new place";
 }
 
 // The 3D view's round: render into the image, ask for a redraw; the next
