@@ -75,15 +75,10 @@ struct View {
     AIRealPoint centre{0, 0};
 };
 
-// Fields the art walk and a transform read for every art come first, so
-// that they share the record's first two cache lines; the rest, which only
-// some art or only tests read, after them. Records are a whole number of
-// cache lines and start on one, so that a pass over a document too large for
-// the caches reads no more lines per art than it uses.
-struct alignas(64) Art {
+// Fields the art walk reads for every art come first, so that they share
+// the record's first two cache lines; the name, which only tests read, last.
+struct Art {
     int16_t type = kAIUnknownArt;
-    bool disposed = false;   // its handle is dead (checked on every handle)
-    bool closed = false;     // path geometry
     int32_t attributes = 0;  // user attribute bits (kAIArtSelected, ...)
 
     // Tree links; all null for art outside every layer until it is linked.
@@ -98,18 +93,10 @@ struct alignas(64) Art {
     // there is none.
     Art* styled = nullptr;  // art style suite
 
-    // Geometry of a path (compound paths and groups take their parts').
-    std::vector<PathSegment> segments;
-
-    // The opacity mask: art beside the tree, and whether it moves with this.
-    Art* mask = nullptr;
-
     // Paint (path style suite).
-    Pattern* fillPattern = nullptr;
-    int32_t fillKind = 0;  // kAIGrayColor, kAIFourColor, kAIPatternColor
     bool fillPaint = false;
-
-    bool maskLinked = false;
+    int32_t fillKind = 0;  // kAIGrayColor, kAIFourColor, kAIPatternColor
+    Pattern* fillPattern = nullptr;
 
     // Yes/no answers of the suites.
     bool canHaveChildren = false;  // art suite, for art of unknown type
@@ -124,7 +111,16 @@ struct alignas(64) Art {
     Art* envelopeContents = nullptr;  // envelope: the art it bends
     Symbol* symbol = nullptr;         // symbol instance: its symbol
 
+    // Geometry of a path (compound paths and groups take their parts').
+    std::vector<PathSegment> segments;
+    bool closed = false;
+
+    // The opacity mask: art beside the tree, and whether it moves with this.
+    Art* mask = nullptr;
+    bool maskLinked = false;
+
     std::map<std::string, std::string> tags;  // tag suite, type "string"
+    bool disposed = false;                    // its handle is dead
 
     std::string name;  // the builder's label, for tests and messages
 };
