@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "designlib/doc/curve.h"
@@ -40,8 +42,28 @@ struct TriWork {
     bool holes;  // still to be cut at its windows
 };
 
+// The parts still to split, and the edge lines of the polygon's layers.
+// A part's layer is built anew for every split, and a thin part loses one
+// ear per split, so the same edges come round again and again: each edge
+// line is made once (the outline's sides by start position, diagonals by
+// their two ends in order) and lent to every layer that needs it; layerBuild
+// only relinks and renumbers them.
 struct TriWorkStack {
     std::vector<TriWork> items;
+    std::vector<DesignElement *> sides;                       // position a -> a + 1 (or back to 0)
+    std::unordered_map<uint64_t, DesignElement *> diagonals;  // (from << 32) | to
+    int pointCount = 0;
+
+    TriWorkStack() = default;
+    TriWorkStack(const TriWorkStack &) = delete;
+    TriWorkStack &operator=(const TriWorkStack &) = delete;
+    ~TriWorkStack()
+    {
+        for (DesignElement *&e : sides)
+            elemFree(&e);
+        for (auto &entry : diagonals)
+            elemFree(&entry.second);
+    }
 };
 
 static const Point2 *pointAt(const TriState *state, const int32_t *list, int position)
@@ -67,14 +89,35 @@ static void appendTriangle(TriState *state, int32_t a, int32_t b, int32_t c)
     state->triangleCount++;
 }
 
+// The line from point a to point b, made on first use and kept by the work
+// stack until the triangulation ends.
+static DesignElement *edgeLine(const TriState *state, int32_t a, int32_t b)
+{
+    TriWorkStack *work = state->work;
+    DesignElement **slot;
+    if (work->pointCount > 0 && b == (a + 1) % work->pointCount) {
+        if (work->sides.empty())
+            work->sides.assign((size_t)work->pointCount, nullptr);
+        slot = &work->sides[(size_t)a];
+    } else {
+        slot = &work->diagonals[((uint64_t)(uint32_t)a << 32) | (uint32_t)b];
+    }
+    if (*slot == nullptr) {
+        *slot = elemNewLine(&state->points[a], &state->points[b]);
+        (*slot)->lineType = 1;
+    }
+    return *slot;
+}
+
 // A layer of the polygon's edges: a line from each vertex to the next, the
-// last back to the first.
+// last back to the first. The lines belong to the work stack: free the
+// layer with nodeFreeTreeKeep.
 static LayerNode *edgeLayer(const TriState *state, const int32_t *list, int n)
 {
     DesignElement *head = nullptr, *tail = nullptr;
     for (int i = 0; i < n; i++) {
-        DesignElement *edge = elemNewLine(pointAt(state, list, i), pointAt(state, list, (i + 1) % n));
-        edge->lineType = 1;
+        DesignElement *edge = edgeLine(state, list[i], list[(i + 1) % n]);
+        edge->next = nullptr;
         elemAppendTail(edge, &head, &tail);
     }
     LayerNode *tree = nullptr;
@@ -362,7 +405,7 @@ void triSplitPolygon(TriState *state, const int32_t *list, int n)
                 }
             }
         }
-    nodeFreeTree(&tree);
+    nodeFreeTreeKeep(&tree);
 
     std::vector<int32_t> first, second;
     if (from >= 0) {
@@ -415,7 +458,7 @@ static int windowPartner(TriState *state, const int32_t *list, int n, int hole)
         tolerance = tolerance * 1.3f + 1.0f;
     }
     if (tree != nullptr)
-        nodeFreeTree(&tree);
+        nodeFreeTreeKeep(&tree);
     return partner;
 }
 
@@ -496,21 +539,68 @@ void triSplitAtHoles(TriState *state, const int32_t *list, int n, const TriPair 
 // ---- Entry -------------------------------------------------------------------------
 
 // Positions holding the same point twice, neither neighbours nor the two
-// ends of the list; at most n / 2.
+// ends of the list; at most n / 2. For each position in turn (none when its
+// successor holds the same point), the later positions in order.
+// Points are the same when both coordinates lie within GEOM_TOL, so only
+// points in the neighbouring columns of a grid four times that wide, and
+// within that of y, are compared: sorted by column, then y, they are found
+// by binary search instead of comparing every pair.
 static std::vector<TriPair> coincidingPairs(const Point2 *points, int n)
 {
-    std::vector<TriPair> pairs;
+    const double cellWidth = 4.0 * GEOM_TOL;
+    struct Entry {
+        double column;
+        float y;
+        int index;
+    };
+    std::vector<Entry> byCell;
+    byCell.reserve((size_t)n);
+    // A point with a coordinate that is not finite is the same as no other.
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) {
-            if (!geomSamePoint(&points[j], &points[i]))
-                continue;
-            if (j == i + 1)
-                break;
-            if (i == 0 && j == n - 1)
-                continue;
-            if ((int)pairs.size() < n / 2)
-                pairs.push_back({i, j});
+        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+            byCell.push_back({std::floor(points[i].x / cellWidth), points[i].y, i});
+    auto before = [](const Entry &a, const Entry &b) {
+        if (a.column != b.column)
+            return a.column < b.column;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.index < b.index;
+    };
+    std::sort(byCell.begin(), byCell.end(), before);
+
+    std::vector<TriPair> pairs;
+    std::vector<int> same;
+    const size_t most = (size_t)(n / 2);
+    for (int i = 0; i < n && pairs.size() < most; i++) {
+        if (i + 1 < n && geomSamePoint(&points[i + 1], &points[i]))
+            continue;
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            continue;
+        same.clear();
+        const double column = std::floor(points[i].x / cellWidth);
+        const double columns[3] = {column - 1, column, column + 1};
+        const double low = (double)points[i].y - cellWidth, high = (double)points[i].y + cellWidth;
+        for (int c = 0; c < 3; c++) {
+            if (c > 0 && columns[c] == columns[c - 1])
+                continue;  // columns too far out to tell apart
+            Entry probe{columns[c], 0.0f, -1};
+            auto it =
+                std::lower_bound(byCell.begin(), byCell.end(), probe, [&](const Entry &e, const Entry &) {
+                    return e.column < columns[c] || (e.column == columns[c] && (double)e.y < low);
+                });
+            for (; it != byCell.end() && it->column == columns[c] && (double)it->y <= high; ++it) {
+                int j = it->index;
+                if (j <= i + 1 || (i == 0 && j == n - 1))
+                    continue;
+                if (geomSamePoint(&points[j], &points[i]))
+                    same.push_back(j);
+            }
         }
+        std::sort(same.begin(), same.end());
+        for (int j : same)
+            if (pairs.size() < most)
+                pairs.push_back({i, j});
+    }
     return pairs;
 }
 
@@ -524,6 +614,7 @@ int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
     if (triangles == nullptr)
         return nullptr;
     TriWorkStack work;
+    work.pointCount = n;
     TriState state{points, triangles, 0, n - 2, &work};
     std::vector<int32_t> list(n);
     for (int i = 0; i < n; i++)

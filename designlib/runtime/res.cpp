@@ -24,12 +24,28 @@ static int resStatusWord = kResOk;
 
 // The type-name table: index 0 the empty name, 1 "string", then names met in
 // binary files. Capped so that a stream of files cannot grow it without end.
+// Only values in databases hold type indices, so the table lives as long as
+// some database does: it goes with the last one. A plug-in links its own
+// copy of this module, and a table left behind when the plug-in is unloaded
+// would be lost memory in the host.
 enum {
     kResMaxTypes = 4096
 };
 static char** resTypeNames = nullptr;
 static size_t* resTypeLengths = nullptr;
 static int resTypeCount = 0;
+static int resLiveDatabases = 0;
+
+static void resFreeTypeNames(void)
+{
+    for (int i = 0; i < resTypeCount; ++i)
+        free(resTypeNames[i]);
+    free(resTypeNames);
+    free(resTypeLengths);
+    resTypeNames = nullptr;
+    resTypeLengths = nullptr;
+    resTypeCount = 0;
+}
 
 // The table lives as long as the image that holds it. A plug-in carries its
 // own copy of this library; when the host unloads the plug-in, the table goes
@@ -346,11 +362,14 @@ ResDatabase* resCreate(void)
     if (!database || !rootName) {
         free(database);
         free(rootName);
+        if (resLiveDatabases == 0)
+            resFreeTypeNames();
         resStatusWord = kResNoMemory;
         return nullptr;
     }
     memcpy(database->tag, resTag, sizeof resTag);
     database->root.name = rootName;
+    ++resLiveDatabases;
     return database;
 }
 
@@ -370,6 +389,8 @@ void resDestroy(ResDatabase* database)
     memset(database->tag, 0, sizeof database->tag);
     memcpy(database->tag, "FREED", 6);
     free(database);
+    if (resLiveDatabases > 0 && --resLiveDatabases == 0)
+        resFreeTypeNames();
 }
 
 // Follows the key's parts from `node`, creating the nodes that are missing.

@@ -3,7 +3,8 @@
 // reference-counted values. Read from a text form or a big-endian binary
 // form, merged, inverted and queried; the localisation keeps its string
 // tables in them. Status and the type-name table are process-wide statics;
-// one thread only.
+// the table is made with the first database and freed with the last one.
+// One thread only.
 #pragma once
 
 #include <stddef.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "designlib/runtime/loc.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -195,6 +196,34 @@ TEST(ResDatabases, Invert)
 }
 
 // ---------------------------------------------------------------- text form
+
+// The type-name table lives with the databases: while one is left, every
+// name keeps its index; after the last one it starts again from the empty
+// name and "string", so that a plug-in that drops its tables before it is
+// unloaded leaves no table behind.
+TEST(ResDatabases, TypeTableGoesWithTheLastDatabase)
+{
+    locReset();  // the localisation keeps its tables in databases
+    ResDatabase* first = resCreate();
+    ResDatabase* second = resCreate();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int blob = resTypeIndex("blob", 4);
+    int extra = resTypeIndex("extra", 5);
+    EXPECT_GE(blob, 2);
+    EXPECT_EQ(extra, blob + 1);
+    resDestroy(first);
+    EXPECT_EQ(blob, resTypeIndex("blob", 4));
+    EXPECT_EQ(extra, resTypeIndex("extra", 5));
+    resDestroy(second);
+
+    ResDatabase* later = resCreate();
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(0, resTypeIndex("", 0));
+    EXPECT_EQ(1, resTypeIndex("string", 6));
+    EXPECT_EQ(2, resTypeIndex("extra", 5));
+    resDestroy(later);
+}
 
 TEST(ResText, ReaderTable)
 {

@@ -1,11 +1,19 @@
 // Two members of one family (KvMenuA, KvMenuB, built for each host
-// generation) in one host, through the standin-host program: the shared
-// groups are made once and the help item is the first plug-in's.
+// generation) in one host, loaded into this process and through the
+// standin-host program: the shared groups are made once, the help item is
+// the first plug-in's, and a command reaches only the plug-in that added
+// it. Both plug-ins translate texts and are unloaded at the end, so the
+// leak checker also sees that unloading leaves nothing behind.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/hostapi/aimenu.h"
+#include "platform/hostapi/messages.h"
 
 namespace {
 
@@ -35,16 +43,66 @@ const char kTree[] = "group \"Tool Palettes\"\n"
                      "group \"VantrelisHelpMenuGroup\"\n"
                      "group \"VantrelisServerPreferences\"\n";
 
-// Run in a program of its own: unloading a bundle that translated texts
-// leaves a few bytes of its localisation state behind, which the leak
-// checker would report against whatever process loaded it.
+constexpr ASErr kCommandResult = kvFourCC("Cmd!");
+
+// The plug-ins that received menu messages after the log's first `from`
+// entries, one line per message.
+std::vector<std::string> MenuMessages(const standin::Host& host, size_t from)
+{
+    std::vector<std::string> lines;
+    const auto& log = host.MessageLog();
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].caller == kAIMenuCaller)
+            lines.push_back(log[i].plugin + " " + log[i].selector);
+    return lines;
+}
+
+TEST(MenuPlugins, TwoFamilyMembersInOneHostInThisProcess)
+{
+    for (int version : {15, 14, 13}) {
+        SCOPED_TRACE("host " + std::to_string(version));
+        standin::Host host(version);
+        std::vector<standin::LoadResult> results;
+        std::string error;
+        ASSERT_TRUE(host.LoadFolder(MenuFolder(version), &results, &error)) << error;
+        ASSERT_EQ(2u, results.size());
+        for (const standin::LoadResult& loaded : results) {
+            EXPECT_EQ(0, loaded.result) << loaded.name;
+            EXPECT_TRUE(loaded.loaded) << loaded.name;
+        }
+        EXPECT_EQ((std::vector<std::string>{"KvMenuA", "KvMenuB"}), host.Plugins());
+        host.AppStarted();
+        EXPECT_EQ(kTree, host.MenuTree());
+
+        // Each command goes to its own plug-in and to no other.
+        const struct {
+            const char* item;
+            const char* owner;
+        } commands[] = {{"KvMenuB Command", "KvMenuB"}, {"KvMenuA Command", "KvMenuA"}};
+        for (const auto& command : commands) {
+            SCOPED_TRACE(command.item);
+            AIMenuItemHandle item = host.FindMenuItem(command.item, "Actions");
+            ASSERT_NE(nullptr, item);
+            size_t before = host.MessageLog().size();
+            EXPECT_EQ(kCommandResult, host.ChooseMenu(item));
+            std::string owner = command.owner;
+            EXPECT_EQ((std::vector<std::string>{owner + " AI Update", owner + " AI Go"}),
+                      MenuMessages(host, before));
+        }
+        // Choosing changes nothing in the menus.
+        EXPECT_EQ(kTree, host.MenuTree());
+        for (ASErr answer : host.Quit())
+            EXPECT_EQ(0, answer);
+        EXPECT_TRUE(host.Plugins().empty());
+    }
+}
+
 TEST(MenuPlugins, TwoFamilyMembersShareTheirGroupsOnEveryHost)
 {
     for (int version : {15, 14, 13}) {
         SCOPED_TRACE("host " + std::to_string(version));
-        std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + KV_STANDIN_HOST +
-                              "' --host-version " + std::to_string(version) + " '" + MenuFolder(version) +
-                              "' 2>&1";
+        std::string command = std::string("'") + KV_STANDIN_HOST + "' --host-version " +
+                              std::to_string(version) + " '" + MenuFolder(version) + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(nullptr, pipe);
         std::string output;
