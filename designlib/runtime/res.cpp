@@ -47,24 +47,6 @@ static void resFreeTypeNames(void)
     resTypeCount = 0;
 }
 
-// The table lives as long as the image that holds it. A plug-in carries its
-// own copy of this library; when the host unloads the plug-in, the table goes
-// with it instead of staying behind unreachable.
-namespace {
-struct ResTypeTableRelease {
-    ~ResTypeTableRelease()
-    {
-        for (int i = 0; i < resTypeCount; ++i)
-            free(resTypeNames[i]);
-        free(resTypeNames);
-        free(resTypeLengths);
-        resTypeNames = nullptr;
-        resTypeLengths = nullptr;
-        resTypeCount = 0;
-    }
-} resTypeTableRelease;
-}  // namespace
-
 int resStatus(void)
 {
     return resStatusWord;
