@@ -133,6 +133,68 @@ void CollectAlong(const PathPiece& piece, const PieceList& b, double lo, double 
             points.push_back(p);
 }
 
+/* Where a piece can meet others: a curved piece within its control box, a
+ * straight one anywhere on its chord line. Lets the crossing of one piece
+ * with a long path skip, before any kernel call, the pieces it cannot meet. */
+struct Reach {
+    bool everywhere = false; /* a chord of one point: no cheap test */
+    bool line = false;
+    BezPoint a{0, 0}, b{0, 0};
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+void ControlBox(const PathPiece& piece, double* left, double* bottom, double* right, double* top)
+{
+    *left = *right = piece.p[0].x;
+    *bottom = *top = piece.p[0].y;
+    for (int i = 1; i < 4; i++) {
+        *left = std::min(*left, piece.p[i].x);
+        *right = std::max(*right, piece.p[i].x);
+        *bottom = std::min(*bottom, piece.p[i].y);
+        *top = std::max(*top, piece.p[i].y);
+    }
+    *left -= kBoxMargin;
+    *bottom -= kBoxMargin;
+    *right += kBoxMargin;
+    *top += kBoxMargin;
+}
+
+Reach ReachOf(const PathPiece& piece)
+{
+    Reach reach;
+    if (PieceIsCurved(piece)) {
+        ControlBox(piece, &reach.left, &reach.bottom, &reach.right, &reach.top);
+    } else if (piece.p[0].x == piece.p[3].x && piece.p[0].y == piece.p[3].y) {
+        reach.everywhere = true;
+    } else {
+        reach.line = true;
+        reach.a = piece.p[0];
+        reach.b = piece.p[3];
+    }
+    return reach;
+}
+
+/* False only when no crossing of the reach with the piece can lie on the
+ * piece: its box (widened like the reach's) is missed. */
+bool MayMeet(const Reach& reach, const PathPiece& piece)
+{
+    if (reach.everywhere)
+        return true;
+    double left, bottom, right, top;
+    ControlBox(piece, &left, &bottom, &right, &top);
+    if (!reach.line)
+        return !(reach.right < left || right < reach.left || reach.top < bottom || top < reach.bottom);
+    double dx = reach.b.x - reach.a.x, dy = reach.b.y - reach.a.y;
+    const BezPoint corners[4] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+    int above = 0, below = 0;
+    for (const BezPoint& c : corners) {
+        double side = dx * (c.y - reach.a.y) - dy * (c.x - reach.a.x);
+        above += side > 0;
+        below += side < 0;
+    }
+    return above < 4 && below < 4;
+}
+
 }  // namespace
 
 /* ------------------------------------------------------ kernel wrappers */
@@ -488,9 +550,13 @@ bool IntersectWithExtendedPath(const PathPiece& x, const PieceList& b, PointList
 {
     const double inf = std::numeric_limits<double>::infinity();
     size_t count = b.pieces.size();
+    Reach reach = ReachOf(x);
     for (size_t i = 0; i < count; i++) {
         const PathPiece& piece = b.pieces[i];
         bool isFirst = i == 0, isLast = i + 1 == count;
+        /* A middle piece keeps only crossings on itself. */
+        if (!isFirst && !isLast && !MayMeet(reach, piece))
+            continue;
         bool curved = PieceIsCurved(piece);
         PointList local;
         IntersectPieces(x, piece, local);

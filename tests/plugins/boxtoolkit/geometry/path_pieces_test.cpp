@@ -629,3 +629,72 @@ TEST(PathPiecesPaths, FindPointMatchesWithinTheStep)
     EXPECT_EQ(FindPoint(points.begin(), points.end(), P(2, 2.00002)) - points.begin(), 3);
     EXPECT_EQ(FindPoint(points.begin() + 2, points.end(), P(2, 2)) - points.begin(), 2);
 }
+
+namespace {
+
+/* The prolonged-path crossings as the rule states them, piece by piece with
+ * every kernel call made: what the box test before the calls must not
+ * change, in content or order. */
+PointList ExtendedByTheRule(const PathPiece& x, const PieceList& b)
+{
+    PointList out;
+    for (size_t i = 0; i < b.pieces.size(); i++) {
+        const PathPiece& piece = b.pieces[i];
+        bool isFirst = i == 0, isLast = i + 1 == b.pieces.size();
+        PointList local;
+        IntersectPieces(x, piece, local);
+        for (const BezPoint& p : local) {
+            double t = PieceParameter(p, piece);
+            bool keep = PieceIsCurved(piece) && !isFirst && !isLast;
+            keep = keep || (isFirst && t <= 1) || (isLast && t >= 0) || (t >= 0 && t <= 1);
+            if (keep)
+                out.push_back(p);
+        }
+        if (PieceIsCurved(piece) && isFirst) {
+            PointList along;
+            IntersectPieces(x, StartTangent(piece), along);
+            if (!along.empty() && PieceParameter(along.back(), StartTangent(piece)) < 0)
+                out.push_back(along.back());
+        }
+        if (PieceIsCurved(piece) && isLast) {
+            PointList along;
+            IntersectPieces(x, EndTangent(piece), along);
+            if (!along.empty() && PieceParameter(along.back(), EndTangent(piece)) > 1)
+                out.push_back(along.back());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PathPiecesExtended, LongBoundariesGiveTheSameCrossingsInTheSameOrder)
+{
+    std::mt19937 rng(1048);
+    std::uniform_real_distribution<float> jitter(-8.0f, 8.0f);
+    std::uniform_int_distribution<int> kind(0, 2);
+    std::vector<PathAnchor> anchors;
+    for (int i = 0; i <= 300; i++) {
+        float x = i * 3.0f, y = (i % 2 ? 20.0f : -20.0f) + jitter(rng);
+        if (kind(rng) == 0)
+            anchors.push_back(Smooth({x, y}, {x - 1.5f, y + jitter(rng)}, {x + 1.5f, y + jitter(rng)}));
+        else
+            anchors.push_back(Corner(x, y));
+    }
+    PieceList boundary = Pieces(anchors);
+    std::uniform_real_distribution<double> coord(-50.0, 950.0);
+    int crossings = 0;
+    for (int i = 0; i < 60; i++) {
+        PathPiece x =
+            i % 2 ? StraightPiece(P(coord(rng), -60), P(coord(rng), 60))
+                  : PathPiece{{P(coord(rng), -40), P(coord(rng), 80), P(coord(rng), -80), P(coord(rng), 40)}};
+        PointList fast;
+        IntersectWithExtendedPath(x, boundary, fast);
+        PointList rule = ExtendedByTheRule(x, boundary);
+        ASSERT_EQ(fast.size(), rule.size()) << "x " << i;
+        for (size_t k = 0; k < fast.size(); k++)
+            EXPECT_TRUE(Near(fast[k], rule[k], 0)) << "x " << i << " crossing " << k;
+        crossings += (int)fast.size();
+    }
+    EXPECT_GT(crossings, 60);
+}
