@@ -1,13 +1,18 @@
-// The undo suite, which takes back only what the current tool message edited,
-// and the real Bezier suite's evaluation and division.
+// What the trim and extend tool needs of the host beyond paths and hit tests:
+// the undo suite, which takes back only what the current tool message edited,
+// the real Bezier suite's evaluation and division, layer colours and the
+// recorded mouse pointer.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "fake_plugin.h"
+#include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/hostapi/aiart.h"
+#include "platform/hostapi/admbasic.h"
+#include "platform/hostapi/ailayer.h"
 #include "platform/hostapi/aipath.h"
 #include "platform/hostapi/airealbezier.h"
 #include "platform/hostapi/aitool.h"
@@ -179,6 +184,43 @@ TEST(RealBezierSuite, EvaluatesAndDividesOnTheCurve)
     AIRealBezier only;
     bezier->AIRealBezierDivide(&b, 0.5, nullptr, &only);
     EXPECT_NEAR(only.p0.v, 30.0, 1e-12);
+}
+
+TEST(LayerColourAndCursor, LayersKeepTheirColourAndThePointerIsRecorded)
+{
+    Host host;
+    Document& doc = NewDocument(host);
+    DocumentBuilder b(doc);
+    Layer* first = b.AddLayer("A");
+    Layer* second = b.AddLayer("B");
+    auto* layers = static_cast<const AILayerSuite*>(host.FindSuite(kAILayerSuite, 1011));
+    ASSERT_NE(nullptr, layers);
+    AILayerColor colour{};
+    ASSERT_EQ(0, layers->GetLayerColor(HandleOf(first), &colour));
+    EXPECT_EQ(0x4F4F, colour.red);
+    EXPECT_EQ(0xFFFF, colour.blue);
+    const AILayerColor red{0xFFFF, 0, 0};
+    ASSERT_EQ(0, layers->SetLayerColor(HandleOf(second), &red));
+    ASSERT_EQ(0, layers->GetLayerColor(HandleOf(second), &colour));
+    EXPECT_EQ(0xFFFF, colour.red);
+    EXPECT_EQ(0, colour.green);
+    ASSERT_EQ(0, layers->GetLayerColor(HandleOf(first), &colour));
+    EXPECT_EQ(0x4F4F, colour.red);
+    EXPECT_EQ(kSPBadParameterError, layers->GetLayerColor(HandleOf(first), nullptr));
+    EXPECT_NE(0, layers->GetLayerColor(reinterpret_cast<AILayerHandle>(&colour), &colour));
+
+    fakeplugin::Reset();
+    ASSERT_TRUE(fakeplugin::Load(host, "Pointer").loaded);
+    auto* basic = static_cast<const ADMBasicSuite*>(host.FindSuite(kADMBasicSuite, kADMBasicSuiteVersion));
+    ASSERT_NE(nullptr, basic);
+    EXPECT_EQ(0, Cursor(host).sets);
+    basic->SetPlatformCursor(fakeplugin::state().self, 16036);
+    basic->SetPlatformCursor(fakeplugin::state().self, 16037);
+    EXPECT_EQ(2, Cursor(host).sets);
+    EXPECT_EQ(16037, Cursor(host).cursorID);
+    EXPECT_EQ(fakeplugin::state().self, Cursor(host).plugin);
+    host.Quit();
+    fakeplugin::Reset();
 }
 
 }  // namespace
