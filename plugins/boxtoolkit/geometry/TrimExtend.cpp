@@ -141,6 +141,30 @@ bool FindTrimPointNearCursor(const AnchorPath& path, bool atStart, BezPoint curs
     return Nearest(candidates, cursor, out);
 }
 
+static double Distance2(BezPoint a, BezPoint b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+bool ChooseBoundaryTarget(const BoundaryTargets& targets, BezPoint cursor, BezPoint* target, bool* extend)
+{
+    if (!targets.hasExtend && !targets.hasTrim)
+        return false;
+    *extend = !targets.hasTrim ||
+              (targets.hasExtend && !(Distance2(cursor, targets.trim) < Distance2(cursor, targets.extend)));
+    *target = *extend ? targets.extend : targets.trim;
+    return true;
+}
+
+bool ReleaseExtends(const BoundaryTargets* boundary, bool beyond, BezPoint cursor)
+{
+    if (!boundary || (!boundary->hasExtend && !boundary->hasTrim))
+        return beyond;
+    if (!boundary->hasExtend)
+        return false;
+    return !boundary->hasTrim || Distance2(cursor, boundary->trim) >= Distance2(cursor, boundary->extend);
+}
+
 bool ExtendAnchorsTo(AnchorPath& path, bool atStart, BezPoint target)
 {
     int count = (int)path.anchors.size();

@@ -44,6 +44,23 @@ bool FindTrimTarget(const AnchorPath& path, bool atStart, const PieceList& bound
  * lies in the corner outside it; false (out: the worked end) when none. */
 bool FindTrimPointNearCursor(const AnchorPath& path, bool atStart, BezPoint cursor, BezPoint* out);
 
+/* The candidates over a boundary under the cursor; either may be missing. */
+struct BoundaryTargets {
+    bool hasExtend = false;
+    BezPoint extend{0, 0};
+    bool hasTrim = false;
+    BezPoint trim{0, 0};
+};
+
+/* The target shown while dragging over a boundary: the trim target when it
+ * is strictly nearer to the cursor, else the extension. False when there is
+ * neither. */
+bool ChooseBoundaryTarget(const BoundaryTargets& targets, BezPoint cursor, BezPoint* target, bool* extend);
+/* Whether a release extends (else trims): over a boundary (null: none) the
+ * nearer candidate, ties extending; without a candidate, extend when the
+ * cursor is beyond the end. */
+bool ReleaseExtends(const BoundaryTargets* boundary, bool beyond, BezPoint cursor);
+
 /* Moves a straight end along its line to `target`, or adds a straight piece
  * from a curved end to it (the curve keeps its shape). False when nothing
  * changed: a closed path, fewer than two anchors, no inward neighbour, or a

@@ -179,6 +179,48 @@ TEST(TrimExtendTargets, ReleaseInEmptySpace)
     EXPECT_FALSE(ExtendPointTowardCursor(closed, false, P(200, 0), &out));
 }
 
+TEST(TrimExtendTargets, TheNearerCandidateWinsAndTiesExtend)
+{
+    const BezPoint k = P(150, 10);
+    struct Case {
+        const char* name;
+        bool hasExtend;
+        BezPoint extend;
+        bool hasTrim;
+        BezPoint trim;
+        bool beyond;
+        bool shown;        /* a boundary target is shown while dragging */
+        bool shownExtends; /* ...and it is the extension */
+        bool releaseExtends;
+    } cases[] = {
+        {"tie", true, P(150, 0), true, P(150, 0), false, true, true, true},
+        {"trim nearer", true, P(150, 30), true, P(150, 5), true, true, false, false},
+        {"extension nearer", true, P(150, 12), true, P(150, -20), false, true, true, true},
+        {"only extension", true, P(150, 80), false, P(0, 0), false, true, true, true},
+        {"only trim", false, P(0, 0), true, P(150, 80), true, true, false, false},
+        {"neither, beyond", false, P(0, 0), false, P(0, 0), true, false, false, true},
+        {"neither, beside", false, P(0, 0), false, P(0, 0), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        BoundaryTargets targets;
+        targets.hasExtend = c.hasExtend;
+        targets.extend = c.extend;
+        targets.hasTrim = c.hasTrim;
+        targets.trim = c.trim;
+        BezPoint shown{-1, -1};
+        bool extend = false;
+        EXPECT_EQ(ChooseBoundaryTarget(targets, k, &shown, &extend), c.shown) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(extend, c.shownExtends) << c.name;
+            EXPECT_TRUE(Near(shown, extend ? c.extend : c.trim, 0)) << c.name;
+        }
+        EXPECT_EQ(ReleaseExtends(&targets, c.beyond, k), c.releaseExtends) << c.name;
+    }
+    /* Without a boundary only the side of the end counts. */
+    EXPECT_TRUE(ReleaseExtends(nullptr, true, k));
+    EXPECT_FALSE(ReleaseExtends(nullptr, false, k));
+}
+
 TEST(TrimExtendEdits, ExtendMovesAStraightEndAndAddsToACurvedOne)
 {
     AnchorPath line = Line({{0, 0}, {100, 0}});
