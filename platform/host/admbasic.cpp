@@ -1,5 +1,6 @@
 // "ADM Basic Suite" of the stand-in host (version 8): alerts answered from
-// the dialog manager's queue and logged; the one main screen.
+// the dialog manager's queue and logged; the one main screen; the mouse
+// pointer recorded.
 #include "platform/host/admhost.h"
 #include "platform/hostapi/admbasic.h"
 
@@ -42,7 +43,20 @@ ASBoolean GetScreenDimensions(const ADMPoint* point, ADMRect* screen)
     return true;
 }
 
-const ADMBasicSuite kSuite = {ErrorAlert, MessageAlert, QuestionAlert, YesNoAlert, GetScreenDimensions};
+// Recorded only: the headless host has no pointer to show.
+void SetPlatformCursor(SPPluginRef plugin, int32_t cursorID)
+{
+    Host* host = Host::Current();
+    if (!host)
+        return;
+    PlatformCursor& cursor = Cursor(*host);
+    cursor.plugin = plugin;
+    cursor.cursorID = cursorID;
+    ++cursor.sets;
+}
+
+const ADMBasicSuite kSuite = {ErrorAlert, MessageAlert,        QuestionAlert,
+                              YesNoAlert, GetScreenDimensions, SetPlatformCursor};
 
 }  // namespace
 

@@ -19,4 +19,17 @@ inline DialogManager* CurrentDialogs()
     return host ? &Dialogs(*host) : nullptr;
 }
 
+// The mouse pointer plug-ins set through "ADM Basic Suite": the last
+// plug-in and cursor resource, and how many times one was set.
+struct PlatformCursor {
+    SPPluginRef plugin = nullptr;
+    int32_t cursorID = 0;
+    int sets = 0;
+};
+
+inline PlatformCursor& Cursor(Host& host)
+{
+    return host.Extension<PlatformCursor>();
+}
+
 }  // namespace standin

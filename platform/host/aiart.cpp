@@ -1,6 +1,7 @@
 // "AI Art Suite" of the stand-in host (versions 1013 to 1015): types,
 // attributes, tree links, bounds and editing of the current document's art.
 #include "platform/host/document.h"
+#include "platform/host/undo.h"
 #include "platform/hostapi/aiart.h"
 
 namespace standin {
@@ -159,6 +160,7 @@ ASErr SetArtUserAttr(AIArtHandle handle, int32_t mask, int32_t attributes)
     Art* art = nullptr;
     if (ASErr error = CurrentArt("SetArtUserAttr", handle, &art))
         return error;
+    KeepForUndo(art);
     int32_t bits = (art->attributes & ~mask) | (attributes & mask);
     if ((bits & (kAIArtLocked | kAIArtHidden)) || LayerLockedOrHidden(art->layer))
         bits &= ~kAIArtSelected;

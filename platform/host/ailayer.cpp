@@ -142,11 +142,33 @@ ASErr SetLayerVisible(AILayerHandle layer, ASBoolean visible)
     return SetFlag("SetLayerVisible", layer, kLayerVisible, visible);
 }
 
+ASErr GetLayerColor(AILayerHandle handle, AILayerColor* color)
+{
+    if (!color)
+        return kSPBadParameterError;
+    Layer* layer = nullptr;
+    if (ASErr error = CurrentLayer("GetLayerColor", handle, &layer))
+        return error;
+    *color = layer->color;
+    return 0;
+}
+
+ASErr SetLayerColor(AILayerHandle handle, const AILayerColor* color)
+{
+    if (!color)
+        return kSPBadParameterError;
+    Layer* layer = nullptr;
+    if (ASErr error = CurrentLayer("SetLayerColor", handle, &layer))
+        return error;
+    layer->color = *color;
+    return 0;
+}
+
 const AILayerSuite kSuite = {
     GetFirstLayer,    GetNextLayer,        GetLayerTitle,      SetLayerTitle,           GetLayerVisible,
     GetLayerPreview,  GetLayerEditable,    GetLayerPrinted,    GetLayerDimPlacedImages, GetLayerSelected,
     LayerHasArt,      LayerHasSelectedArt, GetLayerIsTemplate, GetLayerFirstChild,      GetNextLayerSibling,
-    SetLayerEditable, SetLayerVisible,
+    SetLayerEditable, SetLayerVisible,     GetLayerColor,      SetLayerColor,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // "AI Path Suite" of the stand-in host (versions 1007 to 1009): guide
 // flags, anchors and closing of paths.
 #include "platform/host/document.h"
+#include "platform/host/undo.h"
 #include "platform/hostapi/aipath.h"
 
 namespace standin {
@@ -90,6 +91,7 @@ ASErr SetPathSegments(AIArtHandle handle, int16_t first, int16_t count, const AI
     Art* art = nullptr;
     if (ASErr error = PathOf("SetPathSegments", handle, &art))
         return error;
+    KeepForUndo(art);
     if (!segments || !InRange(art, first, count))
         return kSPBadParameterError;
     for (int16_t i = 0; i < count; ++i)
@@ -102,6 +104,7 @@ ASErr InsertPathSegments(AIArtHandle handle, int16_t after, int16_t count, const
     Art* art = nullptr;
     if (ASErr error = PathOf("InsertPathSegments", handle, &art))
         return error;
+    KeepForUndo(art);
     if (!segments || count < 0 || after < -1 || size_t(after + 1) > art->segments.size() ||
         art->segments.size() + size_t(count) > INT16_MAX)
         return kSPBadParameterError;
@@ -117,6 +120,7 @@ ASErr DeletePathSegments(AIArtHandle handle, int16_t first, int16_t count)
     Art* art = nullptr;
     if (ASErr error = PathOf("DeletePathSegments", handle, &art))
         return error;
+    KeepForUndo(art);
     if (!InRange(art, first, count))
         return kSPBadParameterError;
     art->segments.erase(art->segments.begin() + first, art->segments.begin() + first + count);
@@ -140,6 +144,7 @@ ASErr SetPathClosed(AIArtHandle handle, ASBoolean closed)
     Art* art = nullptr;
     if (ASErr error = PathOf("SetPathClosed", handle, &art))
         return error;
+    KeepForUndo(art);
     art->closed = closed != 0;
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aidocument.h"
 #include "platform/hostapi/aicustomcolor.h"
+#include "platform/hostapi/ailayer.h"
 #include "platform/hostapi/aigeometry.h"
 #include "platform/hostapi/aipathstyle.h"
 #include "platform/hostapi/handles.h"
@@ -58,6 +59,7 @@ struct Layer {
     std::vector<Layer*> sublayers;
     Art* group = nullptr;  // the layer's own group; a sublayer's is a child of its parent's
     int setterCalls = 0;   // flag setter calls of the layer suite (tests)
+    AILayerColor color{0x4F4F, 0x8080, 0xFFFF};  // the host's first layer colour, light blue
 };
 
 // One anchor of a path: the point and its two direction handles.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string.h>
 
+#include "platform/host/undo.h"
 #include "platform/hostapi/aitool.h"
 #include "platform/system/modifiers.h"
 
@@ -398,7 +399,12 @@ ASErr Host::ToolMessage(AIToolHandle handle, const char* selector, AIRealPoint c
         message.tool = handle;
         message.cursor = cursor;
         message.modifiers = static_cast<int32_t>(sysKeyModifiers());
-        return SendTo(tool->plugin, kAIToolCaller, selector, &message.d);
+        // What the tool edits within this message, and only that, may be
+        // undone by it.
+        OpenUndoContext(*this);
+        ASErr result = SendTo(tool->plugin, kAIToolCaller, selector, &message.d);
+        CloseUndoContext(*this);
+        return result;
     }
     return kSPUnknownHandleError;
 }

@@ -15,4 +15,6 @@ struct ADMBasicSuite {
     // The rectangle of the screen that contains the point; false when none
     // does (the rectangle is then left as it was).
     ASBoolean (*GetScreenDimensions)(const ADMPoint* point, ADMRect* screen);
+    // Shows the plug-in's cursor resource `cursorID` as the mouse pointer.
+    void (*SetPlatformCursor)(SPPluginRef plugin, int32_t cursorID);
 };

@@ -1,10 +1,17 @@
 // "AI Layer Suite": the layers of the current document.
 #pragma once
 
+#include <stdint.h>
+
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/sptypes.h"
 
 #define kAILayerSuite "AI Layer Suite"
+
+// The colour the host marks a layer's selected art with, 16 bits a component.
+struct AILayerColor {
+    uint16_t red, green, blue;
+};
 
 struct AILayerSuite {
     // The top-level layers in order, front to back; null after the last.
@@ -28,4 +35,6 @@ struct AILayerSuite {
     ASErr (*GetNextLayerSibling)(AILayerHandle layer, AILayerHandle* sibling);
     ASErr (*SetLayerEditable)(AILayerHandle layer, ASBoolean editable);
     ASErr (*SetLayerVisible)(AILayerHandle layer, ASBoolean visible);
+    ASErr (*GetLayerColor)(AILayerHandle layer, AILayerColor* color);
+    ASErr (*SetLayerColor)(AILayerHandle layer, const AILayerColor* color);
 };

@@ -3,6 +3,7 @@
 // framework behind it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct State {
     std::vector<AITimerHandle> selfStopping;
     // Suites to acquire (and keep) during start-up.
     std::vector<std::pair<std::string, int32_t>> acquireAtStartup;
+    // Runs inside every tool message (selector), its answer returned.
+    std::function<ASErr(const std::string&)> onTool;
 };
 
 inline State& state()
@@ -51,6 +54,8 @@ inline ASErr Entry(const char* caller, const char* selector, void* message)
         }
         return s.startupAnswer;
     }
+    if (c == kAIToolCaller && s.onTool)
+        return s.onTool(sel);
     if (c == kAITimerCaller) {
         for (AITimerHandle stop : s.selfStopping) {
             if (stop != handle)
