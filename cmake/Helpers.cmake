@@ -31,10 +31,13 @@ endfunction()
 # GoogleTest, standard and library headers once per batch instead of once per
 # file. A test file therefore must not:
 #   - define a file-scope name (in an unnamed namespace, static, or a using
-#     alias) that another test file of the same executable defines too:
-#     give helpers, fixtures' constants and builders names of their own file
-#     (kBoxReadFixture, not kFixture), or put them in a namespace named after
-#     the file;
+#     alias) that another test file of the same executable defines too: the
+#     same signature fails to compile once both land in one batch (which
+#     batch a file lands in shifts as files are added), and a helper of the
+#     same name with other parameters compiles as an overload that a call
+#     may reach silently. Give helpers, fixtures, constants and builders
+#     names of their own file (nestStartOf, SplitCase), or put them in a
+#     namespace named after the file;
 #   - leave a macro defined (#undef it at the end) or a using-directive
 #     (using namespace x;) at file scope that the next file could trip on;
 #   - rely on an #include that another file makes: include what it uses.
@@ -49,7 +52,9 @@ endfunction()
 # They also share one precompiled header of GoogleTest and GoogleMock, made
 # by the first test executable of the tree and reused by the others (their
 # compile flags are the tree's own, as the reuse needs). A target that
-# changes its code-generation flags cannot reuse it: give it NO_PCH.
+# changes its code-generation flags cannot reuse it: give it NO_PCH (kv_tests
+# passes the word on: kv_tests(name folder NO_PCH libs...)); one file is left
+# out with the source property SKIP_PRECOMPILE_HEADERS.
 set(KV_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 option(KV_UNITY_TESTS "Compile test files in unity batches" ON)
 option(KV_TEST_PCH "Precompile the GoogleTest headers for the test executables" ON)
