@@ -25,11 +25,64 @@ endfunction()
 # One GoogleTest executable, its tests discovered by CTest when the tests run
 # (not at build time, so a sanitizer build does not run them twice). Tests,
 # benchmarks and fuzz targets all link the test-support library.
+#
+# Test executables are unity builds: their sources are compiled
+# KV_UNITY_BATCH at a time as one translation unit, which parses the
+# GoogleTest, standard and library headers once per batch instead of once per
+# file. A test file therefore must not:
+#   - define a file-scope name (in an unnamed namespace, static, or a using
+#     alias) that another test file of the same executable defines too: the
+#     same signature fails to compile once both land in one batch (which
+#     batch a file lands in shifts as files are added), and a helper of the
+#     same name with other parameters compiles as an overload that a call
+#     may reach silently. Give helpers, fixtures, constants and builders
+#     names of their own file (nestStartOf, SplitCase), or put them in a
+#     namespace named after the file;
+#   - leave a macro defined (#undef it at the end) or a using-directive
+#     (using namespace x;) at file scope that the next file could trip on;
+#   - rely on an #include that another file makes: include what it uses.
+# A file that cannot follow this (one that has to see the headers with
+# macros of its own, say) is left out of the batches, after its kv_tests line:
+#   set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/<folder>/<file>.cpp
+#                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a whole executable with set_target_properties(<name> PROPERTIES
+# UNITY_BUILD OFF). -DKV_UNITY_TESTS=OFF builds every test file on its own,
+# which shows a file that only compiles after another.
+#
+# They also share one precompiled header of GoogleTest and GoogleMock, made
+# by the first test executable of the tree and reused by the others (their
+# compile flags are the tree's own, as the reuse needs). A target that
+# changes its code-generation flags cannot reuse it: give it NO_PCH (kv_tests
+# passes the word on: kv_tests(name folder NO_PCH libs...)); one file is left
+# out with the source property SKIP_PRECOMPILE_HEADERS.
+set(KV_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+option(KV_UNITY_TESTS "Compile test files in unity batches" ON)
+option(KV_TEST_PCH "Precompile the GoogleTest headers for the test executables" ON)
+
 function(kv_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  if(KV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+    # A fixture in an unnamed namespace is the base of the TEST_F classes;
+    # GCC flags that when the file is included, as every file of a batch is.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(KV_TEST_PCH AND NOT ARG_NO_PCH)
+    get_property(owner GLOBAL PROPERTY KV_GTEST_PCH_OWNER)
+    if(owner)
+      target_precompile_headers(${name} REUSE_FROM ${owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      set_property(GLOBAL PROPERTY KV_GTEST_PCH_OWNER ${name})
+    endif()
+    # A header that no longer matches the flags is a silent slow-down:
+    # say so.
+    target_compile_options(${name} PRIVATE -Winvalid-pch)
+  endif()
   # The sanitizer tree's leak check skips Mesa's allocations at exit also when
   # ctest is run by hand (scripts/test sets the same file). A property of its
   # own: a list in ENVIRONMENT would not survive the discovery.

@@ -3,6 +3,13 @@
 // builds without it (the framework's own tests) are for host 15.
 #pragma once
 
+// The plug-in build compiles the sources that do not include this header once
+// for every generation (FrameworkForHost.cmake); one that reaches it anyway
+// would carry a single generation into all of them.
+#ifdef KV_HOST_NEUTRAL
+#error "a source compiled for every host generation includes QXW_HostVersion.h: include it from the .cpp itself so that the build compiles that source per generation"
+#endif
+
 #ifndef KV_HOST_VERSION
 #define KV_HOST_VERSION 15
 #endif

@@ -15,7 +15,7 @@ namespace {
 
 using namespace tri_oracle;
 
-Loop Rectangle(double x0, double y0, double x1, double y1)
+Loop PanelRectangle(double x0, double y0, double x1, double y1)
 {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
@@ -71,10 +71,12 @@ struct GroupCase {
 TEST(D3PanelTriangulation, FourRunsTileEachMemberLikeGeos)
 {
     const std::vector<GroupCase> cases{
-        {"three squares", {Rectangle(0, 0, 4, 4), Rectangle(2, 1, 6.5, 5), Rectangle(1, 3, 5.5, 7.5)}},
+        {"three squares",
+         {PanelRectangle(0, 0, 4, 4), PanelRectangle(2, 1, 6.5, 5), PanelRectangle(1, 3, 5.5, 7.5)}},
         {"three tilted squares",
          {Tilted(0, 0, 2, 0.3), Tilted(1.5, 1, 2.2, 1.1), Tilted(0.5, 2.2, 1.8, 0.7)}},
-        {"nested and apart", {Rectangle(0, 0, 10, 10), Rectangle(2, 2, 5, 5), Rectangle(12, 1, 14, 3)}},
+        {"nested and apart",
+         {PanelRectangle(0, 0, 10, 10), PanelRectangle(2, 2, 5, 5), PanelRectangle(12, 1, 14, 3)}},
     };
     for (const GroupCase& group : cases) {
         SCOPED_TRACE(group.name);
@@ -132,8 +134,8 @@ TEST(D3PanelTriangulation, PerturbedRetrySucceedsWhereCollinearSidesFail)
     // contour order.
     PlanarInput plain, perturbed;
     for (PlanarInput* input : {&plain, &perturbed}) {
-        input->AddLoop(0, Rectangle(0, 0.5, 2, 1.5));
-        input->AddLoop(1, Rectangle(2, 0, 4, 2));
+        input->AddLoop(0, PanelRectangle(0, 0.5, 2, 1.5));
+        input->AddLoop(1, PanelRectangle(2, 0, 4, 2));
     }
     {
         D3_PanelTriangulation triangulation(D3_Vector(0, 0, 1));

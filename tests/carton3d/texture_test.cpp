@@ -19,7 +19,7 @@
 namespace {
 
 template <typename Member>
-long SlotOf(Member member)
+long TextureSlotOf(Member member)
 {
     struct Raw {
         uintptr_t pointer;
@@ -55,11 +55,11 @@ TEST(D3Texture, LayoutAndSlotsAreFixed)
     EXPECT_EQ(40u, sizeof(D3_BaseTexture));
     EXPECT_EQ(104u, sizeof(D3_Texture));
     EXPECT_EQ(40u, sizeof(D3_SphereMap));
-    EXPECT_EQ(2, SlotOf(&D3_BaseTexture::Allocate));
-    EXPECT_EQ(3, SlotOf(&D3_BaseTexture::FreeBuffer));
-    EXPECT_EQ(4, SlotOf(&D3_BaseTexture::ApplyParameters));
-    EXPECT_EQ(4, SlotOf(&D3_Texture::ApplyParameters));
-    EXPECT_EQ(4, SlotOf(&D3_SphereMap::ApplyParameters));
+    EXPECT_EQ(2, TextureSlotOf(&D3_BaseTexture::Allocate));
+    EXPECT_EQ(3, TextureSlotOf(&D3_BaseTexture::FreeBuffer));
+    EXPECT_EQ(4, TextureSlotOf(&D3_BaseTexture::ApplyParameters));
+    EXPECT_EQ(4, TextureSlotOf(&D3_Texture::ApplyParameters));
+    EXPECT_EQ(4, TextureSlotOf(&D3_SphereMap::ApplyParameters));
 }
 
 TEST(D3Texture, NewTextureDefaults)

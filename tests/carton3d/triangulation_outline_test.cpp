@@ -22,7 +22,7 @@ namespace {
 
 using namespace tri_oracle;
 
-Loop Rectangle(double x0, double y0, double x1, double y1)
+Loop OutlineRectangle(double x0, double y0, double x1, double y1)
 {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
@@ -69,7 +69,7 @@ RunResult Triangulate(const std::vector<Loop>& rings, bool perturb = false)
 std::vector<Loop> Fan()
 {
     const Point apex{10, 2};
-    std::vector<Loop> rings{Rectangle(0, 0, 20, 20)};
+    std::vector<Loop> rings{OutlineRectangle(0, 0, 20, 20)};
     for (double top : {3.0, 7.0, 11.0, 15.5})
         rings.push_back({apex, {top + 1, 18}, {top, 18}});
     return rings;
@@ -87,29 +87,38 @@ std::vector<ClassCase> ClassCases()
     std::vector<ClassCase> cases{
         // 1. Holes touching each other or the outline at one point.
         {"two square holes sharing a corner",
-         {Rectangle(0, 0, 10, 10), Rectangle(2, 2, 5, 5), Rectangle(5, 5, 8, 8)},
+         {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(2, 2, 5, 5), OutlineRectangle(5, 5, 8, 8)},
          82,
          -1},
         {"thin holes fanning from one point", Fan(), 400 - 4 * 8, -1},
         {"thin holes fanning from one point, mirrored", Mirrored(Fan(), 10), 400 - 4 * 8, -1},
         {"a hole whose corner lies on the outline's edge",
-         {Rectangle(0, 0, 10, 10), {{5, 0}, {7, 2}, {5, 4}, {3, 2}}},
+         {OutlineRectangle(0, 0, 10, 10), {{5, 0}, {7, 2}, {5, 4}, {3, 2}}},
          92,
          -1},
         // 2. Rings touching along an edge, or passing one place twice.
-        {"a hole along the outline's bottom edge", {Rectangle(0, 0, 10, 10), Rectangle(3, 0, 6, 4)}, 88, 6},
+        {"a hole along the outline's bottom edge",
+         {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(3, 0, 6, 4)},
+         88,
+         6},
         {"two holes sharing a side",
-         {Rectangle(0, 0, 10, 10), Rectangle(2, 2, 5, 6), Rectangle(5, 3, 8, 5)},
+         {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(2, 2, 5, 6), OutlineRectangle(5, 3, 8, 5)},
          82,
          -1},
         {"a ring passing one place twice", {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}, 8, -1},
         // 3. Coincident rings.
-        {"a hole equal to the outline", {Rectangle(0, 0, 10, 10), Rectangle(0, 0, 10, 10)}, 0, 0},
-        {"a hole equal to the outline, the other way round",
-         {Rectangle(0, 0, 10, 10), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}},
+        {"a hole equal to the outline",
+         {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(0, 0, 10, 10)},
          0,
          0},
-        {"two equal holes", {Rectangle(0, 0, 10, 10), Rectangle(2, 2, 4, 4), Rectangle(2, 2, 4, 4)}, 100, 2},
+        {"a hole equal to the outline, the other way round",
+         {OutlineRectangle(0, 0, 10, 10), {{0, 0}, {0, 10}, {10, 10}, {10, 0}}},
+         0,
+         0},
+        {"two equal holes",
+         {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(2, 2, 4, 4), OutlineRectangle(2, 2, 4, 4)},
+         100,
+         2},
         // 4. Self-crossing rings.
         {"a bow-tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, 8, -1},
         {"a pentagram", {{{0, 0}, {5, 15}, {10, 0}, {-3, 9}, {13, 9}}}, -1, -1},
@@ -235,7 +244,7 @@ private:
     Loop Outline()
     {
         if (Pick(3))
-            return Rectangle(0, 0, 8, 8);
+            return OutlineRectangle(0, 0, 8, 8);
         // A grid polygon star-shaped from the middle, either way round.
         const int corners = 5 + Pick(5);
         std::vector<std::pair<double, Point>> byAngle;
@@ -251,7 +260,7 @@ private:
             if (loop.empty() || entry.second != loop.back())
                 loop.push_back(entry.second);
         if (loop.size() < 3)
-            return Rectangle(0, 0, 8, 8);
+            return OutlineRectangle(0, 0, 8, 8);
         if (Pick(2))
             std::reverse(loop.begin(), loop.end());
         return loop;
@@ -264,7 +273,7 @@ private:
             x1 = x0 == 8 ? 7 : x0 + 1;
         if (y0 == y1)
             y1 = y0 == 8 ? 7 : y0 + 1;
-        Loop loop = Rectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+        Loop loop = OutlineRectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
         if (Pick(2))
             std::reverse(loop.begin(), loop.end());
         return loop;
@@ -323,7 +332,8 @@ private:
         }
         const double width = 1 + Pick(3);
         const double low = y0 + Pick(3), high = std::max(low + 1, y1 - Pick(3));
-        return Pick(2) ? Rectangle(x1, low, x1 + width, high) : Rectangle(x1 - width, low, x1, high);
+        return Pick(2) ? OutlineRectangle(x1, low, x1 + width, high)
+                       : OutlineRectangle(x1 - width, low, x1, high);
     }
 };
 

@@ -249,7 +249,7 @@ TEST(NumberFormat, FractionsAgreeWithExactSixtyFourths)
     EXPECT_EQ(fmt(1 + 33.0 / 64 + 0.0003, 'F', 0, 4), "1+33/64");
 }
 
-DesignElement *makeDim(int kind, float value, int units)
+DesignElement *makeValueDim(int kind, float value, int units)
 {
     DesignElement *e;
     elemNew(&e, kind);
@@ -315,7 +315,7 @@ TEST(DimensionText, UnitsMarksAndUserText)
         {ELEM_DIM_LINEAR, 30.0f, 4, 0, 4, d0, d2, "", "30{NL}[1.25]"},
     };
     for (const Case &c : cases) {
-        DesignElement *e = makeDim(c.kind, c.value, c.units);
+        DesignElement *e = makeValueDim(c.kind, c.value, c.units);
         e->dim.markStyle = (int16_t)c.markStyle;
         e->dim.rounding = (int16_t)c.rounding;
         e->dim.primaryFormat = c.primary;
@@ -330,7 +330,7 @@ TEST(DimensionText, OverlongTextsAreCutAtTheBuffer)
 {
     // Both widths 255, dual units, and a 134-character user text around the
     // value: far more than the 256 bytes of the expansion's buffer.
-    DesignElement *e = makeDim(ELEM_DIM_LINEAR, 12.5f, 3);
+    DesignElement *e = makeValueDim(ELEM_DIM_LINEAR, 12.5f, 3);
     dimFormatCode('D', 255, 3, &e->dim.primaryFormat);
     dimFormatCode('.', 255, 3, &e->dim.secondaryFormat);
     std::string user(65, 'a');

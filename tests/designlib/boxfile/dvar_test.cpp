@@ -15,7 +15,7 @@ using testsupport::BoxPackPart;
 
 namespace {
 
-std::string Letters(size_t count)
+std::string DvarLetters(size_t count)
 {
     std::string text;
     for (size_t i = 0; i < count; ++i)
@@ -164,7 +164,7 @@ using VarFile = boxtest::BoxFileTest;
 
 TEST_F(VarFile, LoadsNumbersStringsAndGroups)
 {
-    std::string text600 = Letters(600);
+    std::string text600 = DvarLetters(600);
     ASSERT_EQ(Open(VarsFile([&](BoxFileBuilder& b) {
                   b.VarNumber("CAL", 0.4064f);
                   b.BeginVarGroup("FOLDA.");
@@ -219,7 +219,7 @@ TEST_F(VarFile, LoadsNumbersStringsAndGroups)
 // member after it still belongs to the group.
 TEST_F(VarFile, SplitStringInsideAGroupCountsOnce)
 {
-    std::string text = Letters(600);
+    std::string text = DvarLetters(600);
     ASSERT_EQ(Open(VarsFile([&](BoxFileBuilder& b) {
                   b.BeginVarGroup("G.");
                   b.VarString("S$", text);

@@ -33,7 +33,7 @@ RecordPool newPool()
     return pool;
 }
 
-bool allZero(const Record *r)
+bool recordAllZero(const Record *r)
 {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(r);
     for (size_t i = 0; i < sizeof *r; i++)
@@ -70,7 +70,7 @@ TEST(RecordPool, LastGivenIsFirstTakenAndComesBackZero)
         // Both forms of take clear the whole record.
         Record *again = i == 1 ? poolTakeOf<Record>(&pool) : take(&pool);
         EXPECT_EQ(again, r[i]) << i;
-        EXPECT_TRUE(allZero(again)) << i;
+        EXPECT_TRUE(recordAllZero(again)) << i;
     }
     EXPECT_EQ(poolWaiting(&pool), 0);
     Record *fresh = take(&pool);
@@ -155,7 +155,7 @@ TEST(RecordPool, MemoryGoesBackOnlyWhenEveryRecordIsBack)
     EXPECT_FALSE(poolOwns(&pool, kept));
     // Released, the pool starts over with fresh blocks.
     Record *again = take(&pool);
-    EXPECT_TRUE(allZero(again));
+    EXPECT_TRUE(recordAllZero(again));
     EXPECT_TRUE(poolOwns(&pool, again));
     poolGive(&pool, again);
     EXPECT_TRUE(poolReleaseAll(&pool));

@@ -20,7 +20,7 @@ namespace {
 using layerfix::arc;
 using layerfix::line;
 
-DesignElement *bezier(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3)
+DesignElement *cisectBezier(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3)
 {
     DesignElement *e;
     elemNew(&e, ELEM_BEZIER);
@@ -52,25 +52,27 @@ TEST(CurveIntersect, EdgeCases)
          0, 1.0f, 0.5f},
         {"crossing just before B's start snaps to t = 0", line(0, 0, 10, 0), line(5, 0.003f, 5, 5), 1, 5,
          0.003f, 0.5f, 0.0f},
-        {"two Beziers cross once", bezier(0, 0, 3, 5, 7, 5, 10, 0), bezier(0, 4, 3, 2, 7, 2, 10, 4), 2, -1,
-         -1, -2, -2},
-        {"Bezier crosses line once", bezier(0, 0, 3, 5, 7, 5, 10, 10), line(0, 5, 10, 5), 1, -1, 5, -2, -2},
-        {"Beziers touching tangentially", bezier(0, 0, 3, 4, 7, 4, 10, 0), bezier(0, 6, 3, 2, 7, 2, 10, 6), 1,
-         5, 3, 0.5f, 0.5f},
+        {"two Beziers cross once", cisectBezier(0, 0, 3, 5, 7, 5, 10, 0),
+         cisectBezier(0, 4, 3, 2, 7, 2, 10, 4), 2, -1, -1, -2, -2},
+        {"Bezier crosses line once", cisectBezier(0, 0, 3, 5, 7, 5, 10, 10), line(0, 5, 10, 5), 1, -1, 5, -2,
+         -2},
+        {"Beziers touching tangentially", cisectBezier(0, 0, 3, 4, 7, 4, 10, 0),
+         cisectBezier(0, 6, 3, 2, 7, 2, 10, 6), 1, 5, 3, 0.5f, 0.5f},
         // Within the 0.005 band the curves touch; just outside it they miss.
-        {"Beziers touching 0.004 apart", bezier(0, 0, 3, 4, 7, 4, 10, 0),
-         bezier(0, 6.004f, 3, 2.004f, 7, 2.004f, 10, 6.004f), 1, 5, -2, 0.5f, 0.5f},
-        {"Beziers passing 0.006 apart", bezier(0, 0, 3, 4, 7, 4, 10, 0),
-         bezier(0, 6.006f, 3, 2.006f, 7, 2.006f, 10, 6.006f), 0, 0, 0, 0, 0},
+        {"Beziers touching 0.004 apart", cisectBezier(0, 0, 3, 4, 7, 4, 10, 0),
+         cisectBezier(0, 6.004f, 3, 2.004f, 7, 2.004f, 10, 6.004f), 1, 5, -2, 0.5f, 0.5f},
+        {"Beziers passing 0.006 apart", cisectBezier(0, 0, 3, 4, 7, 4, 10, 0),
+         cisectBezier(0, 6.006f, 3, 2.006f, 7, 2.006f, 10, 6.006f), 0, 0, 0, 0, 0},
         {"Bezier passing 0.006 beside an arc's top", arc(0, 0, 5, 0, 3.14159265f),
-         bezier(-3, 5.006f, -1, 5.006f, 1, 5.006f, 3, 5.006f), 0, 0, 0, 0, 0},
-        {"Bezier through the top of an arc", arc(0, 0, 5, 0, pi), bezier(-3, 7, -1, 3, 1, 3, 3, 7), 2, -2, -2,
-         -2, -2},
+         cisectBezier(-3, 5.006f, -1, 5.006f, 1, 5.006f, 3, 5.006f), 0, 0, 0, 0, 0},
+        {"Bezier through the top of an arc", arc(0, 0, 5, 0, pi), cisectBezier(-3, 7, -1, 3, 1, 3, 3, 7), 2,
+         -2, -2, -2, -2},
         {"Bezier crossing exactly at the top of an arc", arc(0, 0, 5, 0, pi),
-         bezier(0, 3, 0.5f, 4.5f, -0.5f, 5.5f, 0, 7), 1, 0, 5, 0.5f, 0.5f},
-        {"Bezier tangent to the top of an arc", arc(0, 0, 5, 0, pi), bezier(-3, 5, -1, 5, 1, 5, 3, 5), 1, 0,
-         5, 0.5f, 0.5f},
-        {"far apart", bezier(0, 0, 1, 1, 2, 1, 3, 0), bezier(10, 0, 11, 1, 12, 1, 13, 0), 0, 0, 0, 0, 0},
+         cisectBezier(0, 3, 0.5f, 4.5f, -0.5f, 5.5f, 0, 7), 1, 0, 5, 0.5f, 0.5f},
+        {"Bezier tangent to the top of an arc", arc(0, 0, 5, 0, pi), cisectBezier(-3, 5, -1, 5, 1, 5, 3, 5),
+         1, 0, 5, 0.5f, 0.5f},
+        {"far apart", cisectBezier(0, 0, 1, 1, 2, 1, 3, 0), cisectBezier(10, 0, 11, 1, 12, 1, 13, 0), 0, 0, 0,
+         0, 0},
     };
     for (const Pair &c : cases) {
         CurveHit hits[CURVE_HIT_MAX];
@@ -272,8 +274,8 @@ TEST(CurveIntersect, AgreesWithLongDoubleSubdivision)
     int compared = 0;
     for (int trial = 0; trial < 2000; trial++) {
         LdCurve la{}, lb{};
-        DesignElement *a = bezier(coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng),
-                                  coord(rng), coord(rng));
+        DesignElement *a = cisectBezier(coord(rng), coord(rng), coord(rng), coord(rng), coord(rng),
+                                        coord(rng), coord(rng), coord(rng));
         la.kind = 0;
         for (int i = 0; i < 4; i++) {
             la.p[i][0] = a->bezier.p[i].x;
@@ -282,8 +284,8 @@ TEST(CurveIntersect, AgreesWithLongDoubleSubdivision)
         DesignElement *b;
         int kind = trial % 3;
         if (kind == 0) {
-            b = bezier(coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng),
-                       coord(rng));
+            b = cisectBezier(coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng),
+                             coord(rng), coord(rng));
             lb.kind = 0;
             for (int i = 0; i < 4; i++) {
                 lb.p[i][0] = b->bezier.p[i].x;

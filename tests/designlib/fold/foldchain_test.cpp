@@ -27,7 +27,7 @@ DesignElement *chain(std::vector<DesignElement *> parts)
     return parts.empty() ? nullptr : parts[0];
 }
 
-DesignElement *bezier(const Point2 *p)
+DesignElement *chainBezier(const Point2 *p)
 {
     DesignElement *e;
     elemNew(&e, ELEM_BEZIER);
@@ -100,7 +100,7 @@ TEST_F(FoldChainTest, BezierAreaMatchesGreenIntegration)
         Point2 p[4];
         for (auto &q : p)
             q = {coordinate(random), coordinate(random)};
-        DesignElement *b = bezier(p);
+        DesignElement *b = chainBezier(p);
         long double expected = greenArea(p);
         EXPECT_NEAR(chainSignedArea(b), static_cast<double>(expected),
                     1e-5 * std::max(1.0, std::fabs(static_cast<double>(expected))))
@@ -163,7 +163,7 @@ TEST_F(FoldChainTest, SpikesAreDropped)
     {
         Point2 p[4] = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
         Point2 q[4] = {{4, 0}, {3, 2}, {1, 2}, {0, 0}};
-        DesignElement *x = bezier(p), *y = bezier(q);
+        DesignElement *x = chainBezier(p), *y = chainBezier(q);
         EXPECT_TRUE(elemIsReverseOf(x, y));
         y->bezier.p[1].y = 2.5f;
         EXPECT_FALSE(elemIsReverseOf(x, y));
@@ -271,7 +271,7 @@ TEST_F(FoldChainTest, LiesOnAndCovering)
     EXPECT_TRUE(elemPointNear(&beyond->line.seg.start, longLine, 0.01f));
 
     Point2 p[4] = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
-    DesignElement *b = bezier(p);
+    DesignElement *b = chainBezier(p);
     Point2 onCurve = {2, 1.5f}, off = {2, 1.6f};
     EXPECT_TRUE(elemPointNear(&onCurve, b, 0.01f));
     EXPECT_FALSE(elemPointNear(&off, b, 0.01f));

@@ -28,7 +28,7 @@ using regionfix::polygon;
 using regionfix::rectangle;
 
 // A layer tree over the list as callers build it (non-zero keys).
-LayerNode *layerOf(DesignElement *list)
+LayerNode *loopLayerOf(DesignElement *list)
 {
     LayerNode *tree = nullptr;
     layerBuild(list, 0, &tree);
@@ -95,7 +95,7 @@ DesignElement *outlineWithTwoHoles(bool crease)
 
 TEST(LoopFinder, DepthModeOutlineWithTwoHoles)
 {
-    LayerNode *tree = layerOf(outlineWithTwoHoles(false));
+    LayerNode *tree = loopLayerOf(outlineWithTwoHoles(false));
     Found f;
     find(LOOP_MODE_DEPTH, 0.01f, &tree, &f);
     expectEmptied(tree);
@@ -121,7 +121,7 @@ TEST(LoopFinder, DepthModeOutlineWithTwoHoles)
 
 TEST(LoopFinder, OpenModeAddsLooseCreasesBetweenHolesAndOutline)
 {
-    LayerNode *tree = layerOf(outlineWithTwoHoles(true));
+    LayerNode *tree = loopLayerOf(outlineWithTwoHoles(true));
     Found f;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &f);
     ASSERT_EQ(f.list.size(), 4u);
@@ -146,7 +146,7 @@ TEST(LoopFinder, OuterCheck)
     elemFreeLast(&u);  // drop the closing top edge
     elemAppend(&u, line(30, 20, 18, 20));
     elemAppend(&u, line(12, 20, 0, 20));
-    LayerNode *tree = layerOf(linefix::list({u, rectangle(10, 5, 15, 10)}));
+    LayerNode *tree = loopLayerOf(linefix::list({u, rectangle(10, 5, 15, 10)}));
     Found f;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &f);
     EXPECT_EQ(f.outer, 1);
@@ -159,7 +159,7 @@ TEST(LoopFinder, OuterCheck)
 
     // Two separate closed pieces: as many starts outside the largest as
     // inside it: flag set, largest class 2, the other class 2 too.
-    tree = layerOf(linefix::list({rectangle(0, 0, 10, 10), rectangle(20, 0, 25, 5)}));
+    tree = loopLayerOf(linefix::list({rectangle(0, 0, 10, 10), rectangle(20, 0, 25, 5)}));
     Found g;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &g);
     EXPECT_EQ(g.outer, 1);
@@ -225,7 +225,7 @@ TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
     }
 
     // A single loop is only sorted.
-    LayerNode *tree = layerOf(rectangle(0, 0, 10, 10));
+    LayerNode *tree = loopLayerOf(rectangle(0, 0, 10, 10));
     Found f;
     find(LOOP_MODE_FACE, 0, &tree, &f);
     ASSERT_EQ(f.list.size(), 1u);
@@ -238,7 +238,7 @@ TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
 TEST(LoopFinder, GapModeAndEmptyResults)
 {
     // Mode 4 at 0.005 closes nothing and frees the tree.
-    LayerNode *tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    LayerNode *tree = loopLayerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     Found f;
     find(LOOP_MODE_GAPS, 0.005f, &tree, &f);
     EXPECT_EQ(tree, nullptr);
@@ -247,7 +247,7 @@ TEST(LoopFinder, GapModeAndEmptyResults)
     EXPECT_EQ(f.count, 0);
 
     // At 1 mm the same gap gives one line, from end to end.
-    tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    tree = loopLayerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     Found g;
     find(LOOP_MODE_GAPS, 1.0f, &tree, &g);
     EXPECT_EQ(tree, nullptr);
@@ -257,7 +257,7 @@ TEST(LoopFinder, GapModeAndEmptyResults)
 
     // Loose lines only: no loop, the root emptied.
     for (int mode : {LOOP_MODE_FACE, LOOP_MODE_DEPTH}) {
-        tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
+        tree = loopLayerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
         Found h;
         find(mode, 0.01f, &tree, &h);
         EXPECT_EQ(h.contours, nullptr) << mode;
@@ -271,7 +271,7 @@ TEST(LoopFinder, GapModeAndEmptyResults)
     Found n;
     find(LOOP_MODE_OPEN, 0.01f, &null, &n);
     EXPECT_EQ(n.count, 0);
-    tree = layerOf(rectangle(0, 0, 10, 10));
+    tree = loopLayerOf(rectangle(0, 0, 10, 10));
     Found u;
     find(5, 0.01f, &tree, &u);
     EXPECT_EQ(u.contours, nullptr);
@@ -285,7 +285,7 @@ TEST(LoopFinder, TinyLoopsAndTakenElements)
     // A full circle of 0.009 circumference survives tracing (over 0.005)
     // but is not returned (0.01 or less); it still counts as a ring.
     DesignElement *fleck = layerfix::arc(50, 50, 0.009f / 6.2831853f, 0, 6.2831853f);
-    LayerNode *tree = layerOf(linefix::list({rectangle(0, 0, 10, 10), fleck}));
+    LayerNode *tree = loopLayerOf(linefix::list({rectangle(0, 0, 10, 10), fleck}));
     Found f;
     find(LOOP_MODE_DEPTH, 0.01f, &tree, &f);
     ASSERT_EQ(f.list.size(), 1u);
@@ -296,7 +296,7 @@ TEST(LoopFinder, TinyLoopsAndTakenElements)
     // An element whose order key is 0 counts as taken: the square's left
     // side never enters the graph, and the rest is a loose chain.
     DesignElement *square = rectangle(0, 0, 10, 10);
-    tree = layerOf(square);
+    tree = loopLayerOf(square);
     elemLast(square, nullptr)->orderKey = 0;
     Found g;
     find(LOOP_MODE_OPEN, 0.01f, &tree, &g);
@@ -318,7 +318,7 @@ TEST(LoopFinder, CountsPastSixteenBitsStayAtTheLargest)
         float x = (i % 200) * 3.0f, y = (i / 200) * 3.0f;
         elemAppendTail(line(x, y, x + 1, y), &all, &tail);
     }
-    LayerNode *tree = layerOf(all);
+    LayerNode *tree = loopLayerOf(all);
     Found f;
     find(LOOP_MODE_OPEN, 0.0f, &tree, &f);
     EXPECT_EQ(f.list.size(), (size_t)lines);
@@ -459,7 +459,7 @@ TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
     }
 
     // No loop: the emptied root stays, without sub-layers.
-    LayerNode *tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
+    LayerNode *tree = loopLayerOf(linefix::list({line(0, 0, 10, 0), line(10, 0, 10, 10)}));
     DesignElement *gap = nullptr;
     float sum, diff;
     int16_t outer;
@@ -469,7 +469,7 @@ TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
     nodeFreeTree(&tree);
 
     // Mode 4 only hands back the gap lines.
-    tree = layerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
+    tree = loopLayerOf(linefix::list({line(0, 0, 10, 0), line(10.3f, 0, 20, 0)}));
     loopFindLoopsLayer(LOOP_MODE_GAPS, 1.0f, &tree, &gap, &sum, &diff, &outer);
     EXPECT_EQ(tree, nullptr);
     EXPECT_NE(gap, nullptr);
@@ -578,7 +578,7 @@ TEST(LoopFinderReference, DepthModeAreasMatchBoost)
         DesignElement *list = nullptr;
         for (size_t i = elements.size(); i-- > 0;)
             elemPush(&list, elements[i]);
-        LayerNode *tree = layerOf(list);
+        LayerNode *tree = loopLayerOf(list);
         Found f;
         find(LOOP_MODE_DEPTH, 0.01f, &tree, &f);
         double expected = 0, got = 0;

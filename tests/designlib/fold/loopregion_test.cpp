@@ -419,8 +419,8 @@ TEST(RegionHelpers, SeamSpikeSetStartAndTrim)
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
-using BMulti = bg::model::multi_polygon<BPolygon>;
+using BCcwPolygon = bg::model::polygon<BPoint, false>;
+using BMulti = bg::model::multi_polygon<BCcwPolygon>;
 
 struct Region {
     std::vector<Point2> outline;  // counter-clockwise
@@ -458,7 +458,7 @@ Region randomRegion(std::mt19937 &rng, bool hole)
     return r;
 }
 
-double pointSegDistance(const Point2 &p, const Point2 &a, const Point2 &b)
+double regionPointSegDistance(const Point2 &p, const Point2 &a, const Point2 &b)
 {
     double dx = b.x - a.x, dy = b.y - a.y;
     double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
@@ -470,7 +470,7 @@ double ringDistance(const Point2 &p, const std::vector<Point2> &ring)
 {
     double best = 1e30;
     for (size_t i = 0; i < ring.size(); i++)
-        best = std::min(best, pointSegDistance(p, ring[i], ring[(i + 1) % ring.size()]));
+        best = std::min(best, regionPointSegDistance(p, ring[i], ring[(i + 1) % ring.size()]));
     return best;
 }
 
@@ -490,9 +490,9 @@ bool wellApart(const Region &a, const Region &b)
     return true;
 }
 
-BPolygon toBoost(const Region &r)
+BCcwPolygon toBoost(const Region &r)
 {
-    BPolygon poly;
+    BCcwPolygon poly;
     for (const Point2 &p : r.outline)
         bg::append(poly.outer(), BPoint(p.x, p.y));
     if (!r.hole.empty()) {

@@ -40,7 +40,7 @@ Contour *list(std::vector<Contour *> contours)
     return head;
 }
 
-std::vector<Contour *> items(Contour *head)
+std::vector<Contour *> nestItems(Contour *head)
 {
     std::vector<Contour *> out;
     for (Contour *c = head; c != nullptr; c = c->next)
@@ -48,14 +48,14 @@ std::vector<Contour *> items(Contour *head)
     return out;
 }
 
-Point2 startOf(const DesignElement *e)
+Point2 nestStartOf(const DesignElement *e)
 {
     Point2 p;
     elemStart(e, &p);
     return p;
 }
 
-Point2 endOf(const DesignElement *e)
+Point2 nestEndOf(const DesignElement *e)
 {
     Point2 p;
     elemEnd(e, &p);
@@ -63,19 +63,19 @@ Point2 endOf(const DesignElement *e)
 }
 
 // Every element starts where the one before ends, and the chain closes.
-void expectClosedChain(const DesignElement *head, const char *what)
+void nestExpectClosedChain(const DesignElement *head, const char *what)
 {
     ASSERT_NE(head, nullptr) << what;
     const DesignElement *e = head;
     for (; e->next != nullptr; e = e->next) {
-        Point2 a = endOf(e), b = startOf(e->next);
+        Point2 a = nestEndOf(e), b = nestStartOf(e->next);
         EXPECT_TRUE(geomSamePoint(&a, &b)) << what << ": gap at (" << a.x << ", " << a.y << ")";
     }
-    Point2 a = endOf(e), b = startOf(head);
+    Point2 a = nestEndOf(e), b = nestStartOf(head);
     EXPECT_TRUE(geomSamePoint(&a, &b)) << what << ": not closed";
 }
 
-int bridgeCount(const DesignElement *head)
+int nestBridgeCount(const DesignElement *head)
 {
     int n = 0;
     for (const DesignElement *e = head; e != nullptr; e = e->next)
@@ -99,36 +99,36 @@ TEST(NestAndBridge, SquareWithSquareHoleIsOneKeyholeChain)
     Contour *head = list({contour(rectangle(0, 0, 10, 10)), contour(rectangle(4, 3, 6, 7))});
     int16_t counter = 0;
     loopNestAndBridge(&head, &counter);
-    std::vector<Contour *> out = items(head);
+    std::vector<Contour *> out = nestItems(head);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->tree, nullptr);
     EXPECT_EQ(out[0]->orientationClass, 1);
     EXPECT_EQ(counter, 1);
     std::vector<DesignElement *> chain = layerfix::listOf(out[0]->elements);
-    expectClosedChain(out[0]->elements, "keyhole");
+    nestExpectClosedChain(out[0]->elements, "keyhole");
     EXPECT_NEAR(chainSignedArea(out[0]->elements), 100 - 8, 1e-3);
-    EXPECT_EQ(bridgeCount(out[0]->elements), 2);
+    EXPECT_EQ(nestBridgeCount(out[0]->elements), 2);
     // Outline from its start along the bottom and up the right side to the
     // hit, the bridge in, the hole (four sides, clockwise), the bridge back,
     // the rest of the outline.
     ASSERT_EQ(chain.size(), 11u);
-    expectPoint(startOf(chain[0]), 0, 0, "outline start");
-    expectPoint(endOf(chain[0]), 10, 0, "bottom");
-    float hitY = endOf(chain[1]).y;
+    expectPoint(nestStartOf(chain[0]), 0, 0, "outline start");
+    expectPoint(nestEndOf(chain[0]), 10, 0, "bottom");
+    float hitY = nestEndOf(chain[1]).y;
     EXPECT_TRUE(hitY == 3 || hitY == 7) << hitY;  // a right corner of the hole
-    expectPoint(endOf(chain[1]), 10, hitY, "hit on the right side");
+    expectPoint(nestEndOf(chain[1]), 10, hitY, "hit on the right side");
     EXPECT_EQ(chain[2]->lineType, LOOP_BRIDGE_TYPE);
-    expectPoint(endOf(chain[2]), 6, hitY, "bridge in ends at the hole's rightmost point");
+    expectPoint(nestEndOf(chain[2]), 6, hitY, "bridge in ends at the hole's rightmost point");
     DesignElement *holePart = nullptr;
     for (int i = 3; i < 7; i++)
         elemAppend(&holePart, elemCopy(chain[i]));
     EXPECT_NEAR(chainSignedArea(holePart), -8, 1e-3) << "hole clockwise";
     elemFreeList(&holePart);
     EXPECT_EQ(chain[7]->lineType, LOOP_BRIDGE_TYPE);
-    expectPoint(startOf(chain[7]), 6, hitY, "bridge back");
-    expectPoint(endOf(chain[7]), 10, hitY, "bridge back");
-    expectPoint(endOf(chain[8]), 10, 10, "rest of the right side");
-    expectPoint(endOf(chain[10]), 0, 0, "outline closes");
+    expectPoint(nestStartOf(chain[7]), 6, hitY, "bridge back");
+    expectPoint(nestEndOf(chain[7]), 10, hitY, "bridge back");
+    expectPoint(nestEndOf(chain[8]), 10, 10, "rest of the right side");
+    expectPoint(nestEndOf(chain[10]), 0, 0, "outline closes");
     contourFreeList(&head);
 }
 
@@ -142,12 +142,12 @@ TEST(NestAndBridge, ClockwiseOutlineAndHolesSideBySide)
         list({contour(rectangle(3, 3, 7, 7)), contour(outline), contour(rectangle(12, 2, 16, 8))});
     int16_t counter = 5;
     loopNestAndBridge(&head, &counter);
-    std::vector<Contour *> out = items(head);
+    std::vector<Contour *> out = nestItems(head);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(counter, 7);
-    expectClosedChain(out[0]->elements, "two holes");
+    nestExpectClosedChain(out[0]->elements, "two holes");
     EXPECT_NEAR(chainSignedArea(out[0]->elements), 200 - 16 - 24, 1e-3);
-    EXPECT_EQ(bridgeCount(out[0]->elements), 4);
+    EXPECT_EQ(nestBridgeCount(out[0]->elements), 4);
     // The left hole's bridge lands on x = 12 (the right hole), not on the
     // outline at x = 20.
     bool leftBridgeOnHole = false;
@@ -176,12 +176,12 @@ TEST(NestAndBridge, GroupsAndIslandsStayApart)
             list({contour(rectangle(0, 0, 10, 10), 1000), contour(rectangle(4, 4, 6, 6), c.innerNumber)});
         int16_t counter = 0;
         loopNestAndBridge(&head, &counter);
-        std::vector<Contour *> out = items(head);
+        std::vector<Contour *> out = nestItems(head);
         ASSERT_EQ((int)out.size(), c.outlines) << c.name;
         for (size_t i = 0; i < out.size(); i++) {
             EXPECT_NEAR(chainSignedArea(out[i]->elements), c.areas[i], 1e-3) << c.name;
             EXPECT_EQ(out[i]->orientationClass, 1) << c.name;
-            expectClosedChain(out[i]->elements, c.name);
+            nestExpectClosedChain(out[i]->elements, c.name);
         }
         contourFreeList(&head);
     }
@@ -191,7 +191,7 @@ TEST(NestAndBridge, GroupsAndIslandsStayApart)
                           contour(rectangle(5, 5, 25, 25))});
     int16_t counter = 0;
     loopNestContours(1, &head, &counter);
-    std::vector<Contour *> out = items(head);
+    std::vector<Contour *> out = nestItems(head);
     // Outline piece up to the hit, the hole, the outline's rest, the island.
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0]->number, 1000);
@@ -205,7 +205,7 @@ TEST(NestAndBridge, GroupsAndIslandsStayApart)
     EXPECT_EQ(out[1]->sequence, 1000);  // the hole was numbered first,
     EXPECT_EQ(out[3]->sequence, 2000);  // then the island on its way back
     loopMergeBridged(&head);
-    out = items(head);
+    out = nestItems(head);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_NEAR(chainSignedArea(out[0]->elements), 900 - 400, 1e-3);
     EXPECT_NEAR(chainSignedArea(out[1]->elements), 100, 1e-3);
@@ -221,19 +221,19 @@ TEST(NestAndBridge, RayAtTheOutlineStartLandsFurtherAlong)
     Contour *head = list({outline, hole});
     int16_t counter = 0;
     loopNestContours(1, &head, &counter);
-    std::vector<Contour *> out = items(head);
+    std::vector<Contour *> out = nestItems(head);
     ASSERT_EQ(out.size(), 3u);
     DesignElement *bridgeIn = out[1]->elements;
     ASSERT_EQ(bridgeIn->lineType, LOOP_BRIDGE_TYPE);
-    expectPoint(startOf(bridgeIn), 10, 5.1f, "landing point");
-    expectPoint(endOf(bridgeIn), 6, 5, "hole's rightmost point");
-    expectPoint(endOf(out[0]->elements), 10, 5.1f, "first piece ends at the landing");
-    expectPoint(startOf(out[2]->elements), 10, 5.1f, "second piece starts there");
+    expectPoint(nestStartOf(bridgeIn), 10, 5.1f, "landing point");
+    expectPoint(nestEndOf(bridgeIn), 6, 5, "hole's rightmost point");
+    expectPoint(nestEndOf(out[0]->elements), 10, 5.1f, "first piece ends at the landing");
+    expectPoint(nestStartOf(out[2]->elements), 10, 5.1f, "second piece starts there");
     EXPECT_EQ(out[2]->number, 0);
     loopMergeBridged(&head);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->next, nullptr);
-    expectClosedChain(head->elements, "merged");
+    nestExpectClosedChain(head->elements, "merged");
     EXPECT_NEAR(chainSignedArea(head->elements), 100 - 4, 1e-3);
     contourFreeList(&head);
 }
@@ -250,11 +250,11 @@ TEST(NestAndBridge, HoleTouchingTheRightSideIsBridged)
         Contour *head = list({contour(polygon({{6, 4}, {10, 5}, {6, 6}})), contour(outline)});
         int16_t counter = 0;
         loopNestAndBridge(&head, &counter);
-        std::vector<Contour *> out = items(head);
+        std::vector<Contour *> out = nestItems(head);
         ASSERT_EQ(out.size(), 1u) << clockwise;
-        expectClosedChain(out[0]->elements, "touching hole");
+        nestExpectClosedChain(out[0]->elements, "touching hole");
         EXPECT_NEAR(chainSignedArea(out[0]->elements), 100 - 4, 1e-3) << clockwise;
-        EXPECT_EQ(bridgeCount(out[0]->elements), 2);
+        EXPECT_EQ(nestBridgeCount(out[0]->elements), 2);
         contourFreeList(&head);
     }
 }
@@ -372,7 +372,7 @@ TEST(ContourLists, NumberReverseAndMerge)
     EXPECT_EQ(head->orientationClass, 2);
     EXPECT_NEAR(chainSignedArea(head->elements), -1, 1e-5);
     ASSERT_NE(head->tree, nullptr);
-    expectClosedChain(head->elements, "reversed");
+    nestExpectClosedChain(head->elements, "reversed");
 
     // The first contour starts a group even when numbered below 1000.
     Contour *third = contour(rectangle(5, 5, 6, 6), 1000);
@@ -386,7 +386,7 @@ TEST(ContourLists, NumberReverseAndMerge)
     loopContourMove(third, &moved, &head);
     EXPECT_EQ(fourth->next, third);
     loopMergeBridged(&head);
-    std::vector<Contour *> out = items(head);
+    std::vector<Contour *> out = nestItems(head);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(layerfix::listOf(out[0]->elements).size(), 12u);
     EXPECT_EQ(layerfix::listOf(out[1]->elements).size(), 4u);

@@ -17,8 +17,8 @@ namespace {
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;  // counter-clockwise
-using BMulti = bg::model::multi_polygon<BPolygon>;
+using BCcwPolygon = bg::model::polygon<BPoint, false>;  // counter-clockwise
+using BMulti = bg::model::multi_polygon<BCcwPolygon>;
 
 std::vector<Point2> convexPolygon(std::mt19937 *rng)
 {
@@ -59,7 +59,7 @@ TEST(OffsetReference, ConvexPolygonsAgainstBoostBuffer)
     for (int round = 0; round < 20; round++) {
         std::vector<Point2> pts = convexPolygon(&rng);
         DesignElement *head = nullptr, *tail = nullptr;
-        BPolygon poly;
+        BCcwPolygon poly;
         for (size_t i = 0; i < pts.size(); i++) {
             const Point2 &a = pts[i], &b = pts[(i + 1) % pts.size()];
             DesignElement *e;

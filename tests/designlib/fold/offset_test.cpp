@@ -36,7 +36,7 @@ DesignElement *polyline(const std::vector<Point2> &pts, bool closed)
     return head;
 }
 
-DesignElement *circle(float r)
+DesignElement *offsetCircle(float r)
 {
     return arc(0, 0, r, -static_cast<float>(M_PI_2), static_cast<float>(2 * M_PI));
 }
@@ -118,7 +118,7 @@ TEST(OffsetOutline, RectangleBothWays)
 TEST(OffsetOutline, CircleShrinksOrVanishes)
 {
     {
-        ListFree source{circle(4)};
+        ListFree source{offsetCircle(4)};
         ListFree result{offsOffsetOutline(-3, 1, 1, source.list)};
         ASSERT_NE(result.list, nullptr);
         EXPECT_EQ(result.list->next, nullptr);
@@ -126,7 +126,7 @@ TEST(OffsetOutline, CircleShrinksOrVanishes)
         EXPECT_NEAR(loopArea({result.list}), static_cast<float>(M_PI), 1e-3);
     }
     {
-        ListFree source{circle(4)};
+        ListFree source{offsetCircle(4)};
         ListFree result{offsOffsetOutline(-5, 1, 1, source.list)};
         EXPECT_EQ(result.list, nullptr);
     }

@@ -39,7 +39,7 @@ void collect(const LayerNode *node, std::vector<const DesignElement *> *out)
     collect(node->right, out);
 }
 
-std::vector<Piece> pieces(const LayerNode *layer)
+std::vector<Piece> splitPieces(const LayerNode *layer)
 {
     std::vector<const DesignElement *> elements;
     collect(layer, &elements);
@@ -51,7 +51,7 @@ std::vector<Piece> pieces(const LayerNode *layer)
     return out;
 }
 
-std::string describe(const std::vector<Piece> &list)
+std::string splitDescribe(const std::vector<Piece> &list)
 {
     std::string text;
     char buffer[128];
@@ -137,7 +137,7 @@ int checkSplitTree(const LayerNode *node)
 
 class SplitTest : public layerfix::PoolTest {};
 
-struct Case {
+struct SplitCase {
     const char *name;
     std::function<void(LayerNode *a)> build;  // one tree: a is split against itself
     std::vector<Piece> expected;
@@ -148,7 +148,7 @@ const float kPi = 3.14159265f;
 
 TEST_F(SplitTest, OneTreeTable)
 {
-    const Case cases[] = {
+    const SplitCase cases[] = {
         {"types 1 and 2: the 2 goes",
          [](LayerNode *a) {
              insert(a, line(0, 0, 10, 0, 100, 2));
@@ -215,12 +215,12 @@ TEST_F(SplitTest, OneTreeTable)
          },
          {{100, 1, 0, 0, 10, 0}, {200, 2, 0, 0.01f, 10, 0.01f}}},
     };
-    for (const Case &c : cases) {
+    for (const SplitCase &c : cases) {
         LayerNode *a = layerNewNamed("A");
         c.build(a);
         splitOverlaps(a, a, c.tolerance);
-        std::vector<Piece> got = pieces(a);
-        EXPECT_TRUE(samePieces(got, c.expected)) << c.name << ": " << describe(got);
+        std::vector<Piece> got = splitPieces(a);
+        EXPECT_TRUE(samePieces(got, c.expected)) << c.name << ": " << splitDescribe(got);
         EXPECT_EQ(checkSplitTree(a), 0) << c.name;
         nodeFreeTree(&a);
     }
@@ -294,11 +294,11 @@ TEST_F(SplitTest, TwoTreesCutOnlyTreeA)
     insert(a, line(0, 5, 10, 5, 300, 1));  // B's short line lies on it
     insert(b, line(0, 0, 10, 0, 100, 9));
     insert(b, line(0, 5, 1, 5, 200, 9));  // B never gives way, whatever its type
-    std::vector<Piece> before = pieces(b);
+    std::vector<Piece> before = splitPieces(b);
     splitOverlaps(a, b, 0.005f);
-    EXPECT_TRUE(samePieces(pieces(b), before)) << describe(pieces(b));
+    EXPECT_TRUE(samePieces(splitPieces(b), before)) << splitDescribe(splitPieces(b));
     std::vector<Piece> want = {{200, 1, 10, 0, 14, 0}, {300, 1, 1, 5, 10, 5}};
-    EXPECT_TRUE(samePieces(pieces(a), want)) << describe(pieces(a));
+    EXPECT_TRUE(samePieces(splitPieces(a), want)) << splitDescribe(splitPieces(a));
     EXPECT_EQ(checkSplitTree(a), 0);
     nodeFreeTree(&a);
     nodeFreeTree(&b);
@@ -325,17 +325,17 @@ TEST_F(SplitTest, SkippedLayerKindsNeitherCutNorCut)
         insert(s, line(2, 0, 6, 0, 100, 2));    // would go
         insert(s, line(-3, 0, 20, 0, 200, 2));  // would cut the main line away
         splitOverlaps(a, a, 0.005f);
-        std::vector<Piece> got = pieces(a);
+        std::vector<Piece> got = splitPieces(a);
         if (c.skipped) {
-            EXPECT_EQ(got.size(), 3u) << c.layerType << " " << describe(got);
-            EXPECT_TRUE(samePieces({got[0]}, {{100, 1, 0, 0, 10, 0}})) << describe(got);
+            EXPECT_EQ(got.size(), 3u) << c.layerType << " " << splitDescribe(got);
+            EXPECT_TRUE(samePieces({got[0]}, {{100, 1, 0, 0, 10, 0}})) << splitDescribe(got);
         } else {
             // The long type-2 line gives way to the main line: two pieces
             // stay outside it; the short one is deleted.
-            EXPECT_EQ(got.size(), 3u) << c.layerType << " " << describe(got);
+            EXPECT_EQ(got.size(), 3u) << c.layerType << " " << splitDescribe(got);
             EXPECT_TRUE(
                 samePieces(got, {{100, 1, 0, 0, 10, 0}, {200, 2, -3, 0, 0, 0}, {201, 2, 10, 0, 20, 0}}))
-                << c.layerType << " " << describe(got);
+                << c.layerType << " " << splitDescribe(got);
         }
         s->info->instance = nullptr;
         nodeFreeTree(&a);
@@ -351,20 +351,20 @@ TEST_F(SplitTest, PriorRemovalMark)
     insert(a, line(0, 5, 10, 5, 300, 1));
     splitOverlaps(a, a, 0.005f);
     // ...and meeting it counts as an overlap, so the purge removes it.
-    std::vector<Piece> got = pieces(a);
-    EXPECT_TRUE(samePieces(got, {{200, 1, 0, 0, 10, 0}, {300, 1, 0, 5, 10, 5}})) << describe(got);
+    std::vector<Piece> got = splitPieces(a);
+    EXPECT_TRUE(samePieces(got, {{200, 1, 0, 0, 10, 0}, {300, 1, 0, 5, 10, 5}})) << splitDescribe(got);
     nodeFreeTree(&a);
 
     a = layerNewNamed("A");
     insert(a, line(50, 50, 60, 50, 100, SPLIT_REMOVAL_MARK));
     insert(a, line(0, 5, 10, 5, 300, 1));
     splitOverlaps(a, a, 0.005f);
-    EXPECT_EQ(pieces(a).size(), 2u);
+    EXPECT_EQ(splitPieces(a).size(), 2u);
     // With an overlap elsewhere, the far marked element is purged too.
     insert(a, line(0, 5, 10, 5, 400, 2));
     splitOverlaps(a, a, 0.005f);
-    got = pieces(a);
-    EXPECT_TRUE(samePieces(got, {{300, 1, 0, 5, 10, 5}})) << describe(got);
+    got = splitPieces(a);
+    EXPECT_TRUE(samePieces(got, {{300, 1, 0, 5, 10, 5}})) << splitDescribe(got);
     EXPECT_EQ(checkSplitTree(a), 0);
     nodeFreeTree(&a);
 }
@@ -388,11 +388,11 @@ TEST_F(SplitTest, DenseKeysAreShiftedNestedKeysAreNot)
     inner = layerFind(nullptr, a, "IN");
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(layerfix::entryKeys(inner), (std::vector<int>{101, 102}));
-    std::vector<Piece> got = pieces(a);
+    std::vector<Piece> got = splitPieces(a);
     ASSERT_EQ(got.size(), 10u);
     EXPECT_TRUE(samePieces({got[1], got[2], got[3]},
                            {{100, 2, 0, 0, 3, 0}, {101, 2, 6, 0, 10, 0}, {102, 1, 0, 10, 1, 10}}))
-        << describe(got);
+        << splitDescribe(got);
     EXPECT_EQ(checkSplitTree(a), 0);
     nodeFreeTree(&a);
 }
@@ -409,9 +409,9 @@ TEST_F(SplitTest, SplitInALayerOfOneElement)
     s = layerFind(nullptr, a, "S");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(layerfix::entryKeys(s), (std::vector<int>{100, 101}));
-    std::vector<Piece> got = pieces(a);
+    std::vector<Piece> got = splitPieces(a);
     EXPECT_TRUE(samePieces(got, {{100, 2, 0, 0, 3, 0}, {101, 2, 6, 0, 10, 0}, {200, 1, 3, 0, 6, 0}}))
-        << describe(got);
+        << splitDescribe(got);
     EXPECT_EQ(checkSplitTree(a), 0);
     nodeFreeTree(&a);
 }
@@ -423,9 +423,9 @@ TEST_F(SplitTest, NoFreeKeyLeavesTheElementWhole)
     insert(a, line(0, 0, 10, 0, 29998, 2));
     insert(a, line(0, 10, 1, 10, 29999, 1));
     insert(a, line(0, 20, 1, 20, 30000, 1));
-    std::vector<Piece> before = pieces(a);
+    std::vector<Piece> before = splitPieces(a);
     splitOverlaps(a, a, 0.005f);
-    EXPECT_TRUE(samePieces(pieces(a), before)) << describe(pieces(a));
+    EXPECT_TRUE(samePieces(splitPieces(a), before)) << splitDescribe(splitPieces(a));
     EXPECT_EQ(checkSplitTree(a), 0);
     nodeFreeTree(&a);
 }
@@ -437,8 +437,8 @@ TEST_F(SplitTest, DuplicateKeysTheMarkedOneGoes)
     insert(a, line(0, 0, 10, 0, 100, 2));    // covered: marked
     insert(a, line(0, 0, 10, 0, 300, 1));
     splitOverlaps(a, a, 0.005f);
-    std::vector<Piece> got = pieces(a);
-    EXPECT_TRUE(samePieces(got, {{100, 1, 0, 50, 10, 50}, {300, 1, 0, 0, 10, 0}})) << describe(got);
+    std::vector<Piece> got = splitPieces(a);
+    EXPECT_TRUE(samePieces(got, {{100, 1, 0, 50, 10, 50}, {300, 1, 0, 0, 10, 0}})) << splitDescribe(got);
     nodeFreeTree(&a);
 }
 
@@ -456,7 +456,7 @@ TEST_F(SplitTest, ManyDoubleLinesPurged)
     LayerNode *tree;
     layerBuild(list, 1, &tree);
     splitOverlaps(tree, tree, 0.005f);
-    std::vector<Piece> got = pieces(tree);
+    std::vector<Piece> got = splitPieces(tree);
     EXPECT_EQ(got.size(), 400u);
     for (const Piece &p : got)
         EXPECT_EQ(p.lineType, 1);

@@ -32,10 +32,10 @@ using regionfix::rectangle;
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;
-using BPolygon = bg::model::polygon<BPoint, false>;
-using BMulti = bg::model::multi_polygon<BPolygon>;
+using BCcwPolygon = bg::model::polygon<BPoint, false>;
+using BMulti = bg::model::multi_polygon<BCcwPolygon>;
 
-Point2 startOf(const DesignElement *e)
+Point2 triStartOf(const DesignElement *e)
 {
     Point2 p;
     elemStart(e, &p);
@@ -46,7 +46,7 @@ std::vector<Point2> starts(const DesignElement *chain)
 {
     std::vector<Point2> pts;
     for (const DesignElement *e = chain; e != nullptr; e = e->next)
-        pts.push_back(startOf(e));
+        pts.push_back(triStartOf(e));
     return pts;
 }
 
@@ -111,9 +111,9 @@ Panel makePanel(std::vector<Point2> outline, std::vector<std::vector<Point2>> wi
     return panel;
 }
 
-BPolygon toBoost(const Panel &panel)
+BCcwPolygon triToBoost(const Panel &panel)
 {
-    BPolygon poly;
+    BCcwPolygon poly;
     for (const Point2 &p : panel.outline)
         bg::append(poly.outer(), BPoint(p.x, p.y));
     for (const std::vector<Point2> &w : panel.windows) {
@@ -136,7 +136,7 @@ void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, cons
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(t.list.size(), pts.size() - 2);
-    BPolygon poly = toBoost(panel);
+    BCcwPolygon poly = triToBoost(panel);
     double total = 0, panelArea = bg::area(poly);
     for (const auto &tri : t.list) {
         for (int32_t i : tri)
@@ -147,7 +147,7 @@ void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, cons
         total += area;
         if (area <= 1e-9)
             continue;
-        BPolygon tp;
+        BCcwPolygon tp;
         for (const Point2 *p : {&a, &b, &c})
             bg::append(tp.outer(), BPoint(p->x, p->y));
         bg::correct(tp);
@@ -310,7 +310,7 @@ void expectTinyTriangulates(const std::vector<Point2> &pts, const std::string &w
     Triangles t = triangulate(pts);
     ASSERT_EQ(t.list.size(), pts.size() - 2);
     Panel panel{pts, {}, nullptr, 0};
-    BPolygon poly = toBoost(panel);
+    BCcwPolygon poly = triToBoost(panel);
     double polygonArea = bg::area(poly), total = 0;
     for (const auto &tri : t.list) {
         const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
@@ -319,7 +319,7 @@ void expectTinyTriangulates(const std::vector<Point2> &pts, const std::string &w
         total += area;
         if (area <= 1e-9 * polygonArea)
             continue;
-        BPolygon tp;
+        BCcwPolygon tp;
         for (const Point2 *p : {&a, &b, &c})
             bg::append(tp.outer(), BPoint(p->x, p->y));
         bg::correct(tp);

@@ -411,3 +411,6 @@ TEST(DimImport, AngularRightAngle)
 }
 
 }  // namespace
+
+// The unity build compiles the next test file after this one.
+#undef EXPECT_PT

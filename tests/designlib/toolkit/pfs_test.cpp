@@ -31,7 +31,7 @@ const char kMounts[] = "36 25 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n
 const char* const kVariables[] = {"PFS_DEBUG", "JQ_TMP", "WORK",     "WORK_URL", "AA",
                                   "BB",        "C",      "NOPE_DEV", "Disk"};
 
-std::string captured;
+std::string pfsCaptured;
 int CaptureOutput(const char* format, ...)
 {
     char line[4096];
@@ -39,7 +39,7 @@ int CaptureOutput(const char* format, ...)
     va_start(args, format);
     int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    captured += line;
+    pfsCaptured += line;
     return length;
 }
 
@@ -57,7 +57,7 @@ protected:
         char name[1536];
         ASSERT_EQ(pfsMachineName(name, sizeof name), 1);
         machine_ = name;
-        captured.clear();
+        pfsCaptured.clear();
     }
     void TearDown() override
     {
@@ -181,10 +181,10 @@ TEST_F(Pfs, KindNamesAndSplitDebugLine)
     std::unique_ptr<SplitPath> split(new SplitPath);
     ASSERT_EQ(pfsResolveSplitPath(split.get(), "\\\\srv\\share\\f.txt", 0, 0, 1), 0);
     EXPECT_EQ(pfsDebugLevel(), 3);
-    EXPECT_EQ(captured, "split \\\\srv\\share\\f.txt = srv + share + nodir + f.txt = UNC\n");
-    captured.clear();
+    EXPECT_EQ(pfsCaptured, "split \\\\srv\\share\\f.txt = srv + share + nodir + f.txt = UNC\n");
+    pfsCaptured.clear();
     pfsSplitPath("x", split.get(), 0);
-    EXPECT_EQ(captured, "split x = nohost + nodev + nodir + x = REL\n");
+    EXPECT_EQ(pfsCaptured, "split x = nohost + nodev + nodir + x = REL\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -429,18 +429,18 @@ TEST_F(Pfs, FindFileDebugLineAndHook)
     pfsSetDebugOutput(CaptureOutput);
     char result[64];
     PFS_find_file(result, sizeof result, "/nonexistent-pfs/x", nullptr);
-    EXPECT_EQ(captured, "PFS_find_file /nonexistent-pfs/x  = /nonexistent-pfs/x \n");
-    captured.clear();
+    EXPECT_EQ(pfsCaptured, "PFS_find_file /nonexistent-pfs/x  = /nonexistent-pfs/x \n");
+    pfsCaptured.clear();
     MakeDirSpec(result, sizeof result, "/tmp/d");
-    EXPECT_EQ(captured, "MakeDirSpec /tmp/d /tmp/d/\n");
+    EXPECT_EQ(pfsCaptured, "MakeDirSpec /tmp/d /tmp/d/\n");
 
     setenv("PFS_DEBUG", "2", 1);
     pfsResetForTest();
     pfsSetDebugOutput(CaptureOutput);
-    captured.clear();
+    pfsCaptured.clear();
     char local[64];
     PFSToLocalName(local, sizeof local, "../x/y", "/p/q/r/");
-    EXPECT_EQ(captured, "PFSToLocalName ../x/y /p/q/r/ -> /p/q/x/y\n");
+    EXPECT_EQ(pfsCaptured, "PFSToLocalName ../x/y /p/q/r/ -> /p/q/x/y\n");
 
     static int hookCalls;
     hookCalls = 0;

@@ -25,7 +25,7 @@ namespace {
 using namespace standin;
 
 template <class Suite>
-const Suite* SuiteOf(Host& host, const char* name, int32_t version)
+const Suite* DocumentSuiteOf(Host& host, const char* name, int32_t version)
 {
     return static_cast<const Suite*>(host.FindSuite(name, version));
 }
@@ -96,17 +96,17 @@ TEST(DocumentModel, HandlesMustNameARecordInUse)
 TEST(DocumentSuites, AnswersOverTheCurrentDocument)
 {
     Host host;
-    auto* art = SuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
-    auto* layers = SuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
-    auto* style = SuiteOf<AIArtStyleSuite>(host, kAIArtStyleSuite, 1005);
-    auto* paths = SuiteOf<AIPathSuite>(host, kAIPathSuite, 1009);
-    auto* pathStyle = SuiteOf<AIPathStyleSuite>(host, kAIPathStyleSuite, 1011);
-    auto* patterns = SuiteOf<AIPatternSuite>(host, kAIPatternSuite, 1008);
-    auto* placed = SuiteOf<AIPlacedSuite>(host, kAIPlacedSuite, 1006);
-    auto* plugins = SuiteOf<AIPluginGroupSuite>(host, kAIPluginGroupSuite, 1004);
-    auto* symbols = SuiteOf<AISymbolSuite>(host, kAISymbolSuite, 1005);
-    auto* envelopes = SuiteOf<AIEnvelopeSuite>(host, kAIEnvelopeSuite, 1001);
-    auto* strings = SuiteOf<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
+    auto* art = DocumentSuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* layers = DocumentSuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* style = DocumentSuiteOf<AIArtStyleSuite>(host, kAIArtStyleSuite, 1005);
+    auto* paths = DocumentSuiteOf<AIPathSuite>(host, kAIPathSuite, 1009);
+    auto* pathStyle = DocumentSuiteOf<AIPathStyleSuite>(host, kAIPathStyleSuite, 1011);
+    auto* patterns = DocumentSuiteOf<AIPatternSuite>(host, kAIPatternSuite, 1008);
+    auto* placed = DocumentSuiteOf<AIPlacedSuite>(host, kAIPlacedSuite, 1006);
+    auto* plugins = DocumentSuiteOf<AIPluginGroupSuite>(host, kAIPluginGroupSuite, 1004);
+    auto* symbols = DocumentSuiteOf<AISymbolSuite>(host, kAISymbolSuite, 1005);
+    auto* envelopes = DocumentSuiteOf<AIEnvelopeSuite>(host, kAIEnvelopeSuite, 1001);
+    auto* strings = DocumentSuiteOf<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
     for (const void* suite : {static_cast<const void*>(art), static_cast<const void*>(layers),
                               static_cast<const void*>(style), static_cast<const void*>(paths),
                               static_cast<const void*>(pathStyle), static_cast<const void*>(patterns),
@@ -209,9 +209,9 @@ TEST(DocumentSuites, AnswersOverTheCurrentDocument)
 TEST(DocumentSuites, HandlesOutsideTheCurrentDocumentAreErrors)
 {
     Host host;
-    auto* art = SuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
-    auto* layers = SuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
-    auto* document = SuiteOf<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
+    auto* art = DocumentSuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* layers = DocumentSuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* document = DocumentSuiteOf<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
     AILayerHandle layer = nullptr;
     EXPECT_EQ(kAINoDocumentError, layers->GetFirstLayer(&layer));
     AIFilePath file;
