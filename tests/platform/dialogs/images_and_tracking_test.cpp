@@ -79,7 +79,7 @@ Event Read(ADMTrackerRef tracker)
     return {t->GetAction(tracker), p.h, p.v, t->GetModifiers(tracker)};
 }
 
-const void* sSlots[11];
+const void* sImageSuiteSlots[11];
 
 class ImagesAndTrackingTest : public ::testing::Test {
 protected:
@@ -90,8 +90,8 @@ protected:
             {kADMDrawerSuite, 7}, {kADMIconSuite, 2},     {kADMImageSuite, 2},       {kADMItemSuite, 9},
             {kADMListSuite, 4},   {kADMNotifierSuite, 2}, {kADMTrackerSuite, 2}};
         for (size_t i = 0; i < 11; ++i) {
-            ASSERT_EQ(0, host.AcquireSuite(suites[i].first, suites[i].second, &sSlots[i]));
-            ASSERT_TRUE(ADMKit_BindSuite(suites[i].first, &sSlots[i]));
+            ASSERT_EQ(0, host.AcquireSuite(suites[i].first, suites[i].second, &sImageSuiteSlots[i]));
+            ASSERT_TRUE(ADMKit_BindSuite(suites[i].first, &sImageSuiteSlots[i]));
         }
         manager().SetFailureHandler([this](const std::string& what) { failures.push_back(what); });
         palette.Create(nullptr, "Canvas", 16100, 3, 0);
@@ -101,7 +101,7 @@ protected:
     void TearDown() override
     {
         palette.Destroy();
-        for (const void*& slot : sSlots)
+        for (const void*& slot : sImageSuiteSlots)
             slot = nullptr;
     }
     standin::DialogManager& manager() { return standin::Dialogs(host); }

@@ -5,6 +5,8 @@
  */
 #include "plugins/boxtoolkit/geometry/PathPieces.h"
 
+#include "anchor_points.h"
+
 #include <boost/geometry.hpp>
 #include <gtest/gtest.h>
 
@@ -14,15 +16,9 @@
 
 namespace {
 
-BezPoint P(double x, double y)
-{
-    return BezPoint{x, y};
-}
-
-PathAnchor Corner(float x, float y)
-{
-    return PathAnchor{{x, y}, {x, y}, {x, y}, true};
-}
+using geometry_test::Corner;
+using geometry_test::Near;
+using geometry_test::P;
 
 PathAnchor Smooth(Point2 p, Point2 in, Point2 out)
 {
@@ -34,11 +30,6 @@ PieceList Pieces(const std::vector<PathAnchor>& anchors, bool closed = false)
     PieceList list;
     EXPECT_TRUE(AnchorsToPieces(anchors.data(), (int)anchors.size(), closed, list));
     return list;
-}
-
-bool Near(BezPoint a, BezPoint b, double tolerance)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
 }
 
 bool Contains(const PointList& points, BezPoint p, double tolerance)

@@ -4,21 +4,17 @@
  */
 #include "plugins/boxtoolkit/geometry/TrimExtend.h"
 
+#include "anchor_points.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
 
-BezPoint P(double x, double y)
-{
-    return BezPoint{x, y};
-}
-
-PathAnchor Corner(float x, float y)
-{
-    return PathAnchor{{x, y}, {x, y}, {x, y}, true};
-}
+using geometry_test::Corner;
+using geometry_test::Near;
+using geometry_test::P;
 
 AnchorPath Line(std::initializer_list<Point2> points)
 {
@@ -34,11 +30,6 @@ PieceList Boundary(std::initializer_list<Point2> points)
     AnchorPath path = Line(points);
     EXPECT_TRUE(PathToPieces(path, list));
     return list;
-}
-
-bool Near(BezPoint a, BezPoint b, double tolerance)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
 }
 
 void DeCasteljau(const BezPoint* c, double t, BezPoint* left, BezPoint* right)
