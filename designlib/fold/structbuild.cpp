@@ -555,24 +555,29 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         }
     }
 
-    // Holes: smaller loops inside a larger one.
+    // Holes: smaller loops inside a larger one. The loops do not change
+    // while they are sorted, so their boxes are taken once.
+    std::vector<std::pair<Contour *, BBox>> boxes;
+    for (Contour *c = loops; c != nullptr; c = c->next)
+        boxes.push_back({c, chainBox(c->elements)});
+    auto size = [](const BBox &b) { return (b.xmax - b.xmin) + (b.ymax - b.ymin); };
     bool moved = true;
     while (moved) {
         moved = false;
-        for (Contour *o = loops; o != nullptr && !moved; o = o->next) {
-            BBox ob = chainBox(o->elements);
-            for (Contour *f = loops; f != nullptr; f = f->next) {
-                if (f == o)
-                    continue;
-                BBox fb = chainBox(f->elements);
-                if (!boxesOverlap(ob, fb, 0) ||
-                    !((fb.xmax - fb.xmin) + (fb.ymax - fb.ymin) < (ob.xmax - ob.xmin) + (ob.ymax - ob.ymin)))
+        for (size_t i = 0; i < boxes.size() && !moved; i++) {
+            Contour *o = boxes[i].first;
+            const BBox ob = boxes[i].second;
+            for (size_t j = 0; j < boxes.size(); j++) {
+                Contour *f = boxes[j].first;
+                const BBox &fb = boxes[j].second;
+                if (f == o || !boxesOverlap(ob, fb, 0) || !(size(fb) < size(ob)))
                     continue;
                 if (classify(chainMid(f->elements), o) != 1)
                     continue;
                 contourUnlink(f, &loops);
                 f->next = nullptr;
                 contourAppend(f, &holes);
+                boxes.erase(boxes.begin() + static_cast<long>(j));
                 moved = true;
                 break;
             }

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "designlib/core/isect.h"
@@ -316,23 +318,106 @@ std::vector<DesignElement *> treeLinesNear(LayerNode *root, const Segment *seg, 
     return out;
 }
 
-bool boxesNear(const Segment *a, const Segment *b, float margin)
-{
-    BBox ba, bb;
-    geomSegBBox(a, &ba);
-    geomSegBBox(b, &bb);
-    return ba.xmin - margin <= bb.xmax && bb.xmin - margin <= ba.xmax && ba.ymin - margin <= bb.ymax &&
-           bb.ymin - margin <= ba.ymax;
-}
-
 bool straight(const DesignElement *e)
 {
     return isLine(e) && e->line.seg.radius < 0.0f;
 }
 
+// ---- Crease index ------------------------------------------------------------------
+
+// The creases of one pass in a grid of cells, so that a crease meets only
+// the creases whose boxes come near it, in list order (by a position that
+// pieces split off in the pass take between their neighbours).
+class CreaseIndex {
+public:
+    explicit CreaseIndex(DesignElement *list)
+    {
+        double position = 0;
+        for (DesignElement *e = list; e != nullptr; e = e->next)
+            if (isLine(e))
+                add(e, position++);
+    }
+    void add(DesignElement *e, double position)
+    {
+        order_[e] = position;
+        update(e);
+    }
+    // Registers the crease's present box (after it grew).
+    void update(DesignElement *e)
+    {
+        BBox b;
+        geomSegBBox(&e->line.seg, &b);
+        long x0, y0, x1, y1;
+        cells(b, 0, &x0, &y0, &x1, &y1);
+        for (long x = x0; x <= x1; x++)
+            for (long y = y0; y <= y1; y++)
+                grid_[key(x, y)].push_back(e);
+    }
+    void remove(DesignElement *e) { order_.erase(e); }
+    double position(DesignElement *e) const
+    {
+        auto it = order_.find(e);
+        return it == order_.end() ? -1 : it->second;
+    }
+    // Creases (still indexed) whose boxes come within margin of the box and
+    // whose position lies after the given one, in list order.
+    std::vector<DesignElement *> near(const BBox &box, float margin, double after) const
+    {
+        long x0, y0, x1, y1;
+        cells(box, margin, &x0, &y0, &x1, &y1);
+        std::vector<std::pair<double, DesignElement *>> found;
+        for (long x = x0; x <= x1; x++)
+            for (long y = y0; y <= y1; y++) {
+                auto cell = grid_.find(key(x, y));
+                if (cell == grid_.end())
+                    continue;
+                for (DesignElement *e : cell->second) {
+                    auto it = order_.find(e);
+                    if (it == order_.end() || !(it->second > after))
+                        continue;
+                    BBox b;
+                    geomSegBBox(&e->line.seg, &b);
+                    if (b.xmin - margin <= box.xmax && box.xmin - margin <= b.xmax &&
+                        b.ymin - margin <= box.ymax && box.ymin - margin <= b.ymax)
+                        found.push_back({it->second, e});
+                }
+            }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        std::vector<DesignElement *> out;
+        out.reserve(found.size());
+        for (auto &f : found)
+            out.push_back(f.second);
+        return out;
+    }
+
+private:
+    static constexpr float kCell = 16.0f;
+    static uint64_t key(long x, long y)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    }
+    static void cells(const BBox &b, float margin, long *x0, long *y0, long *x1, long *y1)
+    {
+        *x0 = static_cast<long>(std::floor((b.xmin - margin) / kCell));
+        *y0 = static_cast<long>(std::floor((b.ymin - margin) / kCell));
+        *x1 = static_cast<long>(std::floor((b.xmax + margin) / kCell));
+        *y1 = static_cast<long>(std::floor((b.ymax + margin) / kCell));
+    }
+    std::unordered_map<uint64_t, std::vector<DesignElement *>> grid_;
+    std::unordered_map<DesignElement *, double> order_;
+};
+
+BBox segBox(const Segment *s)
+{
+    BBox b;
+    geomSegBBox(s, &b);
+    return b;
+}
+
 // ---- Joining -------------------------------------------------------------------------
 
-bool tryJoin(LayerNode *root, DesignElement *creases, DesignElement *a, DesignElement *b)
+bool tryJoin(LayerNode *root, const CreaseIndex &index, DesignElement *a, DesignElement *b)
 {
     Segment *sa = &a->line.seg;
     Segment *sb = &b->line.seg;
@@ -373,8 +458,13 @@ bool tryJoin(LayerNode *root, DesignElement *creases, DesignElement *a, DesignEl
                 covering.push_back(o);
         }
     }
-    for (DesignElement *c = creases; !blocked && c != nullptr; c = c->next) {
-        if (c == a || c == b || !isLine(c) || !boxesNear(&g, &c->line.seg, 1.5f))
+    std::vector<DesignElement *> others;
+    if (!blocked)
+        others = index.near(segBox(&g), 1.5f, -1.0);
+    for (DesignElement *c : others) {
+        if (blocked)
+            break;
+        if (c == a || c == b)
             continue;
         int n = 0;
         Point2 p1, p2;
@@ -399,21 +489,30 @@ bool tryJoin(LayerNode *root, DesignElement *creases, DesignElement *a, DesignEl
 
 void joinCreases(LayerNode *root, DesignElement **creases)
 {
+    CreaseIndex index(*creases);
+    std::vector<DesignElement *> joined;  // freed when the pass is over
     for (DesignElement *a = *creases; a != nullptr; a = a->next) {
         if (!straight(a))
             continue;
-        DesignElement *b = a->next;
-        while (b != nullptr) {
-            DesignElement *next = b->next;
-            if (straight(b) && boxesNear(&a->line.seg, &b->line.seg, 10.01f) &&
-                tryJoin(root, *creases, a, b)) {
+        bool again = true;
+        while (again) {
+            // Only creases whose boxes come within the longest gap of A can
+            // join it; after a join A is compared again with all after it.
+            again = false;
+            for (DesignElement *b : index.near(segBox(&a->line.seg), 10.01f, index.position(a))) {
+                if (!straight(b) || !tryJoin(root, index, a, b))
+                    continue;
                 elemUnlink(b, creases);
-                elemFree(&b);
-                next = a->next;  // compare A again with every crease after it
+                index.remove(b);
+                joined.push_back(b);
+                index.update(a);
+                again = true;
+                break;
             }
-            b = next;
         }
     }
+    for (DesignElement *b : joined)
+        elemFree(&b);
 }
 
 // ---- Extension ----------------------------------------------------------------------
@@ -436,7 +535,7 @@ void nearestEnd(const Point2 *p, const Point2 *q, float *best, Point2 *where, bo
     }
 }
 
-void extendCrease(LayerNode *root, DesignElement *creases, DesignElement *z, float e)
+void extendCrease(LayerNode *root, CreaseIndex &index, DesignElement *z, float e)
 {
     float j = e + 0.005f;
     Segment *sz = &z->line.seg;
@@ -473,8 +572,8 @@ void extendCrease(LayerNode *root, DesignElement *creases, DesignElement *z, flo
             }
         }
     }
-    for (DesignElement *o = creases; o != nullptr; o = o->next) {
-        if (o == z || !isLine(o) || !boxesNear(sz, &o->line.seg, j))
+    for (DesignElement *o : index.near(segBox(sz), j, -1.0)) {
+        if (o == z)
             continue;
         int count = 0;
         Point2 p1, p2;
@@ -593,11 +692,19 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
 {
     bool split = false;
     IsectState *st = isectState();
+    CreaseIndex index(creases);
+    // A piece split off takes a position between its crease and the next.
+    auto splitIndexed = [&index](DesignElement *e, const Point2 *p) {
+        double here = index.position(e);
+        double next = e->next != nullptr ? index.position(e->next) : here + 1;
+        splitAt(e, p);
+        index.add(e->next, (here + next) / 2);
+    };
     for (DesignElement *a = creases; a != nullptr; a = a->next) {
         if (!isLine(a) || a->lineType == 1)
             continue;
-        for (DesignElement *b = a->next; b != nullptr; b = b->next) {
-            if (!isLine(b) || b->lineType == 1 || !boxesNear(&a->line.seg, &b->line.seg, 1.0f))
+        for (DesignElement *b : index.near(segBox(&a->line.seg), 1.0f, index.position(a))) {
+            if (b->lineType == 1)
                 continue;
             int count = 0;
             Point2 p1, p2;
@@ -608,13 +715,11 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
             float la = a->line.seg.length, lb = b->line.seg.length;
             float ma = std::fmin(k, la / 4), mb = std::fmin(k, lb / 4);
             if (along > ma && along < la - ma) {
-                splitAt(a, &pa);
+                splitIndexed(a, &pa);
                 split = true;
-                if (b == a->next)
-                    b = b->next;  // skip the piece just made; it follows in the outer loop
             }
             if (bAlong > mb && bAlong < lb - mb) {
-                splitAt(b, &pb);
+                splitIndexed(b, &pb);
                 split = true;
             }
         }
@@ -635,7 +740,7 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
                 if (settings != nullptr && mm > settings->closeGapsUpTo)
                     mm = settings->closeGapsUpTo;
                 if (along > mm && along < la - mm && cAlong > -mm && cAlong < c->line.seg.length + mm) {
-                    splitAt(a, &pa);
+                    splitIndexed(a, &pa);
                     split = true;
                     again = true;  // go on with the first part
                     break;
@@ -822,9 +927,14 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
         state->extendCreases = extend;
 
     joinCreases(root, &w.creases);
-    for (DesignElement *z = w.creases; z != nullptr; z = z->next)
-        if (isLine(z))
-            extendCrease(root, w.creases, z, extend);
+    {
+        CreaseIndex index(w.creases);
+        for (DesignElement *z = w.creases; z != nullptr; z = z->next)
+            if (isLine(z)) {
+                extendCrease(root, index, z, extend);
+                index.update(z);
+            }
+    }
     float k = settings != nullptr ? std::fmax(0.25f, extend / 2) : 4.0f;
     while (splitPass(root, w.creases, k, settings)) {}
     addSubLayer(root, w.creases, "CREASES");
