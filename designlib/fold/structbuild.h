@@ -1,0 +1,52 @@
+// The fold structure build: reads the board, builds the structure layer,
+// finds the outline of the design in its cut lines (closing small gaps,
+// marking the others, separating pieces) and hands the single piece to the
+// per-piece build. Every check of the outline is a result code; the places
+// of the problems come back as three lists of marker elements.
+#pragma once
+
+#include <cstdint>
+
+#include "designlib/core/elem.h"
+#include "designlib/doc/contour.h"
+#include "designlib/doc/layer.h"
+#include "designlib/fold/folddoc.h"
+#include "designlib/fold/foldrec.h"
+
+enum {
+    FSTRUCT_OK = 0,
+    FSTRUCT_NO_PIECE = 6,
+    FSTRUCT_OUTLINE_GAPS = 10,
+    FSTRUCT_LOOSE_CUTS = 11,
+    FSTRUCT_SEVERAL_PIECES = 12
+};
+
+// Builds the fold structures of the design into the fold document. Returns
+// the first structure, or null with *code set; the marker lists receive
+// the dangling cut lines and crease copies (rest, may be null), the closed
+// gaps (type-2 circles) and the gaps too wide to close (type-3 circles), in
+// the design's own coordinates. After a code nothing built is kept but the
+// markers.
+FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int keepNames, int32_t strict,
+                            int32_t analyse, const GapSettings *settings, int32_t *code,
+                            DesignElement **restMarkers, DesignElement **closedGaps, DesignElement **openGaps,
+                            uint8_t *hasCreases, int32_t *reserved);
+
+// The pieces of the structure layer *layer (piece records: outline, face
+// and outside layer), null when it holds no usable cut line. Sets *code to
+// 10 or 11 (strict only) for outline faults, appends markers to *markers.
+// With one piece (or analyse 0) that piece's face layer is *layer itself.
+FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer, int32_t analyse,
+                             int32_t strict, const GapSettings *settings, uint8_t *hasCreases, int32_t *code,
+                             DesignElement **markers);
+
+// An open chain inside loop F with an end on piece S (F itself or the last
+// piece of a walk); with holes given it must also touch a hole. Unlinked
+// from *open, turned to start on S, its tree freed; null when none.
+Contour *loopFindInnerChain(Contour *loop, Contour *piece, Contour *holes, Contour **open);
+// Splits loop F along chain W (which starts on F), walking on through holes
+// and further open chains until the walk comes back to F. Returns whether
+// it split; on failure F is unchanged and the pieces go back where they
+// came from.
+bool loopSplitByChain(Contour *loop, Contour *chain, Contour **loops, Contour **holes, Contour **open,
+                      Contour **used);

@@ -1,0 +1,52 @@
+// The structure layer of a fold build: a copy of the design's drawing, seen
+// through the build's view transform, reduced to the lines that matter for
+// folding, with its creases named, numbered, joined, extended to the cut
+// lines and split at their crossings so that every crease later separates
+// exactly two panels. Also the engine's line list, the crease-gap markers
+// and the marker circles the build shows problems with.
+//
+// The crease-gap markers and the line list are module statics of the fold
+// engine: not re-entrant.
+#pragma once
+
+#include "designlib/core/elem.h"
+#include "designlib/core/geom.h"
+#include "designlib/doc/filter.h"
+#include "designlib/doc/layer.h"
+#include "designlib/fold/folddoc.h"
+
+// Builds the structure layer of the design's layer and returns its root
+// (owned by the caller). Settings may be null: the gap display distance is
+// then 5 and the extension and closing distances come from "FOLDA.EXTCR"
+// and "FOLDA.FIXGAP" (1.5875 when missing or 0). With keepNames set, the
+// fold state's crease-name list receives one text per crease piece in
+// numbering order and its variables source becomes the design.
+LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *document,
+                                   const QueryFilter *filter, const GapSettings *settings,
+                                   const AffineXform *view, int keepNames);
+
+// Copies of every line/arc and Bezier below the layer whose layer type is in
+// "0..2,19,100.." and line type in "1..6,8..9,15,206,223,224".
+DesignElement *fstructCollectLines(Design *design, LayerNode *layer);
+
+// 0.014 times the larger side of the layer's box (0 for a null layer).
+float fstructMarkerRadius(const LayerNode *layer);
+// Turns a line/arc element into a full counter-clockwise circle of the
+// radius around its midpoint, starting and ending at its lowest point.
+void elemMakeMarkerCircle(DesignElement *element, float radius);
+
+// The shared identity; never mirrors (returns false).
+bool fstructIdentityTransform(Design *design, AffineXform *xform);
+// The identity, mirrored in x (a = -1) when the design's "SIDE" is
+// negative; returns whether it mirrored. A null design gives the identity.
+bool fstructViewTransform(Design *design, AffineXform *xform);
+
+// The crease-gap markers of the last structure layer built (owned by the
+// module, replaced by every call of fstructCollectStructure).
+DesignElement *fstructCreaseGapMarkers(void);
+// The engine's line list (owned by the module).
+DesignElement *fstructLineList(void);
+// Replaces the engine's line list (the module takes the list).
+void fstructSetLineList(DesignElement *list);
+// Frees both module lists.
+void fstructReleaseModuleLists(void);
