@@ -722,12 +722,21 @@ int32_t DialogManager::DrawerTextWidth(const AdmDrawer* drawer, const char* host
     return TextWidth(drawer->font, FromHost(hostText));
 }
 
-void DialogManager::DrawerClear(AdmDrawer* drawer, const ADMRect& rect)
+// What every drawer call records first: its kind, the item and row it drew
+// in, and the drawer's colour (a call that paints in another says so).
+static DrawRecord RecordFor(const AdmDrawer* drawer, DrawRecord::Kind kind)
 {
     DrawRecord record;
-    record.kind = DrawRecord::kClear;
+    record.kind = kind;
     record.itemID = drawer->item->id;
     record.entryIndex = drawer->entryIndex;
+    record.colour = drawer->colour;
+    return record;
+}
+
+void DialogManager::DrawerClear(AdmDrawer* drawer, const ADMRect& rect)
+{
+    DrawRecord record = RecordFor(drawer, DrawRecord::kClear);
     record.rect = rect;
     record.colour = Rgb16(kFace);
     drawRecords_.push_back(record);
@@ -736,12 +745,8 @@ void DialogManager::DrawerClear(AdmDrawer* drawer, const ADMRect& rect)
 
 void DialogManager::DrawerFill(AdmDrawer* drawer, const ADMRect& rect)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kFill;
-    record.itemID = drawer->item->id;
-    record.entryIndex = drawer->entryIndex;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kFill);
     record.rect = rect;
-    record.colour = drawer->colour;
     drawRecords_.push_back(record);
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
@@ -767,12 +772,8 @@ void DialogManager::DrawerSetColourIndex(AdmDrawer* drawer, int32_t colour)
 
 void DialogManager::DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint point)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kText;
-    record.itemID = drawer->item->id;
-    record.entryIndex = drawer->entryIndex;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kText);
     record.from = point;
-    record.colour = drawer->colour;
     record.text = FromHost(hostText);
     record.width = TextWidth(drawer->font, record.text);
     drawRecords_.push_back(record);
@@ -782,12 +783,8 @@ void DialogManager::DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint
 
 void DialogManager::DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const char* hostText)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kTextInBox;
-    record.itemID = drawer->item->id;
-    record.entryIndex = drawer->entryIndex;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kTextInBox);
     record.rect = box;
-    record.colour = drawer->colour;
     record.text = FromHost(hostText);
     record.width = TextWidth(drawer->font, record.text);
     drawRecords_.push_back(record);
@@ -804,13 +801,9 @@ void DialogManager::DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const
 
 void DialogManager::DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kLine;
-    record.itemID = drawer->item->id;
-    record.entryIndex = drawer->entryIndex;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kLine);
     record.from = start;
     record.to = end;
-    record.colour = drawer->colour;
     drawRecords_.push_back(record);
     cairo_t* cr = drawer->cr;
     SetColour(cr, drawer->colour);
@@ -830,12 +823,8 @@ void DialogManager::DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end)
 
 void DialogManager::DrawerFrame(AdmDrawer* drawer, const ADMRect& rect)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kFrame;
-    record.itemID = drawer->item->id;
-    record.entryIndex = drawer->entryIndex;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kFrame);
     record.rect = rect;
-    record.colour = drawer->colour;
     drawRecords_.push_back(record);
     int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0)
@@ -854,9 +843,7 @@ void DialogManager::DrawerFrame(AdmDrawer* drawer, const ADMRect& rect)
 
 void DialogManager::DrawerImage(AdmDrawer* drawer, const AdmImage& image, ADMPoint topLeft)
 {
-    DrawRecord record;
-    record.kind = DrawRecord::kImage;
-    record.itemID = drawer->item->id;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kImage);
     auto clamp16 = [](long v) {
         return static_cast<int16_t>(std::max<long>(INT16_MIN, std::min<long>(INT16_MAX, v)));
     };
