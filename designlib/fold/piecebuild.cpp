@@ -589,13 +589,21 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
         }
     foldSortFolds(1, &s->folds);
     s->foldsSorted = 1;
+    // The default fold lies on the piece's own outline, drawn whichever way
+    // round the designer drew it (and mirrored in a view from the back): its
+    // panel A is searched like the outline's, a clockwise walk being the
+    // same piece seen from the other side. Searched as a crease, the
+    // clockwise walk would only stand in as a fallback panel, the
+    // counter-clockwise one from the other end would be dropped as its
+    // duplicate and the merge would leave no panel.
+    int mode = noCreases ? FACE_MODE_OUTLINE : FACE_MODE_FOLD;
     FoldLine *next;
     for (FoldLine *f = s->folds; f != nullptr; f = next) {
         next = f->next;
         Point2 middle = {f->middle[0], f->middle[1]};
         if (f->panelA == nullptr) {
             Point2 a = {f->start[0], f->start[1]}, b = {f->end[0], f->end[1]};
-            faceFindPanel(document, design, pieceLayer, s, &a, &b, &middle, FACE_MODE_FOLD, &failed, &other);
+            faceFindPanel(document, design, pieceLayer, s, &a, &b, &middle, mode, &failed, &other);
         }
         if (f->panelB == nullptr) {
             Point2 a = {f->start[0], f->start[1]}, b = {f->end[0], f->end[1]};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -156,6 +157,60 @@ TEST_F(PieceBuildTest, NoCreasesGiveOneOpenFoldOnTheRightmostSegment)
     EXPECT_EQ(f->panelB, nullptr);
     EXPECT_EQ(s->basePanel, s->panels);
     EXPECT_TRUE(s->noCreases);
+}
+
+TEST_F(PieceBuildTest, OutlineDrawnEitherWayBuildsTheSamePanels)
+{
+    // A mirrored view of a design sees its outline clockwise: the panels
+    // must not depend on which way the cuts were drawn.
+    struct Case {
+        const char *name;
+        int shape;  // 0 carton of two panels, 1 rectangle, 2 full circle
+        int panels;
+        int folds;
+        std::vector<float> areas;  // by size
+        float tolerance;
+    } cases[] = {
+        {"one crease", 0, 2, 1, {2000, 3000}, 0.01f},
+        {"no creases", 1, 1, 1, {5000}, 0.01f},
+        // One element: its hinge has no length to head along.
+        {"full circle", 2, 1, 1, {1963.5f}, 2.0f},
+    };
+    for (const Case &c : cases) {
+        for (bool clockwise : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clockwise ? ", clockwise" : ", counter-clockwise"));
+            DesignElement *list = c.shape == 0   ? piecefix::cartonPiece({40, 60}, 50)
+                                  : c.shape == 1 ? piecefix::rectangle(0, 0, 100, 50)
+                                                 : layerfix::arc(50, 50, 25, -1.57079633f, 6.28318531f);
+            if (clockwise)
+                elemReverseList(&list);
+            FoldStructure *s = build(list);
+            ASSERT_NE(s, nullptr) << code;
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(s->panelCount, c.panels);
+            EXPECT_EQ(s->foldCount, c.folds);
+            std::vector<float> areas;
+            for (FoldPanel *p = s->panels; p != nullptr; p = p->next) {
+                // Every panel outline runs counter-clockwise, whatever the drawing.
+                EXPECT_GT(chainSignedArea(p->outline), 0);
+                areas.push_back(std::fabs(chainSignedArea(p->outline)));
+            }
+            std::sort(areas.begin(), areas.end());
+            ASSERT_EQ(areas.size(), c.areas.size());
+            for (size_t i = 0; i < areas.size(); i++)
+                EXPECT_NEAR(areas[i], c.areas[i], c.tolerance) << i;
+            FoldLine *f = s->folds;
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->panelA != nullptr, true);
+            bool crease = c.shape == 0;
+            EXPECT_EQ(f->panelB != nullptr, crease);
+            EXPECT_EQ(f->open, crease ? 0 : 1);
+            if (!crease) {
+                EXPECT_EQ(s->basePanel, s->panels);
+            }
+            nodeFreeTree(&piece);
+        }
+    }
 }
 
 TEST_F(PieceBuildTest, ShortCreasesMakeNoFold)

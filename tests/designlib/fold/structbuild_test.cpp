@@ -240,13 +240,13 @@ TEST_F(StructBuildTest, OvershootingCornerBuilds)
 
 TEST_F(StructBuildTest, MirroredDesignKeepsMarkersInItsCoordinates)
 {
-    // Drawn clockwise, so that the mirrored view sees it counter-clockwise
-    // as the per-piece build's panel search expects.
-    add(line(0, 0, 0, 50, 100, 1));
-    add(line(0, 50, 100, 50, 101, 1));
-    add(line(100, 50, 100, 0, 102, 1));
-    add(line(100, 0, 50, 0, 103, 1));
-    add(line(49, 0, 0, 0, 104, 1));
+    // Drawn counter-clockwise like any design: the mirrored view sees it
+    // clockwise.
+    add(line(0, 0, 49, 0, 100, 1));
+    add(line(50, 0, 100, 0, 101, 1));
+    add(line(100, 0, 100, 50, 102, 1));
+    add(line(100, 50, 0, 50, 103, 1));
+    add(line(0, 50, 0, 0, 104, 1));
     dvarSetNumber(design, "SIDE", -1);
     FoldStructure *s = build();
     ASSERT_NE(s, nullptr) << code;
