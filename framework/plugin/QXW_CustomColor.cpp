@@ -10,21 +10,21 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_UnicodeString.h"
 
-QXW_AICustomColorHandle::QXW_AICustomColorHandle(QXW_CustomColorSpec& spec) : fHandle(nullptr), fError(1)
+QXW_AICustomColorHandle::QXW_AICustomColorHandle(QXW_CustomColorSpec& colour) : fHandle(nullptr), fError(1)
 {
-    spec.handle = nullptr;
+    colour.handle = nullptr;
     if (!sAICustomColor)
         return;
-    AICustomColor color{spec.kind,          spec.components[0], spec.components[1],
-                        spec.components[2], spec.components[3], spec.flag};
+    AICustomColor color{colour.kind,          colour.components[0], colour.components[1],
+                        colour.components[2], colour.components[3], colour.flag};
     // The name must end inside its field, whatever the caller left there.
-    char name[sizeof spec.name];
-    memcpy(name, spec.name, sizeof name);
+    char name[sizeof colour.name];
+    memcpy(name, colour.name, sizeof name);
     name[sizeof name - 1] = '\0';
     fError = sAICustomColor->NewCustomColor(&color, name, &fHandle);
     if (fError)
         fHandle = nullptr;
-    spec.handle = fHandle;
+    colour.handle = fHandle;
 }
 
 QXW_AICustomColorHandle::QXW_AICustomColorHandle(const char* name) : fHandle(nullptr), fError(1)

@@ -26,7 +26,7 @@ struct QXW_CustomColorSpec {
 class QXW_AICustomColorHandle {
 public:
     // Makes the colour from the description and stores the handle back into it.
-    explicit QXW_AICustomColorHandle(QXW_CustomColorSpec& spec);
+    explicit QXW_AICustomColorHandle(QXW_CustomColorSpec& colour);
     // Finds the document's colour of that name (0 when there is none).
     explicit QXW_AICustomColorHandle(const char* name);
     virtual ~QXW_AICustomColorHandle() {}

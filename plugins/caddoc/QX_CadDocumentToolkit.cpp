@@ -59,12 +59,12 @@ ASErr QX_CadDocument::GetOrCreateCustomColor(float red, float green, float blue,
     if (converted)
         return converted;
 
-    QXW_CustomColorSpec spec{};
-    spec.kind = kAICustomFourColor;
-    memcpy(spec.components, cmyk, sizeof cmyk);
-    spec.flag = 1;
-    sysUtf8CopyCut(spec.name, sizeof spec.name, name);
-    QXW_AICustomColorHandle made(spec);
+    QXW_CustomColorSpec colour{};
+    colour.kind = kAICustomFourColor;
+    memcpy(colour.components, cmyk, sizeof cmyk);
+    colour.flag = 1;
+    sysUtf8CopyCut(colour.name, sizeof colour.name, name);
+    QXW_AICustomColorHandle made(colour);
     if (!made.GetHandle())
         return 1;
     *color = made.GetHandle();
