@@ -416,14 +416,14 @@ TEST_F(PieceBuildTest, CreaseEndsBridgeToNearCuts)
 
 TEST_F(PieceBuildTest, FoldsSortByOrderThenOpenLast)
 {
-    struct Spec {
+    struct FoldEntry {
         int order;
         bool open;
         float length;
     };
     struct Case {
         const char *what;
-        std::vector<Spec> folds;
+        std::vector<FoldEntry> folds;
         std::vector<int> expected;  // indices into folds
     } cases[] = {
         {"orders 3, 1, 2", {{3, false, 10}, {1, false, 10}, {2, false, 10}}, {1, 2, 0}},
@@ -434,7 +434,7 @@ TEST_F(PieceBuildTest, FoldsSortByOrderThenOpenLast)
     for (const Case &c : cases) {
         std::vector<FoldLine *> made;
         FoldLine *head = nullptr, **tail = &head;
-        for (const Spec &sp : c.folds) {
+        for (const FoldEntry &sp : c.folds) {
             FoldLine *f = foldLineNew();
             f->order = static_cast<int16_t>(sp.order);
             f->open = sp.open;
