@@ -1,0 +1,82 @@
+// The fold interface: the one door through which the plug-ins use the fold
+// engine. A caller opens a box design file into a FoldSession, builds and
+// checks its fold structure, picks the base panel, folds, and fetches each
+// panel as triangles, once placed in 3D and once flat. Angles are degrees
+// here and radians inside the engine; lengths are design millimetres.
+//
+// Sessions share the engine's module statics (last build, line list, pools):
+// use them one after another on one thread, never interleaved.
+#pragma once
+
+#include <cstdint>
+
+#include "designlib/boxfile/dsgnopen.h"
+#include "designlib/boxfile/dsgnread.h"
+#include "designlib/core/elem.h"
+#include "designlib/doc/layer.h"
+#include "designlib/fold/folddoc.h"
+#include "designlib/fold/foldrec.h"
+
+// One open design with its fold structure. The caller owns the record and
+// brackets its use with foldInit and foldCleanup.
+struct FoldSession {
+    DesignReader reader;       // its built Design is taken over by design
+    Design *design;            // the design opened by foldOpen, or null
+    Design *foldDesign;        // the fold document, made on first need
+    FoldStructure *structure;  // first structure of the last foldCompute, or null
+    int32_t reserved;
+    int32_t basePanelChosen;  // set by the first foldBasePanel
+    FoldSettings settings;    // the design's FOLDA view settings
+    DesignElement *walkList;  // the box toolkit's element walk
+    DesignElement *walkCursor;
+    // Markers left by the build: [0] rest markers (loose cuts, offending
+    // creases), [1] circles of closed gaps, [2] circles of gaps left open.
+    DesignElement *resultLists[3];
+};
+
+// One panel as triangles. Both arrays come from malloc and belong to the
+// caller, who returns them with foldFreePanelGeometry.
+struct PanelGeometry {
+    int32_t pointCount;
+    int32_t triangleCount;
+    float *points;       // pointCount x (x, y, z)
+    int32_t *triangles;  // triangleCount x three 0-based indices into points
+};
+
+// Engine settings, one per process. With foldStrictChecks at 0 loose cut
+// lines are forgiven and creases crossing panels are not checked.
+extern int32_t foldStrictChecks;  // 1 at start
+extern float foldShowGapsUpTo;    // 3.175 at start
+
+int foldInit(FoldSession *s);
+// 1 when the design was opened with the box design file key, else 0 (the
+// session then holds no design and stays valid for foldCleanup).
+int foldOpen(FoldSession *s, const char *key, const char *path);
+// 0 when the fold structure was built, else a fold check code (1, 6, 8, 9,
+// 10, 11, 12).
+int foldCompute(FoldSession *s);
+int foldPanelCount(FoldSession *s);
+// 1-based base panel, 0 when none: chosen from the design's fold settings
+// on the first call, reported from the structure afterwards.
+int foldBasePanel(FoldSession *s);
+// Makes panel n (1-based) the base and folds the structure from it. 1 when
+// done; 0 with no structure or n outside 1..foldPanelCount.
+int foldFromPanel(FoldSession *s, int n);
+void foldSetAllAngles(FoldSession *s, float degrees);
+// Panel n placed in 3D (placed non-zero) or flat and mirrored in x; both
+// list the same points in the same order with the same triangles. Returns
+// the triangle count; 0 with a cleared record when there is no such panel.
+int foldGetPanelGeometry(FoldSession *s, int n, int placed, PanelGeometry *out);
+void foldFreePanelGeometry(FoldSession *s, PanelGeometry *geometry);
+void foldCleanup(FoldSession *s);
+
+// 1 only when both "FOLDA.FIXGAP" and "FOLDA.EXTCR" were present; writes the
+// distances used (1.5625 and 8 for missing ones) to both pointers and into
+// the fold state, making the fold document when it is missing.
+int foldReadGapSettings(FoldSession *s, float *closeGaps, float *extendCreases);
+// Stores the angle (radians); a reversed fold stores it negated, and 0 as
+// -0.0000001 so that it still counts as reversed.
+void foldSetAngle(FoldLine *fold, float radians);
+// Deletes from *markers every circle that repeats one of list (same centre,
+// radius within 0.01).
+void foldDropDuplicateArcs(DesignElement *list, DesignElement **markers);
