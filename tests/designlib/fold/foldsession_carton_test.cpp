@@ -16,6 +16,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/foldiface.h"
+#include "support/box_file_builder.h"
 #include "support/carton_designs.h"
 #include "support/temp_dir.h"
 
@@ -371,6 +372,8 @@ TEST_F(FoldSessionCartons, DoneWhenTable)
 {
     cartons::TrayOptions window;
     window.window = true;
+    cartons::TrayOptions reversed;
+    reversed.reversedFront = true;
     cartons::ManyUpOptions six;
     const double s60 = 30 * std::sin(M_PI / 3);  // 25.981
     const std::vector<CornerCheck> trayCorners = {
@@ -406,6 +409,15 @@ TEST_F(FoldSessionCartons, DoneWhenTable)
          90,
          false,
          {{30, -25, 30, 0, 25}, {70, -25, 70, 0, 25}, {70, -15, 70, 0, 15}, {30, -15, 30, 0, 15}}},
+        // A crease of line type 8 folds its wall the other way: down.
+        {"tray with a reversed front crease",
+         cartons::trayDesign(reversed),
+         FoldSteps::FrontAt90,
+         0,
+         5,
+         90,
+         false,
+         {{0, -30, 0, 0, -30}, {100, -30, 100, 0, -30}, {130, 0, 100, 0, 30}}},
         {"six trays in one layer", cartons::manyUpDesign(six), FoldSteps::None, 12, 0, 90, false, {}},
     };
     for (const DoneCase& c : cases)
@@ -432,6 +444,51 @@ TEST_F(FoldSessionCartons, DISABLED_FiveRepeatsOutsideTheItemFilterFoldAsOneTray
                false,
                {{0, -30, 0, 0, 30}, {100, 90, 100, 60, 30}, {-30, 60, 0, 60, 30}, {130, 0, 100, 0, 30}}};
     runDoneCase(c, path("repeats.box"));
+}
+
+// A crease that reaches far out of the die (a damaged or hostile file) must
+// give a result code in time, like any other design: the crease passes
+// must not spend work or memory in proportion to the crease's length.
+void runFarCrease(const std::string& file, float farX)
+{
+    testsupport::BoxFileBuilder b;
+    b.ItemNumber(100);
+    b.BeginGroup("TRAY");
+    b.LineType(2);
+    b.Move(0, 30);
+    b.Line(farX, 30);
+    b.LineType(1);
+    b.Move(0, 0);
+    b.Line(100, 0);
+    b.Line(100, 60);
+    b.Line(0, 60);
+    b.Line(0, 0);
+    b.EndGroup();
+    testsupport::WriteFile(file, b.Finish());
+    Session session;
+    ASSERT_EQ(1, foldOpen(session.get(), BOX_DESIGN_KEY, file.c_str()));
+    int code = foldCompute(session.get());
+    EXPECT_TRUE(code == 0 || code == 1 || code == 8 || code == 10 || code == 11) << code;
+    if (code == 0) {
+        EXPECT_GE(foldPanelCount(session.get()), 1);
+    }
+}
+
+TEST_F(FoldSessionCartons, FarReachingCreaseGivesACodeInTime)
+{
+    runFarCrease(path("far.box"), 1e6f);
+}
+
+// Disabled while it fails: the crease grid of the crease passes fills every
+// 16 mm cell a crease's box covers, so a crease 10^9 long takes minutes and
+// gigabytes (killed after 2 minutes at 7 GB), and at 10^22 the cell numbers
+// overflow their integer conversion (undefined behaviour).
+TEST_F(FoldSessionCartons, DISABLED_FarReachingCreaseOfAnySizeGivesACodeInTime)
+{
+    for (float farX : {1e9f, 1e22f}) {
+        SCOPED_TRACE(farX);
+        runFarCrease(path("far.box"), farX);
+    }
 }
 
 // ---- Recompute in one session ----
