@@ -9,6 +9,7 @@
 // Callers: the fold engine's panel outlines and the offsetter's assembly.
 #include "designlib/fold/contourwalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -26,20 +27,64 @@
 
 // ---- Walk state ----------------------------------------------------------------------
 
+// The neighbour cache in the order of how far along one direction each
+// element's box begins, with a range-maximum over where the boxes end: a
+// straight piece heading that way reaches its cached elements nearest first
+// and stops at the first one beyond its nearest crossing.
+struct ProbeOrder {
+    unsigned generation;  // of the cache it sorts; 0 when unused
+    unsigned lastUse;
+    Point2 dir;
+    std::vector<int> item;     // cache positions, by low
+    std::vector<float> low;    // where each box begins along dir, ascending
+    std::vector<float> high;   // and where it ends
+    std::vector<float> reach;  // range maxima of high (a heap over the positions)
+    size_t leaves;
+};
+
+// Boxes of the cached elements, in cache order, a grid of cells over them,
+// and a few sorted orders (a walk keeps coming back to the same few
+// directions).
+struct ProbeIndex {
+    unsigned generation;  // of the cache the boxes belong to; 0 before any
+    std::vector<const DesignElement *> item;
+    std::vector<BBox> box;
+    std::vector<uint8_t> open;  // guides: no box
+    std::vector<int> openItems;
+    float extent;  // largest coordinate magnitude of the boxes
+    BBox bounds;   // of all the boxes
+    int columns, rows;
+    float cellWidth, cellHeight;
+    std::vector<int> cellStart;  // per cell (one more at the end): where its entries begin
+    std::vector<int> cellItem;   // cache positions whose boxes meet each cell, cell by cell
+    std::vector<unsigned> seen;  // per cache position: the last gathering that took it
+    unsigned gathering;
+    unsigned uses;
+    ProbeOrder orders[4];
+};
+
 // Everything one walk works on. traceContour makes one on its stack and hands
 // it to every step, so one walk never sees another's cache, chain or hits.
 struct TraceWalk {
     LayerScope scope;
     QueryFilter filter;
-    DesignElement *cache;  // neighbour cache: copies of the elements near the piece
-    BBox window;           // what the cache covers
-    BBox gatherBox;        // what the last gather asked for
+    DesignElement *cache;      // neighbour cache: copies of the elements near the piece
+    BBox window;               // what the cache covers
+    unsigned cacheGeneration;  // changes whenever the cache does
+    ProbeIndex probeIndex;     // its boxes and sorted orders, built when a probe asks
+    BBox gatherBox;            // what the last gather asked for
     // The walked chain, its tail, and its pieces by the 0.01 grid cell of
     // their start, so that appending and the repetition test do not rescan
     // the chain (a walk round an outline of many thousand pieces stays linear).
     DesignElement *chain;
     DesignElement *chainTail;
     std::unordered_map<uint64_t, std::vector<DesignElement *>> byStart;
+    // The walked pieces in order and, for the detour test (once it is
+    // asked), by the kWalkedCell cells their boxes meet.
+    std::vector<DesignElement *> walked;
+    std::unordered_map<uint64_t, std::vector<int>> walkedCells;
+    size_t walkedIndexed;
+    int detourSeq;  // position of detourPiece among the walked pieces
     int mode;
     int side;
     float startAngle;
@@ -58,6 +103,7 @@ struct TraceWalk {
 // what the last walk reports (its failure, its side for traceCurvature).
 static RecordPool s_hitPool = RECORD_POOL_OF(TraceHit, next);
 static int s_stepCap = TRACE_STEP_CAP_DEFAULT;
+static bool s_indexed = true;
 static int s_failure = TRACE_FAIL_NONE;
 static int s_lastSide = 0;
 
@@ -107,6 +153,11 @@ static void chainReset(TraceWalk *w);
 void traceSetStepCap(int cap)
 {
     s_stepCap = cap > 0 ? cap : TRACE_STEP_CAP_DEFAULT;
+}
+
+void traceSetIndexed(bool on)
+{
+    s_indexed = on;
 }
 
 int traceLastFailure(void)
@@ -276,6 +327,7 @@ static void chainAppend(TraceWalk *w, DesignElement *piece)
     else
         w->chainTail->next = piece;
     w->chainTail = piece;
+    w->walked.push_back(piece);
 }
 
 static void chainIndex(TraceWalk *w, DesignElement *piece)
@@ -297,6 +349,10 @@ static void chainReset(TraceWalk *w)
     w->chain = nullptr;
     w->chainTail = nullptr;
     w->byStart.clear();
+    w->walked.clear();
+    w->walkedCells.clear();
+    w->walkedIndexed = 0;
+    w->detourSeq = -1;
 }
 
 // ---- Neighbour cache -----------------------------------------------------------------
@@ -305,6 +361,7 @@ static void freeCache(TraceWalk *w)
 {
     elemFreeList(&w->cache);
     geomBBoxEmpty(&w->window);
+    w->cacheGeneration++;
 }
 
 static bool boxInside(const BBox *inner, const BBox *outer)
@@ -403,23 +460,77 @@ struct Crossing {
     float alongB;
 };
 
+// Cell size (mm) of the walked pieces' index.
+static const float kWalkedCell = 8.0f;
+// Chains shorter than this are gone over whole.
+static const size_t kWalkedIndexMin = 48;
+
+static long walkedCellOf(float v)
+{
+    return static_cast<long>(std::floor(v / kWalkedCell));
+}
+
+// Files the pieces walked since the last call by the cells their boxes
+// (grown by the on-piece tolerance) meet.
+static void indexWalked(TraceWalk *w)
+{
+    for (; w->walkedIndexed < w->walked.size(); w->walkedIndexed++) {
+        const DesignElement *e = w->walked[w->walkedIndexed];
+        if (e->kind != ELEM_LINE)
+            continue;
+        const Segment *seg = &e->line.seg;
+        BBox b;
+        if (seg->radius > 0.0f) {
+            b.xmin = seg->centre.x - seg->radius;
+            b.xmax = seg->centre.x + seg->radius;
+            b.ymin = seg->centre.y - seg->radius;
+            b.ymax = seg->centre.y + seg->radius;
+        } else {
+            geomBBoxOfPoints(&seg->start, &seg->end, &b);
+        }
+        float grow = 2.0f * kTol;
+        for (long cx = walkedCellOf(b.xmin - grow); cx <= walkedCellOf(b.xmax + grow); cx++)
+            for (long cy = walkedCellOf(b.ymin - grow); cy <= walkedCellOf(b.ymax + grow); cy++)
+                w->walkedCells[cellKey(cx, cy)].push_back(static_cast<int>(w->walkedIndexed));
+    }
+}
+
 // A walked line/arc on which a detour-circle crossing lies: the detour's own
 // starting piece up to the near distance beyond the detour start, or any
-// piece walked before it.
-static bool onWalkedChain(const TraceWalk *w, const Point2 *p)
+// piece walked before it. A long chain is looked up by cells rather than
+// gone over from its start at every crossing of every detour circle.
+static bool onWalkedChain(TraceWalk *w, const Point2 *p)
 {
-    for (DesignElement *e = w->chain; e != nullptr; e = e->next) {
-        if (e == w->detourPiece) {
-            Point2 foot;
-            float along, offset, startAlong, startOffset;
-            geomProject(p, &e->line.seg, &foot, &along, &offset);
-            geomProject(&w->detourPoint, &e->line.seg, &foot, &startAlong, &startOffset);
-            return std::fabs(offset) < kTol && along >= -kTol && along <= startAlong + w->near;
+    if (!s_indexed || w->walked.size() < kWalkedIndexMin) {
+        for (DesignElement *e = w->chain; e != nullptr; e = e->next) {
+            if (e == w->detourPiece) {
+                Point2 foot;
+                float along, offset, startAlong, startOffset;
+                geomProject(p, &e->line.seg, &foot, &along, &offset);
+                geomProject(&w->detourPoint, &e->line.seg, &foot, &startAlong, &startOffset);
+                return std::fabs(offset) < kTol && along >= -kTol && along <= startAlong + w->near;
+            }
+            if (e->kind == ELEM_LINE && pointOnSeg(p, &e->line.seg))
+                return true;
         }
-        if (e->kind == ELEM_LINE && pointOnSeg(p, &e->line.seg))
-            return true;
+        return false;
     }
-    return false;
+    indexWalked(w);
+    int limit =
+        w->detourPiece != nullptr && w->detourSeq >= 0 ? w->detourSeq : static_cast<int>(w->walked.size());
+    auto cell = w->walkedCells.find(cellKey(walkedCellOf(p->x), walkedCellOf(p->y)));
+    if (cell != w->walkedCells.end())
+        for (int i : cell->second)
+            if (i < limit && pointOnSeg(p, &w->walked[static_cast<size_t>(i)]->line.seg))
+                return true;
+    if (w->detourPiece == nullptr || w->detourSeq < 0)
+        return false;
+    const DesignElement *e = w->detourPiece;
+    Point2 foot;
+    float along, offset, startAlong, startOffset;
+    geomProject(p, &e->line.seg, &foot, &along, &offset);
+    geomProject(&w->detourPoint, &e->line.seg, &foot, &startAlong, &startOffset);
+    return std::fabs(offset) < kTol && along >= -kTol && along <= startAlong + w->near;
 }
 
 static void traceRecordHit(TraceWalk *w, const DesignElement *piece, const Segment *pieceSegment,
@@ -554,14 +665,16 @@ static void runOpen(const Segment *a, bool aUnbounded, const Segment *b, bool bU
     isectComputeOpen();
 }
 
-static void probeOne(TraceWalk *w, const DesignElement *piece, const Segment *a, bool aFull,
-                     const DesignElement *cached, float tolerance)
+// The crossings of the piece (Segment a) with one cached element (its
+// Segment in *bOut), as traceRecordHit takes them; touches nothing of the
+// walk but the shared intersection state.
+static int probeCrossings(const TraceWalk *w, const DesignElement *piece, const Segment *a,
+                          const DesignElement *cached, float tolerance, Segment *bOut, Crossing *xs)
 {
-    Segment b;
+    Segment &b = *bOut;
     pieceSeg(cached, &b);
     bool aGuide = isGuide(piece), bGuide = isGuide(cached);
     bool aBounded = !aGuide, bBounded = !bGuide;
-    Crossing xs[8];
     int count = 0;
     bool searchEnded = false;
     bool identical = false;
@@ -575,7 +688,7 @@ static void probeOne(TraceWalk *w, const DesignElement *piece, const Segment *a,
         identical = true;
         searchEnded = true;
     } else if (a->length < kTol || b.length < kTol) {
-        return;
+        return 0;
     } else if (aGuide || bGuide) {
         runOpen(a, !aBounded, &b, !bBounded);
         takeIsect(xs, &count);
@@ -708,8 +821,397 @@ static void probeOne(TraceWalk *w, const DesignElement *piece, const Segment *a,
             if (bBounded)
                 xs[i].alongB = std::fmin(std::fmax(xs[i].alongB, 0.0f), b.length);
         }
-        traceRecordHit(w, piece, a, aFull, cached, &b, &xs[i]);
     }
+    return count;
+}
+
+static void probeOne(TraceWalk *w, const DesignElement *piece, const Segment *a, bool aFull,
+                     const DesignElement *cached, float tolerance)
+{
+    Segment b;
+    Crossing xs[8];
+    int count = probeCrossings(w, piece, a, cached, tolerance, &b, xs);
+    for (int i = 0; i < count; i++)
+        traceRecordHit(w, piece, a, aFull, cached, &b, &xs[i]);
+}
+
+// ---- Nearest-first probe ---------------------------------------------------------------
+// A straight piece along a long line (an outline edge with many creases
+// ending on it) has a cache of every element along that line, and a walk
+// round such an outline takes a step at each of them: probing the whole
+// cache at every step grows with the square of the line's elements. Only the
+// crossings nearest along the piece survive a probe, so the elements are
+// probed nearest first and those that cannot come near enough are left out;
+// the survivors are then recorded in cache order, which gives exactly the
+// hits, nearest distance and crossing point the full probe gives.
+
+// Caches smaller than this are probed whole.
+static const size_t kIndexedCacheMin = 24;
+// Two directions this close share a sorted order (the slack covers it).
+static const float kOrderDirSlack = 0.0001f;
+
+// The grid has at most this many cells a side, none smaller than the minimum
+// (mm); a probe whose box meets at most kGridProbeCells cells takes its
+// elements from the grid, a longer one goes nearest first along its way.
+static const int kGridSide = 64;
+static const float kGridCellMin = 0.5f;
+static const int kGridProbeCells = 12;
+
+static int cellClamp(float v, int count)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= static_cast<float>(count - 1))
+        return count - 1;
+    return static_cast<int>(v);
+}
+
+static void cellRange(const ProbeIndex *ix, const BBox *b, int *c0, int *r0, int *c1, int *r1)
+{
+    *c0 = cellClamp((b->xmin - ix->bounds.xmin) / ix->cellWidth, ix->columns);
+    *c1 = cellClamp((b->xmax - ix->bounds.xmin) / ix->cellWidth, ix->columns);
+    *r0 = cellClamp((b->ymin - ix->bounds.ymin) / ix->cellHeight, ix->rows);
+    *r1 = cellClamp((b->ymax - ix->bounds.ymin) / ix->cellHeight, ix->rows);
+}
+
+static bool boxesMeet(const BBox *a, const BBox *b)
+{
+    return a->xmin <= b->xmax && b->xmin <= a->xmax && a->ymin <= b->ymax && b->ymin <= a->ymax;
+}
+
+static void indexBoxes(TraceWalk *w)
+{
+    ProbeIndex *ix = &w->probeIndex;
+    ix->generation = w->cacheGeneration;
+    ix->item.clear();
+    ix->box.clear();
+    ix->open.clear();
+    ix->extent = 0.0f;
+    for (const DesignElement *c = w->cache; c != nullptr; c = c->next) {
+        BBox b;
+        bool open = isGuide(c);
+        if (!open) {
+            const Segment *seg = &c->line.seg;
+            if (seg->radius > 0.0f) {
+                // The whole circle: never smaller than the arc's own box.
+                b.xmin = seg->centre.x - seg->radius;
+                b.xmax = seg->centre.x + seg->radius;
+                b.ymin = seg->centre.y - seg->radius;
+                b.ymax = seg->centre.y + seg->radius;
+            } else {
+                geomBBoxOfPoints(&seg->start, &seg->end, &b);
+            }
+            float m = std::fmax(std::fmax(std::fabs(b.xmin), std::fabs(b.xmax)),
+                                std::fmax(std::fabs(b.ymin), std::fabs(b.ymax)));
+            ix->extent = std::fmax(ix->extent, m);
+        } else {
+            geomBBoxEmpty(&b);
+        }
+        ix->item.push_back(c);
+        ix->box.push_back(b);
+        ix->open.push_back(open ? 1 : 0);
+    }
+    for (ProbeOrder &o : ix->orders)
+        o.generation = 0;
+    ix->openItems.clear();
+    geomBBoxEmpty(&ix->bounds);
+    for (size_t i = 0; i < ix->item.size(); i++) {
+        if (ix->open[i])
+            ix->openItems.push_back(static_cast<int>(i));
+        else
+            geomBBoxUnion(&ix->box[i], &ix->bounds);
+    }
+    ix->seen.assign(ix->item.size(), 0);
+    ix->gathering = 0;
+    ix->columns = ix->rows = 0;
+    if (ix->item.size() < kIndexedCacheMin || ix->bounds.xmin >= GEOM_BBOX_EMPTY_TEST)
+        return;
+    // About two cells an element, shaped like the boxes' bounds.
+    float width = std::fmax(ix->bounds.xmax - ix->bounds.xmin, kGridCellMin);
+    float height = std::fmax(ix->bounds.ymax - ix->bounds.ymin, kGridCellMin);
+    float cellCount = 2.0f * static_cast<float>(ix->item.size());
+    float side = std::sqrt(width * height / cellCount);
+    ix->columns = std::max(1, std::min(kGridSide, static_cast<int>(width / std::fmax(side, kGridCellMin))));
+    ix->rows = std::max(1, std::min(kGridSide, static_cast<int>(height / std::fmax(side, kGridCellMin))));
+    ix->cellWidth = width / static_cast<float>(ix->columns);
+    ix->cellHeight = height / static_cast<float>(ix->rows);
+    size_t cells = static_cast<size_t>(ix->columns) * static_cast<size_t>(ix->rows);
+    ix->cellStart.assign(cells + 1, 0);
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t i = 0; i < ix->item.size(); i++) {
+            if (ix->open[i])
+                continue;
+            int c0, r0, c1, r1;
+            cellRange(ix, &ix->box[i], &c0, &r0, &c1, &r1);
+            for (int r = r0; r <= r1; r++)
+                for (int c = c0; c <= c1; c++) {
+                    size_t cell =
+                        static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
+                    if (pass == 0)
+                        ix->cellStart[cell + 1]++;
+                    else
+                        ix->cellItem[static_cast<size_t>(ix->cellStart[cell]++)] = static_cast<int>(i);
+                }
+        }
+        if (pass == 0) {
+            for (size_t c = 0; c < cells; c++)
+                ix->cellStart[c + 1] += ix->cellStart[c];
+            ix->cellItem.resize(static_cast<size_t>(ix->cellStart[cells]));
+        } else {
+            // Filling moved each start onto the next cell's: move them back.
+            for (size_t c = cells; c > 0; c--)
+                ix->cellStart[c] = ix->cellStart[c - 1];
+            ix->cellStart[0] = 0;
+        }
+    }
+}
+
+static void buildOrder(const ProbeIndex *ix, const Point2 *dir, ProbeOrder *o)
+{
+    size_t n = ix->item.size();
+    std::vector<std::pair<float, int>> keyed(n);
+    std::vector<float> highOf(n);
+    for (size_t i = 0; i < n; i++) {
+        float lo = -1e30f, hi = 1e30f;
+        if (!ix->open[i]) {
+            const BBox *b = &ix->box[i];
+            lo =
+                (dir->x >= 0.0f ? b->xmin : b->xmax) * dir->x + (dir->y >= 0.0f ? b->ymin : b->ymax) * dir->y;
+            hi =
+                (dir->x >= 0.0f ? b->xmax : b->xmin) * dir->x + (dir->y >= 0.0f ? b->ymax : b->ymin) * dir->y;
+        }
+        keyed[i] = {lo, static_cast<int>(i)};
+        highOf[i] = hi;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    o->generation = ix->generation;
+    o->dir = *dir;
+    o->item.resize(n);
+    o->low.resize(n);
+    o->high.resize(n);
+    for (size_t k = 0; k < n; k++) {
+        o->item[k] = keyed[k].second;
+        o->low[k] = keyed[k].first;
+        o->high[k] = highOf[keyed[k].second];
+    }
+    o->leaves = 1;
+    while (o->leaves < n)
+        o->leaves *= 2;
+    o->reach.assign(2 * o->leaves, -1e30f);
+    for (size_t k = 0; k < n; k++)
+        o->reach[o->leaves + k] = o->high[k];
+    for (size_t k = o->leaves - 1; k >= 1; k--)
+        o->reach[k] = std::fmax(o->reach[2 * k], o->reach[2 * k + 1]);
+}
+
+static ProbeOrder *orderFor(ProbeIndex *ix, const Point2 *dir)
+{
+    ProbeOrder *best = nullptr, *oldest = &ix->orders[0];
+    float bestDrift = kOrderDirSlack;
+    for (ProbeOrder &o : ix->orders) {
+        if (o.generation != ix->generation) {
+            if (oldest->generation == ix->generation)
+                oldest = &o;
+            continue;
+        }
+        float drift = std::fabs(o.dir.x - dir->x) + std::fabs(o.dir.y - dir->y);
+        if (drift <= bestDrift) {
+            bestDrift = drift;
+            best = &o;
+        }
+        if (oldest->generation == ix->generation && o.lastUse < oldest->lastUse)
+            oldest = &o;
+    }
+    if (best == nullptr) {
+        best = oldest;
+        buildOrder(ix, dir, best);
+    }
+    best->lastUse = ++ix->uses;
+    return best;
+}
+
+// Sorted positions below end whose boxes reach beyond limit, in sorted order.
+static void reachingBeyond(const ProbeOrder *o, size_t node, size_t from, size_t width, size_t end,
+                           float limit, std::vector<size_t> *out)
+{
+    if (from >= end || o->reach[node] <= limit)
+        return;
+    if (width == 1) {
+        out->push_back(from);
+        return;
+    }
+    reachingBeyond(o, 2 * node, from, width / 2, end, limit, out);
+    reachingBeyond(o, 2 * node + 1, from + width / 2, width / 2, end, limit, out);
+}
+
+// The probe of a line or arc piece that meets few cells of the grid: every
+// element that can cross it has a box within the slack of the piece's box,
+// and the others record nothing. Returns false, with nothing recorded, when
+// the piece is not short enough for it (or the cache too small).
+static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segment *a, bool full,
+                          float tolerance)
+{
+    if (piece->kind != ELEM_LINE)
+        return false;
+    ProbeIndex *ix = &w->probeIndex;
+    if (ix->generation != w->cacheGeneration)
+        indexBoxes(w);
+    if (ix->columns == 0)
+        return false;
+    BBox near;
+    if (a->radius > 0.0f) {
+        near.xmin = a->centre.x - a->radius;
+        near.xmax = a->centre.x + a->radius;
+        near.ymin = a->centre.y - a->radius;
+        near.ymax = a->centre.y + a->radius;
+    } else {
+        geomBBoxOfPoints(&a->start, &a->end, &near);
+    }
+    float extent = ix->extent + std::fmax(std::fmax(std::fabs(near.xmin), std::fabs(near.xmax)),
+                                          std::fmax(std::fabs(near.ymin), std::fabs(near.ymax)));
+    float slack = 2.0f * tolerance + 0.05f + 0.0002f * extent;
+    near.xmin -= slack;
+    near.ymin -= slack;
+    near.xmax += slack;
+    near.ymax += slack;
+    int c0, r0, c1, r1;
+    cellRange(ix, &near, &c0, &r0, &c1, &r1);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kGridProbeCells)
+        return false;
+    unsigned stamp = ++ix->gathering;
+    std::vector<int> found(ix->openItems);
+    for (int r = r0; r <= r1; r++)
+        for (int c = c0; c <= c1; c++) {
+            size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
+            for (int k = ix->cellStart[cell]; k < ix->cellStart[cell + 1]; k++) {
+                int i = ix->cellItem[static_cast<size_t>(k)];
+                size_t at = static_cast<size_t>(i);
+                if (ix->seen[at] == stamp || !boxesMeet(&ix->box[at], &near))
+                    continue;
+                ix->seen[at] = stamp;
+                found.push_back(i);
+            }
+        }
+    std::sort(found.begin(), found.end());
+    for (int i : found) {
+        Segment b;
+        Crossing xs[8];
+        const DesignElement *e = ix->item[static_cast<size_t>(i)];
+        int count = probeCrossings(w, piece, a, e, tolerance, &b, xs);
+        for (int j = 0; j < count; j++)
+            traceRecordHit(w, piece, a, full, e, &b, &xs[j]);
+    }
+    return true;
+}
+
+struct ProbedElement {
+    int position;  // in the cache
+    const DesignElement *element;
+    Segment seg;
+    int count;
+    Crossing xs[8];
+};
+
+// The probe of a straight piece, nearest first. Returns false, with nothing
+// recorded, when the piece or the cache does not suit it or when the hits
+// could depend on elements it left out; the caller then probes the whole
+// cache.
+static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Segment *a, float tolerance)
+{
+    if (piece->kind != ELEM_LINE || a->radius >= 0.0f || w->mode == 3 || a->length < 0.1f)
+        return false;
+    ProbeIndex *ix = &w->probeIndex;
+    if (ix->generation != w->cacheGeneration)
+        indexBoxes(w);
+    size_t n = ix->item.size();
+    if (n < kIndexedCacheMin)
+        return false;
+    // The direction geomProject and the intersections measure along with.
+    Point2 u = {(a->end.x - a->start.x) / a->length, (a->end.y - a->start.y) / a->length};
+    if (std::fabs(u.x * u.x + u.y * u.y - 1.0f) > 0.00001f)
+        return false;
+    ProbeOrder *o = orderFor(ix, &u);
+    // Every crossing lies within tolerance (a little more along the piece)
+    // of the crossed element's box; the slack adds float noise, the sorted
+    // direction's drift from u and a length not quite matching the ends.
+    float drift = std::fabs(u.x - o->dir.x) + std::fabs(u.y - o->dir.y);
+    float extent = ix->extent + std::fabs(a->start.x) + std::fabs(a->start.y);
+    float slack = 2.0f * tolerance + 0.05f + (drift + 0.0001f) * 2.0f * extent;
+    float base = a->start.x * o->dir.x + a->start.y * o->dir.y;
+    BBox near;
+    geomBBoxOfPoints(&a->start, &a->end, &near);
+    near.xmin -= slack;
+    near.ymin -= slack;
+    near.xmax += slack;
+    near.ymax += slack;
+    auto lowest = [&](size_t k) {
+        // The least distance along the piece a crossing with the element at
+        // sorted position k can be recorded at (distances are clamped to
+        // the piece).
+        float lb = o->low[k] - base - slack;
+        return std::fmin(std::fmax(lb, 0.0f), a->length);
+    };
+
+    std::vector<ProbedElement> probed;
+    float nearest = 1e30f;
+    auto probeAt = [&](size_t k) {
+        ProbedElement p;
+        p.position = o->item[k];
+        if (!ix->open[static_cast<size_t>(p.position)] &&
+            !boxesMeet(&ix->box[static_cast<size_t>(p.position)], &near))
+            return;
+        p.element = ix->item[p.position];
+        p.count = probeCrossings(w, piece, a, p.element, tolerance, &p.seg, p.xs);
+        for (int i = 0; i < p.count; i++)
+            if (p.xs[i].alongA > kTol)
+                nearest = std::fmin(nearest, p.xs[i].alongA);
+        probed.push_back(p);
+    };
+    // Elements whose boxes begin behind the start: only those reaching past
+    // it can cross the piece beyond where a crossing counts.
+    size_t ahead = static_cast<size_t>(std::upper_bound(o->low.begin(), o->low.end(), base + slack + kTol) -
+                                       o->low.begin());
+    std::vector<size_t> behind;
+    reachingBeyond(o, 1, 0, o->leaves, ahead, base - slack + kTol, &behind);
+    for (size_t k : behind)
+        probeAt(k);
+    size_t k = ahead;
+    for (; k < n && lowest(k) < nearest; k++)
+        probeAt(k);
+    // And those close enough behind the nearest to be recorded with it.
+    float limit = nearest < 1e29f ? nearest + 4.0f * kTol : 1e30f;
+    for (; k < n && lowest(k) < limit; k++)
+        probeAt(k);
+    std::sort(probed.begin(), probed.end(),
+              [](const ProbedElement &x, const ProbedElement &y) { return x.position < y.position; });
+    if (nearest < 1e29f) {
+        // In cache order the nearest crossing must drop every hit before it
+        // (they lie further than kTol beyond it); otherwise a left-out
+        // element might have kept one.
+        float before = 1e30f;
+        bool reached = false;
+        for (const ProbedElement &p : probed) {
+            for (int i = 0; i < p.count && !reached; i++) {
+                float c = p.xs[i].alongA;
+                if (c <= kTol)
+                    continue;
+                if (c == nearest)
+                    reached = true;
+                else
+                    before = std::fmin(before, c);
+            }
+            if (reached)
+                break;
+        }
+        if (before <= nearest + 4.0f * kTol)
+            return false;
+    }
+    for (const ProbedElement &p : probed)
+        for (int i = 0; i < p.count; i++) {
+            Crossing x = p.xs[i];
+            traceRecordHit(w, piece, a, false, p.element, &p.seg, &x);
+        }
+    return true;
 }
 
 static void traceProbe(TraceWalk *w, const DesignElement *piece, float tolerance)
@@ -719,6 +1221,9 @@ static void traceProbe(TraceWalk *w, const DesignElement *piece, float tolerance
     Segment a;
     pieceSeg(piece, &a);
     bool full = segIsFullCircle(&a, w->size) || (isGuide(piece) && piece->guide.type != 0);
+    if (s_indexed && (probeFromGrid(w, piece, &a, full, tolerance) ||
+                      (!full && probeNearestFirst(w, piece, &a, tolerance))))
+        return;
     for (DesignElement *c = w->cache; c != nullptr; c = c->next)
         probeOne(w, piece, &a, full, c, tolerance);
 }
@@ -872,9 +1377,7 @@ static DesignElement *makeDetourCircle(TraceWalk *w, const DesignElement *piece)
     // Restart the circle where it crosses the walked chain, searched from
     // the last walked piece backwards.
     int count = 0;
-    std::vector<DesignElement *> walked;
-    for (DesignElement *e = w->chain; e != nullptr; e = e->next)
-        walked.push_back(e);
+    const std::vector<DesignElement *> &walked = w->walked;
     for (size_t from = walked.size(); from > 0; from--) {
         DesignElement *e = walked[from - 1];
         if (e->kind != ELEM_LINE)
@@ -890,6 +1393,7 @@ static DesignElement *makeDetourCircle(TraceWalk *w, const DesignElement *piece)
         c->end = at;
         w->detourPoint = at;
         w->detourPiece = e;
+        w->detourSeq = static_cast<int>(from - 1);
         return circle;
     }
     elemFree(&circle);
@@ -1294,6 +1798,7 @@ static DesignElement *walkContour(TraceWalk *w, const LayerScope *scope, const Q
         filterInit(&w->filter);
     w->cache = nullptr;
     geomBBoxEmpty(&w->window);
+    w->cacheGeneration++;
     chainReset(w);
     w->mode = mode;
     w->side = side;

@@ -82,6 +82,10 @@ void traceGuideToLine(DesignElement **element);
 
 // Step cap of the walk (tests lower it); 0 restores the default.
 void traceSetStepCap(int cap);
+// Whether probes and the detour test use their indexes (the default) or go
+// over the whole neighbour cache and walked chain; both give the same walks
+// (tests compare them).
+void traceSetIndexed(bool on);
 // Records on the TraceHit free list (a diagnostic).
 int traceHitPoolCount(void);
 // TRACE_FAIL_ reason of the last walk (a diagnostic).

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -500,6 +502,88 @@ TEST(TraceContour, ElevenDetoursAroundAJunctionOfCircles)
             EXPECT_NEAR(walked.chain->line.seg.start.x, -5, 1e-4);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A box whose hinges are drawn as dashes 1 mm long with 1 mm gaps, crossed
+// by a crease, with slanted cuts, a rounded tab and a guide: the walks round it run along
+// edges that dozens of dashes end on, turn at crowded junctions and walk
+// chains of hundreds of pieces, so the probes and the detour test take their
+// indexed paths. Walks with the indexes and without must agree piece by
+// piece, bit for bit.
+std::vector<DesignElement *> dashedHingeBox(int hinges, bool slanted)
+{
+    float w = 10.0f * static_cast<float>(hinges + 1), h = 41.0f;
+    std::vector<DesignElement *> out = {line(0, 0, w, 0, 0, 1), line(w, 0, w, h, 0, 1),
+                                        line(w, h, 0, h, 0, 1), line(0, h, 0, 0, 0, 1),
+                                        line(0, 20.5f, w, 20.5f, 0, 2)};
+    for (int i = 1; i <= hinges; i++)
+        for (int j = 0; j < 20; j++) {
+            float x = 10.0f * static_cast<float>(i), y = 2.0f * static_cast<float>(j);
+            out.push_back(line(x, y, x, y + 1, 0, 2));
+        }
+    // Long slanted cuts across the bottom edge between hinges: a piece along
+    // the edge from a hinge meets one whose box begins behind its start.
+    for (float x : {55.0f, 105.0f, 155.0f})
+        if (slanted)
+            out.push_back(line(x - 14, -1, x + 14, 1, 0, 1));
+    out.push_back(arc(w, 30, 5, static_cast<float>(-M_PI_2), static_cast<float>(M_PI)));
+    out.push_back(guide(0, 35, 1, 0));
+    return out;
+}
+
+std::string walkText(const DesignElement *chain)
+{
+    std::string out;
+    char buf[160];
+    for (const DesignElement *e = chain; e != nullptr; e = e->next) {
+        const Segment &s = e->line.seg;
+        std::snprintf(buf, sizeof buf, "%a %a %a %a %a %a %a %d\n", s.start.x, s.start.y, s.end.x, s.end.y,
+                      s.radius, s.sweep, s.length, e->lineType);
+        out += buf;
+    }
+    return out;
+}
+
+TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
+{
+    struct Start {
+        Point2 at;
+        float angle;
+    } starts[] = {{{105, 10}, static_cast<float>(M_PI_2)},
+                  {{105, 10}, static_cast<float>(-M_PI_2)},
+                  {{100, 25}, static_cast<float>(M_PI_2)},
+                  {{155, 0}, 0.0f},
+                  {{155, 41}, static_cast<float>(M_PI)}};
+    size_t longest = 0;
+    int walks = 0;
+    for (bool slanted : {false, true}) {
+        Drawing d(dashedHingeBox(30, slanted));
+        for (const Start &st : starts)
+            for (float size : {0.013f, 0.127f, 0.8f, 1.5625f})
+                for (int side : {0, 1})
+                    for (int mode : {0, 3}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << (slanted ? "slanted cuts, " : "") << "start (" << st.at.x << ", "
+                                     << st.at.y << ") angle " << st.angle << " size " << size << " side "
+                                     << side << " mode " << mode);
+                        traceSetIndexed(false);
+                        ChainFree full{d.walk(st.at, st.angle, side, mode, size)};
+                        int fullFailure = traceLastFailure();
+                        traceSetIndexed(true);
+                        ChainFree indexed{d.walk(st.at, st.angle, side, mode, size)};
+                        EXPECT_EQ(traceLastFailure(), fullFailure);
+                        ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                        longest = std::max(longest, pieces(full.chain).size());
+                        walks += full.chain != nullptr ? 1 : 0;
+                    }
+    }
+    // The drawing is big enough for the indexed paths: long walks happen.
+    EXPECT_GT(longest, 150u);
+    EXPECT_GT(walks, 60);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/elemcurve.h"
+#include "designlib/doc/query.h"
 #include "designlib/fold/structlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
@@ -133,6 +134,68 @@ TEST_F(StructBuildTest, SmallGapIsClosedAndRinged)
     EXPECT_FLOAT_EQ(document->fold->closeGaps, 1.5625f);
 }
 
+// The outline analysis of the same rectangle files the closing line in the
+// structure layer as a cut layer "JOINLINES" (keyed after the outline's
+// last key, 104); the piece is the whole layer.
+TEST_F(StructBuildTest, SmallGapClosingLineIsAJoinLinesCutLayer)
+{
+    boxWithGap(1);
+    LayerNode *layer = fstructCollectStructure(design, design->root, document, nullptr, &gaps, nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    uint8_t creases = 0;
+    DesignElement *markers = nullptr;
+    code = 0;  // the analysis only ever sets a fault code
+    FoldPanel *pieces = fstructFindPieces(document, design, &layer, 1, 1, &gaps, &creases, &code, &markers);
+    EXPECT_EQ(code, 0);
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_EQ(pieces->next, nullptr);
+    EXPECT_EQ(pieces->faceLayer, layer);
+    ASSERT_EQ(count(markers), 1);
+    EXPECT_EQ(markers->lineType, 2);
+
+    LayerNode *joins = layerFind(nullptr, layer, "JOINLINES");
+    ASSERT_NE(joins, nullptr);
+    EXPECT_EQ(joins->lowKey, 105);
+    std::vector<Segment> joinLines;
+    ElementQuery *q = nullptr;
+    queryOpenLayer(joins, nullptr, 0.005f, xformIdentity(), &q);
+    ASSERT_NE(q, nullptr);
+    q->markerMode = 0;
+    DesignElement *e;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr)
+            continue;
+        EXPECT_EQ(e->lineType, 1);
+        EXPECT_EQ(e->line.penWeight, 2);
+        joinLines.push_back(e->line.seg);
+    }
+    ASSERT_EQ(joinLines.size(), 1u);
+    const Segment &j = joinLines[0];
+    EXPECT_LT(j.radius, 0.0f);
+    EXPECT_NEAR(std::fmin(j.start.x, j.end.x), 49, 0.01f);
+    EXPECT_NEAR(std::fmax(j.start.x, j.end.x), 50, 0.01f);
+    EXPECT_NEAR(j.start.y, 0, 0.01f);
+    EXPECT_NEAR(j.end.y, 0, 0.01f);
+
+    for (FoldPanel *p = pieces; p != nullptr; p = p->next) {
+        if (p->faceLayer == layer) {
+            p->faceLayer = nullptr;
+            p->outsideLayer = nullptr;
+        }
+    }
+    while (pieces != nullptr) {
+        FoldPanel *p = pieces;
+        pieces = p->next;
+        p->next = nullptr;
+        if (p->outsideLayer != p->faceLayer)
+            nodeFreeTree(&p->outsideLayer);
+        nodeFreeTree(&p->faceLayer);
+        foldPanelRelease(&p);
+    }
+    nodeFreeTree(&layer);
+    elemFreeList(&markers);
+}
+
 TEST_F(StructBuildTest, WideGapIsShownWithCodeTen)
 {
     boxWithGap(2);
@@ -171,6 +234,68 @@ TEST_F(StructBuildTest, SeveralOutlinesGiveCodeTwelve)
         EXPECT_EQ(build(), nullptr);
         EXPECT_EQ(code, 12);
         EXPECT_EQ(document->fold->structures, nullptr);
+    }
+}
+
+// The two splits of the cut lines have budgets (500 crossings for the first
+// split, 10,000 for the self-crossing test of each loop) that count only
+// hits cutting an element. A 100 x 100 outline of 6,000 lines meets itself
+// at 6,000 junctions, end to end, and its two left-hand corners overshoot by
+// 0.5 into crossings: the first split must still reach both corners (spent
+// on junctions, it would leave them crossed and the outline open), and the
+// self-crossing test must not take the junctions for crossings (its marked
+// pieces would drop the loop, leaving one piece beside a small box).
+TEST_F(StructBuildTest, SplitBudgetsCountCrossingsNotJunctions)
+{
+    struct Case {
+        const char *what;
+        bool besideBox;
+        int code;
+    } cases[] = {{"alone", false, 0}, {"beside a small box", true, 12}};
+    const int perSide = 1500;
+    const float step = 100.0f / perSide, over = 0.5f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        int key = 100;
+        for (int side = 0; side < 4; side++)
+            for (int i = 0; i < perSide; i++) {
+                float a = i * step, b = (i + 1) * step;
+                // The left-hand corners overshoot: the bottom and top lines
+                // run on past the left side, which runs on past both.
+                if (i == 0 && (side == 0 || side == 3))
+                    a = -over;
+                if (i == perSide - 1 && (side == 2 || side == 3))
+                    b = 100 + over;
+                float x0[] = {a, 100, 100 - a, 0}, y0[] = {0, a, 100, 100 - a};
+                float x1[] = {b, 100, 100 - b, 0}, y1[] = {0, b, 100, 100 - b};
+                add(line(x0[side], y0[side], x1[side], y1[side], key++ % 29000 + 100, 1));
+            }
+        if (c.besideBox)
+            cutBox(150, 0, 200, 50, 29500);
+        FoldStructure *s = build();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(count(rest) + count(closed) + count(openGaps), 0);
+        if (c.code != 0) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->panels, nullptr);
+        // The panel is the square itself.
+        BBox box;
+        geomBBoxEmpty(&box);
+        for (const FoldPanel *p = s->panels; p != nullptr; p = p->next)
+            for (const DesignElement *e = p->outline; e != nullptr; e = e->next) {
+                BBox b;
+                elemBBox(e, &b);
+                geomBBoxUnion(&b, &box);
+            }
+        EXPECT_NEAR(box.xmin, 0, 0.01f);  // the ends beyond the corners are not in it
+        EXPECT_NEAR(box.ymin, 0, 0.01f);
+        EXPECT_NEAR(box.xmax, 100, 0.01f);
+        EXPECT_NEAR(box.ymax, 100, 0.01f);
     }
 }
 
