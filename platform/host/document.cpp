@@ -15,7 +15,7 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     made->title = title;
     made->flags = flags;
     made->parent = parent;
-    made->group = NewArt(kAIGroupArt, title);
+    made->group = MakeArt(kAIGroupArt, title, 0, made);
     made->group->layer = made;
     if (parent) {
         parent->sublayers.push_back(made);
@@ -27,13 +27,26 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     return made;
 }
 
-Art* Document::NewArt(int16_t type, const std::string& name, int32_t attributes)
+// The key that keeps a layer's art together: its top-level layer.
+static const Layer* TopLayerOf(const Layer* layer)
 {
-    Art* made = arts_.New();
+    while (layer && layer->parent)
+        layer = layer->parent;
+    return layer;
+}
+
+Art* Document::MakeArt(int16_t type, const std::string& name, int32_t attributes, const Layer* layer)
+{
+    Art* made = arts_.New(TopLayerOf(layer));
     made->type = type;
     made->name = name;
     made->attributes = attributes;
     return made;
+}
+
+Art* Document::NewArt(int16_t type, const std::string& name, int32_t attributes, const Art* near)
+{
+    return MakeArt(type, name, attributes, near && arts_.Holds(near) ? near->layer : nullptr);
 }
 
 // Marks the subtree as part of the layer.
@@ -127,16 +140,18 @@ void Document::Unlink(Art* art)
     art->parent = art->previous = art->next = nullptr;
 }
 
-Art* Document::Copy(const Art* art)
+Art* Document::Copy(const Art* art, const Art* near)
 {
-    Art* copy = arts_.New();
+    if (!near)
+        near = art;
+    Art* copy = arts_.New(TopLayerOf(arts_.Holds(near) ? near->layer : nullptr));
     *copy = *art;
     copy->parent = copy->firstChild = copy->lastChild = copy->previous = copy->next = nullptr;
     copy->layer = nullptr;
     if (art->mask)
-        copy->mask = Copy(art->mask);
+        copy->mask = Copy(art->mask, near);
     for (const Art* child = art->firstChild; child; child = child->next)
-        AppendChild(copy, Copy(child));
+        AppendChild(copy, Copy(child, near));
     return copy;
 }
 
