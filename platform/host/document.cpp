@@ -27,17 +27,25 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     return made;
 }
 
-// The key that keeps a layer's art together: its top-level layer.
-static const Layer* TopLayerOf(const Layer* layer)
+// Where new art of a layer is kept: with the other art of its top-level
+// layer, groups and compound paths apart from the rest. A walk that takes
+// groups whole then reads a compact run of groups, and one that goes into
+// them, group after group, reads their contents as one run too. The keys
+// are two addresses of the top-level layer's record.
+static const void* StorageKey(const Layer* layer, int16_t type)
 {
     while (layer && layer->parent)
         layer = layer->parent;
-    return layer;
+    if (!layer)
+        return nullptr;
+    if (type == kAIGroupArt || type == kAICompoundPathArt)
+        return layer;
+    return &layer->group;
 }
 
 Art* Document::MakeArt(int16_t type, const std::string& name, int32_t attributes, const Layer* layer)
 {
-    Art* made = arts_.New(TopLayerOf(layer));
+    Art* made = arts_.New(StorageKey(layer, type));
     made->type = type;
     made->name = name;
     made->attributes = attributes;
@@ -144,7 +152,7 @@ Art* Document::Copy(const Art* art, const Art* near)
 {
     if (!near)
         near = art;
-    Art* copy = arts_.New(TopLayerOf(arts_.Holds(near) ? near->layer : nullptr));
+    Art* copy = arts_.New(StorageKey(arts_.Holds(near) ? near->layer : nullptr, art->type));
     *copy = *art;
     copy->parent = copy->firstChild = copy->lastChild = copy->previous = copy->next = nullptr;
     copy->layer = nullptr;

@@ -165,8 +165,8 @@ struct Symbol {
 //
 // Records can be kept apart by a key: each key fills chunks of its own, so
 // the records of one key lie together whatever was made in between. A
-// document keys art by its top-level layer; without a key records go to the
-// shared chunks.
+// document keys art by its top-level layer, groups apart from the rest
+// (document.cpp); without a key records go to the shared chunks.
 template <class T>
 class RecordPool {
 public:

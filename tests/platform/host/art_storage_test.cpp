@@ -1,8 +1,9 @@
 // How the stand-in keeps art in memory: a path's anchors (inside the art
 // record while few, in a heap block beyond that) must read back as written
-// through any run of edits, and the records of one top-level layer must lie
-// together however their making was interleaved with other layers', while
-// handle checks, look-ups by name and the tree itself stay as they were.
+// through any run of edits, and the records of one top-level layer (its
+// groups in one run, the rest in another) must lie together however their
+// making was interleaved with other layers', while handle checks, look-ups
+// by name and the tree itself stay as they were.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -219,30 +220,40 @@ TEST_F(ArtStorageSuites, ALayersArtLiesTogetherWhenLayersAreDrawnOnInTurn)
         for (int p = 0; p < 4; ++p)
             b.PathThrough(group, "P", {{double(p), 0}, {double(p), 1}});
     }
-    // Each top-level layer's records are consecutive in the order they were
-    // made, its sublayer's included; the tree holds them as built.
-    auto records = [](Layer* layer) {
+    // Each top-level layer's groups, its sublayer's included, are consecutive
+    // records in the order they were made, and so is the art they hold.
+    auto records = [](Layer* layer, bool groups) {
         std::vector<Art*> all;
         std::vector<Art*> stack = {layer->group};
         while (!stack.empty()) {
             Art* art = stack.back();
             stack.pop_back();
-            all.push_back(art);
-            std::vector<Art*> children;
+            if ((art->type == kAIGroupArt) == groups)
+                all.push_back(art);
             for (Art* child = art->firstChild; child; child = child->next)
-                children.push_back(child);
-            stack.insert(stack.end(), children.rbegin(), children.rend());
+                stack.push_back(child);
         }
+        std::sort(all.begin(), all.end(), std::less<Art*>());
         return all;
     };
-    std::vector<Art*> ofA = records(a), ofB = records(other);
-    ASSERT_EQ(1u + 1u + 20u * 5u, ofA.size());  // its group, the sublayer's group, 20 groups of 5
-    ASSERT_EQ(1u + 10u * 5u, ofB.size());
-    std::sort(ofA.begin(), ofA.end(), std::less<Art*>());
-    std::sort(ofB.begin(), ofB.end(), std::less<Art*>());
-    for (const std::vector<Art*>* each : {&ofA, &ofB})
-        for (size_t i = 1; i < each->size(); ++i)
-            ASSERT_EQ((*each)[i - 1] + 1, (*each)[i]) << "record " << i << " of " << (*each)[0]->name;
+    auto inOrder = [](const std::vector<Art*>& all) {
+        std::string names;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (i > 0 && all[i - 1] + 1 != all[i])
+                return "a gap before " + std::to_string(i);
+            if (all[i]->name != "P")
+                names += (names.empty() ? "" : " ") + all[i]->name;
+        }
+        return names;
+    };
+    EXPECT_EQ("A A sub G1 G2 G4 G5 G7 G8 G10 G11 G13 G14 G16 G17 G19 G20 G22 G23 G25 G26 G28 G29",
+              inOrder(records(a, true)));
+    EXPECT_EQ("B G0 G3 G6 G9 G12 G15 G18 G21 G24 G27", inOrder(records(other, true)));
+    EXPECT_EQ(80u, records(a, false).size());
+    EXPECT_EQ("", inOrder(records(a, false)));
+    EXPECT_EQ(40u, records(other, false).size());
+    EXPECT_EQ("", inOrder(records(other, false)));
+    // The tree holds them as built.
     auto children = [](Art* parent) {
         std::string names;
         for (Art* child = parent->firstChild; child; child = child->next)
@@ -252,7 +263,7 @@ TEST_F(ArtStorageSuites, ALayersArtLiesTogetherWhenLayersAreDrawnOnInTurn)
     EXPECT_EQ("A sub G1 G4 G7 G10 G13 G16 G19 G22 G25 G28", children(a->group));
     EXPECT_EQ("G2 G5 G8 G11 G14 G17 G20 G23 G26 G29", children(sub->group));
     EXPECT_EQ("G0 G3 G6 G9 G12 G15 G18 G21 G24 G27", children(other->group));
-    EXPECT_EQ(ofA.size() + ofB.size(), doc->ArtCount());
+    EXPECT_EQ(2u + 1u + 30u * 5u, doc->ArtCount());
 }
 
 TEST_F(ArtStorageSuites, ArtMadeBySuitesLiesWithTheLayerItGoesTo)
@@ -267,15 +278,19 @@ TEST_F(ArtStorageSuites, ArtMadeBySuitesLiesWithTheLayerItGoesTo)
     AIArtHandle made = nullptr;
     ASSERT_EQ(0, art->NewArt(kAIPathArt, kPlaceAbove, HandleOf(onB), &made));
     EXPECT_EQ(onB + 1, doc->ArtOf(made));
+    // Groups lie with the layer's groups.
     ASSERT_EQ(0, art->NewArt(kAIGroupArt, kPlaceInsideOnTop, HandleOf(a->group), &made));
     Art* newOnA = doc->ArtOf(made);
-    EXPECT_EQ(lastOfA + 1, newOnA);
+    EXPECT_EQ(a->group + 1, newOnA);
     EXPECT_EQ(a->group->firstChild, newOnA);
+    ASSERT_EQ(0, art->NewArt(kAIPathArt, kPlaceInsideOnTop, HandleOf(newOnA), &made));
+    EXPECT_EQ(lastOfA + 1, doc->ArtOf(made));
+    lastOfA = doc->ArtOf(made);
 
     // A duplicate goes with the layer it is placed in, not its original's.
     AIArtHandle copy = nullptr;
     ASSERT_EQ(0, art->DuplicateArt(HandleOf(onB), kPlaceBelow, HandleOf(onA), &copy));
-    EXPECT_EQ(newOnA + 1, doc->ArtOf(copy));
+    EXPECT_EQ(lastOfA + 1, doc->ArtOf(copy));
     EXPECT_EQ(onA->next, doc->ArtOf(copy));
     // Copied without a place, it stays with its original's layer.
     Art* loose = doc->Copy(onB);
