@@ -11,7 +11,7 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -25,15 +25,25 @@ namespace {
 constexpr double kMaxRatio = 12.0;
 constexpr int kRuns = 7;
 
+// Processor time of this thread: the machine that runs the benchmark is often
+// shared, and time spent waiting for a processor is not ours. A run of the
+// larger size lasts longer than a time slice there, one of the smaller size
+// mostly does not, so wall time would charge the waits to the larger only.
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + 1e-9 * now.tv_nsec;
+}
+
 // Best of several runs, in seconds.
 double Best(const std::function<void()>& run)
 {
     double best = 1e30;
     for (int i = 0; i < kRuns; ++i) {
-        auto start = std::chrono::steady_clock::now();
+        double start = Now();
         run();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        best = std::min(best, Now() - start);
     }
     return best;
 }

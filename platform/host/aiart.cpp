@@ -101,7 +101,7 @@ ASErr NewArt(int16_t type, int16_t paintOrder, AIArtHandle prepHandle, AIArtHand
     if (ASErr error = CurrentArt("NewArt", prepHandle, &prep))
         return error;
     Document* document = CurrentDocument(*Host::Current());
-    Art* made = document->NewArt(type, "");
+    Art* made = document->NewArt(type, "", 0, prep);
     if (!document->Place(made, paintOrder, prep)) {
         made->disposed = true;
         return kSPBadParameterError;
@@ -146,7 +146,7 @@ ASErr DuplicateArt(AIArtHandle handle, int16_t paintOrder, AIArtHandle prepHandl
     if (art->layer && art->layer->group == art)
         return kSPBadParameterError;
     Document* document = CurrentDocument(*Host::Current());
-    Art* copy = document->Copy(art);
+    Art* copy = document->Copy(art, prep);
     if (!document->Place(copy, paintOrder, prep)) {
         MarkDisposed(copy);
         return kSPBadParameterError;

@@ -15,7 +15,7 @@ namespace {
 struct Kept {
     Document* document;
     Art* art;
-    std::vector<PathSegment> segments;
+    SegmentList segments;
     bool closed;
     int32_t attributes;
 };

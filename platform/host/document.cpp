@@ -15,7 +15,7 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     made->title = title;
     made->flags = flags;
     made->parent = parent;
-    made->group = NewArt(kAIGroupArt, title);
+    made->group = MakeArt(kAIGroupArt, title, 0, made);
     made->group->layer = made;
     if (parent) {
         parent->sublayers.push_back(made);
@@ -27,13 +27,34 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     return made;
 }
 
-Art* Document::NewArt(int16_t type, const std::string& name, int32_t attributes)
+// Where new art of a layer is kept: with the other art of its top-level
+// layer, groups and compound paths apart from the rest. A walk that takes
+// groups whole then reads a compact run of groups, and one that goes into
+// them, group after group, reads their contents as one run too. The keys
+// are two addresses of the top-level layer's record.
+static const void* StorageKey(const Layer* layer, int16_t type)
 {
-    Art* made = arts_.New();
+    while (layer && layer->parent)
+        layer = layer->parent;
+    if (!layer)
+        return nullptr;
+    if (type == kAIGroupArt || type == kAICompoundPathArt)
+        return layer;
+    return &layer->group;
+}
+
+Art* Document::MakeArt(int16_t type, const std::string& name, int32_t attributes, const Layer* layer)
+{
+    Art* made = arts_.New(StorageKey(layer, type));
     made->type = type;
     made->name = name;
     made->attributes = attributes;
     return made;
+}
+
+Art* Document::NewArt(int16_t type, const std::string& name, int32_t attributes, const Art* near)
+{
+    return MakeArt(type, name, attributes, near && arts_.Holds(near) ? near->layer : nullptr);
 }
 
 // Marks the subtree as part of the layer.
@@ -127,16 +148,18 @@ void Document::Unlink(Art* art)
     art->parent = art->previous = art->next = nullptr;
 }
 
-Art* Document::Copy(const Art* art)
+Art* Document::Copy(const Art* art, const Art* near)
 {
-    Art* copy = arts_.New();
+    if (!near)
+        near = art;
+    Art* copy = arts_.New(StorageKey(arts_.Holds(near) ? near->layer : nullptr, art->type));
     *copy = *art;
     copy->parent = copy->firstChild = copy->lastChild = copy->previous = copy->next = nullptr;
     copy->layer = nullptr;
     if (art->mask)
-        copy->mask = Copy(art->mask);
+        copy->mask = Copy(art->mask, near);
     for (const Art* child = art->firstChild; child; child = child->next)
-        AppendChild(copy, Copy(child));
+        AppendChild(copy, Copy(child, near));
     return copy;
 }
 

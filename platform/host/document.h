@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/segmentlist.h"
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aidocument.h"
 #include "platform/hostapi/aicustomcolor.h"
@@ -62,14 +63,6 @@ struct Layer {
     AILayerColor color{0x4F4F, 0x8080, 0xFFFF};  // the host's first layer colour, light blue
 };
 
-// One anchor of a path: the point and its two direction handles.
-struct PathSegment {
-    AIRealPoint p{0, 0};
-    AIRealPoint in{0, 0};
-    AIRealPoint out{0, 0};
-    bool corner = true;
-};
-
 // A window onto the document: artwork point `offset` is the view's top-left
 // corner, view coordinates grow right and down, `zoom` view units per point.
 // The centre is kept as the host keeps it, apart from the mapping.
@@ -79,43 +72,55 @@ struct View {
     AIRealPoint centre{0, 0};
 };
 
-// Fields the art walk reads for every art come first, so that they share
-// the record's first two cache lines; the name, which only tests read, last.
-struct Art {
+// The record is laid out by what a walk over many arts reads. The first
+// cache line holds what every handle check and every step of a walk reads
+// (type, disposed, attributes, links, styled art, mask); the paint, which a
+// walk reads for each path to find pattern fills, follows; then the anchors,
+// kept inside the record for short paths (segmentlist.h), so that moving a
+// path reads one run of memory. What only some suites or tests read comes
+// last. Keep new fields out of the first part unless a walk needs them.
+struct alignas(64) Art {
     int16_t type = kAIUnknownArt;
-    int32_t attributes = 0;  // user attribute bits (kAIArtSelected, ...)
+    bool disposed = false;  // its handle is dead
+    // Yes/no answers of the suites.
+    bool isStyledArt = false;      // art suite: this art shows another's style
+    bool guide = false;            // path suite
+    bool closed = false;           // path suite
+    bool maskLinked = false;       // the opacity mask moves with this art
+    bool canHaveChildren = false;  // art suite, for art of unknown type
+    int32_t attributes = 0;        // user attribute bits (kAIArtSelected, ...)
 
     // Tree links; all null for art outside every layer until it is linked.
     Art* parent = nullptr;
     Art* firstChild = nullptr;
-    Art* lastChild = nullptr;
-    Art* previous = nullptr;
     Art* next = nullptr;
     Layer* layer = nullptr;  // the layer whose tree holds it
 
     // Art the host keeps beside the tree, handed out by the suites; null when
     // there is none.
     Art* styled = nullptr;  // art style suite
+    Art* mask = nullptr;    // the opacity mask
 
     // Paint (path style suite).
     bool fillPaint = false;
+    bool fillOverprint = false;
+    bool strokePaint = false;  // a new path is unstroked
+    bool strokeOverprint = false;
     int32_t fillKind = 0;  // kAIGrayColor, kAIFourColor, kAIPatternColor
     Pattern* fillPattern = nullptr;
     AICustomColorHandle fillCustom = nullptr;  // for a custom colour fill
     float fillTint = 0;
-    bool fillOverprint = false;
-    // Stroke (path style suite); a new path is unstroked.
-    bool strokePaint = false;
-    AIColor stroke{};
-    bool strokeOverprint = false;
     float strokeWidth = 1;
+    AIColor stroke{};
     AIDashStyle dash{};
 
-    // Yes/no answers of the suites.
-    bool canHaveChildren = false;  // art suite, for art of unknown type
-    bool isStyledArt = false;      // art suite: this art shows another's style
-    bool guide = false;            // path suite
-    bool envelope = false;         // envelope suite: made by the envelope feature
+    // Geometry of a path (compound paths and groups take their parts').
+    SegmentList segments;
+
+    Art* lastChild = nullptr;
+    Art* previous = nullptr;
+
+    bool envelope = false;  // envelope suite: made by the envelope feature
     bool envelopeHasContents = false;
 
     Art* result = nullptr;            // plug-in art: what the plug-in made
@@ -124,16 +129,7 @@ struct Art {
     Art* envelopeContents = nullptr;  // envelope: the art it bends
     Symbol* symbol = nullptr;         // symbol instance: its symbol
 
-    // Geometry of a path (compound paths and groups take their parts').
-    std::vector<PathSegment> segments;
-    bool closed = false;
-
-    // The opacity mask: art beside the tree, and whether it moves with this.
-    Art* mask = nullptr;
-    bool maskLinked = false;
-
     std::map<std::string, std::string> tags;  // tag suite, type "string"
-    bool disposed = false;                    // its handle is dead
 
     std::string name;  // the builder's label, for tests and messages
 };
@@ -160,12 +156,17 @@ struct Symbol {
     Art* definition = nullptr;
 };
 
-// Records of one kind, made in chunks so that art made one after another
-// lies together in memory (a walk over a large document reads it in order),
-// and so that a handle can be checked in constant time without touching
-// the record: chunks are aligned to their own size, so a pointer's chunk is
-// the pointer with its low bits cleared, and the pointer must then fall on
-// a record slot that is in use.
+// Records of one kind, made in chunks so that records made one after
+// another lie together in memory (a walk over a large document reads them in
+// order), and so that a handle can be checked in constant time without
+// touching the record: chunks are aligned to their own size, so a pointer's
+// chunk is the pointer with its low bits cleared, and the pointer must then
+// fall on a record slot that is in use.
+//
+// Records can be kept apart by a key: each key fills chunks of its own, so
+// the records of one key lie together whatever was made in between. A
+// document keys art by its top-level layer, groups apart from the rest
+// (document.cpp); without a key records go to the shared chunks.
 template <class T>
 class RecordPool {
 public:
@@ -174,40 +175,50 @@ public:
     RecordPool& operator=(const RecordPool&) = delete;
     ~RecordPool()
     {
-        for (size_t i = 0; i < chunks_.size(); ++i) {
-            std::destroy_n(chunks_[i], kChunk);
-            free(chunks_[i]);
+        for (T* chunk : chunks_) {
+            std::destroy_n(chunk, used_.at(reinterpret_cast<uintptr_t>(chunk)));
+            free(chunk);
         }
     }
 
-    T* New()
+    T* New(const void* key = nullptr)
     {
-        if (count_ == chunks_.size() * kChunk) {
+        Filling& filling = filling_[key];
+        if (!filling.records || *filling.used == kChunk) {
             void* memory = aligned_alloc(kChunkBytes, kChunkBytes);
             if (!memory)
                 throw std::bad_alloc();
             T* chunk = static_cast<T*>(memory);
-            std::uninitialized_default_construct_n(chunk, kChunk);
-            chunks_.push_back(chunk);
-            byBase_[reinterpret_cast<uintptr_t>(chunk)] = chunks_.size() - 1;
+            try {
+                chunks_.push_back(chunk);
+            } catch (...) {
+                free(memory);
+                throw;
+            }
+            size_t& used = used_[reinterpret_cast<uintptr_t>(chunk)];
+            used = 0;
+            filling = {chunk, &used};
         }
-        T* record = &chunks_[count_ / kChunk][count_ % kChunk];
-        ++count_;
+        order_.reserve(order_.size() + 1);
+        // Slots are made as they are handed out: a chunk's unused tail is
+        // never written, so a key with a few records costs little memory.
+        T* record = new (filling.records + *filling.used) T();
+        ++*filling.used;
+        order_.push_back(record);
         return record;
     }
     bool Holds(const void* pointer) const
     {
         uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-        auto it = byBase_.find(address & ~(uintptr_t(kChunkBytes) - 1));
-        if (it == byBase_.end())
+        auto it = used_.find(address & ~(uintptr_t(kChunkBytes) - 1));
+        if (it == used_.end())
             return false;
         uintptr_t offset = address - it->first;
-        if (offset >= kChunk * sizeof(T) || offset % sizeof(T) != 0)
-            return false;
-        return it->second * kChunk + offset / sizeof(T) < count_;
+        return offset % sizeof(T) == 0 && offset / sizeof(T) < it->second;
     }
-    size_t size() const { return count_; }
-    T& operator[](size_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+    size_t size() const { return order_.size(); }
+    // The records in the order they were made.
+    T& operator[](size_t index) const { return *order_[index]; }
 
 private:
     static constexpr size_t kChunk = 1024;
@@ -220,9 +231,14 @@ private:
     }
     static constexpr size_t kChunkBytes = PowerOfTwoAtLeast(kChunk * sizeof(T));
 
+    struct Filling {
+        T* records = nullptr;  // the chunk being filled
+        size_t* used = nullptr;
+    };
     std::vector<T*> chunks_;
-    std::unordered_map<uintptr_t, size_t> byBase_;  // chunk start -> chunk index
-    size_t count_ = 0;
+    std::unordered_map<uintptr_t, size_t> used_;        // chunk start -> slots in use
+    std::unordered_map<const void*, Filling> filling_;  // key -> its chunk being filled
+    std::vector<T*> order_;
 };
 
 class Document {
@@ -234,8 +250,11 @@ public:
     // A new layer with its empty group: top-level after the last one, or the
     // last sublayer of `parent`, whose group then holds the new group.
     Layer* AddLayer(const std::string& title, uint32_t flags = kLayerDefaultFlags, Layer* parent = nullptr);
-    // New art outside every tree.
-    Art* NewArt(int16_t type, const std::string& name, int32_t attributes = 0);
+    // New art outside every tree. `near` is art it is to be linked into or
+    // beside, when known: the art of one top-level layer is kept together in
+    // memory, so that walking a layer reads one run of records however the
+    // document was built (layers drawn on in turn).
+    Art* NewArt(int16_t type, const std::string& name, int32_t attributes = 0, const Art* near = nullptr);
     // Links `child` (outside every tree) as the last child of `parent`.
     void AppendChild(Art* parent, Art* child);
     // Links art outside every tree by a paint order (kPlaceAbove ...) relative
@@ -244,8 +263,9 @@ public:
     bool Place(Art* art, int16_t paintOrder, Art* prep);
     // Takes the art out of its tree (it keeps its children).
     void Unlink(Art* art);
-    // A copy of the art and all it holds, outside every tree.
-    Art* Copy(const Art* art);
+    // A copy of the art and all it holds, outside every tree, kept in memory
+    // with the art of `near`'s top-level layer (null: the art's own).
+    Art* Copy(const Art* art, const Art* near = nullptr);
     Pattern* NewPattern(const std::string& name, Art* art);
     Symbol* NewSymbol(const std::string& name, Art* definition);
 
@@ -296,6 +316,8 @@ public:
     int dictionaryReferences = 0;
 
 private:
+    Art* MakeArt(int16_t type, const std::string& name, int32_t attributes, const Layer* layer);
+
     RecordPool<Art> arts_;
     RecordPool<Layer> layers_;
     RecordPool<Pattern> patterns_;

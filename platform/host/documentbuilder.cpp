@@ -7,7 +7,7 @@ namespace standin {
 
 Art* DocumentBuilder::Add(Art* parent, int16_t type, const std::string& name, int32_t attributes)
 {
-    Art* art = doc_.NewArt(type, name, attributes);
+    Art* art = doc_.NewArt(type, name, attributes, parent);
     if (parent)
         doc_.AppendChild(parent, art);
     return art;
