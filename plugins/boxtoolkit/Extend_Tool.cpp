@@ -110,6 +110,7 @@ void Extend_Tool::ForgetTarget()
     targetPath = nullptr;
     boundaryPath = nullptr;
     targetAnchors = AnchorPath();
+    targetPieces = PieceList();
     piecesOf = nullptr;
     piecesBuilt = false;
     if (highlighter) {
@@ -167,6 +168,7 @@ ASErr Extend_Tool::MouseDown(AIToolMessage* message)
     targetPath = end.art;
     atStart = end.index == 0;
     ReadAnchorPath(targetPath, &targetAnchors);
+    PathToPieces(targetAnchors, targetPieces);
     if (highlighter) {
         highlighter->path = end.art;
         highlighter->atStart = atStart;
@@ -230,7 +232,7 @@ ASErr Extend_Tool::MouseDrag(AIToolMessage* message)
         BoundaryTargets targets;
         if (const PieceList* pieces = BoundaryPieces(boundary)) {
             targets.hasExtend = FindExtendTarget(targetAnchors, atStart, *pieces, cursor, &targets.extend);
-            targets.hasTrim = FindTrimTarget(targetAnchors, atStart, *pieces, cursor, &targets.trim);
+            targets.hasTrim = FindTrimTarget(targetPieces, atStart, *pieces, cursor, &targets.trim);
         }
         shown = ChooseBoundaryTarget(targets, cursor, &target, &extend);
         if (shown) {

@@ -40,6 +40,7 @@ private:
     // What a drag reads: the target's anchors as the press found them, and
     // the pieces of the last boundary under the cursor.
     AnchorPath targetAnchors;
+    PieceList targetPieces;
     AIArtHandle piecesOf;
     bool piecesBuilt;
     PieceList boundaryPieces;

@@ -374,6 +374,15 @@ TEST(TrimExtendTool, EarlierEditsSurviveAndFailedReleasesForgetTheTarget)
     EXPECT_EQ(0, h.Send(kAIMouseUpSelector, Pt(60, 5)));
     ExpectAnchors(path, {Pt(0, 0), Pt(130, 0)});
 
+    // A press that takes no target forgets the one before it: the release
+    // after a press on a middle anchor edits nothing.
+    Art* corner = h.Line("corner", {Pt(0, 50), Pt(40, 50), Pt(40, 90)});
+    EXPECT_EQ(0, h.Send(kAIMouseDownSelector, Pt(130, 0)));
+    EXPECT_EQ(0, h.Send(kAIMouseDownSelector, Pt(40, 50)));
+    EXPECT_EQ(0, h.Send(kAIMouseUpSelector, Pt(60, 5)));
+    ExpectAnchors(path, {Pt(0, 0), Pt(130, 0)});
+    ExpectAnchors(corner, {Pt(0, 50), Pt(40, 50), Pt(40, 90)});
+
     // A drag whose hit test fails returns the error; the release still works.
     EXPECT_EQ(0, h.Send(kAIMouseDownSelector, Pt(130, 0)));
     h.t.host.FailCall("HitTest", kBroken, 1);
