@@ -325,23 +325,25 @@ TEST(TrimExtendTool, PressesThatTakeNoTarget)
         {"end of a hidden path", false, kAIArtHidden, Pt(0, 0), true},
         {"nothing under the press", false, 0, Pt(50, 50), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TrimToolHost h(15);
-        ASSERT_TRUE(h.loaded);
-        Art* other = h.Line("selected before", {Pt(-10, 80), Pt(20, 80)}, false, kAIArtSelected);
-        Art* path = h.Line("target", {Pt(0, 0), Pt(100, 0), Pt(100, 100)}, c.closed, c.attributes);
-        std::vector<PathSegment> before = path->segments;
-        EXPECT_EQ(0, h.Send(kAIMouseDownSelector, c.press));
-        EXPECT_EQ(0, h.Send(kAIMouseDragSelector, Pt(130, 7)));
-        EXPECT_EQ(0, h.Send(kAIMouseUpSelector, Pt(130, 7)));
-        ASSERT_EQ(before.size(), path->segments.size());
-        for (size_t i = 0; i < before.size(); ++i) {
-            EXPECT_EQ(before[i].p.h, path->segments[i].p.h);
-            EXPECT_EQ(before[i].p.v, path->segments[i].p.v);
+    for (int version : {15, 14, 13}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("host " + std::to_string(version) + ": " + c.name);
+            TrimToolHost h(version);
+            ASSERT_TRUE(h.loaded);
+            Art* other = h.Line("selected before", {Pt(-10, 80), Pt(20, 80)}, false, kAIArtSelected);
+            Art* path = h.Line("target", {Pt(0, 0), Pt(100, 0), Pt(100, 100)}, c.closed, c.attributes);
+            std::vector<PathSegment> before = path->segments;
+            EXPECT_EQ(0, h.Send(kAIMouseDownSelector, c.press));
+            EXPECT_EQ(0, h.Send(kAIMouseDragSelector, Pt(130, 7)));
+            EXPECT_EQ(0, h.Send(kAIMouseUpSelector, Pt(130, 7)));
+            ASSERT_EQ(before.size(), path->segments.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(before[i].p.h, path->segments[i].p.h);
+                EXPECT_EQ(before[i].p.v, path->segments[i].p.v);
+            }
+            EXPECT_EQ(!c.clearsSelection, Selected(other));
+            EXPECT_FALSE(Selected(path));
         }
-        EXPECT_EQ(!c.clearsSelection, Selected(other));
-        EXPECT_FALSE(Selected(path));
     }
 }
 
@@ -431,6 +433,16 @@ TEST(TrimExtendTool, TrackCursorMovesTheHoverSquare)
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(50, 50)));
     ASSERT_EQ(0, h.t.host.Redraw());
     EXPECT_TRUE(HoverSquares(h).empty());
+
+    // Switching to another tool takes the mark and the highlight away.
+    EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(101, 99)));
+    EXPECT_EQ(0, h.Send(kAIMouseDownSelector, Pt(0, 0)));
+    EXPECT_EQ(0, h.Send(kAIMouseDragSelector, Pt(50, 5)));
+    ASSERT_EQ(0, h.t.host.Redraw());
+    EXPECT_FALSE(h.Window().records.empty());
+    EXPECT_EQ(0, h.Send(kAIDeselectSelector, Pt(0, 0)));
+    ASSERT_EQ(0, h.t.host.Redraw());
+    EXPECT_TRUE(h.Window().records.empty());
 }
 
 std::string WindowReference(const std::string& name)
