@@ -245,8 +245,8 @@ ASErr Extend_Tool::MouseDrag(AIToolMessage* message)
         highlighter->onBoundary = false;
         if (beyond) {
             extend = true;
-            if (!ExtendPointTowardCursor(targetAnchors, atStart, cursor, &target))
-                target = BezPoint{cursor.x, cursor.y};
+            // Beyond the end means the end tangent exists.
+            ExtendPointTowardCursor(targetAnchors, atStart, cursor, &target);
         } else {
             extend = false;
             // Without a point the worked end itself is the target.
