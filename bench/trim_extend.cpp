@@ -1,7 +1,8 @@
 // Trim and extend: the geometry of one drag event (is the cursor beyond the
 // end, the extension target, the trim target) for a target path of 100
 // pieces and a boundary of 1,000 and of 10,000 pieces, the boundary's pieces
-// built once as they are while the cursor stays over the same art. Prints
+// built once as they are while the cursor stays over the same art, and the
+// target's once per press. Prints
 // the time per event for both and their ratio; exits with 1 when the ratio
 // exceeds 15 (a drag must grow no faster than the boundary). Quote figures
 // from the release tree.
@@ -50,7 +51,8 @@ PieceList Boundary(int pieces)
 }
 
 /* Best time per drag event, in microseconds, over cursors near the boundary. */
-double MicrosPerEvent(const AnchorPath& target, const PieceList& boundary, int* found)
+double MicrosPerEvent(const AnchorPath& target, const PieceList& targetPieces, const PieceList& boundary,
+                      int* found)
 {
     double best = 1e300;
     for (int repeat = 0; repeat < 5; repeat++) {
@@ -61,7 +63,7 @@ double MicrosPerEvent(const AnchorPath& target, const PieceList& boundary, int* 
             BezPoint extend, trim;
             bool beyond = CursorBeyondEnd(target, false, cursor);
             bool hasExtend = FindExtendTarget(target, false, boundary, cursor, &extend);
-            bool hasTrim = FindTrimTarget(target, false, boundary, cursor, &trim);
+            bool hasTrim = FindTrimTarget(targetPieces, false, boundary, cursor, &trim);
             *found += beyond + hasExtend + hasTrim;
         }
         std::chrono::duration<double, std::micro> d = std::chrono::steady_clock::now() - start;
@@ -75,10 +77,13 @@ double MicrosPerEvent(const AnchorPath& target, const PieceList& boundary, int* 
 int main()
 {
     AnchorPath target = Target(100);
+    // Built once per press, as the tool does.
+    PieceList targetPieces;
+    PathToPieces(target, targetPieces);
     PieceList small = Boundary(1000), large = Boundary(10000);
     int found = 0;
-    double tSmall = MicrosPerEvent(target, small, &found);
-    double tLarge = MicrosPerEvent(target, large, &found);
+    double tSmall = MicrosPerEvent(target, targetPieces, small, &found);
+    double tLarge = MicrosPerEvent(target, targetPieces, large, &found);
     double ratio = tLarge / tSmall;
     std::printf(
         "drag event, target 100 pieces: boundary 1000 pieces %.1f us, 10000 pieces %.1f us, ratio %.2f"

@@ -164,8 +164,10 @@ public:
     // The placed design file's path: 0 and the text, or the error ('!CAD'
     // without data layer) and an empty text.
     ASErr GetDesignPath(char* out, size_t size);
-    // Clears the selected attribute of every selected art.
-    ASErr DeselectAll();
+    // Clears the selected attribute of every selected art, with
+    // `withChildren` also of everything inside each (a group selected as a
+    // whole leaves nothing selected inside it). The first host error stops it.
+    static ASErr DeselectAll(bool withChildren = false);
     // Deletes every selected whole object without a design art type.
     ASErr DeleteSelectedUntaggedArt();
 

@@ -439,6 +439,8 @@ public:
     void DrawerFill(AdmDrawer* drawer, const ADMRect& rect);
     void DrawerSetColour(AdmDrawer* drawer, ADMRGBColor colour);
     void DrawerSetColourIndex(AdmDrawer* drawer, int32_t colour);
+    // The colour of a standard colour index (0 black, 1 white, ...).
+    static ADMRGBColor StandardColour(int32_t colour);
     void DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint point);
     void DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const char* hostText);
     void DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end);

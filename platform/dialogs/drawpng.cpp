@@ -760,14 +760,19 @@ void DialogManager::DrawerSetColour(AdmDrawer* drawer, ADMRGBColor colour)
     drawer->colour = colour;
 }
 
-void DialogManager::DrawerSetColourIndex(AdmDrawer* drawer, int32_t colour)
+ADMRGBColor DialogManager::StandardColour(int32_t colour)
 {
     // 15, the text colour, is black like every index without a colour here.
     static const uint32_t kColours[] = {kBlack,   kWhite, kHilite,       kWhite,
                                         kOutline, kFace,  kLightOutline, 0xFF0000};
     uint32_t rgb =
         colour >= 0 && colour < int32_t(sizeof kColours / sizeof kColours[0]) ? kColours[colour] : kBlack;
-    drawer->colour = Rgb16(rgb);
+    return Rgb16(rgb);
+}
+
+void DialogManager::DrawerSetColourIndex(AdmDrawer* drawer, int32_t colour)
+{
+    drawer->colour = StandardColour(colour);
 }
 
 void DialogManager::DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint point)

@@ -1,13 +1,22 @@
 // "ADM Drawer Suite" of the stand-in host (version 7, and 6 for host 13):
 // text widths from the dialog manager's fixed advances, and the drawer the
 // manager hands to draw procedures: rectangles, texts, lines, frames and
-// images. A drawer that is not being drawn with does nothing.
+// images. A drawer that is not being drawn with does nothing. Drawers made
+// on the document window's port (window.h) draw rectangles, frames and
+// lines over the document's paths.
 #include "platform/hostapi/admdrawer.h"
 
 #include "platform/host/admhost.h"
+#include "platform/host/window.h"
 
 namespace standin {
 namespace {
+
+WindowDrawer* OnWindow(ADMDrawerRef ref)
+{
+    Host* host = Host::Current();
+    return host ? WindowDrawerOf(*host, ref) : nullptr;
+}
 
 AdmDrawer* DrawerFor(ADMDrawerRef ref)
 {
@@ -22,6 +31,11 @@ int32_t GetTextWidthInFont(int32_t font, const char* text)
 
 void GetBoundsRect(ADMDrawerRef ref, ADMRect* rect)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (rect)
+            *rect = WindowDrawerBounds(window);
+        return;
+    }
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && rect)
         *rect = CurrentDialogs()->DrawerBounds(drawer);
@@ -49,6 +63,11 @@ void ClearRect(ADMDrawerRef ref, const ADMRect* rect)
 
 void FillRect(ADMDrawerRef ref, const ADMRect* rect)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (rect)
+            WindowDrawerFill(*Host::Current(), window, *rect);
+        return;
+    }
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && rect)
         CurrentDialogs()->DrawerFill(drawer, *rect);
@@ -56,6 +75,11 @@ void FillRect(ADMDrawerRef ref, const ADMRect* rect)
 
 void SetRGBColor(ADMDrawerRef ref, const ADMRGBColor* colour)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (colour)
+            WindowDrawerColour(window, *colour);
+        return;
+    }
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && colour)
         CurrentDialogs()->DrawerSetColour(drawer, *colour);
@@ -63,6 +87,10 @@ void SetRGBColor(ADMDrawerRef ref, const ADMRGBColor* colour)
 
 void SetADMColor(ADMDrawerRef ref, int32_t colour)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        WindowDrawerColour(window, DialogManager::StandardColour(colour));
+        return;
+    }
     if (AdmDrawer* drawer = DrawerFor(ref))
         CurrentDialogs()->DrawerSetColourIndex(drawer, colour);
 }
@@ -83,6 +111,11 @@ void DrawTextInaBox(ADMDrawerRef ref, const ADMRect* box, const char* text)
 
 void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (start && end)
+            WindowDrawerLine(*Host::Current(), window, *start, *end);
+        return;
+    }
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && start && end)
         CurrentDialogs()->DrawerLine(drawer, *start, *end);
@@ -90,6 +123,11 @@ void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
 
 void FrameRect(ADMDrawerRef ref, const ADMRect* rect)
 {
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (rect)
+            WindowDrawerFrame(*Host::Current(), window, *rect);
+        return;
+    }
     AdmDrawer* drawer = DrawerFor(ref);
     if (drawer && rect)
         CurrentDialogs()->DrawerFrame(drawer, *rect);
@@ -103,9 +141,29 @@ void DrawADMImage(ADMDrawerRef ref, ADMImageRef imageRef, const ADMPoint* topLef
         CurrentDialogs()->DrawerImage(drawer, *image, *topLeft);
 }
 
-const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth, ClearRect,
-                               FillRect,           SetRGBColor,   SetADMColor, DrawText,     DrawTextInaBox,
-                               DrawLine,           FrameRect,     DrawADMImage};
+ADMDrawerRef Create(void* port, const ADMRect* bounds, int32_t)
+{
+    Host* host = Host::Current();
+    return host && bounds ? NewWindowDrawer(*host, port, *bounds) : nullptr;
+}
+
+void Destroy(ADMDrawerRef ref)
+{
+    if (WindowDrawer* window = OnWindow(ref))
+        DestroyWindowDrawer(*Host::Current(), window);
+}
+
+void SetClipRect(ADMDrawerRef ref, const ADMRect* rect)
+{
+    WindowDrawer* window = OnWindow(ref);
+    if (window && rect)
+        WindowDrawerClip(window, *rect);
+}
+
+const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect,  GetFontInfo, GetTextWidth,
+                               ClearRect,          FillRect,       SetRGBColor, SetADMColor,
+                               DrawText,           DrawTextInaBox, DrawLine,    FrameRect,
+                               DrawADMImage,       Create,         Destroy,     SetClipRect};
 
 }  // namespace
 

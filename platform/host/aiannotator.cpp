@@ -1,6 +1,7 @@
 // "AI Annotator Suite" of the stand-in host (version 1004, and 1001 of the
-// host 14 tables).
-#include "platform/host/host.h"
+// host 14 tables); invalidations go to the document window (window.h).
+#include "platform/host/document.h"
+#include "platform/host/window.h"
 #include "platform/hostapi/aiannotator.h"
 
 namespace standin {
@@ -29,7 +30,24 @@ ASErr SetAnnotatorActive(AIAnnotatorHandle annotator, ASBoolean active)
     return host->SetAnnotatorActive(annotator, active != 0);
 }
 
-const AIAnnotatorSuite kSuite = {AddAnnotator, SetAnnotatorActive};
+// Recorded for the window's next redraw; the view must be one of the
+// current document's.
+ASErr InvalidateAnnotationRect(AIDocumentViewHandle view, const AIRect* rect)
+{
+    if (!rect)
+        return kSPBadParameterError;
+    Document* document = nullptr;
+    if (ASErr error = Current("InvalidateAnnotationRect", &document))
+        return error;
+    if (!document->ViewOf(view))
+        return kSPUnknownHandleError;
+    DocumentWindow& window = Window(*Host::Current());
+    window.invalidations.push_back(*rect);
+    ++window.invalidationCount;
+    return 0;
+}
+
+const AIAnnotatorSuite kSuite = {AddAnnotator, SetAnnotatorActive, InvalidateAnnotationRect};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // "AI Document View Suite" of the stand-in host (versions 1009 and 1010):
-// the current document's views, their centres and the mapping of artwork
-// points into view coordinates (y down).
+// the current document's views, their centres, the artwork they show and the
+// mapping of artwork points into view coordinates (y down).
 #include "platform/host/document.h"
 #include "platform/hostapi/aidocumentview.h"
 
@@ -66,8 +66,22 @@ ASErr ArtworkPointToViewPoint(AIDocumentViewHandle handle, const AIRealPoint* ar
     return 0;
 }
 
+ASErr GetDocumentViewBounds(AIDocumentViewHandle handle, AIRealRect* bounds)
+{
+    if (!bounds)
+        return kSPBadParameterError;
+    View* view = nullptr;
+    if (ASErr error = ViewRecord("GetDocumentViewBounds", handle, &view))
+        return error;
+    bounds->left = view->offset.h;
+    bounds->top = view->offset.v;
+    bounds->right = view->offset.h + view->width / view->zoom;
+    bounds->bottom = view->offset.v - view->height / view->zoom;
+    return 0;
+}
+
 const AIDocumentViewSuite kSuite = {GetNthDocumentView, GetDocumentViewCenter, SetDocumentViewCenter,
-                                    ArtworkPointToViewPoint};
+                                    ArtworkPointToViewPoint, GetDocumentViewBounds};
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 // "AI Hit Test Suite" of the stand-in host (versions 1003 and 1004): anchors,
 // points on paths and the topmost art under a point. Paths are tested as
 // straight lines between their anchors (handles are not followed), within
-// one tolerance of 2 points, the host's default for its hit tests.
+// one tolerance of 2 points, the host's default for its hit tests, or the
+// caller's (HitTestEx). Over the whole document, an anchor request finds
+// the anchors of hidden art too (the tool asking decides what it takes); the
+// topmost-art request skips hidden art.
 #include <math.h>
 
 #include <algorithm>
@@ -41,11 +44,11 @@ AIToolHitData Nearest(const Art* path, size_t i, AIRealPoint at)
 }
 
 // The best hit on one path for the request, or none.
-bool HitPath(const Art* path, AIRealPoint at, int32_t request, AIToolHitData* best)
+bool HitPath(const Art* path, AIRealPoint at, int32_t request, double tolerance, AIToolHitData* best)
 {
     if (path->type != kAIPathArt || path->segments.empty())
         return false;
-    double bestDistance = kTolerance;
+    double bestDistance = tolerance;
     bool found = false;
     if (request == kSegmentHitRequest || request == kAnyHitRequest) {
         for (size_t i = 0; i < path->segments.size(); ++i) {
@@ -79,12 +82,12 @@ bool HitPath(const Art* path, AIRealPoint at, int32_t request, AIToolHitData* be
 
 // The topmost visible art under the point: the first in paint order from
 // the front, descending into containers.
-bool HitTopmost(const Art* art, AIRealPoint at, AIToolHitData* hit)
+bool HitTopmost(const Art* art, AIRealPoint at, int32_t request, double tolerance, AIToolHitData* hit)
 {
-    if (art->attributes & kAIArtHidden)
+    if ((art->attributes & kAIArtHidden) && request != kSegmentHitRequest)
         return false;
     if (art->type == kAIPathArt) {
-        if (!HitPath(art, at, kAnyHitRequest, hit))
+        if (!HitPath(art, at, request, tolerance, hit))
             return false;
         hit->object = HandleOf(const_cast<Art*>(art));
         return true;
@@ -92,13 +95,14 @@ bool HitTopmost(const Art* art, AIRealPoint at, AIToolHitData* hit)
     for (const Art* child = art->firstChild; child; child = child->next) {
         if (child->layer && child->layer->group == child && !(child->layer->flags & kLayerVisible))
             continue;
-        if (HitTopmost(child, at, hit))
+        if (HitTopmost(child, at, request, tolerance, hit))
             return true;
     }
     return false;
 }
 
-ASErr HitTest(AIArtHandle handle, const AIRealPoint* point, int32_t request, AIHitRef* out)
+ASErr HitTestWithin(AIArtHandle handle, const AIRealPoint* point, int32_t request, double tolerance,
+                    AIHitRef* out)
 {
     if (!point || !out)
         return kSPBadParameterError;
@@ -111,9 +115,9 @@ ASErr HitTest(AIArtHandle handle, const AIRealPoint* point, int32_t request, AIH
         if (ASErr error = CurrentArt("HitTest", handle, &art))
             return error;
         if (request == kAnyHitRequest) {
-            hit.hit = HitTopmost(art, *point, &hit);
+            hit.hit = HitTopmost(art, *point, request, tolerance, &hit);
         } else {
-            hit.hit = HitPath(art, *point, request, &hit);
+            hit.hit = HitPath(art, *point, request, tolerance, &hit);
             if (hit.hit)
                 hit.object = handle;
         }
@@ -124,7 +128,8 @@ ASErr HitTest(AIArtHandle handle, const AIRealPoint* point, int32_t request, AIH
         for (Layer* layer : document->TopLayers()) {
             if (!(layer->flags & kLayerVisible))
                 continue;
-            if (request == kAnyHitRequest ? HitTopmost(layer->group, *point, &hit) : false) {
+            bool wholeArt = request == kAnyHitRequest || request == kSegmentHitRequest;
+            if (wholeArt && HitTopmost(layer->group, *point, request, tolerance, &hit)) {
                 hit.hit = true;
                 break;
             }
@@ -136,6 +141,22 @@ ASErr HitTest(AIArtHandle handle, const AIRealPoint* point, int32_t request, AIH
     live.push_back(std::make_unique<AIToolHitData>(hit));
     *out = reinterpret_cast<AIHitRef>(live.back().get());
     return 0;
+}
+
+ASErr HitTest(AIArtHandle handle, const AIRealPoint* point, int32_t request, AIHitRef* out)
+{
+    return HitTestWithin(handle, point, request, kTolerance, out);
+}
+
+ASErr HitTestEx(AIArtHandle handle, const AIRealPoint* point, int32_t request, double tolerance,
+                AIHitRef* out)
+{
+    if (!(tolerance >= 0)) {
+        if (out)
+            *out = nullptr;
+        return kSPBadParameterError;
+    }
+    return HitTestWithin(handle, point, request, tolerance, out);
 }
 
 AIToolHitData* HitOf(AIHitRef hit)
@@ -169,7 +190,7 @@ ASErr ReleaseHit(AIHitRef handle)
     return 0;
 }
 
-const AIHitTestSuite kSuite = {HitTest, GetHitData, ReleaseHit};
+const AIHitTestSuite kSuite = {HitTest, GetHitData, ReleaseHit, HitTestEx};
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// "AI Real Bezier Suite" of the stand-in host (version 1001): evaluation and
+// "AI Real Bezier Suite" of the stand-in host (versions 1001 and 1002): evaluation and
 // division of a cubic by de Casteljau's construction in double precision.
 #include "platform/host/host.h"
 #include "platform/hostapi/airealbezier.h"
@@ -40,7 +40,9 @@ const AIRealBezierSuite kSuite = {Evaluate, Divide};
 
 void InstallAIRealBezierSuite(Host& host)
 {
-    host.AddSuite(kAIRealBezierSuite, 1001, &kSuite);
+    // 1002 is what the plug-in builds of every generation ask for.
+    for (int32_t version : {1001, 1002})
+        host.AddSuite(kAIRealBezierSuite, version, &kSuite);
 }
 
 }  // namespace standin

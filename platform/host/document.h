@@ -65,11 +65,14 @@ struct Layer {
 
 // A window onto the document: artwork point `offset` is the view's top-left
 // corner, view coordinates grow right and down, `zoom` view units per point.
-// The centre is kept as the host keeps it, apart from the mapping.
+// The centre is kept as the host keeps it, apart from the mapping. The
+// window is `width` by `height` view units (pixels).
 struct View {
     double zoom = 1;
     AIRealPoint offset{0, 0};
     AIRealPoint centre{0, 0};
+    int32_t width = 320;
+    int32_t height = 240;
 };
 
 // The record is laid out by what a walk over many arts reads. The first

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <string.h>
 
+#include "platform/host/document.h"
 #include "platform/host/undo.h"
+#include "platform/host/window.h"
 #include "platform/hostapi/aitool.h"
 #include "platform/system/modifiers.h"
 
@@ -409,8 +411,11 @@ ASErr Host::ToolMessage(AIToolHandle handle, const char* selector, AIRealPoint c
     return kSPUnknownHandleError;
 }
 
-ASErr Host::Redraw()
+ASErr Host::Redraw(int32_t drawingKind)
 {
+    DocumentWindow& window = Window(*this);
+    std::vector<AIRect> updates = window.invalidations;
+    void* port = PaintWindow(*this);
     ASErr first = 0;
     size_t count = annotators_.size();
     for (size_t i = 0; i < count && i < annotators_.size(); ++i) {
@@ -420,6 +425,13 @@ ASErr Host::Redraw()
         AIAnnotatorMessage message{};
         message.d.checkWord = kSPValidMessageCheck;
         message.annotator = HandleOf<AIAnnotatorHandle>(annotator);
+        message.port = port;
+        message.drawingKind = drawingKind;
+        message.updateRects = updates.empty() ? nullptr : updates.data();
+        message.updateRectCount = int32_t(updates.size());
+        if (Document* document = CurrentDocument(*this))
+            if (!document->Views().empty())
+                message.view = HandleOf(document->Views()[0].get());
         ASErr result = SendTo(annotator->plugin, kAIAnnotationCaller, kAIDrawSelector, &message.d);
         if (!first)
             first = result;

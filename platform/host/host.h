@@ -161,8 +161,11 @@ public:
     // Lets `ticks` host ticks pass, firing the active timers that are due.
     void Tick(int ticks);
     ASErr ToolMessage(AIToolHandle tool, const char* selector, AIRealPoint cursor = {0, 0});
-    // "AI Draw" to every active annotator; the first non-zero answer.
-    ASErr Redraw();
+    // Paints the document window afresh and sends "AI Draw" of that drawing
+    // kind to every active annotator, with the window's port, view 0 and the
+    // rectangles invalidated since the last redraw (window.h); the first
+    // non-zero answer.
+    ASErr Redraw(int32_t drawingKind = kAIAnnotationDrawingKind);
     // The host quits: the shutdown notification (hosts from 15 on), then
     // "SP Interface"/"Shutdown" to every plug-in in load order, then unloading.
     // Returns the shutdown answers in load order.

@@ -39,4 +39,12 @@ struct ADMDrawerSuite {
     // The image (image suite) with its top left corner at the point: its
     // pixels replace what is there; the alpha byte is not blended.
     void (*DrawADMImage)(ADMDrawerRef drawer, ADMImageRef image, const ADMPoint* topLeft);
+
+    // A drawer of one's own on a window's drawing port (a document window's,
+    // from the annotator message), its local (0, 0) at the bounds' top left;
+    // null when the port is none the host knows. Destroy disposes of it.
+    ADMDrawerRef (*Create)(void* port, const ADMRect* bounds, int32_t font);
+    void (*Destroy)(ADMDrawerRef drawer);
+    // Drawing outside the rectangle (local coordinates) is left out.
+    void (*SetClipRect)(ADMDrawerRef drawer, const ADMRect* rect);
 };

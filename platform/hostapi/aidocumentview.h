@@ -1,6 +1,7 @@
 // "AI Document View Suite": the windows onto the current document.
 #pragma once
 
+#include "platform/hostapi/aigeometry.h"
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/messages.h"
 #include "platform/hostapi/sptypes.h"
@@ -16,4 +17,6 @@ struct AIDocumentViewSuite {
     // An artwork point (y up) in the view's coordinates (y down), unrounded.
     ASErr (*ArtworkPointToViewPoint)(AIDocumentViewHandle view, const AIRealPoint* artwork,
                                      AIRealPoint* viewPoint);
+    // The artwork rectangle the view's window shows.
+    ASErr (*GetDocumentViewBounds)(AIDocumentViewHandle view, AIRealRect* bounds);
 };

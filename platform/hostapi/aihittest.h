@@ -39,4 +39,7 @@ struct AIHitTestSuite {
     ASErr (*HitTest)(AIArtHandle art, const AIRealPoint* point, int32_t request, AIHitRef* hit);
     ASErr (*GetHitData)(AIHitRef hit, AIToolHitData* data);
     ASErr (*ReleaseHit)(AIHitRef hit);
+    // HitTest within `tolerance` points instead of the host's own.
+    ASErr (*HitTestEx)(AIArtHandle art, const AIRealPoint* point, int32_t request, double tolerance,
+                       AIHitRef* hit);
 };

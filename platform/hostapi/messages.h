@@ -70,11 +70,24 @@ struct AIToolMessage {
     int32_t modifiers;   // keyboard modifier state when the event happened
 };
 
+// A rectangle in whole view pixels (y down).
+struct AIRect {
+    int32_t left, top, right, bottom;
+};
+
+// The drawing kind of the "AI Draw" on which annotators paint over the
+// finished document window.
+constexpr int32_t kAIAnnotationDrawingKind = 5;
+
 struct AIAnnotatorMessage {
     SPMessageData d;
     AIAnnotatorHandle annotator;
     AIDocumentViewHandle view;
-    void* port;  // the drawing port of the document window
+    void* port;           // the drawing port of the document window
+    int32_t drawingKind;  // which pass of the window's drawing this is
+    // The parts of the window being drawn again; none: the whole window.
+    const AIRect* updateRects;
+    int32_t updateRectCount;
 };
 
 struct AIMenuMessage {

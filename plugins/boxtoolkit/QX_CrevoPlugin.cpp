@@ -13,7 +13,9 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/boxtoolkit/CrevoNotifiers.h"
 #include "plugins/boxtoolkit/CrevoSuiteImp.h"
+#include "plugins/boxtoolkit/Extend_Tool.h"
 #include "plugins/boxtoolkit/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/SegmentHiglighter.h"
 #include "plugins/boxtoolkit/ToolInstallationPreference.h"
 
 namespace {
@@ -132,9 +134,10 @@ QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
 }
 
 // Everything the plug-in made is gone by now (shutdown); a plug-in object
-// deleted without a shutdown (a refused start-up) made nothing but the suite.
+// deleted without a shutdown made nothing but the suite and the tool.
 QX_CrevoPlugin::~QX_CrevoPlugin()
 {
+    DeleteAndClear(extendTool);
     DeleteAndClear(foldSuite);
 }
 
@@ -142,6 +145,16 @@ void QX_CrevoPlugin::CreateTools()
 {
     // Read to keep the stored value to the known ones; nothing depends on it.
     ReadToolInstallationPreference();
+    // Its own group and set in the toolbox.
+    AIAddToolData data;
+    data.title = kCrevoToolTitle;
+    data.tooltip = TranslateForHost(kCrevoToolTitle);
+    data.helpID = 0;
+    data.iconResourceID = kCrevoToolIconID;
+    data.sameGroupAs = kAIToolNewGroup;
+    data.sameToolsetAs = kAIToolNewGroup;
+    extendTool = new Extend_Tool(this, kCrevoToolName, &data, 1);
+    AddTool(extendTool);
 }
 
 void QX_CrevoPlugin::CreateMenus()
@@ -173,6 +186,10 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     AddNotifier(documentChangedNotifier);
     AddNotifier(documentClosedNotifier);
     AddNotifier(selectionChangedNotifier);
+    segmentHighlighter = new SegmentHiglighter(this, kCrevoHighlighterName);
+    AddAnnotation(segmentHighlighter);
+    if (extendTool)
+        extendTool->SetHighlighter(segmentHighlighter);
     return 0;
 }
 
@@ -180,6 +197,10 @@ ASErr QX_CrevoPlugin::OnApplicationShutdown()
 {
     DeleteAndClear(createBoxMenu);
     DeleteAndClear(foldMenu);
+    // The highlighter before the tool, which holds it but never touches it
+    // on the way out.
+    DeleteAndClear(segmentHighlighter);
+    DeleteAndClear(extendTool);
     DeleteAndClear(checkAndFoldMenu);
     DeleteAndClear(documentChangedNotifier);
     DeleteAndClear(documentClosedNotifier);

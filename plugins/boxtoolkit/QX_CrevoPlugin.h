@@ -38,6 +38,11 @@ class SelectionChangedNotifier;
 #define kCrevoActionsGroup "Actions"
 #define kCrevoHelpGroup "Kelvra Plyview 3D RV "
 #define kCrevoHelpItem "User Guide"
+// The trim and extend tool and its highlight.
+#define kCrevoToolName "extend line"
+#define kCrevoToolTitle "Trim and Extend"
+constexpr int32_t kCrevoToolIconID = 16026;
+#define kCrevoHighlighterName "Crevo SegmentHiglighter"
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;

@@ -156,7 +156,7 @@ ASErr QX_CadDocument::GetDesignPath(char* out, size_t size)
     return 0;
 }
 
-ASErr QX_CadDocument::DeselectAll()
+ASErr QX_CadDocument::DeselectAll(bool withChildren)
 {
     ScopedArtSet selection;
     if (selection.Error())
@@ -170,7 +170,9 @@ ASErr QX_CadDocument::DeselectAll()
         AIArtHandle art = nullptr;
         if (ASErr error = sAIArtSet->IndexArtSet(selection.Get(), i, &art))
             return error;
-        if (ASErr error = QXW_AIArt(art).SetUserAttr(kAIArtSelected, 0))
+        QXW_AIArt selected(art);
+        selected.SetSelected(false, withChildren);
+        if (ASErr error = selected.GetLastError())
             return error;
     }
     return 0;

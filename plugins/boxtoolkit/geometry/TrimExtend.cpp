@@ -112,6 +112,14 @@ bool FindTrimTarget(const AnchorPath& path, bool atStart, const PieceList& bound
     PieceList pieces;
     if (!PathToPieces(path, pieces))
         return false;
+    return FindTrimTarget(pieces, atStart, boundary, cursor, out);
+}
+
+bool FindTrimTarget(const PieceList& pieces, bool atStart, const PieceList& boundary, BezPoint cursor,
+                    BezPoint* out)
+{
+    if (pieces.pieces.empty())
+        return false;
     PointList crossings;
     IntersectPaths(pieces, boundary, crossings, atStart ? EXTEND_BEFORE_START : EXTEND_AFTER_END);
     return Nearest(crossings, cursor, out);

@@ -40,6 +40,9 @@ bool FindExtendTarget(const AnchorPath& path, bool atStart, const PieceList& bou
  * boundary prolonged at both ends that is nearest to the cursor. */
 bool FindTrimTarget(const AnchorPath& path, bool atStart, const PieceList& boundary, BezPoint cursor,
                     BezPoint* out);
+/* The same over the path's pieces built once (a drag asks on every move). */
+bool FindTrimTarget(const PieceList& pieces, bool atStart, const PieceList& boundary, BezPoint cursor,
+                    BezPoint* out);
 /* The point of the path nearest to the cursor, or the joint when the cursor
  * lies in the corner outside it; false (out: the worked end) when none. */
 bool FindTrimPointNearCursor(const AnchorPath& path, bool atStart, BezPoint cursor, BezPoint* out);

@@ -28,6 +28,9 @@ struct State {
     std::vector<std::pair<std::string, int32_t>> acquireAtStartup;
     // Runs inside every tool message (selector), its answer returned.
     std::function<ASErr(const std::string&)> onTool;
+    // Runs inside every annotation message with the message, its answer
+    // returned.
+    std::function<ASErr(const std::string&, void*)> onAnnotation;
 };
 
 inline State& state()
@@ -56,6 +59,8 @@ inline ASErr Entry(const char* caller, const char* selector, void* message)
     }
     if (c == kAIToolCaller && s.onTool)
         return s.onTool(sel);
+    if (c == kAIAnnotationCaller && s.onAnnotation)
+        return s.onAnnotation(sel, message);
     if (c == kAITimerCaller) {
         for (AITimerHandle stop : s.selfStopping) {
             if (stop != handle)

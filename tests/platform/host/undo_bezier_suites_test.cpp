@@ -147,8 +147,11 @@ TEST_F(UndoSuite, OutsideAToolMessageNothingIsTakenBack)
 TEST(RealBezierSuite, EvaluatesAndDividesOnTheCurve)
 {
     Host host;
-    auto* bezier = static_cast<const AIRealBezierSuite*>(host.FindSuite(kAIRealBezierSuite, 1001));
+    auto* bezier = static_cast<const AIRealBezierSuite*>(host.FindSuite(kAIRealBezierSuite, 1002));
     ASSERT_NE(nullptr, bezier);
+    // The version every plug-in build asks for is served by this table, not
+    // an empty reserved one.
+    EXPECT_EQ(host.FindSuite(kAIRealBezierSuite, 1001), bezier);
     const AIRealBezier b{{0, 0}, {20, 40}, {80, 40}, {100, 0}};
     auto power = [&](double t) {
         double u = 1 - t;

@@ -1,0 +1,271 @@
+// The stand-in host's document window: the picture of view 0 with the
+// document's paths, and the drawers annotators make on it. See window.h.
+#include "platform/host/window.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/host/document.h"
+
+namespace standin {
+
+// A drawer on the window: its rectangle in window coordinates, the clip
+// within it (local coordinates) and the current colour.
+struct WindowDrawer {
+    ADMRect bounds = {0, 0, 0, 0};
+    ADMRect clip = {0, 0, 0, 0};
+    ADMRGBColor colour = {0, 0, 0};
+};
+
+namespace {
+
+// The grey the document's paths are drawn in, 0xRRGGBB.
+constexpr uint32_t kPathGrey = 0x808080;
+
+void SetRgb(cairo_t* cr, uint32_t rgb)
+{
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+void SetColour(cairo_t* cr, ADMRGBColor c)
+{
+    cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
+}
+
+AIRealPoint ToWindow(const View& view, AIRealPoint p)
+{
+    return {(p.h - view.offset.h) * view.zoom, (view.offset.v - p.v) * view.zoom};
+}
+
+void StrokePath(cairo_t* cr, const View& view, const Art* path)
+{
+    const std::vector<PathSegment>& s = path->segments;
+    if (s.size() < 2)
+        return;
+    AIRealPoint start = ToWindow(view, s[0].p);
+    cairo_move_to(cr, start.h, start.v);
+    size_t pieces = s.size() - (path->closed ? 0 : 1);
+    for (size_t i = 0; i < pieces; ++i) {
+        const PathSegment& a = s[i];
+        const PathSegment& b = s[(i + 1) % s.size()];
+        AIRealPoint c1 = ToWindow(view, a.out), c2 = ToWindow(view, b.in), end = ToWindow(view, b.p);
+        cairo_curve_to(cr, c1.h, c1.v, c2.h, c2.v, end.h, end.v);
+    }
+    if (path->closed)
+        cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+
+void StrokeTree(cairo_t* cr, const View& view, const Art* art)
+{
+    if (art->attributes & kAIArtHidden)
+        return;
+    if (art->type == kAIPathArt)
+        StrokePath(cr, view, art);
+    for (const Art* child = art->firstChild; child; child = child->next) {
+        if (child->layer && child->layer->group == child && !(child->layer->flags & kLayerVisible))
+            continue;
+        StrokeTree(cr, view, child);
+    }
+}
+
+// The picture of view 0 of the current document: white with its paths in
+// grey. False when there is nothing to show.
+bool Paint(Host& host, DocumentWindow& window)
+{
+    Document* document = CurrentDocument(host);
+    if (!document || document->Views().empty())
+        return false;
+    const View& view = *document->Views()[0];
+    if (view.width <= 0 || view.height <= 0)
+        return false;
+    if (window.picture && (window.width != view.width || window.height != view.height)) {
+        cairo_surface_destroy(window.picture);
+        window.picture = nullptr;
+    }
+    if (!window.picture) {
+        window.picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height);
+        window.width = view.width;
+        window.height = view.height;
+    }
+    cairo_t* cr = cairo_create(window.picture);
+    SetRgb(cr, 0xFFFFFF);
+    cairo_paint(cr);
+    SetRgb(cr, kPathGrey);
+    cairo_set_line_width(cr, 1.0);
+    for (Layer* layer : document->TopLayers())
+        if ((layer->flags & kLayerVisible) && layer->group)
+            StrokeTree(cr, view, layer->group);
+    cairo_destroy(cr);
+    return true;
+}
+
+// A cairo context on the window in the drawer's local coordinates, clipped
+// to the drawer's clip; null before the window is painted.
+cairo_t* Context(DocumentWindow& window, const WindowDrawer* drawer)
+{
+    if (!window.picture)
+        return nullptr;
+    cairo_t* cr = cairo_create(window.picture);
+    cairo_translate(cr, drawer->bounds.left, drawer->bounds.top);
+    cairo_rectangle(cr, drawer->clip.left, drawer->clip.top, drawer->clip.right - drawer->clip.left,
+                    drawer->clip.bottom - drawer->clip.top);
+    cairo_clip(cr);
+    SetColour(cr, drawer->colour);
+    return cr;
+}
+
+ADMRect ToWindowRect(const WindowDrawer* drawer, const ADMRect& r)
+{
+    return {int16_t(r.top + drawer->bounds.top), int16_t(r.left + drawer->bounds.left),
+            int16_t(r.bottom + drawer->bounds.top), int16_t(r.right + drawer->bounds.left)};
+}
+
+ADMPoint ToWindowPoint(const WindowDrawer* drawer, ADMPoint p)
+{
+    return {int16_t(p.h + drawer->bounds.left), int16_t(p.v + drawer->bounds.top)};
+}
+
+}  // namespace
+
+DocumentWindow::~DocumentWindow()
+{
+    for (WindowDrawer* drawer : drawers)
+        delete drawer;
+    if (picture)
+        cairo_surface_destroy(picture);
+}
+
+void* PaintWindow(Host& host)
+{
+    DocumentWindow& window = Window(host);
+    window.records.clear();
+    window.invalidations.clear();
+    return Paint(host, window) ? &window : nullptr;
+}
+
+bool WindowToPng(Host& host, const std::string& path, std::string* error)
+{
+    DocumentWindow& window = Window(host);
+    if (!window.picture && !Paint(host, window)) {
+        if (error)
+            *error = "no document view to show";
+        return false;
+    }
+    cairo_surface_flush(window.picture);
+    if (cairo_surface_write_to_png(window.picture, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds)
+{
+    DocumentWindow& window = Window(host);
+    if (port != &window || !window.picture)
+        return nullptr;
+    WindowDrawer* drawer = new WindowDrawer;
+    drawer->bounds = bounds;
+    drawer->clip = {0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left)};
+    window.drawers.push_back(drawer);
+    return reinterpret_cast<ADMDrawerRef>(drawer);
+}
+
+WindowDrawer* WindowDrawerOf(Host& host, ADMDrawerRef ref)
+{
+    for (WindowDrawer* drawer : Window(host).drawers)
+        if (reinterpret_cast<ADMDrawerRef>(drawer) == ref)
+            return drawer;
+    return nullptr;
+}
+
+void DestroyWindowDrawer(Host& host, WindowDrawer* drawer)
+{
+    std::vector<WindowDrawer*>& drawers = Window(host).drawers;
+    drawers.erase(std::remove(drawers.begin(), drawers.end(), drawer), drawers.end());
+    delete drawer;
+}
+
+ADMRect WindowDrawerBounds(const WindowDrawer* drawer)
+{
+    return {0, 0, int16_t(drawer->bounds.bottom - drawer->bounds.top),
+            int16_t(drawer->bounds.right - drawer->bounds.left)};
+}
+
+void WindowDrawerClip(WindowDrawer* drawer, const ADMRect& rect)
+{
+    ADMRect all = WindowDrawerBounds(drawer);
+    drawer->clip = {std::max(all.top, rect.top), std::max(all.left, rect.left),
+                    std::min(all.bottom, rect.bottom), std::min(all.right, rect.right)};
+    drawer->clip.bottom = std::max(drawer->clip.bottom, drawer->clip.top);
+    drawer->clip.right = std::max(drawer->clip.right, drawer->clip.left);
+}
+
+void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour)
+{
+    drawer->colour = colour;
+}
+
+void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect)
+{
+    DocumentWindow& window = Window(host);
+    window.records.push_back(
+        {WindowDrawRecord::kFill, ToWindowRect(drawer, rect), {0, 0}, {0, 0}, drawer->colour});
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    if (cairo_t* cr = Context(window, drawer)) {
+        cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+}
+
+void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect)
+{
+    DocumentWindow& window = Window(host);
+    window.records.push_back(
+        {WindowDrawRecord::kFrame, ToWindowRect(drawer, rect), {0, 0}, {0, 0}, drawer->colour});
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    if (cairo_t* cr = Context(window, drawer)) {
+        // Whole pixels: the outer ring of the rectangle.
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, rect.left, rect.top, w, h);
+        if (w > 2 && h > 2)
+            cairo_rectangle(cr, rect.left + 1, rect.top + 1, w - 2, h - 2);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+}
+
+void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end)
+{
+    DocumentWindow& window = Window(host);
+    window.records.push_back({WindowDrawRecord::kLine,
+                              {0, 0, 0, 0},
+                              ToWindowPoint(drawer, start),
+                              ToWindowPoint(drawer, end),
+                              drawer->colour});
+    cairo_t* cr = Context(window, drawer);
+    if (!cr)
+        return;
+    if (start.v == end.v || start.h == end.h) {
+        // Whole pixels, both ends included.
+        int left = std::min(start.h, end.h), top = std::min(start.v, end.v);
+        int right = std::max(start.h, end.h), bottom = std::max(start.v, end.v);
+        cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+        cairo_fill(cr);
+    } else {
+        cairo_set_line_width(cr, 1.0);
+        cairo_move_to(cr, start.h + 0.5, start.v + 0.5);
+        cairo_line_to(cr, end.h + 0.5, end.v + 0.5);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+}
+
+}  // namespace standin

@@ -1,0 +1,82 @@
+// The document window of the stand-in host: what a person would see of the
+// current document's first view. Host::Redraw paints it afresh (white, the
+// document's visible paths in grey) and then sends "AI Draw" to the active
+// annotators with the window as their drawing port; a drawer an annotator
+// makes on that port through "ADM Drawer Suite" paints over the paths and
+// records each call. Tests read the records, the invalidations annotators
+// asked for, and the picture (WindowToPng).
+//
+// Window coordinates are the view's: (0, 0) at its top left, y down, one
+// pixel per view unit; the window is the view's size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/hostapi/admtypes.h"
+
+struct _cairo_surface;
+
+namespace standin {
+
+// One drawer call on the window, in window coordinates, with the colour it
+// painted in.
+struct WindowDrawRecord {
+    enum Kind {
+        kFill,
+        kFrame,
+        kLine
+    } kind = kFill;
+    ADMRect rect = {0, 0, 0, 0};          // fill, frame
+    ADMPoint from = {0, 0}, to = {0, 0};  // line ends, both drawn
+    ADMRGBColor colour = {0, 0, 0};
+};
+
+struct WindowDrawer;
+
+struct DocumentWindow {
+    DocumentWindow() = default;
+    ~DocumentWindow();
+    DocumentWindow(const DocumentWindow&) = delete;
+    DocumentWindow& operator=(const DocumentWindow&) = delete;
+
+    // Asked for by annotators since the last redraw, and in all.
+    std::vector<AIRect> invalidations;
+    int invalidationCount = 0;
+    // The annotators' drawing at the last redraw.
+    std::vector<WindowDrawRecord> records;
+
+    int width = 0, height = 0;
+    _cairo_surface* picture = nullptr;   // null until painted
+    std::vector<WindowDrawer*> drawers;  // made on the port and not destroyed
+};
+
+inline DocumentWindow& Window(Host& host)
+{
+    return host.Extension<DocumentWindow>();
+}
+
+// For Host::Redraw: paints the current document's view 0 afresh and clears
+// the records; the port annotators draw on, null when there is no document
+// or view to show.
+void* PaintWindow(Host& host);
+
+// Writes the window as it was last painted (painted now when it never was)
+// as a PNG; false with the reason when there is nothing to show or the file
+// cannot be written.
+bool WindowToPng(Host& host, const std::string& path, std::string* error);
+
+// For "ADM Drawer Suite": drawers on the window's port. Null for a port or a
+// drawer that is not the window's.
+ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds);
+WindowDrawer* WindowDrawerOf(Host& host, ADMDrawerRef ref);
+void DestroyWindowDrawer(Host& host, WindowDrawer* drawer);
+ADMRect WindowDrawerBounds(const WindowDrawer* drawer);
+void WindowDrawerClip(WindowDrawer* drawer, const ADMRect& rect);
+void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour);
+void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect);
+void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect);
+void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end);
+
+}  // namespace standin

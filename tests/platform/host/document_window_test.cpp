@@ -1,0 +1,237 @@
+// The stand-in host's document window: the picture Redraw paints (the
+// document's paths in grey), the drawing message annotators get (kind, port,
+// view, update rectangles), drawers on the window's port, invalidations, the
+// view's bounds, and hit tests within a tolerance of the caller's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_plugin.h"
+#include "platform/host/document.h"
+#include "platform/host/documentbuilder.h"
+#include "platform/host/window.h"
+#include "platform/hostapi/admdrawer.h"
+#include "platform/hostapi/aiannotator.h"
+#include "platform/hostapi/aidocumentview.h"
+#include "platform/hostapi/aihittest.h"
+#include "support/image_compare.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace standin;
+
+// A document with one layer, a visible and a hidden path, and a 200 x 100
+// window at zoom 2 whose top left corner shows (-10, 40).
+struct WindowScene {
+    WindowScene()
+    {
+        fakeplugin::Reset();
+        loaded = fakeplugin::Load(host, "Painter").loaded;
+        Document& doc = NewDocument(host);
+        DocumentBuilder b(doc);
+        Layer* layer = b.AddLayer("Layer");
+        shown = b.PathThrough(layer->group, "shown", {{0, 0}, {100, 0}});
+        hidden = b.PathThrough(layer->group, "hidden", {{0, 30}, {100, 30}});
+        hidden->attributes |= kAIArtHidden;
+        View view;
+        view.zoom = 2;
+        view.offset = {-10, 40};
+        view.width = 200;
+        view.height = 100;
+        viewHandle = HandleOf(doc.AddView(view));
+        annotators = static_cast<const AIAnnotatorSuite*>(host.FindSuite(kAIAnnotatorSuite, 1004));
+        drawing = static_cast<const ADMDrawerSuite*>(host.FindSuite(kADMDrawerSuite, 7));
+        annotators->AddAnnotator(fakeplugin::state().self, "Marks", &annotator);
+    }
+    ~WindowScene() { host.Quit(); }
+
+    Host host;
+    bool loaded = false;
+    Art* shown = nullptr;
+    Art* hidden = nullptr;
+    AIDocumentViewHandle viewHandle = nullptr;
+    const AIAnnotatorSuite* annotators = nullptr;
+    const ADMDrawerSuite* drawing = nullptr;
+    AIAnnotatorHandle annotator = nullptr;
+};
+
+uint32_t PixelAt(const testsupport::imagecompare::Pixels& p, int x, int y)
+{
+    return p.rgb[size_t(y) * p.width + x];
+}
+
+TEST(DocumentWindow, AnnotatorsDrawOverTheDocumentsPaths)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    struct Seen {
+        int32_t kind = -1;
+        void* port = nullptr;
+        AIDocumentViewHandle view = nullptr;
+        std::vector<AIRect> updates;
+    } seen;
+    const ADMDrawerSuite* drawing = s.drawing;
+    fakeplugin::state().onAnnotation = [&](const std::string&, void* raw) {
+        auto* message = static_cast<AIAnnotatorMessage*>(raw);
+        seen.kind = message->drawingKind;
+        seen.port = message->port;
+        seen.view = message->view;
+        seen.updates.assign(message->updateRects, message->updateRects + message->updateRectCount);
+        // A drawer whose corner is 10 pixels in from the window's.
+        ADMRect bounds = {10, 10, 100, 200};
+        ADMDrawerRef drawer = drawing->Create(message->port, &bounds, 0);
+        if (!drawer)
+            return 1;
+        ADMRect local{};
+        drawing->GetBoundsRect(drawer, &local);
+        EXPECT_EQ(90, local.bottom);
+        EXPECT_EQ(190, local.right);
+        ADMRGBColor red = {0xFFFF, 0, 0};
+        drawing->SetRGBColor(drawer, &red);
+        ADMRect box = {0, 0, 10, 10};
+        drawing->FillRect(drawer, &box);
+        ADMRect clip = {0, 0, 60, 40};
+        drawing->SetClipRect(drawer, &clip);
+        ADMPoint from = {0, 30}, to = {150, 30};
+        drawing->DrawLine(drawer, &from, &to);
+        drawing->SetADMColor(drawer, 0);  // black
+        ADMRect frame = {20, 20, 25, 25};
+        drawing->FrameRect(drawer, &frame);
+        drawing->Destroy(drawer);
+        return 0;
+    };
+    AIRect asked = {1, 2, 30, 40};
+    ASSERT_EQ(0, s.annotators->InvalidateAnnotationRect(s.viewHandle, &asked));
+    EXPECT_EQ(kSPUnknownHandleError, s.annotators->InvalidateAnnotationRect(nullptr, &asked));
+    EXPECT_EQ(1, Window(s.host).invalidationCount);
+
+    ASSERT_EQ(0, s.host.Redraw());
+    EXPECT_EQ(kAIAnnotationDrawingKind, seen.kind);
+    EXPECT_EQ(s.viewHandle, seen.view);
+    ASSERT_NE(nullptr, seen.port);
+    ASSERT_EQ(1u, seen.updates.size());
+    EXPECT_EQ(asked.right, seen.updates[0].right);
+    EXPECT_TRUE(Window(s.host).invalidations.empty());
+    EXPECT_TRUE(Window(s.host).drawers.empty());
+
+    // The records are in window coordinates.
+    const std::vector<WindowDrawRecord>& records = Window(s.host).records;
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ(WindowDrawRecord::kFill, records[0].kind);
+    EXPECT_EQ(10, records[0].rect.left);
+    EXPECT_EQ(WindowDrawRecord::kLine, records[1].kind);
+    EXPECT_EQ(40, records[1].from.v);
+    EXPECT_EQ(160, records[1].to.h);
+    EXPECT_EQ(WindowDrawRecord::kFrame, records[2].kind);
+    EXPECT_EQ(0, records[2].colour.red);
+
+    testsupport::TempDir dir;
+    std::string png = dir.path() + "/window.png";
+    std::string error;
+    ASSERT_TRUE(WindowToPng(s.host, png, &error)) << error;
+    testsupport::imagecompare::Pixels p;
+    ASSERT_TRUE(testsupport::imagecompare::ReadPng(png, &p));
+    ASSERT_EQ(200, p.width);
+    ASSERT_EQ(100, p.height);
+    // The shown path runs along window row 80 from x = 20, in grey; the
+    // hidden one (row 20) is not drawn.
+    uint32_t onPath = PixelAt(p, 100, 80) != 0xFFFFFF ? PixelAt(p, 100, 80) : PixelAt(p, 100, 79);
+    EXPECT_NE(0xFFFFFFu, onPath);
+    EXPECT_EQ(onPath & 0xFF, (onPath >> 8) & 0xFF);
+    EXPECT_EQ(onPath & 0xFF, (onPath >> 16) & 0xFF);
+    EXPECT_EQ(0xFFFFFFu, PixelAt(p, 100, 20));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(p, 100, 19));
+    // The fill, the clipped line, the black frame.
+    EXPECT_EQ(0xFF0000u, PixelAt(p, 15, 15));
+    EXPECT_EQ(0xFF0000u, PixelAt(p, 49, 40));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(p, 50, 40));
+    EXPECT_EQ(0x000000u, PixelAt(p, 30, 30));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(p, 32, 32));
+
+    // Another drawing kind reaches the annotator as it is; a redraw without
+    // invalidations carries no update rectangles.
+    ASSERT_EQ(0, s.host.Redraw(4));
+    EXPECT_EQ(4, seen.kind);
+    EXPECT_TRUE(seen.updates.empty());
+}
+
+TEST(DocumentWindow, DrawersOnlyOnTheWindowsPort)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    ADMRect bounds = {0, 0, 10, 10};
+    int notAPort = 0;
+    EXPECT_EQ(nullptr, s.drawing->Create(&notAPort, &bounds, 0));
+    EXPECT_EQ(nullptr, s.drawing->Create(nullptr, &bounds, 0));
+}
+
+TEST(DocumentWindow, NoViewNoPicture)
+{
+    Host host;
+    std::string error;
+    EXPECT_FALSE(WindowToPng(host, "unused.png", &error));
+    EXPECT_FALSE(error.empty());
+    NewDocument(host);
+    error.clear();
+    EXPECT_FALSE(WindowToPng(host, "unused.png", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(DocumentWindow, ViewBoundsAreTheArtworkTheWindowShows)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    auto* views = static_cast<const AIDocumentViewSuite*>(s.host.FindSuite(kAIDocumentViewSuite, 1010));
+    AIRealRect bounds{};
+    ASSERT_EQ(0, views->GetDocumentViewBounds(s.viewHandle, &bounds));
+    EXPECT_DOUBLE_EQ(-10, bounds.left);
+    EXPECT_DOUBLE_EQ(40, bounds.top);
+    EXPECT_DOUBLE_EQ(90, bounds.right);
+    EXPECT_DOUBLE_EQ(-10, bounds.bottom);
+    EXPECT_EQ(kSPUnknownHandleError, views->GetDocumentViewBounds(nullptr, &bounds));
+}
+
+TEST(DocumentWindow, HitTestsWithinTheCallersTolerance)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    auto* hits = static_cast<const AIHitTestSuite*>(s.host.FindSuite(kAIHitTestSuite, 1004));
+    struct Case {
+        const char* name;
+        AIRealPoint at;
+        int32_t request;
+        double tolerance;  // < 0: the host's own
+        const Art* expected;
+        int16_t segment;
+    };
+    const Case cases[] = {
+        {"anchor 3 off, host tolerance", {103, 0}, kSegmentHitRequest, -1, nullptr, 0},
+        {"anchor 3 off, tolerance 4", {103, 0}, kSegmentHitRequest, 4, s.shown, 1},
+        {"anchor of hidden art", {0, 31}, kSegmentHitRequest, 4, s.hidden, 0},
+        {"topmost art skips hidden art", {50, 31}, kAnyHitRequest, 4, nullptr, 0},
+        {"topmost art within 4", {50, 3}, kAnyHitRequest, 4, s.shown, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIHitRef hit = nullptr;
+        ASErr error = c.tolerance < 0 ? hits->HitTest(nullptr, &c.at, c.request, &hit)
+                                      : hits->HitTestEx(nullptr, &c.at, c.request, c.tolerance, &hit);
+        ASSERT_EQ(0, error);
+        AIToolHitData data{};
+        ASSERT_EQ(0, hits->GetHitData(hit, &data));
+        EXPECT_EQ(0, hits->ReleaseHit(hit));
+        EXPECT_EQ(c.expected != nullptr, bool(data.hit));
+        EXPECT_EQ(c.expected ? HandleOf(const_cast<Art*>(c.expected)) : nullptr, data.object);
+        if (c.expected) {
+            EXPECT_EQ(c.segment, data.segment);
+        }
+    }
+    AIRealPoint at = {0, 0};
+    AIHitRef hit = nullptr;
+    EXPECT_EQ(kSPBadParameterError, hits->HitTestEx(nullptr, &at, kSegmentHitRequest, -1, &hit));
+    EXPECT_EQ(nullptr, hit);
+}
+
+}  // namespace
