@@ -376,9 +376,16 @@ private:
                 p += (p.empty() ? "" : "/") + o.name;
             return p;
         };
+        // At one address a group may begin (the next entry, one level below
+        // the innermost open group) and groups may end. An empty group begins
+        // and ends where its parent ends, so a begin at the next level comes
+        // before the ends.
         auto groupEvents = [&](int32_t at) {
             for (;;) {
-                if (!open.empty() && l_.groups[open.back().entry].end == at) {
+                bool begins = nextEntry < l_.groups.size() && l_.groups[nextEntry].start == at;
+                bool child = begins && l_.groups[nextEntry].level == static_cast<int>(open.size()) + 2;
+                bool ends = !open.empty() && l_.groups[open.back().entry].end == at;
+                if (ends && !child) {
                     Event e;
                     e.what = 'E';
                     e.name = open.back().name;
@@ -387,9 +394,9 @@ private:
                     key = -1;
                     continue;
                 }
-                if (nextEntry < l_.groups.size() && l_.groups[nextEntry].start == at) {
+                if (begins) {
                     const GroupEntry& g = l_.groups[nextEntry];
-                    if (g.level != static_cast<int>(open.size()) + 2)
+                    if (!child)
                         Err("group " + g.name + " has level " + std::to_string(g.level));
                     Event e;
                     e.what = 'B';
