@@ -828,11 +828,15 @@ void boxAddLine(BoxWriter *w, float x1, float y1, float x2, float y2)
     seg->end = Point2{x2, y2};
     seg->radius = -1.0f;
     seg->length = geomDistance(x1, y1, x2, y2);
+    // The fold test first: a line that starts a new crease chain flushes
+    // the previous one, and that flush writes the held lines. Held before
+    // the test, a dash of a partial cut (type 4) would be written there as
+    // a line of its own and again as part of its new chain's rule.
+    bool accepted = boxMatchFoldLine(w, line);
     bool held = w->lineType == 1 || w->lineType == 4;
     if (held)
         boxHoldElement(w, elemCopy(line));
-    bool accepted = boxMatchFoldLine(w, line);
-    if (!held && !accepted)
+    else if (!accepted)
         boxWriteElement(w, line, boxNextKey(w));
     elemFree(&line);
 }

@@ -222,6 +222,26 @@ TEST(BoxWriteLimits, PartialCutCreaseChainComesBackAsItsOwnGenericType)
     dsgnClose(&reader);
 }
 
+TEST(BoxWriteLimits, PartialCutDashesOfANewFoldAreWrittenOnlyAsItsRule)
+{
+    // The first dash of the second fold ends the first fold's chain; it must
+    // not also come out as a partial cut line of its own.
+    BoxWriteCase c;
+    c.Folds({Hinge(0, 0, 100, 0), Hinge(0, 50, 100, 50)});
+    boxBeginLayer(&c.w, "L", 0);
+    for (float y : {0.0f, 50.0f})
+        for (float x : {0.0f, 28.0f, 56.0f, 84.0f})
+            c.Line(4, x, y, x + 16, y);
+    ASSERT_TRUE(c.Finish());
+    boxlisting::Listing l = c.Walk();
+    ASSERT_TRUE(l.errors.empty()) << l.errors[0];
+    std::vector<boxlisting::Item> items = l.items();
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ("L O1/U1 k100 t41 p2 (0,0) 100,0", boxlisting::ToString(items[0]));
+    EXPECT_EQ("L O1/U1 k101 t41 p2 (0,50) 100,50", boxlisting::ToString(items[1]));
+    EXPECT_EQ("(O1:U1,1.01)", l.text("FOLDA.I2$"));
+}
+
 TEST(BoxWriteLimits, FortyPatternsUseCodesUpTo79AndTheLastGoesAsItsPieces)
 {
     BoxWriteCase c;
