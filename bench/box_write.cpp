@@ -8,6 +8,11 @@
 // Saving syncs the file to disk, which costs about the same for 0.2 MB as
 // for 2 MB and would hide the writer's own scaling, so each grid is timed
 // twice: built in memory only (mode 1, the ratio's figures) and written.
+// The in-memory builds are timed in the process's CPU time: on a machine
+// shared with other builds, wall time of a few milliseconds mostly measures
+// who else was running.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,9 +40,17 @@ long FileSize(const std::string& path)
 }
 
 // Boxes of 20 lines: a cut outline of 12 lines and 8 creases, one group each.
+double CpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 Timing WriteGrid(const std::string& path, int lines, int mode)
 {
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = CpuSeconds();
     BoxWriter w;
     boxOpen(&w, BOX_DESIGN_KEY, path.c_str(), mode, 0);
     boxBeginLayer(&w, "Grid", 0);
@@ -63,7 +76,8 @@ Timing WriteGrid(const std::string& path, int lines, int mode)
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!written && mode == 0)
         std::printf("grid of %d lines: not written\n", lines);
-    return {elapsed.count(), static_cast<double>(FileSize(path)) / 1e6};
+    double seconds = mode == 0 ? elapsed.count() : CpuSeconds() - cpuStart;
+    return {seconds, static_cast<double>(FileSize(path)) / 1e6};
 }
 
 // 30 folds of 3,000 dashes each inside a cut outline.
@@ -123,8 +137,8 @@ int main()
     std::string path = dir.file("bench.box");
     Timing small = Best([&] { return WriteGrid(path, 10000, 0); }, 7);
     Timing large = Best([&] { return WriteGrid(path, 100000, 0); }, 5);
-    Timing smallBuilt = Best([&] { return WriteGrid(path, 10000, 1); }, 9);
-    Timing largeBuilt = Best([&] { return WriteGrid(path, 100000, 1); }, 5);
+    Timing smallBuilt = Best([&] { return WriteGrid(path, 10000, 1); }, 41);
+    Timing largeBuilt = Best([&] { return WriteGrid(path, 100000, 1); }, 21);
     Timing folds = Best([&] { return WriteFolds(path); }, 3);
     std::printf("grid 10^4 lines: written %.4f s, %.2f MB, %.1f MB/s; built in memory %.4f s, %.1f MB/s\n",
                 small.seconds, small.megabytes, small.megabytes / small.seconds, smallBuilt.seconds,

@@ -65,13 +65,15 @@ void putFloat(uint8_t *p, float v)
     putU32(p, bits);
 }
 
+// Grows a zero-filled buffer of blocks to hold needed blocks: by its own
+// size at least (so that copying stays linear in the file's size), rounded
+// up to whole steps.
 bool growBuffer(uint8_t **buffer, int32_t *capacity, int32_t needed, int32_t step)
 {
     if (needed <= *capacity)
         return true;
-    int32_t blocks = *capacity;
-    while (blocks < needed)
-        blocks += step;
+    int32_t blocks = *capacity * 2 > needed ? *capacity * 2 : needed;
+    blocks = (blocks + step - 1) / step * step;
     auto *grown = static_cast<uint8_t *>(std::realloc(*buffer, static_cast<size_t>(blocks) * kBlock));
     if (!grown)
         return false;
