@@ -554,18 +554,50 @@ bool dsgnAddressInFile(const DesignReader *reader, int32_t address)
 
 // An entry never crosses a block, so a start too close to a block's end is
 // taken as the next block's first entry, as Next and Skip assume.
+void dsgnTablePosStart(int32_t address, int32_t size, int32_t *block, int32_t *offset)
+{
+    *block = address >= 0 ? address / kBlock : 0;
+    *offset = address >= 0 ? address % kBlock : 0;
+    if (*offset + size > kBlock) {
+        ++*block;
+        *offset = 0;
+    }
+    if (*block > DSGN_MAX_BLOCKS + 1)
+        *block = DSGN_MAX_BLOCKS + 1;  // past any file, no overflow
+}
+
+void dsgnTablePosNext(int32_t size, int32_t *block, int32_t *offset)
+{
+    *offset += size;
+    if (*offset + size > kBlock) {
+        ++*block;
+        *offset = 0;
+    }
+}
+
+void dsgnTablePosSkip(int32_t size, int32_t n, int32_t *block, int32_t *offset)
+{
+    if (n < 1)
+        return;
+    int32_t left = (kBlock - *offset) / size;
+    if (n <= left) {
+        *offset += size * (n - 1);
+    } else {
+        int32_t perBlock = kBlock / size;
+        int64_t skipped = *block + static_cast<int64_t>(n - left - 1) / perBlock + 1;
+        *offset = size * ((n - left - 1) % perBlock);
+        // Far beyond any file: the entry is simply not in the file.
+        *block = static_cast<int32_t>(skipped > DSGN_MAX_BLOCKS + 1 ? DSGN_MAX_BLOCKS + 1 : skipped);
+    }
+}
+
 void dsgnTableStart(DesignReader *reader, int32_t address, int32_t size)
 {
     if (size < 1 || size > kBlock)
         size = kBlock;
-    int32_t block = address >= 0 ? address / kBlock : 0;
-    int32_t offset = address >= 0 ? address % kBlock : 0;
-    if (offset + size > kBlock) {
-        ++block;
-        offset = 0;
-    }
-    if (block > DSGN_MAX_BLOCKS + 1)
-        block = DSGN_MAX_BLOCKS + 1;  // past any file, no overflow
+    int32_t block = 0;
+    int32_t offset = 0;
+    dsgnTablePosStart(address, size, &block, &offset);
     reader->tableEntrySize = size;
     reader->tableBlock = block;
     reader->tableOffset = offset;
@@ -579,13 +611,8 @@ void dsgnTableStart(DesignReader *reader, int32_t address, int32_t size)
 void dsgnTableNext(DesignReader *reader)
 {
     int32_t size = reader->tableEntrySize;
-    if (reader->tableCount > 0) {
-        reader->tableOffset += size;
-        if (reader->tableOffset + size > kBlock) {
-            ++reader->tableBlock;
-            reader->tableOffset = 0;
-        }
-    }
+    if (reader->tableCount > 0)
+        dsgnTablePosNext(size, &reader->tableBlock, &reader->tableOffset);
     ++reader->tableCount;
     reader->tableAddress = reader->tableBlock * kBlock + reader->tableOffset;
     reader->tableKey = 0;
@@ -604,19 +631,7 @@ void dsgnTableNext(DesignReader *reader)
 
 void dsgnTableSkip(DesignReader *reader, int32_t n)
 {
-    if (n < 1)
-        return;
-    int32_t size = reader->tableEntrySize;
-    int32_t left = (kBlock - reader->tableOffset) / size;
-    if (n <= left) {
-        reader->tableOffset += size * (n - 1);
-    } else {
-        int32_t perBlock = kBlock / size;
-        int64_t block = reader->tableBlock + static_cast<int64_t>(n - left - 1) / perBlock + 1;
-        reader->tableOffset = size * ((n - left - 1) % perBlock);
-        // Far beyond any file: the entry is simply not in the file.
-        reader->tableBlock = static_cast<int32_t>(block > DSGN_MAX_BLOCKS + 1 ? DSGN_MAX_BLOCKS + 1 : block);
-    }
+    dsgnTablePosSkip(reader->tableEntrySize, n, &reader->tableBlock, &reader->tableOffset);
     reader->tableAddress = reader->tableBlock * kBlock + reader->tableOffset;
 }
 

@@ -230,6 +230,14 @@ uint32_t dsgnReadULong(DesignReader *reader, int32_t block, int32_t position);
 // True when address names a byte of the file (1024 up to 1024 + size - 1).
 bool dsgnAddressInFile(const DesignReader *reader, int32_t address);
 
+// The table cursor's arithmetic, shared with the box file writer, which
+// lays its group table out by the same rule: entries of size bytes never
+// cross a block. Start: the first entry at or after address; Next: the
+// entry after block/offset; Skip: from the first entry to entry n (from 1).
+void dsgnTablePosStart(int32_t address, int32_t size, int32_t *block, int32_t *offset);
+void dsgnTablePosNext(int32_t size, int32_t *block, int32_t *offset);
+void dsgnTablePosSkip(int32_t size, int32_t n, int32_t *block, int32_t *offset);
+
 void dsgnTableStart(DesignReader *reader, int32_t address, int32_t size);
 void dsgnTableNext(DesignReader *reader);
 void dsgnTableSkip(DesignReader *reader, int32_t n);
