@@ -1,0 +1,113 @@
+// D3_SharedEdgeIndex: shared border edges of carton panels by position.
+#include "carton3d/D3_SharedEdges.h"
+
+#include "carton3d/D3_Surface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kCellSize = 1e-3;  // the match distance: neighbours suffice
+
+bool LexLess(const D3_Vector& a, const D3_Vector& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    return a.z < b.z;
+}
+
+bool Near(const D3_Vector& a, const D3_Vector& b)
+{
+    const D3_Vector d = a - b;
+    return D3_Dot(d, d) < 1e-6;
+}
+
+}  // namespace
+
+std::vector<D3_EdgeEnds> D3_SortedBorderEdges(D3_Surface& surface)
+{
+    std::vector<D3_EdgeEnds> edges;
+    const int32_t count = surface.GetBorderEdgeCount();
+    edges.reserve(count > 0 ? size_t(count) : 0);
+    for (int32_t i = 0; i < count; ++i) {
+        D3_Vertex *first = nullptr, *second = nullptr;
+        if (!surface.GetBorderEdge(i, first, second))
+            continue;
+        D3_EdgeEnds ends{first->position, second->position};
+        if (LexLess(ends.end, ends.start))
+            std::swap(ends.start, ends.end);
+        edges.push_back(ends);
+    }
+    std::sort(edges.begin(), edges.end(), [](const D3_EdgeEnds& a, const D3_EdgeEnds& b) {
+        if (LexLess(a.start, b.start))
+            return true;
+        if (LexLess(b.start, a.start))
+            return false;
+        return LexLess(a.end, b.end);
+    });
+    return edges;
+}
+
+size_t D3_SharedEdgeIndex::CellHash::operator()(const CellKey& key) const
+{
+    uint64_t h = uint64_t(key.x) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= uint64_t(key.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return size_t(h ^ (h >> 29));
+}
+
+D3_SharedEdgeIndex::CellKey D3_SharedEdgeIndex::CellOf(const D3_Vector& p)
+{
+    return CellKey{int64_t(std::floor(p.x / kCellSize)), int64_t(std::floor(p.y / kCellSize)),
+                   int64_t(std::floor(p.z / kCellSize))};
+}
+
+D3_SharedEdgeIndex::D3_SharedEdgeIndex(const std::vector<D3_Surface*>& surfaces)
+{
+    for (size_t s = 0; s < surfaces.size(); ++s) {
+        D3_Surface* surface = surfaces[s];
+        if (!surface)
+            continue;
+        const int32_t count = surface->GetBorderEdgeCount();
+        for (int32_t i = 0; i < count; ++i) {
+            D3_Vertex *first = nullptr, *second = nullptr;
+            if (!surface->GetBorderEdge(i, first, second))
+                continue;
+            const int32_t at = int32_t(entries.size());
+            entries.push_back(Entry{{first->position, second->position}, int32_t(s)});
+            // Under both ends, so that a question by either end finds it.
+            const CellKey a = CellOf(first->position), b = CellOf(second->position);
+            cells[a].push_back(at);
+            if (!(b == a))
+                cells[b].push_back(at);
+        }
+    }
+}
+
+void D3_SharedEdgeIndex::FindSharing(const D3_Vector& p, const D3_Vector& q, int32_t skip,
+                                     std::vector<int32_t>& out) const
+{
+    out.clear();
+    const CellKey centre = CellOf(p);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                auto found = cells.find(CellKey{centre.x + dx, centre.y + dy, centre.z + dz});
+                if (found == cells.end())
+                    continue;
+                for (int32_t at : found->second) {
+                    const Entry& entry = entries[at];
+                    if (entry.surface == skip)
+                        continue;
+                    const D3_Vector& s = entry.ends.start;
+                    const D3_Vector& t = entry.ends.end;
+                    if ((Near(s, p) && Near(t, q)) || (Near(s, q) && Near(t, p)))
+                        out.push_back(entry.surface);
+                }
+            }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
