@@ -51,7 +51,7 @@ std::vector<D3_EdgeEnds> D3_SortedBorderEdges(D3_Surface& surface)
     return edges;
 }
 
-size_t D3_SharedEdgeIndex::CellHash::operator()(const CellKey& key) const
+size_t D3_SharedEdgeIndex::Hash(const CellKey& key)
 {
     uint64_t h = uint64_t(key.x) * 0x9E3779B97F4A7C15ull;
     h ^= uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
@@ -80,10 +80,46 @@ D3_SharedEdgeIndex::D3_SharedEdgeIndex(const std::vector<D3_Surface*>& surfaces)
             entries.push_back(Entry{{first->position, second->position}, int32_t(s)});
             // Under both ends, so that a question by either end finds it.
             const CellKey a = CellOf(first->position), b = CellOf(second->position);
-            cells[a].push_back(at);
+            filed.push_back(Filed{a, at});
             if (!(b == a))
-                cells[b].push_back(at);
+                filed.push_back(Filed{b, at});
         }
+    }
+    std::sort(filed.begin(), filed.end(), [](const Filed& p, const Filed& q) {
+        if (p.cell.x != q.cell.x)
+            return p.cell.x < q.cell.x;
+        if (p.cell.y != q.cell.y)
+            return p.cell.y < q.cell.y;
+        if (p.cell.z != q.cell.z)
+            return p.cell.z < q.cell.z;
+        return p.entry < q.entry;
+    });
+    size_t size = 16;
+    while (size < 2 * filed.size())
+        size *= 2;
+    slots.resize(size);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < filed.size();) {
+        size_t end = i + 1;
+        while (end < filed.size() && filed[end].cell == filed[i].cell)
+            ++end;
+        size_t at = Hash(filed[i].cell) & mask;
+        while (slots[at].start >= 0)
+            at = (at + 1) & mask;
+        slots[at] = Slot{filed[i].cell, int32_t(i), int32_t(end - i)};
+        i = end;
+    }
+}
+
+const D3_SharedEdgeIndex::Slot* D3_SharedEdgeIndex::Find(const CellKey& key) const
+{
+    const size_t mask = slots.size() - 1;
+    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots[at];
+        if (slot.start < 0)
+            return nullptr;
+        if (slot.cell == key)
+            return &slot;
     }
 }
 
@@ -95,11 +131,11 @@ void D3_SharedEdgeIndex::FindSharing(const D3_Vector& p, const D3_Vector& q, int
     for (int64_t dx = -1; dx <= 1; ++dx)
         for (int64_t dy = -1; dy <= 1; ++dy)
             for (int64_t dz = -1; dz <= 1; ++dz) {
-                auto found = cells.find(CellKey{centre.x + dx, centre.y + dy, centre.z + dz});
-                if (found == cells.end())
+                const Slot* slot = Find(CellKey{centre.x + dx, centre.y + dy, centre.z + dz});
+                if (!slot)
                     continue;
-                for (int32_t at : found->second) {
-                    const Entry& entry = entries[at];
+                for (int32_t k = slot->start; k < slot->start + slot->count; ++k) {
+                    const Entry& entry = entries[filed[k].entry];
                     if (entry.surface == skip)
                         continue;
                     const D3_Vector& s = entry.ends.start;
@@ -108,6 +144,8 @@ void D3_SharedEdgeIndex::FindSharing(const D3_Vector& p, const D3_Vector& q, int
                         out.push_back(entry.surface);
                 }
             }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (out.size() > 1) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
 }

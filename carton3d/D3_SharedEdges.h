@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class D3_Surface;
@@ -45,16 +44,27 @@ private:
         int64_t x, y, z;
         bool operator==(const CellKey& other) const { return x == other.x && y == other.y && z == other.z; }
     };
-    struct CellHash {
-        size_t operator()(const CellKey& key) const;
-    };
     struct Entry {
         D3_EdgeEnds ends;
         int32_t surface;
     };
+    // One end of an entry filed under its cell; sorted by cell so that the
+    // ends of one cell lie together.
+    struct Filed {
+        CellKey cell;
+        int32_t entry;
+    };
+    // Open addressing, linear probing: a cell and its run in `filed`.
+    struct Slot {
+        CellKey cell;
+        int32_t start = -1;  // -1: empty
+        int32_t count = 0;
+    };
     std::vector<Entry> entries;
-    // Cell of each end point -> entries with an end there.
-    std::unordered_map<CellKey, std::vector<int32_t>, CellHash> cells;
+    std::vector<Filed> filed;
+    std::vector<Slot> slots;  // a power of two, at most half full
 
     static CellKey CellOf(const D3_Vector& p);
+    static size_t Hash(const CellKey& key);
+    const Slot* Find(const CellKey& key) const;
 };
