@@ -17,6 +17,8 @@
 #include "designlib/fold/folddoc.h"
 #include "designlib/fold/foldrec.h"
 
+struct FoldTriangleCache;
+
 // One open design with its fold structure. The caller owns the record and
 // brackets its use with foldInit and foldCleanup.
 struct FoldSession {
@@ -32,6 +34,9 @@ struct FoldSession {
     // Markers left by the build: [0] rest markers (loose cuts, offending
     // creases), [1] circles of closed gaps, [2] circles of gaps left open.
     DesignElement *resultLists[3];
+    // Each panel's flat polygon and triangles, kept from the first request
+    // until the next foldCompute.
+    FoldTriangleCache *triangleCache;
 };
 
 // One panel as triangles. Both arrays come from malloc and belong to the
@@ -50,10 +55,13 @@ extern float foldShowGapsUpTo;    // 3.175 at start
 
 int foldInit(FoldSession *s);
 // 1 when the design was opened with the box design file key, else 0 (the
-// session then holds no design and stays valid for foldCleanup).
+// session then holds no design and stays valid for foldCleanup). A session
+// that already holds a design opens no other (0).
 int foldOpen(FoldSession *s, const char *key, const char *path);
 // 0 when the fold structure was built, else a fold check code (1, 6, 8, 9,
-// 10, 11, 12).
+// 10, 11, 12; 6 also without an opened design). Replaces the structure and
+// the result lists of an earlier run, and the design's straight creases by
+// the pieces the build cut them into. After a code the structure is null.
 int foldCompute(FoldSession *s);
 int foldPanelCount(FoldSession *s);
 // 1-based base panel, 0 when none: chosen from the design's fold settings

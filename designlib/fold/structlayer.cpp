@@ -1015,6 +1015,11 @@ DesignElement *fstructCreaseGapMarkers(void)
     return gCreaseGapMarkers;
 }
 
+DesignElement **fstructCreaseGapMarkerList(void)
+{
+    return &gCreaseGapMarkers;
+}
+
 DesignElement *fstructLineList(void)
 {
     return gLineList;

@@ -44,6 +44,8 @@ bool fstructViewTransform(Design *design, AffineXform *xform);
 // The crease-gap markers of the last structure layer built (owned by the
 // module, replaced by every call of fstructCollectStructure).
 DesignElement *fstructCreaseGapMarkers(void);
+// The same list by reference, for callers that delete markers from it.
+DesignElement **fstructCreaseGapMarkerList(void);
 // The engine's line list (owned by the module).
 DesignElement *fstructLineList(void);
 // Replaces the engine's line list (the module takes the list).
