@@ -303,8 +303,8 @@ int FoldCallsAlone(const char* path)
 
 int main()
 {
-    const SeamFigures small = MeasureSeam(250, 7);
-    const SeamFigures large = MeasureSeam(2000, 7);
+    const SeamFigures small = MeasureSeam(250, 15);
+    const SeamFigures large = MeasureSeam(2000, 9);
     std::printf("through the fold-call table, a serrated tray of %d and %d outline points\n", small.points,
                 large.points);
     std::printf("  triangles %d / %d, vertices %d / %d, draw groups %d / %d, levelled %s / %s\n",

@@ -25,6 +25,16 @@ bool Near(const D3_Vector& a, const D3_Vector& b)
     return D3_Dot(d, d) < 1e-6;
 }
 
+// Cells of nearby points differ in their low bits only; every bit of the
+// key must reach the low bits the table uses, or neighbouring cells pile up
+// in one probe run.
+uint64_t MixBits(uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
 std::vector<D3_EdgeEnds> D3_SortedBorderEdges(D3_Surface& surface)
@@ -53,10 +63,7 @@ std::vector<D3_EdgeEnds> D3_SortedBorderEdges(D3_Surface& surface)
 
 size_t D3_SharedEdgeIndex::Hash(const CellKey& key)
 {
-    uint64_t h = uint64_t(key.x) * 0x9E3779B97F4A7C15ull;
-    h ^= uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= uint64_t(key.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return size_t(h ^ (h >> 29));
+    return size_t(MixBits(uint64_t(key.x) ^ MixBits(uint64_t(key.y) ^ MixBits(uint64_t(key.z)))));
 }
 
 D3_SharedEdgeIndex::CellKey D3_SharedEdgeIndex::CellOf(const D3_Vector& p)
@@ -97,29 +104,27 @@ D3_SharedEdgeIndex::D3_SharedEdgeIndex(const std::vector<D3_Surface*>& surfaces)
     size_t size = 16;
     while (size < 2 * filed.size())
         size *= 2;
-    slots.resize(size);
+    slots.assign(size, -1);
     const size_t mask = size - 1;
     for (size_t i = 0; i < filed.size();) {
         size_t end = i + 1;
         while (end < filed.size() && filed[end].cell == filed[i].cell)
             ++end;
         size_t at = Hash(filed[i].cell) & mask;
-        while (slots[at].start >= 0)
+        while (slots[at] >= 0)
             at = (at + 1) & mask;
-        slots[at] = Slot{filed[i].cell, int32_t(i), int32_t(end - i)};
+        slots[at] = int32_t(i);
         i = end;
     }
 }
 
-const D3_SharedEdgeIndex::Slot* D3_SharedEdgeIndex::Find(const CellKey& key) const
+int32_t D3_SharedEdgeIndex::Find(const CellKey& key) const
 {
     const size_t mask = slots.size() - 1;
     for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots[at];
-        if (slot.start < 0)
-            return nullptr;
-        if (slot.cell == key)
-            return &slot;
+        const int32_t start = slots[at];
+        if (start < 0 || filed[size_t(start)].cell == key)
+            return start;
     }
 }
 
@@ -131,11 +136,12 @@ void D3_SharedEdgeIndex::FindSharing(const D3_Vector& p, const D3_Vector& q, int
     for (int64_t dx = -1; dx <= 1; ++dx)
         for (int64_t dy = -1; dy <= 1; ++dy)
             for (int64_t dz = -1; dz <= 1; ++dz) {
-                const Slot* slot = Find(CellKey{centre.x + dx, centre.y + dy, centre.z + dz});
-                if (!slot)
+                const CellKey cell{centre.x + dx, centre.y + dy, centre.z + dz};
+                const int32_t start = Find(cell);
+                if (start < 0)
                     continue;
-                for (int32_t k = slot->start; k < slot->start + slot->count; ++k) {
-                    const Entry& entry = entries[filed[k].entry];
+                for (size_t k = size_t(start); k < filed.size() && filed[k].cell == cell; ++k) {
+                    const Entry& entry = entries[size_t(filed[k].entry)];
                     if (entry.surface == skip)
                         continue;
                     const D3_Vector& s = entry.ends.start;

@@ -54,17 +54,15 @@ private:
         CellKey cell;
         int32_t entry;
     };
-    // Open addressing, linear probing: a cell and its run in `filed`.
-    struct Slot {
-        CellKey cell;
-        int32_t start = -1;  // -1: empty
-        int32_t count = 0;
-    };
     std::vector<Entry> entries;
     std::vector<Filed> filed;
-    std::vector<Slot> slots;  // a power of two, at most half full
+    // Open addressing, linear probing: the start of a cell's run in `filed`
+    // (-1 empty). Four bytes a slot, so that the many probes of empty cells
+    // stay in cache.
+    std::vector<int32_t> slots;  // a power of two, at most half full
 
     static CellKey CellOf(const D3_Vector& p);
     static size_t Hash(const CellKey& key);
-    const Slot* Find(const CellKey& key) const;
+    // The start of the cell's run in `filed`, or -1.
+    int32_t Find(const CellKey& key) const;
 };
