@@ -24,7 +24,8 @@ public:
                                         double& dy) const = 0;
     virtual int32_t Get3DEdgeCount() const = 0;
     virtual void Get3DEdge(int32_t i, D3_Vector& start, D3_Vector& end) const = 0;
-    virtual void DrawOutline() = 0;
+    // One GL line per 3D edge; lighting and 2D texturing are left off.
+    virtual void DrawOutline();
     virtual int32_t Get2DEdgeCount() const = 0;
     virtual void Get2DEdge(int32_t i, double& x1, double& y1, double& x2, double& y2) const = 0;
     // Union of the rectangles spanned by each flat edge; empty without edges.

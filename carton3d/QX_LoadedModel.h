@@ -1,0 +1,51 @@
+// The 3D model of one placed design file. The holder folds a box design file
+// through the fold interface into a D3_Carton (one panel per fold panel, the
+// folded points giving the shape and the flat points the texture
+// coordinates) and reports failure by throwing an integer code that the
+// viewer turns into a message:
+//   1  the fold interface could not open the file
+//   2  the design opened but no carton could be made of it (a fold check
+//      code other than 6 and 9, or panel geometry that does not fit)
+//   6  the cut lines form no closed outline
+//   9  the design has curved creases
+// A holder whose constructor threw owns nothing.
+#pragma once
+
+#include "carton3d/QX_FoldCalls.h"
+
+#include <cstdint>
+
+class D3X_Solid;
+class D3_Carton;
+
+class QX_LoadedModel {
+public:
+    char* path = nullptr;        // owned; set only when loading succeeded
+    D3X_Solid* model = nullptr;  // owned
+    bool fold90 = false;         // no base panel: every crease folded 90 degrees
+
+    // Through the fold engine.
+    explicit QX_LoadedModel(const char* filePath);
+    // Through the given fold-interface table.
+    QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls);
+    ~QX_LoadedModel();
+    QX_LoadedModel(const QX_LoadedModel&) = delete;
+    QX_LoadedModel& operator=(const QX_LoadedModel&) = delete;
+};
+
+// Folds the box design file into a new carton. Null with openedAsDesign
+// false: the fold interface did not open the file. Null with openedAsDesign
+// true: no carton could be made; checkCode holds the fold check's code when
+// that failed, else 0. hasBasePanel is written only when the check passed.
+// The session is cleaned up on every path.
+D3_Carton* BuildCartonFromBoxFile(const char* path, bool& hasBasePanel, bool& openedAsDesign,
+                                  int32_t& checkCode, const QX_FoldCalls& calls);
+
+// Adds panels 1 .. panelCount of a folded session to the carton, in order
+// (panel i becomes surface i - 1 with id i); the first triangle of
+// basePanel sets the up vector. Stops at the first panel whose placed and
+// flat geometry do not fit together (different triangle or point counts, a
+// negative count, an index outside the points) and returns false; the
+// panels made before it stay. Every geometry fetched is freed.
+bool QX_AddFoldedPanels(D3_Carton* carton, FoldSession* session, const QX_FoldCalls& calls,
+                        int32_t panelCount, int32_t basePanel);
