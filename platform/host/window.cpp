@@ -40,7 +40,7 @@ AIRealPoint ToWindow(const View& view, AIRealPoint p)
 
 void StrokePath(cairo_t* cr, const View& view, const Art* path)
 {
-    const std::vector<PathSegment>& s = path->segments;
+    const SegmentList& s = path->segments;
     if (s.size() < 2)
         return;
     AIRealPoint start = ToWindow(view, s[0].p);

@@ -108,7 +108,9 @@ public:
     {
         standin::DocumentBuilder b(*doc);
         Art* path = b.Path(die->group, name);
-        path->segments = segments;
+        path->segments.clear();
+        for (const PathSegment& segment : segments)
+            path->segments.push_back(segment);
         return path;
     }
 
@@ -332,7 +334,7 @@ TEST(TrimExtendTool, PressesThatTakeNoTarget)
             ASSERT_TRUE(h.loaded);
             Art* other = h.Line("selected before", {Pt(-10, 80), Pt(20, 80)}, false, kAIArtSelected);
             Art* path = h.Line("target", {Pt(0, 0), Pt(100, 0), Pt(100, 100)}, c.closed, c.attributes);
-            std::vector<PathSegment> before = path->segments;
+            std::vector<PathSegment> before(path->segments.begin(), path->segments.end());
             EXPECT_EQ(0, h.Send(kAIMouseDownSelector, c.press));
             EXPECT_EQ(0, h.Send(kAIMouseDragSelector, Pt(130, 7)));
             EXPECT_EQ(0, h.Send(kAIMouseUpSelector, Pt(130, 7)));
