@@ -68,9 +68,16 @@ int64_t cellKey(int64_t cx, int64_t cy)
     return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(cy));
 }
 
+// Cells of far-off or broken coordinates are clamped: a cell index must be
+// a number, and a crease's cell range must stay countable.
 int64_t cellOf(float v)
 {
-    return static_cast<int64_t>(std::floor(v / kCellSize));
+    double c = std::floor(static_cast<double>(v) / kCellSize);
+    if (!(c > -1e9))
+        return -1000000000;
+    if (c > 1e9)
+        return 1000000000;
+    return static_cast<int64_t>(c);
 }
 
 bool boxHolds(const LayerNode *node, const Point2 *p)
@@ -109,6 +116,34 @@ LayerNode *findLeaf(LayerNode *root, const DesignElement *element)
         stack.push_back(n->left);
     }
     return nullptr;
+}
+
+// Where each element of the tree sits (instance layers not entered).
+void mapLeaves(LayerNode *root, std::unordered_map<const DesignElement *, LayerNode *> *leaves)
+{
+    std::vector<LayerNode *> stack = {root};
+    while (!stack.empty()) {
+        LayerNode *n = stack.back();
+        stack.pop_back();
+        if (n == nullptr)
+            continue;
+        if (n->type == NODE_LEAF) {
+            if (n->element != nullptr)
+                (*leaves)[n->element] = n;
+            continue;
+        }
+        if (n->info != nullptr && n->info->instance != nullptr)
+            continue;
+        stack.push_back(n->right);
+        stack.push_back(n->left);
+    }
+}
+
+// Notes a leaf that an edit of the tree moved into another node record.
+void remapLeaf(LayerNode *node, std::unordered_map<const DesignElement *, LayerNode *> *leaves)
+{
+    if (node != nullptr && node->type == NODE_LEAF && node->element != nullptr)
+        (*leaves)[node->element] = node;
 }
 
 LayerNode *enclosingLayer(LayerNode *leaf)
@@ -153,14 +188,16 @@ void replaceCreases(Design *design)
     std::vector<bool> taken(pieces.size(), false);
 
     std::vector<DesignElement *> creases;
+    std::unordered_map<const DesignElement *, LayerNode *> leaves;
     if (!pieces.empty()) {
+        mapLeaves(design->root, &leaves);
         ElementQuery *q = nullptr;
         queryOpenLayer(design->root, nullptr, 0.005f, xformIdentity(), &q);
         if (q != nullptr) {
             q->markerMode = 0;
             DesignElement *e;
             while ((q = queryNext(&q, &e)) != nullptr)
-                if (e != nullptr && faceIsStraightCrease(e) && findLeaf(design->root, e) != nullptr)
+                if (e != nullptr && faceIsStraightCrease(e) && leaves.count(e) > 0)
                     creases.push_back(e);
         }
     }
@@ -173,24 +210,38 @@ void replaceCreases(Design *design)
         float x1 = std::fmax(seg.start.x, seg.end.x) + kCreaseReach;
         float y0 = std::fmin(seg.start.y, seg.end.y) - kCreaseReach;
         float y1 = std::fmax(seg.start.y, seg.end.y) + kCreaseReach;
-        for (int64_t cx = cellOf(x0); cx <= cellOf(x1); cx++)
-            for (int64_t cy = cellOf(y0); cy <= cellOf(y1); cy++) {
-                auto found = cells.find(cellKey(cx, cy));
-                if (found == cells.end())
-                    continue;
-                for (int i : found->second) {
-                    if (taken[i])
-                        continue;
-                    Point2 foot;
-                    float along = 0, distance = 0;
-                    elemNearest(&middles[i], crease, &foot, &along, &distance);
-                    if (distance < kCreaseReach)
-                        group.push_back(i);
+        auto consider = [&](int i) {
+            if (taken[i])
+                return;
+            Point2 foot;
+            float along = 0, distance = 0;
+            elemNearest(&middles[i], crease, &foot, &along, &distance);
+            if (distance < kCreaseReach)
+                group.push_back(i);
+        };
+        int64_t cx0 = cellOf(x0), cx1 = cellOf(x1), cy0 = cellOf(y0), cy1 = cellOf(y1);
+        double span = (static_cast<double>(cx1 - cx0) + 1) * (static_cast<double>(cy1 - cy0) + 1);
+        if (span > static_cast<double>(cells.size())) {
+            // A crease across more cells than hold pieces: look at the pieces.
+            for (int i = 0; i < static_cast<int>(pieces.size()); i++)
+                if (middles[i].x >= x0 && middles[i].x <= x1 && middles[i].y >= y0 && middles[i].y <= y1)
+                    consider(i);
+        } else {
+            for (int64_t cx = cx0; cx <= cx1; cx++)
+                for (int64_t cy = cy0; cy <= cy1; cy++) {
+                    auto found = cells.find(cellKey(cx, cy));
+                    if (found != cells.end())
+                        for (int i : found->second)
+                            consider(i);
                 }
-            }
+        }
         if (group.empty())
             continue;
-        LayerNode *leaf = findLeaf(design->root, crease);
+        // Edits move leaves between node records; the map follows the moves
+        // it knows of, the search covers any other.
+        LayerNode *leaf = leaves[crease];
+        if (leaf == nullptr || leaf->type != NODE_LEAF || leaf->element != crease)
+            leaf = findLeaf(design->root, crease);
         LayerNode *layer = leaf != nullptr ? enclosingLayer(leaf) : nullptr;
         if (layer == nullptr)
             continue;
@@ -202,13 +253,18 @@ void replaceCreases(Design *design)
         }
         int16_t key = crease->orderKey;
         elemSetStyle(head, crease->line.penWeight, crease->lineType);
+        LayerNode *parent = leaf->parent;
         nodeRemove(leaf);
         nodeFreeTree(&leaf);
+        leaves.erase(crease);
+        remapLeaf(parent, &leaves);
         LayerNode *tree = nullptr;
         layerBuild(head, 0, &tree);
         char name[16];
         std::snprintf(name, sizeof name, "CR%d", key);
         layerAdd(tree, name, key, layer);
+        if (tree->parent != nullptr)
+            remapLeaf(tree->parent->left == tree ? tree->parent->right : tree->parent->left, &leaves);
     }
     for (size_t i = 0; i < pieces.size(); i++)
         if (!taken[i])

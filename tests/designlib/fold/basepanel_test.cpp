@@ -387,7 +387,7 @@ protected:
 TEST_F(BasePanelChoiceTest, ListedFoldsChooseThePanelTheyShare)
 {
     struct Case {
-        const char *words;
+        std::string words;
         int expected;  // 1-based, 0 none
     };
     const Case cases[] = {
@@ -403,7 +403,7 @@ TEST_F(BasePanelChoiceTest, ListedFoldsChooseThePanelTheyShare)
     };
     for (const Case &c : cases) {
         makeStrip();
-        dvarSetString(design, "FOLDA.BASEF$", c.words);
+        dvarSetString(design, "FOLDA.BASEF$", c.words.c_str());
         int r = 0;
         EXPECT_EQ(choose(&r), c.expected) << c.words;
         EXPECT_EQ(r, 1) << c.words;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -549,6 +550,45 @@ TEST_F(FoldIfaceTest, TwoMillimetreGapLeavesNoStructure)
     for (const DesignElement *e = fstructCreaseGapMarkers(); e != nullptr; e = e->next)
         EXPECT_FALSE(std::fabs(e->line.seg.centre.x - 50) < 0.01f &&
                      std::fabs(e->line.seg.centre.y + 30) < 0.01f);
+}
+
+// Six trays side by side in one layer: several pieces, so no structure,
+// yet every crease is replaced by its pieces (removing and adding entries
+// of one layer tree moves its leaves between node records).
+TEST_F(FoldIfaceTest, ManyUpSheetKeepsNoStructureAndReplacesEveryCrease)
+{
+    IfaceFile f;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 2; j++)
+            for (IfaceLine l : ifaceTrayLines()) {
+                float dx = i * 200.0f, dy = j * 160.0f;
+                f.lines.push_back({l.x0 + dx, l.y0 + dy, l.x1 + dx, l.y1 + dy, l.type});
+            }
+    ASSERT_EQ(open(f), 1);
+    EXPECT_EQ(foldCompute(&s), 12);
+    EXPECT_EQ(s.structure, nullptr);
+    EXPECT_EQ(foldPanelCount(&s), 0);
+    EXPECT_EQ(foldFromPanel(&s, 1), 0);
+    EXPECT_EQ(foldBasePanel(&s), 0);
+
+    std::vector<std::pair<DesignElement *, std::string>> all;
+    ifaceElements(s.design->root, "", &all);
+    int cuts = 0, pieces = 0;
+    std::vector<std::string> layers;
+    for (const auto &e : all) {
+        EXPECT_LT(e.first->lineType, 30000);
+        if (e.first->lineType == 1 && e.second.empty())
+            cuts++;
+        if (!faceIsStraightCrease(e.first))
+            continue;
+        pieces++;
+        EXPECT_EQ(e.second.rfind("CR", 0), 0u) << e.second;
+        layers.push_back(e.second);
+    }
+    EXPECT_EQ(cuts, 72);
+    EXPECT_EQ(pieces, 24);
+    std::sort(layers.begin(), layers.end());
+    EXPECT_EQ(std::unique(layers.begin(), layers.end()), layers.end()) << "one layer per crease";
 }
 
 TEST(FoldIfaceDuplicates, MarkersRepeatingAResultCircleAreDropped)
