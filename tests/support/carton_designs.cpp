@@ -32,9 +32,9 @@ std::string creaseName(const std::string& layer, int entry)
     return text;
 }
 
-PanelSpec rectPanel(const std::string& name, double x0, double y0, double x1, double y1)
+PanelPlan rectPanel(const std::string& name, double x0, double y0, double x1, double y1)
 {
-    PanelSpec p;
+    PanelPlan p;
     p.name = name;
     p.outline = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     p.printX0 = x0 + 3;
@@ -44,7 +44,7 @@ PanelSpec rectPanel(const std::string& name, double x0, double y0, double x1, do
     return p;
 }
 
-void hangFrom(PanelSpec& p, int parent, FlatPoint a, FlatPoint b, int crease)
+void hangFrom(PanelPlan& p, int parent, FlatPoint a, FlatPoint b, int crease)
 {
     p.parent = parent;
     p.hingeStart = a;
@@ -55,7 +55,7 @@ void hangFrom(PanelSpec& p, int parent, FlatPoint a, FlatPoint b, int crease)
 // Writes the lines of one die line into the open group: creases first, keyed
 // 100 k for fold-table entry k, then the cut polylines.
 struct DieLine {
-    std::vector<PanelSpec> panels;
+    std::vector<PanelPlan> panels;
     std::vector<std::vector<FlatPoint>> cuts;  // closed polylines
     // Crease drawn shorter than its hinge: entry -> end point used instead.
     int shortEntry = 0;
@@ -64,8 +64,8 @@ struct DieLine {
 
 int writeDieLine(BoxFileBuilder& b, const DieLine& die, double dx, double dy, CartonDesign& out)
 {
-    std::vector<const PanelSpec*> byEntry;
-    for (const PanelSpec& p : die.panels) {
+    std::vector<const PanelPlan*> byEntry;
+    for (const PanelPlan& p : die.panels) {
         if (p.parent < 0)
             continue;
         if (p.crease < 1)
@@ -76,7 +76,7 @@ int writeDieLine(BoxFileBuilder& b, const DieLine& die, double dx, double dy, Ca
     }
     int lines = 0;
     for (size_t k = 0; k < byEntry.size(); ++k) {
-        const PanelSpec* p = byEntry[k];
+        const PanelPlan* p = byEntry[k];
         if (p == nullptr)
             throw std::logic_error("fold-table entries with a hole");
         FlatPoint end = p->hingeEnd;
@@ -103,7 +103,7 @@ int writeDieLine(BoxFileBuilder& b, const DieLine& die, double dx, double dy, Ca
 }
 
 // One print group holding `count` octagons on a grid inside the rectangle.
-void writePrintGroup(BoxFileBuilder& b, int key, const std::string& name, const PanelSpec& panel, int count,
+void writePrintGroup(BoxFileBuilder& b, int key, const std::string& name, const PanelPlan& panel, int count,
                      double dx, double dy, CartonDesign& out)
 {
     if (count <= 0)
@@ -138,7 +138,7 @@ void writePrintGroup(BoxFileBuilder& b, int key, const std::string& name, const 
 }
 
 // Spreads `polygons` octagons over the panels, one print group per panel.
-void writePrint(BoxFileBuilder& b, int* nextKey, const std::vector<PanelSpec>& panels, int polygons,
+void writePrint(BoxFileBuilder& b, int* nextKey, const std::vector<PanelPlan>& panels, int polygons,
                 double dx, double dy, CartonDesign& out)
 {
     int n = static_cast<int>(panels.size());
@@ -224,7 +224,7 @@ DieLine trayDieLine(const TrayOptions& o)
 std::vector<std::string> namesFor(const DieLine& die, const std::string& layer)
 {
     int entries = 0;
-    for (const PanelSpec& p : die.panels)
+    for (const PanelPlan& p : die.panels)
         entries = std::max(entries, p.crease);
     std::vector<std::string> names;
     for (int k = 1; k <= entries; ++k)
@@ -267,18 +267,18 @@ CartonDesign tuckEndDesign(TuckEndOptions options)
     CartonDesign out;
     out.layerName = "CARTON";
     DieLine die;
-    std::vector<PanelSpec>& p = die.panels;
+    std::vector<PanelPlan>& p = die.panels;
     p.push_back(rectPanel("front", 0, 0, 60, 100));
     p.push_back(rectPanel("side1", 60, 0, 90, 100));
     p.push_back(rectPanel("back", 90, 0, 150, 100));
     p.push_back(rectPanel("side2", 150, 0, 180, 100));
-    PanelSpec glue = rectPanel("glue", 180, 0, 195, 100);
+    PanelPlan glue = rectPanel("glue", 180, 0, 195, 100);
     glue.outline = {{180, 0}, {195, 5}, {195, 95}, {180, 100}};
     glue.printY0 = 8;
     glue.printY1 = 92;
     glue.printX1 = 192;
     p.push_back(glue);
-    PanelSpec lid = rectPanel("toplid", 0, 100, 60, 130);
+    PanelPlan lid = rectPanel("toplid", 0, 100, 60, 130);
     lid.outline = {{0, 100}, {60, 100}, {58, 130}, {0, 130}};
     lid.printX1 = 55;
     p.push_back(lid);
@@ -286,7 +286,7 @@ CartonDesign tuckEndDesign(TuckEndOptions options)
     p.push_back(rectPanel("dust1top", 60, 100, 90, 120));
     p.push_back(rectPanel("dust2top", 150, 100, 180, 120));
     p.push_back(rectPanel("dust1bot", 60, -20, 90, 0));
-    PanelSpec bottomLid = rectPanel("botlid", 90, -30, 150, 0);
+    PanelPlan bottomLid = rectPanel("botlid", 90, -30, 150, 0);
     bottomLid.outline = {{92, -30}, {148, -30}, {150, 0}, {90, 0}};
     bottomLid.printX0 = 95;
     bottomLid.printX1 = 145;

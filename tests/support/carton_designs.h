@@ -26,7 +26,7 @@ struct FlatPoint {
 };
 
 // One panel of the first piece of a design, in the file's coordinates.
-struct PanelSpec {
+struct PanelPlan {
     std::string name;
     std::vector<FlatPoint> outline;              // outer boundary, counter-clockwise
     std::vector<std::vector<FlatPoint>> holes;   // windows cut out of the panel
@@ -49,7 +49,7 @@ struct FoldTableOptions {
 struct CartonDesign {
     std::string bytes;              // the file
     std::string layerName;          // the group of the first piece
-    std::vector<PanelSpec> panels;  // of the piece in that group
+    std::vector<PanelPlan> panels;  // of the piece in that group
     // Crease names as the engine makes them, in fold-table order (entry k is
     // the crease keyed 100 k).
     std::vector<std::string> creaseNames;

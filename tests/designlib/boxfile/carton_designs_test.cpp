@@ -151,8 +151,8 @@ protected:
                 continue;
             ASSERT_EQ(0, e->orderKey % 100);
             int entry = e->orderKey / 100;
-            const cartons::PanelSpec* panel = nullptr;
-            for (const cartons::PanelSpec& p : d.panels)
+            const cartons::PanelPlan* panel = nullptr;
+            for (const cartons::PanelPlan& p : d.panels)
                 if (p.crease == entry)
                     panel = &p;
             ASSERT_NE(nullptr, panel) << "crease key " << e->orderKey;
@@ -254,7 +254,7 @@ TEST_F(CartonDesignsRead, TrayAndTuckEndHoldTheirPanelsCreasesAndFoldTables)
         // area the cut lines enclose (windows counted in, since every loop
         // is written counter-clockwise).
         double panels = 0, windows = 0;
-        for (const cartons::PanelSpec& p : c.design.panels) {
+        for (const cartons::PanelPlan& p : c.design.panels) {
             EXPECT_GT(cartonPolygonArea(p.outline), 0) << p.name << " must run counter-clockwise";
             panels += cartonPolygonArea(p.outline);
             for (const auto& h : p.holes) {
@@ -281,7 +281,7 @@ TEST_F(CartonDesignsRead, PrintOctagonsLieInsideTheirPanels)
         if (l.layerType != 1001)
             continue;
         ASSERT_EQ(0, l.name.compare(0, 3, "ART"));
-        const cartons::PanelSpec& panel = d.panels.at(std::stoul(l.name.substr(3)) - 1);
+        const cartons::PanelPlan& panel = d.panels.at(std::stoul(l.name.substr(3)) - 1);
         for (const DesignElement* e : l.lines) {
             for (const Point2& q : {e->line.seg.start, e->line.seg.end}) {
                 EXPECT_GE(q.x, panel.printX0 - 1e-3) << panel.name;

@@ -93,7 +93,7 @@ bool insideRing(const std::vector<cartons::FlatPoint>& ring, double x, double y)
 }
 
 // On the outline or a hole's boundary.
-double distanceToPanelBoundary(const cartons::PanelSpec& p, double x, double y)
+double distanceToPanelBoundary(const cartons::PanelPlan& p, double x, double y)
 {
     double d = distanceToRing(p.outline, x, y);
     for (const auto& h : p.holes)
@@ -101,7 +101,7 @@ double distanceToPanelBoundary(const cartons::PanelSpec& p, double x, double y)
     return d;
 }
 
-bool coversPoint(const cartons::PanelSpec& p, double x, double y)
+bool coversPoint(const cartons::PanelPlan& p, double x, double y)
 {
     if (distanceToPanelBoundary(p, x, y) < 1e-3)
         return true;
@@ -149,12 +149,12 @@ Vec3 turnAbout(const Vec3& v, const Vec3& h, const Vec3& u, double angle)
 // out to the root. The axis runs so that the panel lies on its left, which
 // turns it up (+z) for a positive angle below pi; a reversed crease turns it
 // down.
-Vec3 oraclePlace(const std::vector<cartons::PanelSpec>& panels, int index, double x, double y, double degrees)
+Vec3 oraclePlace(const std::vector<cartons::PanelPlan>& panels, int index, double x, double y, double degrees)
 {
     Vec3 v = {x, y, 0};
     for (int i = index; panels[static_cast<size_t>(i)].parent >= 0;
          i = panels[static_cast<size_t>(i)].parent) {
-        const cartons::PanelSpec& p = panels[static_cast<size_t>(i)];
+        const cartons::PanelPlan& p = panels[static_cast<size_t>(i)];
         cartons::FlatPoint c = ringCentroid(p.outline);
         double dx = p.hingeEnd.x - p.hingeStart.x, dy = p.hingeEnd.y - p.hingeStart.y;
         double length = std::hypot(dx, dy);
@@ -169,7 +169,7 @@ Vec3 oraclePlace(const std::vector<cartons::PanelSpec>& panels, int index, doubl
 
 // The description's panel that covers every flat point, -1 when none does
 // (or more than one: a panel is named by its whole outline).
-int matchSpecPanel(const std::vector<cartons::PanelSpec>& panels, const Geometry& flat)
+int matchPlanPanel(const std::vector<cartons::PanelPlan>& panels, const Geometry& flat)
 {
     int found = -1;
     for (size_t k = 0; k < panels.size(); ++k) {
@@ -187,28 +187,28 @@ int matchSpecPanel(const std::vector<cartons::PanelSpec>& panels, const Geometry
 
 // Checks that hold for every panel of every folded case; returns the
 // description's panel it is.
-int checkPanelPair(const std::vector<cartons::PanelSpec>& panels, const Geometry& placed,
+int checkPanelPair(const std::vector<cartons::PanelPlan>& panels, const Geometry& placed,
                    const Geometry& flat)
 {
     EXPECT_GT(placed.triangleCount, 0);
     EXPECT_EQ(placed.points.size(), flat.points.size());
     EXPECT_EQ(placed.triangles, flat.triangles) << "the flat panel must use the folded triangles";
-    int k = matchSpecPanel(panels, flat);
+    int k = matchPlanPanel(panels, flat);
     EXPECT_GE(k, 0) << "flat points match no single panel of the die line";
     if (k < 0)
         return k;
-    const cartons::PanelSpec& spec = panels[static_cast<size_t>(k)];
+    const cartons::PanelPlan& plan = panels[static_cast<size_t>(k)];
     for (const Vec3& q : flat.points) {
         EXPECT_EQ(0.0, q[2]);
-        EXPECT_LT(distanceToPanelBoundary(spec, -q[0], q[1]), 1e-3)
-            << spec.name << ": flat point (" << -q[0] << ", " << q[1] << ") off the outline";
+        EXPECT_LT(distanceToPanelBoundary(plan, -q[0], q[1]), 1e-3)
+            << plan.name << ": flat point (" << -q[0] << ", " << q[1] << ") off the outline";
     }
     // Every outline corner is a point of the panel.
-    for (const auto& corner : spec.outline) {
+    for (const auto& corner : plan.outline) {
         bool seen = false;
         for (const Vec3& q : flat.points)
             seen = seen || (std::fabs(-q[0] - corner.x) < 1e-3 && std::fabs(q[1] - corner.y) < 1e-3);
-        EXPECT_TRUE(seen) << spec.name << " lacks its corner (" << corner.x << ", " << corner.y << ")";
+        EXPECT_TRUE(seen) << plan.name << " lacks its corner (" << corner.x << ", " << corner.y << ")";
     }
     // The flat triangles tile the panel: their areas add up to the panel's,
     // none lies over a hole, and all turn the same way.
@@ -229,14 +229,14 @@ int checkPanelPair(const std::vector<cartons::PanelSpec>& panels, const Geometry
         area += std::fabs(signedArea);
         (signedArea > 0 ? positive : negative)++;
         double cx = -(p[0] + q[0] + r[0]) / 3, cy = (p[1] + q[1] + r[1]) / 3;
-        for (const auto& h : spec.holes)
-            EXPECT_FALSE(insideRing(h, cx, cy)) << spec.name << ": a triangle over a window";
+        for (const auto& h : plan.holes)
+            EXPECT_FALSE(insideRing(h, cx, cy)) << plan.name << ": a triangle over a window";
     }
-    double expected = ringArea(spec.outline);
-    for (const auto& h : spec.holes)
+    double expected = ringArea(plan.outline);
+    for (const auto& h : plan.holes)
         expected -= ringArea(h);
-    EXPECT_NEAR(expected, area, 1e-2) << spec.name;
-    EXPECT_TRUE(positive == 0 || negative == 0) << spec.name << ": triangles of both windings";
+    EXPECT_NEAR(expected, area, 1e-2) << plan.name;
+    EXPECT_TRUE(positive == 0 || negative == 0) << plan.name << ": triangles of both windings";
     return k;
 }
 
@@ -301,16 +301,16 @@ void runDoneCase(const DoneCase& c, const std::string& path)
         EXPECT_EQ(nullptr, g.points);
         return;
     }
-    const std::vector<cartons::PanelSpec>& spec = c.design.panels;
+    const std::vector<cartons::PanelPlan>& plan = c.design.panels;
     // Which engine panel is which part of the die (from the flat geometry,
     // which needs no folding).
-    std::vector<int> specOf(static_cast<size_t>(c.panels) + 1, -1);
-    std::vector<int> engineOf(spec.size(), 0);
+    std::vector<int> planOf(static_cast<size_t>(c.panels) + 1, -1);
+    std::vector<int> engineOf(plan.size(), 0);
     for (int n = 1; n <= c.panels; ++n) {
-        int k = matchSpecPanel(spec, fetch(s, n, 0));
+        int k = matchPlanPanel(plan, fetch(s, n, 0));
         ASSERT_GE(k, 0) << "panel " << n;
-        ASSERT_EQ(0, engineOf[static_cast<size_t>(k)]) << spec[static_cast<size_t>(k)].name << " found twice";
-        specOf[static_cast<size_t>(n)] = k;
+        ASSERT_EQ(0, engineOf[static_cast<size_t>(k)]) << plan[static_cast<size_t>(k)].name << " found twice";
+        planOf[static_cast<size_t>(n)] = k;
         engineOf[static_cast<size_t>(k)] = n;
     }
     int root = engineOf[0];
@@ -319,13 +319,13 @@ void runDoneCase(const DoneCase& c, const std::string& path)
         break;
     case FoldSteps::FromBase:
     case FoldSteps::FromBaseAt120:
-        ASSERT_EQ(root, foldBasePanel(s)) << "the fold table names the " << spec[0].name;
+        ASSERT_EQ(root, foldBasePanel(s)) << "the fold table names the " << plan[0].name;
         ASSERT_EQ(1, foldFromPanel(s, root));
         if (c.steps == FoldSteps::FromBaseAt120)
             foldSetAllAngles(s, 120);
         break;
     case FoldSteps::FrontAt90:
-        EXPECT_EQ(root, foldBasePanel(s)) << "the fold table names the " << spec[0].name;
+        EXPECT_EQ(root, foldBasePanel(s)) << "the fold table names the " << plan[0].name;
         foldSetAllAngles(s, 90);
         ASSERT_EQ(1, foldFromPanel(s, root));
         break;
@@ -334,27 +334,27 @@ void runDoneCase(const DoneCase& c, const std::string& path)
     for (int n = 1; n <= c.panels; ++n) {
         placed.push_back(fetch(s, n, 1));
         flat.push_back(fetch(s, n, 0));
-        int k = checkPanelPair(spec, placed.back(), flat.back());
-        EXPECT_EQ(specOf[static_cast<size_t>(n)], k);
+        int k = checkPanelPair(plan, placed.back(), flat.back());
+        EXPECT_EQ(planOf[static_cast<size_t>(n)], k);
         if (k < 0 || c.steps == FoldSteps::None)
             continue;
         const Geometry &p = placed.back(), &f = flat.back();
         for (size_t i = 0; i < f.points.size() && i < p.points.size(); ++i) {
-            Vec3 want = oraclePlace(spec, k, -f.points[i][0], f.points[i][1], c.degrees);
+            Vec3 want = oraclePlace(plan, k, -f.points[i][0], f.points[i][1], c.degrees);
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(want[static_cast<size_t>(axis)], p.points[i][static_cast<size_t>(axis)], 1e-3)
-                    << spec[static_cast<size_t>(k)].name << " point (" << -f.points[i][0] << ", "
+                    << plan[static_cast<size_t>(k)].name << " point (" << -f.points[i][0] << ", "
                     << f.points[i][1] << ") axis " << axis;
             if (c.tuckBox) {
                 const Vec3& q = p.points[i];
                 EXPECT_TRUE(q[0] > -1e-3 && q[0] < 60 + 1e-3 && q[1] > -1e-3 && q[1] < 100 + 1e-3 &&
                             q[2] > -1e-3 && q[2] < 30 + 1e-3)
-                    << spec[static_cast<size_t>(k)].name << " (" << q[0] << ", " << q[1] << ", " << q[2]
+                    << plan[static_cast<size_t>(k)].name << " (" << q[0] << ", " << q[1] << ", " << q[2]
                     << ")";
                 double face = std::min({std::fabs(q[0]), std::fabs(q[0] - 60), std::fabs(q[1]),
                                         std::fabs(q[1] - 100), std::fabs(q[2]), std::fabs(q[2] - 30)});
                 EXPECT_LT(face, 1e-3)
-                    << spec[static_cast<size_t>(k)].name << " vertex off the carton's faces";
+                    << plan[static_cast<size_t>(k)].name << " vertex off the carton's faces";
             }
         }
     }
