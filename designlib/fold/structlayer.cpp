@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "designlib/core/isect.h"
@@ -348,7 +349,13 @@ public:
         BBox b;
         geomSegBBox(&e->line.seg, &b);
         long x0, y0, x1, y1;
-        cells(b, 0, &x0, &y0, &x1, &y1);
+        if (!cells(b, 0, &x0, &y0, &x1, &y1)) {
+            // Too long (or not finite) to file by cells: every search looks
+            // at it, which a handful of such creases can afford.
+            if (wide_.insert(e).second)
+                wideList_.push_back(e);
+            return;
+        }
         for (long x = x0; x <= x1; x++)
             for (long y = y0; y <= y1; y++)
                 grid_[key(x, y)].push_back(e);
@@ -363,25 +370,33 @@ public:
     // whose position lies after the given one, in list order.
     std::vector<DesignElement *> near(const BBox &box, float margin, double after) const
     {
-        long x0, y0, x1, y1;
-        cells(box, margin, &x0, &y0, &x1, &y1);
         std::vector<std::pair<double, DesignElement *>> found;
-        for (long x = x0; x <= x1; x++)
-            for (long y = y0; y <= y1; y++) {
-                auto cell = grid_.find(key(x, y));
-                if (cell == grid_.end())
-                    continue;
-                for (DesignElement *e : cell->second) {
-                    auto it = order_.find(e);
-                    if (it == order_.end() || !(it->second > after))
+        auto consider = [&](DesignElement *e) {
+            auto it = order_.find(e);
+            if (it == order_.end() || !(it->second > after))
+                return;
+            BBox b;
+            geomSegBBox(&e->line.seg, &b);
+            if (b.xmin - margin <= box.xmax && box.xmin - margin <= b.xmax && b.ymin - margin <= box.ymax &&
+                box.ymin - margin <= b.ymax)
+                found.push_back({it->second, e});
+        };
+        long x0, y0, x1, y1;
+        if (cells(box, margin, &x0, &y0, &x1, &y1)) {
+            for (long x = x0; x <= x1; x++)
+                for (long y = y0; y <= y1; y++) {
+                    auto cell = grid_.find(key(x, y));
+                    if (cell == grid_.end())
                         continue;
-                    BBox b;
-                    geomSegBBox(&e->line.seg, &b);
-                    if (b.xmin - margin <= box.xmax && box.xmin - margin <= b.xmax &&
-                        b.ymin - margin <= box.ymax && box.ymin - margin <= b.ymax)
-                        found.push_back({it->second, e});
+                    for (DesignElement *e : cell->second)
+                        consider(e);
                 }
-            }
+            for (DesignElement *e : wideList_)
+                consider(e);
+        } else {
+            for (auto &entry : order_)
+                consider(entry.first);
+        }
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         std::vector<DesignElement *> out;
@@ -397,15 +412,33 @@ private:
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
     }
-    static void cells(const BBox &b, float margin, long *x0, long *y0, long *x1, long *y1)
+    // The cells a box covers; false when it covers more than kMaxCells or its
+    // corners are not finite, so that a far-reaching crease never makes the
+    // grid huge nor overflows the cell numbers.
+    static bool cells(const BBox &b, float margin, long *x0, long *y0, long *x1, long *y1)
     {
-        *x0 = static_cast<long>(std::floor((b.xmin - margin) / kCell));
-        *y0 = static_cast<long>(std::floor((b.ymin - margin) / kCell));
-        *x1 = static_cast<long>(std::floor((b.xmax + margin) / kCell));
-        *y1 = static_cast<long>(std::floor((b.ymax + margin) / kCell));
+        double lo[2] = {std::floor((double(b.xmin) - margin) / kCell),
+                        std::floor((double(b.ymin) - margin) / kCell)};
+        double hi[2] = {std::floor((double(b.xmax) + margin) / kCell),
+                        std::floor((double(b.ymax) + margin) / kCell)};
+        for (int i = 0; i < 2; i++)
+            if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || hi[i] < lo[i] ||
+                std::fabs(lo[i]) > kMaxCoord || std::fabs(hi[i]) > kMaxCoord)
+                return false;
+        if ((hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) > kMaxCells)
+            return false;
+        *x0 = static_cast<long>(lo[0]);
+        *y0 = static_cast<long>(lo[1]);
+        *x1 = static_cast<long>(hi[0]);
+        *y1 = static_cast<long>(hi[1]);
+        return true;
     }
+    static constexpr double kMaxCells = 4096;
+    static constexpr double kMaxCoord = 1e9;
     std::unordered_map<uint64_t, std::vector<DesignElement *>> grid_;
     std::unordered_map<DesignElement *, double> order_;
+    std::unordered_set<DesignElement *> wide_;
+    std::vector<DesignElement *> wideList_;  // in the order they were filed
 };
 
 BBox segBox(const Segment *s)
@@ -791,7 +824,9 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
     LayerScope scope;
     scopeInit(design, layer, &scope);
     ElementQuery *q = nullptr;
-    queryOpen(&scope, nullptr, 0.005f, filter, 0, view != nullptr ? view : xformIdentity(), true, &q);
+    // Level option 1: the item filter's key ranges pick the start layer's
+    // items, so repeats of a many-up sheet outside the current item stay out.
+    queryOpen(&scope, nullptr, 0.005f, filter, 1, view != nullptr ? view : xformIdentity(), true, &q);
     std::vector<OpenLayer *> stack;
     LayerNode *root = nullptr;
     int skipDepth = 0;  // stack depth of the layer being skipped, 0 none
