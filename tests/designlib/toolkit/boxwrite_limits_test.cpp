@@ -168,6 +168,16 @@ TEST(BoxWriteLimits, PastTheReadersLimitsNothingIsWritten)
             EXPECT_EQ(1u, ReadItems37(c.path(), &groups).size()) << k.what;
         }
     }
+    // More folds than "FOLDA.I%d$" can name.
+    {
+        BoxWriteCase many;
+        FoldSettings settings = boxwritetest::DefaultSettings();
+        boxSetFoldData(&many.w, 10000, "1", &settings);
+        boxBeginLayer(&many.w, "L", 0);
+        EXPECT_FALSE(many.Finish());
+        struct stat info;
+        EXPECT_NE(0, stat(many.path().c_str(), &info));
+    }
     // A path the reader would refuse.
     BoxWriteCase c;
     std::string longPath = c.dir().path() + "/" + std::string(256, 'x');
