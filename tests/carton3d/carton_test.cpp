@@ -140,6 +140,19 @@ TEST(CartonGroups, PanelWithoutTrianglesStaysOutOfEveryGroup)
         EXPECT_NE(nullptr, copied->FindPanel(id)) << id;
 }
 
+TEST(CartonGroups, ClearedGroupsLeaveNoPanelPointingAtThem)
+{
+    D3_Carton carton;
+    BuildLevelPanels(carton, {{0, 0, 20, 20, 0.2, true}, {5, 5, 15, 15, 0, true}});
+    D3_CartonFlap* under = carton.FindPanel(2);
+    ASSERT_NE(nullptr, carton.FindPanelGroup(under));
+    EXPECT_FALSE(under->IsVisible(under->GetTriangle(0), false));
+    carton.ClearPanelGroups();
+    EXPECT_EQ(nullptr, under->drawGroup);
+    // Without a group the surface's own flags answer.
+    EXPECT_TRUE(under->IsVisible(under->GetTriangle(0), false));
+}
+
 TEST(CartonLevelling, DominantAxisNearTheUpVector)
 {
     const double untouched = -99;

@@ -307,30 +307,38 @@ TEST(PanelGroupBounds, MembersInAPanelsFlatCoordinates)
 
 TEST(PanelGroupSplit, SeparateMembersKeepIdsPrioritiesAndAreas)
 {
-    D3_Carton carton;
-    D3_CartonFlap* a = AddLevelPanel(carton, 4, 0, 0, 10, 10, 0);
-    D3_CartonFlap* b = AddLevelPanel(carton, 7, 20, 0, 35, 12, 0);
-    D3_PanelGroup group(a, true, 1.5, 5);
-    ASSERT_TRUE(group.TryAdd(b));
-    D3_Carton copy;
-    ASSERT_TRUE(group.SplitIntoCarton(&copy, true, false));
-    ASSERT_EQ(2u, copy.surfaces.size());
-    for (D3_CartonFlap* original : group.members) {
-        D3_CartonFlap* made = copy.FindPanel(original->id);
-        ASSERT_NE(nullptr, made) << original->id;
-        EXPECT_EQ(original->priority, made->priority);
-        EXPECT_NEAR(original->GetArea(), made->GetArea(), 1e-9 * original->GetArea());
-        // Same side up, and the corners carry the panel's flat coordinates.
-        EXPECT_GT(D3_Dot(made->GetNormal(), original->GetNormal()), 0.999999);
-        for (int32_t i = 0; i < made->triangleCount; ++i) {
-            const D3_Triangle* t = made->GetTriangle(i);
-            for (const D3_Vertex* corner : {t->a, t->b, t->c}) {
-                EXPECT_NEAR(corner->position.x, corner->u, 1e-9);
-                EXPECT_NEAR(corner->position.y, corner->v, 1e-9);
-                // Re-created in the copy's own pool.
-                EXPECT_GE(copy.vertices.IndexOf(corner), 0);
+    // Without texture coordinates asked for, the corners are still made in
+    // the copy's own pool: nothing may point back into the triangulation.
+    for (bool keep : {true, false}) {
+        D3_Carton carton;
+        D3_CartonFlap* a = AddLevelPanel(carton, 4, 0, 0, 10, 10, 0);
+        D3_CartonFlap* b = AddLevelPanel(carton, 7, 20, 0, 35, 12, 0);
+        D3_PanelGroup group(a, true, 1.5, 5);
+        ASSERT_TRUE(group.TryAdd(b));
+        std::unique_ptr<D3_Carton> copy(new D3_Carton);
+        ASSERT_TRUE(group.SplitIntoCarton(copy.get(), keep, false));
+        ASSERT_EQ(2u, copy->surfaces.size());
+        for (D3_CartonFlap* original : group.members) {
+            D3_CartonFlap* made = copy->FindPanel(original->id);
+            ASSERT_NE(nullptr, made) << original->id;
+            EXPECT_EQ(original->priority, made->priority);
+            EXPECT_NEAR(original->GetArea(), made->GetArea(), 1e-9 * original->GetArea());
+            // Same side up, and the corners carry the panel's flat coordinates.
+            EXPECT_GT(D3_Dot(made->GetNormal(), original->GetNormal()), 0.999999);
+            for (int32_t i = 0; i < made->triangleCount; ++i) {
+                const D3_Triangle* t = made->GetTriangle(i);
+                for (const D3_Vertex* corner : {t->a, t->b, t->c}) {
+                    EXPECT_NEAR(corner->position.x, corner->u, 1e-9);
+                    EXPECT_NEAR(corner->position.y, corner->v, 1e-9);
+                    EXPECT_GE(copy->vertices.IndexOf(corner), 0);
+                }
             }
         }
+        // The copy outlives the source and the triangulation.
+        const double before = copy->FindPanel(7)->GetArea();
+        carton.DeleteSurfaces();
+        EXPECT_NEAR(15.0 * 12, before, 1e-9);
+        EXPECT_NEAR(before, copy->FindPanel(7)->GetArea(), 1e-12);
     }
 }
 
