@@ -424,11 +424,9 @@ TEST_F(FoldSessionCartons, DoneWhenTable)
         runDoneCase(c, path("case.box"));
 }
 
-// The last row of the table above, on its own while it fails: the item
-// filter's layer keys reach the structure layer's query without the level
-// option that turns code-8 ranges into level ranges, so layers outside the
-// filter are collected too and the repeats make code 12 instead of 0.
-TEST_F(FoldSessionCartons, DISABLED_FiveRepeatsOutsideTheItemFilterFoldAsOneTray)
+// The item filter's key ranges must reach the structure layer's root:
+// without them the repeats outside the filter made code 12 instead of 0.
+TEST_F(FoldSessionCartons, FiveRepeatsOutsideTheItemFilterFoldAsOneTray)
 {
     cartons::ManyUpOptions repeats;
     repeats.trays = 5;
@@ -479,11 +477,10 @@ TEST_F(FoldSessionCartons, FarReachingCreaseGivesACodeInTime)
     runFarCrease(path("far.box"), 1e6f);
 }
 
-// Disabled while it fails: the crease grid of the crease passes fills every
-// 16 mm cell a crease's box covers, so a crease 10^9 long takes minutes and
-// gigabytes (killed after 2 minutes at 7 GB), and at 10^22 the cell numbers
-// overflow their integer conversion (undefined behaviour).
-TEST_F(FoldSessionCartons, DISABLED_FarReachingCreaseOfAnySizeGivesACodeInTime)
+// The crease grid once filled every 16 mm cell a crease's box covers: a
+// crease 10^9 long took minutes and gigabytes, and at 10^22 the cell numbers
+// overflowed their integer conversion.
+TEST_F(FoldSessionCartons, FarReachingCreaseOfAnySizeGivesACodeInTime)
 {
     for (float farX : {1e9f, 1e22f}) {
         SCOPED_TRACE(farX);
