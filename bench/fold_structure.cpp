@@ -27,23 +27,37 @@ void add(Design *design, DesignElement *e)
     nodeInsertElement(design, e, design->root, &leaf);
 }
 
-// hinges vertical hinges of dashes 1 mm long with 1 mm gaps, 100 dashes
-// each, in a box; one long crease across the middle.
+// hinges vertical hinges of 100 crease dashes each, 1 mm long with 1 mm
+// gaps, in a box; one long crease across the middle. Every gap lies at
+// least 2 mm from a cut line and from the crossing crease, so that the
+// structure layer joins each hinge into one crease; the end dashes stop
+// 1 mm short of the cut lines (extended) and a longer middle dash is
+// crossed by the long crease (split).
 Design *dashedHinges(int dashes)
 {
     Design *design = piecefix::newDesign();
     int hinges = dashes / 100;
-    float h = 199, w = 10.0f * (hinges + 1);
+    // Dash k runs from start[k] for length[k]: 2 mm at both ends, 7 mm in
+    // the middle, 1 mm elsewhere, with 1 mm gaps between.
+    float start[100], length[100];
+    float y = 1;
+    for (int k = 0; k < 100; k++) {
+        length[k] = (k == 0 || k == 99) ? 2.0f : k == 50 ? 7.0f : 1.0f;
+        start[k] = y;
+        y += length[k] + 1;
+    }
+    float h = y, w = 10.0f * (hinges + 1);
+    float across = start[50] + length[50] / 2;
     int key = 100;
     add(design, layerfix::line(0, 0, w, 0, key++, 1));
     add(design, layerfix::line(w, 0, w, h, key++, 1));
     add(design, layerfix::line(w, h, 0, h, key++, 1));
     add(design, layerfix::line(0, h, 0, 0, key++, 1));
-    add(design, layerfix::line(0, 100.5f, w, 100.5f, key++, 2));
+    add(design, layerfix::line(0, across, w, across, key++, 2));
     for (int i = 1; i <= hinges; i++)
-        for (int j = 0; j < 100; j++) {
-            float x = 10.0f * i, y = 2.0f * j;
-            add(design, layerfix::line(x, y, x, y + 1, std::min(key++, 29000), 2));
+        for (int k = 0; k < 100; k++) {
+            float x = 10.0f * i;
+            add(design, layerfix::line(x, start[k], x, start[k] + length[k], std::min(key++, 29000), 2));
         }
     return design;
 }
@@ -74,7 +88,7 @@ Design *grid(int elements)
     return design;
 }
 
-double timeBuild(Design *(*make)(int), int size, int repeats, int *codeOut)
+double timeBuild(Design *(*make)(int), int size, int repeats, int *codeOut, int *panelsOut)
 {
     double best = 1e30;
     for (int r = 0; r < repeats; r++) {
@@ -85,10 +99,14 @@ double timeBuild(Design *(*make)(int), int size, int repeats, int *codeOut)
         uint8_t creases = 0;
         DesignElement *rest = nullptr, *closed = nullptr, *open = nullptr;
         Clock::time_point t0 = Clock::now();
-        fstructBuild(document, design, 1, 1, 1, 2, &gaps, &code, &rest, &closed, &open, &creases, &reserved);
+        FoldStructure *built = fstructBuild(document, design, 1, 1, 1, 2, &gaps, &code, &rest, &closed, &open,
+                                            &creases, &reserved);
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
         best = std::min(best, s);
         *codeOut = code;
+        *panelsOut = 0;
+        for (FoldPanel *p = built != nullptr ? built->panels : nullptr; p != nullptr; p = p->next)
+            ++*panelsOut;
         elemFreeList(&rest);
         elemFreeList(&closed);
         elemFreeList(&open);
@@ -103,17 +121,20 @@ double timeBuild(Design *(*make)(int), int size, int repeats, int *codeOut)
 
 int main()
 {
-    int codeA1, codeA2, codeB1, codeB2;
-    double a1 = timeBuild(dashedHinges, 1000, 5, &codeA1);
-    double a2 = timeBuild(dashedHinges, 10000, 3, &codeA2);
-    std::printf("(a) dashed hinges: 10^3 dashes %.4f s (code %d), 10^4 dashes %.4f s (code %d), ratio %.2f\n",
-                a1, codeA1, a2, codeA2, a2 / a1);
-    double b1 = timeBuild(grid, 10000, 3, &codeB1);
-    double b2 = timeBuild(grid, 100000, 2, &codeB2);
+    int codeA1, codeA2, codeB1, codeB2, panelsA1, panelsA2, panelsB;
+    double a1 = timeBuild(dashedHinges, 1000, 5, &codeA1, &panelsA1);
+    double a2 = timeBuild(dashedHinges, 10000, 3, &codeA2, &panelsA2);
+    // Joined hinges and the split give two rows of (hinges + 1) panels.
+    std::printf(
+        "(a) dashed hinges: 10^3 dashes %.4f s (code %d, %d panels of 22), 10^4 dashes %.4f s (code %d, "
+        "%d panels of 202), ratio %.2f\n",
+        a1, codeA1, panelsA1, a2, codeA2, panelsA2, a2 / a1);
+    double b1 = timeBuild(grid, 10000, 3, &codeB1, &panelsB);
+    double b2 = timeBuild(grid, 100000, 2, &codeB2, &panelsB);
     std::printf(
         "(b) many-up grid: 10^4 elements %.4f s (code %d), 10^5 elements %.4f s (code %d), ratio %.2f\n", b1,
         codeB1, b2, codeB2, b2 / b1);
-    bool ok = a2 / a1 <= 15 && b2 / b1 <= 15;
+    bool ok = a2 / a1 <= 15 && b2 / b1 <= 15 && panelsA1 == 22 && panelsA2 == 202;
     std::printf("target: each ratio at most 15: %s\n", ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }
