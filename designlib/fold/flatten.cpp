@@ -8,20 +8,32 @@
 #include "designlib/core/geom.h"
 #include "designlib/doc/elemcurve.h"
 
+// Piece counts come from the file's radii, sweeps and lengths: a damaged
+// value (huge, infinite, not a number) gives the most pieces an outline
+// could use rather than an integer overflow or a flood of pieces.
+static const double kMostPieces = 65536;
+
+static int pieceCount(double n)
+{
+    if (!(n < kMostPieces))
+        return static_cast<int>(kMostPieces);
+    return n > 0 ? static_cast<int>(n) + 1 : 1;
+}
+
 static int arcCount(float mode, const Segment *s)
 {
     double sweep = std::fabs(s->sweep);
     double r = s->radius;
     if (mode <= 0) {
         double k = mode < 0 ? 4.0 : 1.3;
-        return r > 0.1 ? static_cast<int>((k * std::sqrt(r) + 2) * sweep) + 1 : 1;
+        return r > 0.1 ? pieceCount((k * std::sqrt(r) + 2) * sweep) : 1;
     }
     if (r <= 0)
         return 1;
     double ratio = r / mode;
     if (ratio > 60 || ratio < 0)
-        return static_cast<int>((std::sqrt(60.0) + 0.3) * std::fabs(s->length / (60.0 * mode))) + 1;
-    return static_cast<int>((std::sqrt(ratio) + 0.3) * sweep) + 1;
+        return pieceCount((std::sqrt(60.0) + 0.3) * std::fabs(s->length / (60.0 * mode)));
+    return pieceCount((std::sqrt(ratio) + 0.3) * sweep);
 }
 
 static double distanceToLine(const Point2 *p, const Point2 *a, const Point2 *b)
@@ -43,7 +55,7 @@ static int bezierCount(float mode, const Point2 *p)
         h1 = geomDistance(p[1].x, p[1].y, p[0].x, p[0].y);
         h2 = geomDistance(p[3].x, p[3].y, p[2].x, p[2].y);
     }
-    return static_cast<int>(std::sqrt((c / 2 + h1 + h2) / tol) * 0.5) + 1;
+    return pieceCount(std::sqrt((c / 2 + h1 + h2) / tol) * 0.5);
 }
 
 int elemFlattenCount(float mode, const DesignElement *e)

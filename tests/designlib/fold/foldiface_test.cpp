@@ -634,9 +634,23 @@ TEST_F(FoldIfaceTest, PanelNumbersOutsideTheStructureChangeNothing)
     EXPECT_EQ(s.structure->basePanel, nullptr) << "no folding happened";
 }
 
+// The tray drawn in a layer of its own, as files have it: the crease layers
+// that a compute adds at the root join the item filter's layers, which would
+// hide a drawing made straight at the root from the next compute.
+IfaceFile ifaceLayeredTrayWithTable()
+{
+    IfaceFile f = ifaceTrayWithTable();
+    f.groups.push_back({"T", 0, f.lines, -1});
+    f.lines.clear();
+    for (auto &v : f.strings)
+        if (v.second.rfind("(,", 0) == 0)
+            v.second = "(T," + v.second.substr(2);
+    return f;
+}
+
 TEST_F(FoldIfaceTest, RecomputeMatchesAFreshSession)
 {
-    ASSERT_EQ(open(ifaceTrayWithTable()), 1);
+    ASSERT_EQ(open(ifaceLayeredTrayWithTable()), 1);
     ASSERT_EQ(foldCompute(&s), 0);
     int base = foldBasePanel(&s);
     ASSERT_GT(base, 0);
@@ -652,7 +666,7 @@ TEST_F(FoldIfaceTest, RecomputeMatchesAFreshSession)
 
     FoldSession fresh;
     foldInit(&fresh);
-    IfaceFile f = ifaceTrayWithTable();
+    IfaceFile f = ifaceLayeredTrayWithTable();
     f.numbers.push_back({"EXTCR", 4});
     f.numbers.push_back({"FIXGAP", 1.5625f});
     ASSERT_EQ(open(f, &fresh, "fresh.box"), 1);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "designlib/fold/flatten.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/foldlayers.h"
+#include "support/region_fixture.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 
@@ -515,6 +517,38 @@ TEST_F(PieceBuildTest, EdgeTypeIsTheClosestOutlineElementsType)
     EXPECT_EQ(foldEdgeType(&f), 5);
     elemFreeList(&p->outline);
     foldPanelRelease(&p);
+}
+
+// A damaged file can give an arc any radius or sweep, a Bezier any control
+// point: the piece count stays bounded instead of overflowing its integer.
+TEST_F(PieceBuildTest, FlatteningCountsOfDamagedCurvesStayBounded)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *what;
+        float mode, radius, sweep;
+    } cases[] = {
+        {"fine, huge radius", -1, 1e30f, 3.0f},
+        {"coarse, infinite sweep", 0, 5, inf},
+        {"chord, huge ratio", 1e-30f, 1e30f, 1},
+        {"chord, not a number", 0.25f, 4, nan},
+    };
+    for (const Case &c : cases) {
+        DesignElement *a = layerfix::arc(0, 0, 4, 0, 1);
+        a->line.seg.radius = c.radius;
+        a->line.seg.sweep = c.sweep;
+        a->line.seg.length = c.radius * c.sweep;
+        int n = elemFlattenCount(c.mode, a);
+        EXPECT_GE(n, 1) << c.what;
+        EXPECT_LE(n, 65536) << c.what;
+        elemFree(&a);
+    }
+    DesignElement *b = regionfix::bezier({0, 0}, {1e30f, 0}, {0, inf}, {1, 1});
+    int n = elemFlattenCount(0.25f, b);
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 65536);
+    elemFree(&b);
 }
 
 TEST_F(PieceBuildTest, FlatteningCountsFollowRadiusSweepAndTolerance)
