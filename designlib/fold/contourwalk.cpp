@@ -147,6 +147,20 @@ static const float kRankSlack = 0.00001f;
 // second one's start.
 static const float kMeetFactor = 0.2f;
 
+// A segment's box for the probe indexes: an arc counts as its whole circle,
+// never smaller than the arc's own box.
+static void segmentSearchBox(const Segment *seg, BBox *b)
+{
+    if (seg->radius > 0.0f) {
+        b->xmin = seg->centre.x - seg->radius;
+        b->xmax = seg->centre.x + seg->radius;
+        b->ymin = seg->centre.y - seg->radius;
+        b->ymax = seg->centre.y + seg->radius;
+    } else {
+        geomBBoxOfPoints(&seg->start, &seg->end, b);
+    }
+}
+
 static void cleanChain(TraceWalk *w);
 static void chainReset(TraceWalk *w);
 
@@ -478,16 +492,8 @@ static void indexWalked(TraceWalk *w)
         const DesignElement *e = w->walked[w->walkedIndexed];
         if (e->kind != ELEM_LINE)
             continue;
-        const Segment *seg = &e->line.seg;
         BBox b;
-        if (seg->radius > 0.0f) {
-            b.xmin = seg->centre.x - seg->radius;
-            b.xmax = seg->centre.x + seg->radius;
-            b.ymin = seg->centre.y - seg->radius;
-            b.ymax = seg->centre.y + seg->radius;
-        } else {
-            geomBBoxOfPoints(&seg->start, &seg->end, &b);
-        }
+        segmentSearchBox(&e->line.seg, &b);
         float grow = 2.0f * kTol;
         for (long cx = walkedCellOf(b.xmin - grow); cx <= walkedCellOf(b.xmax + grow); cx++)
             for (long cy = walkedCellOf(b.ymin - grow); cy <= walkedCellOf(b.ymax + grow); cy++)
@@ -891,16 +897,7 @@ static void indexBoxes(TraceWalk *w)
         BBox b;
         bool open = isGuide(c);
         if (!open) {
-            const Segment *seg = &c->line.seg;
-            if (seg->radius > 0.0f) {
-                // The whole circle: never smaller than the arc's own box.
-                b.xmin = seg->centre.x - seg->radius;
-                b.xmax = seg->centre.x + seg->radius;
-                b.ymin = seg->centre.y - seg->radius;
-                b.ymax = seg->centre.y + seg->radius;
-            } else {
-                geomBBoxOfPoints(&seg->start, &seg->end, &b);
-            }
+            segmentSearchBox(&c->line.seg, &b);
             float m = std::fmax(std::fmax(std::fabs(b.xmin), std::fabs(b.xmax)),
                                 std::fmax(std::fabs(b.ymin), std::fabs(b.ymax)));
             ix->extent = std::fmax(ix->extent, m);
@@ -1059,14 +1056,7 @@ static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segmen
     if (ix->columns == 0)
         return false;
     BBox near;
-    if (a->radius > 0.0f) {
-        near.xmin = a->centre.x - a->radius;
-        near.xmax = a->centre.x + a->radius;
-        near.ymin = a->centre.y - a->radius;
-        near.ymax = a->centre.y + a->radius;
-    } else {
-        geomBBoxOfPoints(&a->start, &a->end, &near);
-    }
+    segmentSearchBox(a, &near);
     float extent = ix->extent + std::fmax(std::fmax(std::fabs(near.xmin), std::fabs(near.xmax)),
                                           std::fmax(std::fabs(near.ymin), std::fabs(near.ymax)));
     float slack = 2.0f * tolerance + 0.05f + 0.0002f * extent;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "support/hex.h"
 #include "support/objfile_fixture.h"
 #include "support/temp_dir.h"
 
@@ -18,18 +19,7 @@ using namespace objtest;
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using testhex::Hex;
 
 class VtlTest : public ::testing::Test {
 protected:

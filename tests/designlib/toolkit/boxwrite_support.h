@@ -10,6 +10,7 @@
 #include "box_listing.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/boxwrite.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace boxwritetest {
@@ -84,17 +85,6 @@ inline std::string BytesAt(const std::string& file, int32_t address, size_t coun
     return file.substr(static_cast<size_t>(address - 1024), count);
 }
 
-inline std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using testhex::Hex;
 
 }  // namespace boxwritetest
