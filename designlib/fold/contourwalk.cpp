@@ -83,6 +83,7 @@ struct TraceWalk {
     // asked), by the kWalkedCell cells their boxes meet.
     std::vector<DesignElement *> walked;
     std::unordered_map<uint64_t, std::vector<int>> walkedCells;
+    std::vector<int> walkedWide;  // pieces too long (or not finite) for cells
     size_t walkedIndexed;
     int detourSeq;  // position of detourPiece among the walked pieces
     int mode;
@@ -365,6 +366,7 @@ static void chainReset(TraceWalk *w)
     w->byStart.clear();
     w->walked.clear();
     w->walkedCells.clear();
+    w->walkedWide.clear();
     w->walkedIndexed = 0;
     w->detourSeq = -1;
 }
@@ -479,9 +481,18 @@ static const float kWalkedCell = 8.0f;
 // Chains shorter than this are gone over whole.
 static const size_t kWalkedIndexMin = 48;
 
+// Beyond this many cells a piece is kept apart and always looked at.
+static const double kWalkedCellsMost = 4096;
+// Cell numbers are clamped here; a coordinate this far out meets no cell
+// piece anyway, and the clamp keeps the conversion defined.
+static const double kWalkedCellLimit = 1e12;
+
 static long walkedCellOf(float v)
 {
-    return static_cast<long>(std::floor(v / kWalkedCell));
+    double c = std::floor(static_cast<double>(v) / kWalkedCell);
+    if (!(c > -kWalkedCellLimit))
+        return static_cast<long>(-kWalkedCellLimit);
+    return static_cast<long>(std::fmin(c, kWalkedCellLimit));
 }
 
 // Files the pieces walked since the last call by the cells their boxes
@@ -495,8 +506,17 @@ static void indexWalked(TraceWalk *w)
         BBox b;
         segmentSearchBox(&e->line.seg, &b);
         float grow = 2.0f * kTol;
-        for (long cx = walkedCellOf(b.xmin - grow); cx <= walkedCellOf(b.xmax + grow); cx++)
-            for (long cy = walkedCellOf(b.ymin - grow); cy <= walkedCellOf(b.ymax + grow); cy++)
+        long x0 = walkedCellOf(b.xmin - grow), x1 = walkedCellOf(b.xmax + grow);
+        long y0 = walkedCellOf(b.ymin - grow), y1 = walkedCellOf(b.ymax + grow);
+        bool finite =
+            std::isfinite(b.xmin) && std::isfinite(b.xmax) && std::isfinite(b.ymin) && std::isfinite(b.ymax);
+        if (!finite ||
+            (static_cast<double>(x1) - x0 + 1) * (static_cast<double>(y1) - y0 + 1) > kWalkedCellsMost) {
+            w->walkedWide.push_back(static_cast<int>(w->walkedIndexed));
+            continue;
+        }
+        for (long cx = x0; cx <= x1; cx++)
+            for (long cy = y0; cy <= y1; cy++)
                 w->walkedCells[cellKey(cx, cy)].push_back(static_cast<int>(w->walkedIndexed));
     }
 }
@@ -529,6 +549,9 @@ static bool onWalkedChain(TraceWalk *w, const Point2 *p)
         for (int i : cell->second)
             if (i < limit && pointOnSeg(p, &w->walked[static_cast<size_t>(i)]->line.seg))
                 return true;
+    for (int i : w->walkedWide)
+        if (i < limit && pointOnSeg(p, &w->walked[static_cast<size_t>(i)]->line.seg))
+            return true;
     if (w->detourPiece == nullptr || w->detourSeq < 0)
         return false;
     const DesignElement *e = w->detourPiece;
@@ -863,6 +886,17 @@ static const int kGridSide = 64;
 static const float kGridCellMin = 0.5f;
 static const int kGridProbeCells = 12;
 
+// Columns or rows of the cache grid: 1 to kGridSide, whatever the bounds
+// (a damaged coordinate can make them huge or not a number).
+static int gridCount(float v)
+{
+    if (!(v >= 1.0f))
+        return 1;
+    if (v >= static_cast<float>(kGridSide))
+        return kGridSide;
+    return static_cast<int>(v);
+}
+
 static int cellClamp(float v, int count)
 {
     if (!(v > 0.0f))
@@ -928,8 +962,8 @@ static void indexBoxes(TraceWalk *w)
     float height = std::fmax(ix->bounds.ymax - ix->bounds.ymin, kGridCellMin);
     float cellCount = 2.0f * static_cast<float>(ix->item.size());
     float side = std::sqrt(width * height / cellCount);
-    ix->columns = std::max(1, std::min(kGridSide, static_cast<int>(width / std::fmax(side, kGridCellMin))));
-    ix->rows = std::max(1, std::min(kGridSide, static_cast<int>(height / std::fmax(side, kGridCellMin))));
+    ix->columns = gridCount(width / std::fmax(side, kGridCellMin));
+    ix->rows = gridCount(height / std::fmax(side, kGridCellMin));
     ix->cellWidth = width / static_cast<float>(ix->columns);
     ix->cellHeight = height / static_cast<float>(ix->rows);
     size_t cells = static_cast<size_t>(ix->columns) * static_cast<size_t>(ix->rows);
