@@ -20,20 +20,17 @@
 #include "designlib/fold/foldchain.h"
 #include "designlib/fold/foldlayers.h"
 #include "support/region_fixture.h"
+#include "support/fold_doc_fixture.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 
 namespace {
 
-class PieceBuildTest : public layerfix::PoolTest {
+class PieceBuildTest : public foldfix::FoldDocTest {
 protected:
     void SetUp() override
     {
-        layerfix::PoolTest::SetUp();
-        document = foldNewDesign();
-        document->fold->closeGaps = 1.5625f;
-        design = piecefix::newDesign();
-        document->fold->variablesSource = design;
+        foldfix::FoldDocTest::SetUp();
         gaps = {1.5625f, 3.175f, 8.0f};
     }
     void TearDown() override
@@ -41,10 +38,7 @@ protected:
         releaseLoose();
         nodeFreeTree(&piece);
         elemFreeList(&results);
-        piecefix::freeDesign(&design);
-        foldFreeDesign(&document);
-        foldReleasePools();
-        layerfix::PoolTest::TearDown();
+        foldfix::FoldDocTest::TearDown();
     }
 
     FoldStructure *build(DesignElement *list, int strict = 1)
@@ -103,8 +97,6 @@ protected:
         return n;
     }
 
-    Design *document = nullptr;
-    Design *design = nullptr;
     LayerNode *piece = nullptr;
     DesignElement *results = nullptr;
     GapSettings gaps;
