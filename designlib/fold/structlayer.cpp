@@ -830,6 +830,22 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
     std::vector<OpenLayer *> stack;
     LayerNode *root = nullptr;
     int skipDepth = 0;  // stack depth of the layer being skipped, 0 none
+    // The innermost open layer becomes a node of its parent, or of the
+    // collected root once no layer is open.
+    auto closeInnermost = [&]() {
+        OpenLayer *open = stack.back();
+        stack.pop_back();
+        LayerNode *node = closeLayer(open);
+        delete open;
+        if (stack.empty()) {
+            if (root == nullptr)
+                root = node;
+            else
+                nodeInsert(node, root);
+        } else {
+            stack.back()->children.push_back(node);
+        }
+    };
     if (q != nullptr) {
         q->markerMode = 1;
         DesignElement *e;
@@ -852,18 +868,7 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
                 elemFree(&e);
                 if (stack.empty())
                     continue;
-                OpenLayer *open = stack.back();
-                stack.pop_back();
-                LayerNode *node = closeLayer(open);
-                delete open;
-                if (stack.empty()) {
-                    if (root == nullptr)
-                        root = node;
-                    else
-                        nodeInsert(node, root);
-                } else {
-                    stack.back()->children.push_back(node);
-                }
+                closeInnermost();
                 if (skipDepth > static_cast<int>(stack.size()))
                     skipDepth = 0;
                 if (skipDepth == 0)
@@ -905,20 +910,8 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
             }
         }
     }
-    while (!stack.empty()) {
-        OpenLayer *open = stack.back();
-        stack.pop_back();
-        LayerNode *node = closeLayer(open);
-        delete open;
-        if (stack.empty()) {
-            if (root == nullptr)
-                root = node;
-            else
-                nodeInsert(node, root);
-        } else {
-            stack.back()->children.push_back(node);
-        }
-    }
+    while (!stack.empty())
+        closeInnermost();
     if (root == nullptr)
         root = layerNewNamed(" ");
 
