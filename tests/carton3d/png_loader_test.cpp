@@ -119,6 +119,12 @@ std::vector<PngLoadCase> PngLoadCases()
                                       }),
                      PNG_FORMAT_RGBA, 3, true});
 
+    PngPicture adam7 =
+        PngPicture::Make(11, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8,
+                         [](uint32_t x, uint32_t y, int c) { return (x * 29 + y * 13 + c * 61) % 256; });
+    adam7.interlaced = true;
+    cases.push_back({"RGBA Adam7", adam7, PNG_FORMAT_RGBA, 3, true});
+
     PngPicture rgbKey = PngPicture::Make(4, 4, PNG_COLOR_TYPE_RGB, 8, [](uint32_t x, uint32_t y, int c) {
         return (x == y) ? 10 * (c + 1) : 100 + 30 * x + c;
     });
