@@ -356,6 +356,20 @@ TEST_F(DocumentAnnotators, NothingDrawnWithoutOutlinesOrPanelOrOnAnotherPass)
     EXPECT_TRUE(standin::Window(host).drawers.empty());
 }
 
+TEST_F(DocumentAnnotators, WithoutADocumentTheViewErrorIsAnsweredAndNothingDrawn)
+{
+    panelAnnotator->SetPanel(model, Flap("back"), true);
+    standin::CloseDocument(host, standin::CurrentDocument(host));
+    view = nullptr;
+    const int before = standin::Window(host).invalidationCount;
+    EXPECT_NE(0, panelAnnotator->InvalidateView());
+    panelAnnotator->SetShowOutlines(true);
+    EXPECT_EQ(before, standin::Window(host).invalidationCount);
+    EXPECT_NE(0, host.Redraw());
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(standin::Window(host).drawers.empty());
+}
+
 TEST_F(DocumentAnnotators, LonePanelIsOneSolidRedBorder)
 {
     for (const ViewPlan* plan : {&kCloseView, &kWholeNetView}) {
