@@ -3,7 +3,8 @@
 // manager hands to draw procedures: rectangles, texts, lines, frames and
 // images. A drawer that is not being drawn with does nothing. Drawers made
 // on the document window's port (window.h) draw rectangles, frames and
-// lines over the document's paths.
+// lines over the document's paths, in a colour with alpha and, for lines, a
+// pen pattern.
 #include "platform/hostapi/admdrawer.h"
 
 #include "platform/host/admhost.h"
@@ -141,10 +142,10 @@ void DrawADMImage(ADMDrawerRef ref, ADMImageRef imageRef, const ADMPoint* topLef
         CurrentDialogs()->DrawerImage(drawer, *image, *topLeft);
 }
 
-ADMDrawerRef Create(void* port, const ADMRect* bounds, int32_t)
+ADMDrawerRef Create(void* port, const ADMRect* bounds, int32_t font)
 {
     Host* host = Host::Current();
-    return host && bounds ? NewWindowDrawer(*host, port, *bounds) : nullptr;
+    return host && bounds ? NewWindowDrawer(*host, port, *bounds, font) : nullptr;
 }
 
 void Destroy(ADMDrawerRef ref)
@@ -160,10 +161,25 @@ void SetClipRect(ADMDrawerRef ref, const ADMRect* rect)
         WindowDrawerClip(window, *rect);
 }
 
-const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect,  GetFontInfo, GetTextWidth,
-                               ClearRect,          FillRect,       SetRGBColor, SetADMColor,
-                               DrawText,           DrawTextInaBox, DrawLine,    FrameRect,
-                               DrawADMImage,       Create,         Destroy,     SetClipRect};
+// Only window drawers take an alpha and a pen pattern; the dialog manager's
+// drawers are never asked for them.
+void SetRGBAColor(ADMDrawerRef ref, uint32_t rgba)
+{
+    if (WindowDrawer* window = OnWindow(ref))
+        WindowDrawerRgba(window, rgba);
+}
+
+void SetLinePattern(ADMDrawerRef ref, const uint8_t* rows)
+{
+    WindowDrawer* window = OnWindow(ref);
+    if (window && rows)
+        WindowDrawerPattern(window, rows);
+}
+
+const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect, GetFontInfo,   GetTextWidth, ClearRect,
+                               FillRect,           SetRGBColor,   SetADMColor,   DrawText,     DrawTextInaBox,
+                               DrawLine,           FrameRect,     DrawADMImage,  Create,       Destroy,
+                               SetClipRect,        SetRGBAColor,  SetLinePattern};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/host/document.h"
 
@@ -16,6 +17,9 @@ struct WindowDrawer {
     ADMRect bounds = {0, 0, 0, 0};
     ADMRect clip = {0, 0, 0, 0};
     ADMRGBColor colour = {0, 0, 0};
+    uint8_t alpha = 255;
+    uint8_t pattern[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    int32_t font = 0;
 };
 
 namespace {
@@ -28,9 +32,40 @@ void SetRgb(cairo_t* cr, uint32_t rgb)
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-void SetColour(cairo_t* cr, ADMRGBColor c)
+void SetColour(cairo_t* cr, ADMRGBColor c, uint8_t alpha)
 {
-    cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
+    cairo_set_source_rgba(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, alpha / 255.0);
+}
+
+bool IsSolid(const uint8_t* pattern)
+{
+    for (int row = 0; row < kADMLinePatternRows; ++row)
+        if (pattern[row] != 0xFF)
+            return false;
+    return true;
+}
+
+// The pen pattern as a repeating mask in window coordinates for a context
+// whose origin is the drawer's corner: pixel (x, y) of the window is drawn
+// when bit 7 - x mod 8 of row y mod 8 is set, wherever the drawer lies.
+cairo_pattern_t* PatternMask(const uint8_t* pattern, const ADMRect& drawerBounds)
+{
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+    cairo_surface_flush(tile);
+    unsigned char* data = cairo_image_surface_get_data(tile);
+    int stride = cairo_image_surface_get_stride(tile);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            data[y * stride + x] = (pattern[y] >> (7 - x)) & 1 ? 0xFF : 0;
+    cairo_surface_mark_dirty(tile);
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(tile);
+    cairo_surface_destroy(tile);
+    cairo_pattern_set_extend(mask, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t toWindow;
+    cairo_matrix_init_translate(&toWindow, drawerBounds.left, drawerBounds.top);
+    cairo_pattern_set_matrix(mask, &toWindow);
+    return mask;
 }
 
 AIRealPoint ToWindow(const View& view, AIRealPoint p)
@@ -112,7 +147,7 @@ cairo_t* Context(DocumentWindow& window, const WindowDrawer* drawer)
     cairo_rectangle(cr, drawer->clip.left, drawer->clip.top, drawer->clip.right - drawer->clip.left,
                     drawer->clip.bottom - drawer->clip.top);
     cairo_clip(cr);
-    SetColour(cr, drawer->colour);
+    SetColour(cr, drawer->colour, drawer->alpha);
     return cr;
 }
 
@@ -125,6 +160,19 @@ ADMRect ToWindowRect(const WindowDrawer* drawer, const ADMRect& r)
 ADMPoint ToWindowPoint(const WindowDrawer* drawer, ADMPoint p)
 {
     return {int16_t(p.h + drawer->bounds.left), int16_t(p.v + drawer->bounds.top)};
+}
+
+// A record of the drawer's current state; the caller fills in the shape.
+WindowDrawRecord RecordOf(const WindowDrawer* drawer, WindowDrawRecord::Kind kind)
+{
+    WindowDrawRecord record;
+    record.kind = kind;
+    record.colour = drawer->colour;
+    record.alpha = drawer->alpha;
+    std::copy(drawer->pattern, drawer->pattern + kADMLinePatternRows, record.pattern);
+    record.font = drawer->font;
+    record.clip = ToWindowRect(drawer, drawer->clip);
+    return record;
 }
 
 }  // namespace
@@ -162,13 +210,14 @@ bool WindowToPng(Host& host, const std::string& path, std::string* error)
     return true;
 }
 
-ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds)
+ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds, int32_t font)
 {
     DocumentWindow& window = Window(host);
     if (port != &window || !window.picture)
         return nullptr;
     WindowDrawer* drawer = new WindowDrawer;
     drawer->bounds = bounds;
+    drawer->font = font;
     drawer->clip = {0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left)};
     window.drawers.push_back(drawer);
     return reinterpret_cast<ADMDrawerRef>(drawer);
@@ -204,16 +253,32 @@ void WindowDrawerClip(WindowDrawer* drawer, const ADMRect& rect)
     drawer->clip.right = std::max(drawer->clip.right, drawer->clip.left);
 }
 
-void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour)
+void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour, uint8_t alpha)
 {
     drawer->colour = colour;
+    drawer->alpha = alpha;
+}
+
+void WindowDrawerRgba(WindowDrawer* drawer, uint32_t rgba)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &rgba, sizeof bytes);
+    // 8-bit components widened so that 255 is full 16-bit intensity.
+    WindowDrawerColour(drawer, {uint16_t(bytes[0] * 257), uint16_t(bytes[1] * 257), uint16_t(bytes[2] * 257)},
+                       bytes[3]);
+}
+
+void WindowDrawerPattern(WindowDrawer* drawer, const uint8_t* rows)
+{
+    std::copy(rows, rows + kADMLinePatternRows, drawer->pattern);
 }
 
 void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect)
 {
     DocumentWindow& window = Window(host);
-    window.records.push_back(
-        {WindowDrawRecord::kFill, ToWindowRect(drawer, rect), {0, 0}, {0, 0}, drawer->colour});
+    WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kFill);
+    record.rect = ToWindowRect(drawer, rect);
+    window.records.push_back(record);
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     if (cairo_t* cr = Context(window, drawer)) {
@@ -226,8 +291,9 @@ void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect)
 void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect)
 {
     DocumentWindow& window = Window(host);
-    window.records.push_back(
-        {WindowDrawRecord::kFrame, ToWindowRect(drawer, rect), {0, 0}, {0, 0}, drawer->colour});
+    WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kFrame);
+    record.rect = ToWindowRect(drawer, rect);
+    window.records.push_back(record);
     int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0)
         return;
@@ -245,14 +311,18 @@ void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect)
 void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end)
 {
     DocumentWindow& window = Window(host);
-    window.records.push_back({WindowDrawRecord::kLine,
-                              {0, 0, 0, 0},
-                              ToWindowPoint(drawer, start),
-                              ToWindowPoint(drawer, end),
-                              drawer->colour});
+    WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kLine);
+    record.from = ToWindowPoint(drawer, start);
+    record.to = ToWindowPoint(drawer, end);
+    window.records.push_back(record);
     cairo_t* cr = Context(window, drawer);
     if (!cr)
         return;
+    // A pattern masks the line drawn as solid; solid lines skip the mask so
+    // that they are painted exactly as before patterns existed.
+    const bool solid = IsSolid(drawer->pattern);
+    if (!solid)
+        cairo_push_group(cr);
     if (start.v == end.v || start.h == end.h) {
         // Whole pixels, both ends included.
         int left = std::min(start.h, end.h), top = std::min(start.v, end.v);
@@ -264,6 +334,12 @@ void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint
         cairo_move_to(cr, start.h + 0.5, start.v + 0.5);
         cairo_line_to(cr, end.h + 0.5, end.v + 0.5);
         cairo_stroke(cr);
+    }
+    if (!solid) {
+        cairo_pop_group_to_source(cr);
+        cairo_pattern_t* mask = PatternMask(drawer->pattern, drawer->bounds);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
     }
     cairo_destroy(cr);
 }

@@ -2,8 +2,9 @@
 // current document's first view. Host::Redraw paints it afresh (white, the
 // document's visible paths in grey) and then sends "AI Draw" to the active
 // annotators with the window as their drawing port; a drawer an annotator
-// makes on that port through "ADM Drawer Suite" paints over the paths and
-// records each call. Tests read the records, the invalidations annotators
+// makes on that port through "ADM Drawer Suite" paints over the paths
+// (colour with alpha, clip, and for lines an 8 x 8 pen pattern anchored at
+// the window's top left corner) and records each call. Tests read the records, the invalidations annotators
 // asked for, and the picture (WindowToPng).
 //
 // Window coordinates are the view's: (0, 0) at its top left, y down, one
@@ -14,14 +15,16 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/hostapi/admdrawer.h"
 #include "platform/hostapi/admtypes.h"
 
 struct _cairo_surface;
 
 namespace standin {
 
-// One drawer call on the window, in window coordinates, with the colour it
-// painted in.
+// One drawer call on the window, in window coordinates, with the drawer's
+// state it painted with: colour and alpha, pen pattern (lines only), font
+// and clip.
 struct WindowDrawRecord {
     enum Kind {
         kFill,
@@ -31,6 +34,10 @@ struct WindowDrawRecord {
     ADMRect rect = {0, 0, 0, 0};          // fill, frame
     ADMPoint from = {0, 0}, to = {0, 0};  // line ends, both drawn
     ADMRGBColor colour = {0, 0, 0};
+    uint8_t alpha = 255;
+    uint8_t pattern[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    int32_t font = 0;             // the value the drawer was made with
+    ADMRect clip = {0, 0, 0, 0};  // what the drawer may paint
 };
 
 struct WindowDrawer;
@@ -69,12 +76,15 @@ bool WindowToPng(Host& host, const std::string& path, std::string* error);
 
 // For "ADM Drawer Suite": drawers on the window's port. Null for a port or a
 // drawer that is not the window's.
-ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds);
+ADMDrawerRef NewWindowDrawer(Host& host, void* port, const ADMRect& bounds, int32_t font = 0);
 WindowDrawer* WindowDrawerOf(Host& host, ADMDrawerRef ref);
 void DestroyWindowDrawer(Host& host, WindowDrawer* drawer);
 ADMRect WindowDrawerBounds(const WindowDrawer* drawer);
 void WindowDrawerClip(WindowDrawer* drawer, const ADMRect& rect);
-void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour);
+void WindowDrawerColour(WindowDrawer* drawer, ADMRGBColor colour, uint8_t alpha = 255);
+// Four bytes in memory order: red, green, blue, alpha.
+void WindowDrawerRgba(WindowDrawer* drawer, uint32_t rgba);
+void WindowDrawerPattern(WindowDrawer* drawer, const uint8_t* rows);
 void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end);

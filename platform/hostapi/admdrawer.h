@@ -47,4 +47,15 @@ struct ADMDrawerSuite {
     void (*Destroy)(ADMDrawerRef drawer);
     // Drawing outside the rectangle (local coordinates) is left out.
     void (*SetClipRect)(ADMDrawerRef drawer, const ADMRect* rect);
+
+    // The colour as one 32-bit value whose four bytes, in memory order, are
+    // red, green, blue and alpha (255 opaque).
+    void (*SetRGBAColor)(ADMDrawerRef drawer, uint32_t rgba);
+    // The pen pattern of the lines that follow: eight row bytes of an 8 x 8
+    // pixel pattern, top row first, the high bit the leftmost pixel (bit 1:
+    // pixel drawn), repeated from the window's top left corner whatever the
+    // drawer's bounds. A new drawer draws solid (all eight bytes FF).
+    void (*SetLinePattern)(ADMDrawerRef drawer, const uint8_t* rows);
 };
+
+constexpr int kADMLinePatternRows = 8;

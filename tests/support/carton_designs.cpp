@@ -266,50 +266,77 @@ CartonDesign tuckEndDesign(TuckEndOptions options)
 {
     CartonDesign out;
     out.layerName = "CARTON";
+    const double w = options.width, d = options.depth, h = options.height;
+    // Left edges of the back, the second side and the glue flap.
+    const double back = w + d, side2 = 2 * w + d, glue = 2 * w + 2 * d;
     DieLine die;
     std::vector<PanelPlan>& p = die.panels;
-    p.push_back(rectPanel("front", 0, 0, 60, 100));
-    p.push_back(rectPanel("side1", 60, 0, 90, 100));
-    p.push_back(rectPanel("back", 90, 0, 150, 100));
-    p.push_back(rectPanel("side2", 150, 0, 180, 100));
-    PanelPlan glue = rectPanel("glue", 180, 0, 195, 100);
-    glue.outline = {{180, 0}, {195, 5}, {195, 95}, {180, 100}};
-    glue.printY0 = 8;
-    glue.printY1 = 92;
-    glue.printX1 = 192;
-    p.push_back(glue);
-    PanelPlan lid = rectPanel("toplid", 0, 100, 60, 130);
-    lid.outline = {{0, 100}, {60, 100}, {58, 130}, {0, 130}};
-    lid.printX1 = 55;
+    p.push_back(rectPanel("front", 0, 0, w, h));
+    p.push_back(rectPanel("side1", w, 0, back, h));
+    p.push_back(rectPanel("back", back, 0, side2, h));
+    p.push_back(rectPanel("side2", side2, 0, glue, h));
+    PanelPlan glueFlap = rectPanel("glue", glue, 0, glue + 15, h);
+    glueFlap.outline = {{glue, 0}, {glue + 15, 5}, {glue + 15, h - 5}, {glue, h}};
+    glueFlap.printY0 = 8;
+    glueFlap.printY1 = h - 8;
+    glueFlap.printX1 = glue + 12;
+    p.push_back(glueFlap);
+    PanelPlan lid = rectPanel("toplid", 0, h, w, h + d);
+    lid.outline = {{0, h}, {w, h}, {w - 2, h + d}, {0, h + d}};
+    lid.printX1 = w - 5;
     p.push_back(lid);
-    p.push_back(rectPanel("toptongue", 0, 130, 58, 145));
-    p.push_back(rectPanel("dust1top", 60, 100, 90, 120));
-    p.push_back(rectPanel("dust2top", 150, 100, 180, 120));
-    p.push_back(rectPanel("dust1bot", 60, -20, 90, 0));
-    PanelPlan bottomLid = rectPanel("botlid", 90, -30, 150, 0);
-    bottomLid.outline = {{92, -30}, {148, -30}, {150, 0}, {90, 0}};
-    bottomLid.printX0 = 95;
-    bottomLid.printX1 = 145;
+    p.push_back(rectPanel("toptongue", 0, h + d, w - 2, h + d + 15));
+    p.push_back(rectPanel("dust1top", w, h, back, h + 20));
+    p.push_back(rectPanel("dust2top", side2, h, glue, h + 20));
+    p.push_back(rectPanel("dust1bot", w, -20, back, 0));
+    PanelPlan bottomLid = rectPanel("botlid", back, -d, side2, 0);
+    bottomLid.outline = {{back + 2, -d}, {side2 - 2, -d}, {side2, 0}, {back, 0}};
+    bottomLid.printX0 = back + 5;
+    bottomLid.printX1 = side2 - 5;
     p.push_back(bottomLid);
-    p.push_back(rectPanel("bottongue", 92, -45, 148, -30));
-    p.push_back(rectPanel("dust2bot", 150, -20, 180, 0));
+    p.push_back(rectPanel("bottongue", back + 2, -d - 15, side2 - 2, -d));
+    p.push_back(rectPanel("dust2bot", side2, -20, glue, 0));
     // Entries 1 and 2 are the front's two creases (its lid and first side).
-    hangFrom(p[5], 0, {0, 100}, {60, 100}, 1);
-    hangFrom(p[1], 0, {60, 0}, {60, 100}, 2);
-    hangFrom(p[2], 1, {90, 0}, {90, 100}, 3);
-    hangFrom(p[3], 2, {150, 0}, {150, 100}, 4);
-    hangFrom(p[4], 3, {180, 0}, {180, 100}, 5);
-    hangFrom(p[6], 5, {0, 130}, {58, 130}, 6);
-    hangFrom(p[7], 1, {60, 100}, {90, 100}, 7);
-    hangFrom(p[8], 3, {150, 100}, {180, 100}, 8);
-    hangFrom(p[9], 1, {60, 0}, {90, 0}, 9);
-    hangFrom(p[10], 2, {90, 0}, {150, 0}, 10);
-    hangFrom(p[11], 10, {92, -30}, {148, -30}, 11);
-    hangFrom(p[12], 3, {150, 0}, {180, 0}, 12);
-    die.cuts.push_back({{0, 0},     {60, 0},    {60, -20},  {90, -20},  {90, 0},    {92, -30}, {92, -45},
-                        {148, -45}, {148, -30}, {150, 0},   {150, -20}, {180, -20}, {180, 0},  {195, 5},
-                        {195, 95},  {180, 100}, {180, 120}, {150, 120}, {150, 100}, {90, 100}, {90, 120},
-                        {60, 120},  {60, 100},  {58, 130},  {58, 145},  {0, 145},   {0, 130},  {0, 100}});
+    hangFrom(p[5], 0, {0, h}, {w, h}, 1);
+    hangFrom(p[1], 0, {w, 0}, {w, h}, 2);
+    hangFrom(p[2], 1, {back, 0}, {back, h}, 3);
+    hangFrom(p[3], 2, {side2, 0}, {side2, h}, 4);
+    hangFrom(p[4], 3, {glue, 0}, {glue, h}, 5);
+    hangFrom(p[6], 5, {0, h + d}, {w - 2, h + d}, 6);
+    hangFrom(p[7], 1, {w, h}, {back, h}, 7);
+    hangFrom(p[8], 3, {side2, h}, {glue, h}, 8);
+    hangFrom(p[9], 1, {w, 0}, {back, 0}, 9);
+    hangFrom(p[10], 2, {back, 0}, {side2, 0}, 10);
+    hangFrom(p[11], 10, {back + 2, -d}, {side2 - 2, -d}, 11);
+    hangFrom(p[12], 3, {side2, 0}, {glue, 0}, 12);
+    die.cuts.push_back({{0, 0},
+                        {w, 0},
+                        {w, -20},
+                        {back, -20},
+                        {back, 0},
+                        {back + 2, -d},
+                        {back + 2, -d - 15},
+                        {side2 - 2, -d - 15},
+                        {side2 - 2, -d},
+                        {side2, 0},
+                        {side2, -20},
+                        {glue, -20},
+                        {glue, 0},
+                        {glue + 15, 5},
+                        {glue + 15, h - 5},
+                        {glue, h},
+                        {glue, h + 20},
+                        {side2, h + 20},
+                        {side2, h},
+                        {back, h},
+                        {back, h + 20},
+                        {w, h + 20},
+                        {w, h},
+                        {w - 2, h + d},
+                        {w - 2, h + d + 15},
+                        {0, h + d + 15},
+                        {0, h + d},
+                        {0, h}});
     BoxFileBuilder b;
     beginDieGroup(b, 100, out.layerName, out);
     writeDieLine(b, die, 0, 0, out);

@@ -87,16 +87,21 @@ struct TrayOptions {
 CartonDesign trayDesign(TrayOptions options = {});
 
 struct TuckEndOptions {
+    // Front (and back) width, side depth (also the lids' depth) and height.
+    double width = 60, depth = 30, height = 100;
     int printPolygons = 0;
     FoldTableOptions foldTable;  // base words default to the front's creases
 };
 
-// A reverse tuck-end carton: front [0,60], side [60,90], back [90,150], side
-// [150,180] (all 100 high), a glue flap 15 wide on the second side, a lid of
-// 30 with a tongue of 15 on the front's top and on the back's bottom, and
-// dust flaps of 20 on the sides' tops and bottoms. 13 panels, 12 creases.
-// Panel 0 is the front; folded 90 degrees from it the carton fills
-// [0,60] x [0,100] x [0,30].
+// A reverse tuck-end carton (sizes as by default): front [0,60], side
+// [60,90], back [90,150], side [150,180] (all 100 high), a glue flap 15 wide
+// on the second side, a lid of 30 (the depth) with a tongue of 15 on the
+// front's top and on the back's bottom, and dust flaps of 20 on the sides'
+// tops and bottoms. 13 panels, 12 creases. Panel 0 is the front; folded 90
+// degrees from it the carton fills [0,60] x [0,100] x [0,30]. Folded, the
+// glue flap lies in the front's plane, and each tongue in the plane of the
+// panel opposite its lid's (a half turn from where it is drawn). Width,
+// depth and height 60 make a cube.
 CartonDesign tuckEndDesign(TuckEndOptions options = {});
 
 struct ManyUpOptions {

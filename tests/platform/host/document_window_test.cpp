@@ -1,8 +1,10 @@
 // The stand-in host's document window: the picture Redraw paints (the
 // document's paths in grey), the drawing message annotators get (kind, port,
-// view, update rectangles), drawers on the window's port, invalidations, the
-// view's bounds, and hit tests within a tolerance of the caller's.
+// view, update rectangles), drawers on the window's port (colour with alpha,
+// pen pattern, font, clip), invalidations, the view's bounds, and hit tests
+// within a tolerance of the caller's.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -155,6 +157,94 @@ TEST(DocumentWindow, AnnotatorsDrawOverTheDocumentsPaths)
     ASSERT_EQ(0, s.host.Redraw(4));
     EXPECT_EQ(4, seen.kind);
     EXPECT_TRUE(seen.updates.empty());
+}
+
+TEST(DocumentWindow, DrawerPenPatternRgbaOrderAndClip)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    const ADMDrawerSuite* drawing = s.drawing;
+    const uint8_t flatDash[kADMLinePatternRows] = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0};
+    const uint8_t steepDash[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    const uint8_t solid[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // The colour's bytes in memory order, whatever the machine's byte order.
+    auto rgbaOf = [](uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+        const uint8_t bytes[4] = {red, green, blue, alpha};
+        uint32_t value = 0;
+        memcpy(&value, bytes, sizeof value);
+        return value;
+    };
+    fakeplugin::state().onAnnotation = [&](const std::string&, void* raw) {
+        auto* message = static_cast<AIAnnotatorMessage*>(raw);
+        // The drawer's corner (5, 3) is off the pattern's 8-pixel grid.
+        ADMRect bounds = {3, 5, 100, 200};
+        ADMDrawerRef drawer = drawing->Create(message->port, &bounds, 2);
+        if (!drawer)
+            return 1;
+        drawing->SetRGBAColor(drawer, rgbaOf(0, 0, 255, 255));
+        drawing->SetLinePattern(drawer, flatDash);
+        ADMPoint rowFrom = {0, 7}, rowTo = {60, 7};  // window row 10, x 5 to 65
+        drawing->DrawLine(drawer, &rowFrom, &rowTo);
+        drawing->SetLinePattern(drawer, steepDash);
+        ADMPoint columnFrom = {95, 0}, columnTo = {95, 40};  // window column 100, y 3 to 43
+        drawing->DrawLine(drawer, &columnFrom, &columnTo);
+        drawing->SetRGBAColor(drawer, rgbaOf(255, 0, 0, 128));
+        drawing->SetLinePattern(drawer, solid);
+        ADMRect clip = {27, 115, 50, 135};  // window x 120 to 139
+        drawing->SetClipRect(drawer, &clip);
+        ADMPoint clippedFrom = {100, 37}, clippedTo = {160, 37};  // window row 40, x 105 to 165
+        drawing->DrawLine(drawer, &clippedFrom, &clippedTo);
+        drawing->Destroy(drawer);
+        return 0;
+    };
+    ASSERT_EQ(0, s.host.Redraw());
+
+    const std::vector<WindowDrawRecord>& records = Window(s.host).records;
+    ASSERT_EQ(3u, records.size());
+    for (const WindowDrawRecord& r : records) {
+        EXPECT_EQ(WindowDrawRecord::kLine, r.kind);
+        EXPECT_EQ(2, r.font);
+    }
+    EXPECT_EQ(0, memcmp(flatDash, records[0].pattern, sizeof flatDash));
+    EXPECT_EQ(0, memcmp(steepDash, records[1].pattern, sizeof steepDash));
+    EXPECT_EQ(0, records[0].colour.red);
+    EXPECT_EQ(0xFFFF, records[0].colour.blue);
+    EXPECT_EQ(255, records[0].alpha);
+    EXPECT_EQ(3, records[0].clip.top);
+    EXPECT_EQ(5, records[0].clip.left);
+    EXPECT_EQ(100, records[0].clip.bottom);
+    EXPECT_EQ(200, records[0].clip.right);
+    EXPECT_EQ(0xFFFF, records[2].colour.red);
+    EXPECT_EQ(0, records[2].colour.blue);
+    EXPECT_EQ(128, records[2].alpha);
+    EXPECT_EQ(30, records[2].clip.top);
+    EXPECT_EQ(120, records[2].clip.left);
+    EXPECT_EQ(53, records[2].clip.bottom);
+    EXPECT_EQ(140, records[2].clip.right);
+
+    testsupport::TempDir dir;
+    std::string png = dir.path() + "/pattern.png";
+    std::string error;
+    ASSERT_TRUE(WindowToPng(s.host, png, &error)) << error;
+    testsupport::imagecompare::Pixels p;
+    ASSERT_TRUE(testsupport::imagecompare::ReadPng(png, &p));
+    // The pattern is laid from the window's corner, not the drawer's: the
+    // high bit of a row is window column 0, 8, 16, ...
+    for (int x = 5; x <= 65; ++x)
+        EXPECT_EQ(x % 8 < 4 ? 0x0000FFu : 0xFFFFFFu, PixelAt(p, x, 10)) << "row 10, x " << x;
+    for (int y = 3; y <= 43; ++y)
+        EXPECT_EQ(y % 8 < 4 ? 0x0000FFu : 0xFFFFFFu, PixelAt(p, 100, y)) << "column 100, y " << y;
+    // Half-transparent red over white, only inside the clip.
+    for (int x = 105; x <= 165; ++x) {
+        const uint32_t pixel = PixelAt(p, x, 40);
+        if (x < 120 || x >= 140) {
+            EXPECT_EQ(0xFFFFFFu, pixel) << "x " << x;
+            continue;
+        }
+        EXPECT_EQ(0xFFu, pixel >> 16) << "x " << x;
+        EXPECT_NEAR(127, int((pixel >> 8) & 0xFF), 2) << "x " << x;
+        EXPECT_NEAR(127, int(pixel & 0xFF), 2) << "x " << x;
+    }
 }
 
 TEST(DocumentWindow, DrawersOnlyOnTheWindowsPort)
