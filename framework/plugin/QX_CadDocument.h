@@ -152,11 +152,11 @@ public:
     // the code, or false and `defaultType` when the art is not stroked with a
     // line-type swatch's colour. A path is classified by its stroke; any
     // other art answers the default.
-    bool GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType);
+    static bool GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType);
     // The line type named by the document's first swatch of exactly that
     // colour; false and `defaultType` without such a swatch or when the name
     // is no line type.
-    bool ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType);
+    static bool ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType);
 
     // The encoding design texts are read in, chosen by the preferences.
     TextEncoding GetCodePageEncoding();
