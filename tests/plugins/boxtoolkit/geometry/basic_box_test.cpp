@@ -31,7 +31,7 @@ using BasicBoxPolygon = bg::model::polygon<BasicBoxPoint>;
 
 // The net of the worked example: lid on top of the front, base below it,
 // sides left and right, back below the base.
-void BuildExampleNet(QX_BasicBox* box)
+void BasicBoxExampleNet(QX_BasicBox* box)
 {
     ASSERT_TRUE(box->AttachPanel(0, 0));  // panel 3
     ASSERT_TRUE(box->AttachPanel(0, 2));  // panel 4
@@ -40,13 +40,13 @@ void BuildExampleNet(QX_BasicBox* box)
     ASSERT_TRUE(box->AttachPanel(4, 2));  // panel 5
 }
 
-int CountCreases(const std::vector<BoxLayoutLine>& lines)
+int BasicBoxCountCreases(const std::vector<BoxLayoutLine>& lines)
 {
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [](const BoxLayoutLine& l) { return l.crease; }));
 }
 
-double LineLength(const BoxLayoutLine& l)
+double BasicBoxLineLength(const BoxLayoutLine& l)
 {
     return std::hypot(l.x2 - l.x1, l.y2 - l.y1);
 }
@@ -54,13 +54,13 @@ double LineLength(const BoxLayoutLine& l)
 TEST(BasicBoxModel, WorkedExampleLayout)
 {
     QX_BasicBox box(100, 50, 30);
-    BuildExampleNet(&box);
+    BasicBoxExampleNet(&box);
     for (int panel = 0; panel < 6; ++panel)
         EXPECT_EQ(0, box.turns[panel]) << panel;
     box.Layout();
 
     EXPECT_EQ(19u, box.lines.size());
-    EXPECT_EQ(12, CountCreases(box.lines));
+    EXPECT_EQ(12, BasicBoxCountCreases(box.lines));
     ASSERT_EQ(21u, box.flaps.size());
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (const BoxLayoutLine& l : box.lines) {
@@ -95,7 +95,7 @@ TEST(BasicBoxModel, WorkedExampleLayout)
         EXPECT_NEAR(3, depthOfFlap, 1e-9);
         double inset = ((b.x1 - a.x1) * hx + (b.y1 - a.y1) * hy) / hinge;
         EXPECT_NEAR(1.732, inset, 1e-3);
-        EXPECT_NEAR(hinge - 2 * inset, LineLength(b), 1e-9);
+        EXPECT_NEAR(hinge - 2 * inset, BasicBoxLineLength(b), 1e-9);
         flapMinX = std::min({flapMinX, a.x1, b.x1, c.x1, c.x2});
     }
     EXPECT_DOUBLE_EQ(-3, flapMinX);
@@ -306,7 +306,7 @@ void BasicBoxCheckNet(QX_BasicBox& box)
 {
     box.Layout();
     ASSERT_EQ(19u, box.lines.size());
-    EXPECT_EQ(12, CountCreases(box.lines));
+    EXPECT_EQ(12, BasicBoxCountCreases(box.lines));
     ASSERT_EQ(21u, box.flaps.size());
 
     // Place panel 0, then every joined neighbour flush against the side the
@@ -522,7 +522,7 @@ TEST(BasicBoxFile, ReadBackAndFolded)
     testsupport::TempDir dir;
     std::string path = dir.file("basic.box");
     QX_BasicBox box(100, 50, 30);
-    BuildExampleNet(&box);
+    BasicBoxExampleNet(&box);
     ASSERT_TRUE(box.WriteBoxFile(path.c_str()));
 
     int others = 0;
