@@ -19,7 +19,7 @@ void PlicadReader::BeginVertexPool(int32_t)
 
 void PlicadReader::Vertex(double x, double y, double z)
 {
-    bag->vertices.Add(x, y, z, 0, 0, 0, 0, 0);
+    fileVertices.push_back(bag->vertices.Add(x, y, z, 0, 0, 0, 0, 0));
 }
 
 void PlicadReader::EndVertexPool()
@@ -46,13 +46,12 @@ void PlicadReader::Triangle(int32_t a, int32_t b, int32_t c, const D3_Vector& na
 {
     if (!currentSurface)
         return;
-    // Only the main pool: the bag has no block vertices while it is built.
-    const int32_t count = bag->GetVertexCount(false);
+    const int32_t count = int32_t(fileVertices.size());
     if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count)
         return;
-    D3_Vertex* va = bag->GetVertex(a);
-    D3_Vertex* vb = bag->GetVertex(b);
-    D3_Vertex* vc = bag->GetVertex(c);
+    D3_Vertex* va = fileVertices[size_t(a)];
+    D3_Vertex* vb = fileVertices[size_t(b)];
+    D3_Vertex* vc = fileVertices[size_t(c)];
     if (!va || !vb || !vc)
         return;
     currentSurface->SetSmoothTriangle(triangleCounter, va, vb, vc, na, nb, nc);

@@ -9,9 +9,11 @@
 #include "carton3d/WK_CADReaderCallBacks.h"
 
 #include <cstdint>
+#include <vector>
 
 class D3_Bag;
 class D3_Surface;
+class D3_Vertex;
 
 class PlicadReader : public WK_CADReaderCallBacks {
 public:
@@ -43,4 +45,7 @@ private:
     D3_Surface* currentSurface = nullptr;
     int32_t triangleCounter = 0;
     int32_t panelCounter = 0;
+    // The vertices in file order: the pool finds an index by walking its
+    // chunks, which would make reading quadratic in the vertex count.
+    std::vector<D3_Vertex*> fileVertices;
 };
