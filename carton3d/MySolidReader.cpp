@@ -26,6 +26,7 @@ void MySolidReader::Begin(uint64_t fileLength)
     depth = 0;
     maxVertexRecords = fileLength / kVertexRecordLength;
     maxTriangleRecords = fileLength / kTriangleRecordLength;
+    claimedTriangles = 0;
     StopRecords();
 }
 
@@ -234,6 +235,12 @@ void MySolidReader::TriangleRecord(const char* record)
         if (corner < 0 || corner >= vertexCount)
             throw WK_ParserError(kTriangleError);
     if (surfaceTriangles > 0) {
+        // Each surface begun allocates its count: together they may claim
+        // no more triangles than the file can hold, or many small surfaces
+        // would each allocate for the whole file.
+        claimedTriangles += uint64_t(surfaceTriangles);
+        if (claimedTriangles > maxTriangleRecords)
+            throw WK_ParserError(kTriangleError);
         callbacks->BeginSurface(surfaceName.c_str(), surfaceTriangles, priority, glueGroup);
         surfaceTriangles = -1;
         glueGroup = -1;

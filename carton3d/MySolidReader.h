@@ -43,6 +43,7 @@ private:
     int32_t depth = 0;  // accepted elements open inside the Appearance
     uint64_t maxVertexRecords = 0;
     uint64_t maxTriangleRecords = 0;
+    uint64_t claimedTriangles = 0;  // summed over the surfaces begun
     int32_t majorVersion = -1;
     std::string surfaceName;
     int32_t surfaceTriangles = -1;

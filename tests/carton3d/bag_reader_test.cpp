@@ -395,6 +395,32 @@ TEST(BagModelReader, SurfaceWithoutCountStillHandsOverItsTriangles)
     EXPECT_EQ(Only(result.calls.log, "Triangle").size(), 2u);
 }
 
+TEST(BagModelReader, SurfacesTogetherClaimNoMoreTrianglesThanTheFileHolds)
+{
+    // Two surfaces of one record each; their counts (six digits, so that the
+    // file's length does not depend on them) are a share of what the file
+    // can hold at 168 digits a triangle.
+    const auto text = [](int32_t count) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06d", count);
+        const std::string attributes = std::string(" NumberOfTriangles=\"") + digits + "\"";
+        return Doc(
+            Solid(ThreeVertices(), Surface(Tri(0, 1, 2), attributes) + Surface(Tri(2, 1, 0), attributes)));
+    };
+    const int32_t capacity = int32_t(text(0).size() / 168);
+    ASSERT_GE(capacity, 4);
+    const struct {
+        int32_t count;
+        bool ok;
+    } cases[] = {{capacity / 2, true}, {capacity / 2 + 1, false}, {capacity, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ReadResult result = ReadText(text(c.count));
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(Only(result.calls.log, "BeginSurface").size(), c.ok ? 2u : 1u);
+    }
+}
+
 TEST(BagModelReader, VersionMessages)
 {
     ReadResult model = ReadText(Doc(Solid(ThreeVertices(), ""), "", " MajorVersion=\"1\""));
