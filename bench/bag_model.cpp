@@ -67,8 +67,10 @@ Figures Measure(int triangles, int runs)
 
 int main()
 {
-    const Figures small = Measure(10000, 5);
-    const Figures large = Measure(100000, 3);
+    // Best of several runs: the machine is shared, and the best run is the
+    // one least disturbed.
+    const Figures small = Measure(10000, 9);
+    const Figures large = Measure(100000, 5);
     for (const Figures* f : {&small, &large})
         std::printf(
             "%7d triangles, %3d outline pieces, %6.2f MB: load %8.2f ms (%6.1f MB/s), clone %8.2f ms\n",

@@ -4,6 +4,7 @@
 #include "carton3d/D3_Bag.h"
 #include "carton3d/D3_Triangle.h"
 
+#include <algorithm>
 #include <cmath>
 
 D3_BagFlap::D3_BagFlap(D3_Bag* ownerBag, int32_t flapId, const char* flapName, double left, double bottom,
@@ -44,9 +45,18 @@ void D3_BagFlap::Derive3DEdges()
                                 (triangle->c->u - triangle->a->u) * (triangle->b->v - triangle->a->v);
             if (!(std::fabs(area) > 0))
                 continue;
+            // Most triangles lie away from the rectangle: a flat extent that
+            // does not meet an edge's (bounds included) cannot clip it.
+            const double umin = std::min({triangle->a->u, triangle->b->u, triangle->c->u});
+            const double umax = std::max({triangle->a->u, triangle->b->u, triangle->c->u});
+            const double vmin = std::min({triangle->a->v, triangle->b->v, triangle->c->v});
+            const double vmax = std::max({triangle->a->v, triangle->b->v, triangle->c->v});
             for (int32_t i = 0; i < 4; ++i) {
                 double x1, y1, x2, y2;
                 Get2DEdge(i, x1, y1, x2, y2);
+                if (std::max(x1, x2) < umin || std::min(x1, x2) > umax || std::max(y1, y2) < vmin ||
+                    std::min(y1, y2) > vmax)
+                    continue;
                 const double length = std::hypot(x2 - x1, y2 - y1);
                 if (!(length > 0))
                     continue;
