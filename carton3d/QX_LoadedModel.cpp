@@ -1,11 +1,15 @@
 // QX_LoadedModel and the carton builder: a box design file folded through
-// the fold interface becomes a D3_Carton. The geometry the interface hands
-// over is checked before it is used, so that a bad panel refuses the
-// carton (code 2) instead of reading outside the arrays.
+// the fold interface becomes a D3_Carton, any other file is tried as a
+// bag-model file. The geometry the interface hands over is checked before
+// it is used, so that a bad panel refuses the carton (code 2) instead of
+// reading outside the arrays.
 #include "carton3d/QX_LoadedModel.h"
 
+#include "carton3d/D3_Bag.h"
 #include "carton3d/D3_Carton.h"
 #include "carton3d/D3_CartonFlap.h"
+#include "carton3d/PlicadReader.h"
+#include "carton3d/WK_BagModelFile.h"
 #include "designlib/boxfile/boxkey.h"
 
 #include <cstring>
@@ -147,12 +151,18 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
     model = carton;
     fold90 = !hasBasePanel;
     if (!openedAsDesign) {
-        // Not a box design file: nothing here reads other kinds of file.
         fold90 = false;
-        throw int32_t(1);
-    }
-    if (!carton)
+        bool ok = false;
+        D3_Bag* bag = BuildBagFromBagFile(filePath, ok);
+        model = bag;
+        if (!ok || !bag) {
+            delete bag;
+            model = nullptr;
+            throw int32_t(1);
+        }
+    } else if (!carton) {
         throw int32_t(checkCode == 6 || checkCode == 9 ? checkCode : 2);
+    }
     const size_t length = std::strlen(filePath);
     path = new char[length + 1];
     std::memcpy(path, filePath, length + 1);
@@ -162,4 +172,19 @@ QX_LoadedModel::~QX_LoadedModel()
 {
     delete[] path;
     delete model;
+}
+
+D3_Bag* BuildBagFromBagFile(const char* path, bool& ok)
+{
+    D3_Bag* bag = new D3_Bag;
+    // The triangles carry corner normals: light them smoothly.
+    bag->flatShading = false;
+    PlicadReader builder(bag);
+    ok = ReadBagModelFile(path, false, true, &builder);
+    if (bag->surfaces.empty()) {
+        delete bag;
+        return nullptr;
+    }
+    bag->UpdateGlueVisibility();
+    return bag;
 }

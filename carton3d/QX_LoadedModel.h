@@ -1,9 +1,11 @@
 // The 3D model of one placed design file. The holder folds a box design file
 // through the fold interface into a D3_Carton (one panel per fold panel, the
 // folded points giving the shape and the flat points the texture
-// coordinates) and reports failure by throwing an integer code that the
-// viewer turns into a message:
-//   1  the fold interface could not open the file
+// coordinates); a file the fold interface cannot open is read as a
+// bag-model file into a D3_Bag. Failure is reported by throwing an integer
+// code that the viewer turns into a message:
+//   1  the fold interface could not open the file, and it is no bag-model
+//      file with a surface either
 //   2  the design opened but no carton could be made of it (a fold check
 //      code other than 6 and 9, or panel geometry that does not fit)
 //   6  the cut lines form no closed outline
@@ -16,6 +18,7 @@
 #include <cstdint>
 
 class D3X_Solid;
+class D3_Bag;
 class D3_Carton;
 
 class QX_LoadedModel {
@@ -49,3 +52,8 @@ D3_Carton* BuildCartonFromBoxFile(const char* path, bool& hasBasePanel, bool& op
 // panels made before it stay. Every geometry fetched is freed.
 bool QX_AddFoldedPanels(D3_Carton* carton, FoldSession* session, const QX_FoldCalls& calls,
                         int32_t panelCount, int32_t basePanel);
+
+// Reads a bag-model file (appearance only, no CAD part) into a new bag with
+// smooth shading, finished (glue visibility) when it got a surface. Null
+// when it got none; ok tells whether the whole file was read.
+D3_Bag* BuildBagFromBagFile(const char* path, bool& ok);
