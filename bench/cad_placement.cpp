@@ -4,9 +4,18 @@
 // and a quarter turn of 10,000 and 100,000 arts. Each does a fixed amount
 // of host work per art, so ten times the art should take about ten times as
 // long; the program prints the times and their ratios and fails when a
-// ratio passes 12. It also prints the cost of mapping one design point to
-// artwork with CadToArtwork against making the matrix for it, as a plug-in
-// that maps many points would choose between them.
+// ratio passes its bar, 12.
+//
+// The die bounds and the turn read (and the turn writes) every art record
+// of the document, and the larger documents no longer fit the caches that
+// the smaller fit. So the same run times a memory floor for each: the same
+// records visited in the same order straight through their links, the same
+// parts of each read (and the anchors written back) with no host call and
+// no work. Their bar is the larger of 12 and 1.3 times the floor's ratio.
+//
+// It also prints the cost of mapping one design point to artwork with
+// CadToArtwork against making the matrix for it, as a plug-in that maps
+// many points would choose between them.
 #include <malloc.h>
 #include <stdio.h>
 
@@ -14,6 +23,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
@@ -23,7 +33,10 @@
 namespace {
 
 constexpr double kMaxRatio = 12.0;
+constexpr double kFloorFactor = 1.3;
 constexpr int kRuns = 7;
+
+volatile double g_floorSink;
 
 // Processor time of this thread: the machine that runs the benchmark is often
 // shared, and time spent waiting for a processor is not ours. A run of the
@@ -81,7 +94,7 @@ void SelectionDocument(standin::Host& host, int paths)
 }
 
 // About `arts` arts: groups of ten paths of four anchors, on two layers.
-void ArtDocument(standin::Host& host, int arts)
+standin::Document& ArtDocument(standin::Host& host, int arts)
 {
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
@@ -92,6 +105,59 @@ void ArtDocument(standin::Host& host, int arts)
         for (int p = 0; p < 10; ++p)
             b.PathThrough(group, "P", {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     }
+    return doc;
+}
+
+// Every art below each top layer's group, depth first, children in order,
+// as the walks reach them; `touch` reads or writes what the timed call
+// reads or writes of the art. Best of several, in seconds.
+template <class Touch>
+double TimeFloor(const standin::Document& doc, Touch touch)
+{
+    std::vector<standin::Art*> stack;
+    return Best([&] {
+        double sum = 0;
+        for (const standin::Layer* layer : doc.TopLayers()) {
+            stack.assign(1, layer->group);
+            while (!stack.empty()) {
+                standin::Art* art = stack.back();
+                stack.pop_back();
+                sum += touch(art);
+                if (art->next && art != layer->group)
+                    stack.push_back(art->next);
+                if (art->firstChild)
+                    stack.push_back(art->firstChild);
+            }
+        }
+        g_floorSink = sum;
+    });
+}
+
+// What the die bounds read of an art: its type, its art-type tag and the
+// points of its anchors.
+double DieBoundsTouch(standin::Art* art)
+{
+    double sum = art->type + art->attributes;
+    if (!art->tags.empty())
+        sum += art->tags.begin()->second.size();
+    for (const standin::PathSegment& segment : art->segments)
+        sum += segment.p.h + segment.p.v;
+    return sum;
+}
+
+// What a turn reads and writes of an art: its type, paint and mask are read,
+// every anchor with its handles is written back as it was.
+double TurnTouch(standin::Art* art)
+{
+    double sum = art->type + art->attributes + art->fillPaint + art->fillKind + (art->mask != nullptr);
+    for (standin::PathSegment& segment : art->segments)
+        for (AIRealPoint* point : {&segment.p, &segment.in, &segment.out}) {
+            volatile double* h = &point->h;
+            volatile double* v = &point->v;
+            *h = *h;
+            *v = *v;
+        }
+    return sum;
 }
 
 bool Report(const char* what, const int sizes[2], const double seconds[2], const char* unit)
@@ -102,6 +168,22 @@ bool Report(const char* what, const int sizes[2], const double seconds[2], const
                seconds[i] * 1e9 / sizes[i]);
     printf("%-22s ratio %.2f (at most %.0f)\n", what, ratio, kMaxRatio);
     return ratio <= kMaxRatio;
+}
+
+// As Report, with the memory floor's times beside and the bar they set.
+bool ReportWithFloor(const char* what, const int sizes[2], const double seconds[2], const double floors[2],
+                     const char* unit)
+{
+    double ratio = seconds[1] / seconds[0];
+    double floorRatio = floors[1] / floors[0];
+    double bar = std::max(kMaxRatio, kFloorFactor * floorRatio);
+    for (int i = 0; i < 2; ++i)
+        printf("%-22s %7d %s: %9.3f ms (%.1f ns each); memory floor %8.3f ms (%.1f ns each)\n", what,
+               sizes[i], unit, seconds[i] * 1e3, seconds[i] * 1e9 / sizes[i], floors[i] * 1e3,
+               floors[i] * 1e9 / sizes[i]);
+    printf("%-22s ratio %.2f; memory floor's %.2f (at most the larger of %.0f and %.1f x, %.2f): %s\n", what,
+           ratio, floorRatio, kMaxRatio, kFloorFactor, bar, ratio <= bar ? "met" : "MISSED");
+    return ratio <= bar;
 }
 
 }  // namespace
@@ -128,16 +210,17 @@ int main()
 
     {
         const int sizes[2] = {5000, 50000};
-        double seconds[2];
+        double seconds[2], floors[2];
         for (int i = 0; i < 2; ++i) {
-            DesignDocument(host, sizes[i]);
+            standin::Document& doc = DesignDocument(host, sizes[i]);
             seconds[i] = Best([&] {
                 double l, b, r, t;
                 if (cad.GetDieBounds(&l, &b, &r, &t) != 0)
                     fprintf(stderr, "die bounds failed\n");
             });
+            floors[i] = TimeFloor(doc, DieBoundsTouch);
         }
-        ok = Report("GetDieBounds", sizes, seconds, "die paths") && ok;
+        ok = ReportWithFloor("GetDieBounds", sizes, seconds, floors, "die paths") && ok;
     }
     {
         const int sizes[2] = {1000, 10000};
@@ -156,15 +239,16 @@ int main()
     }
     {
         const int sizes[2] = {10000, 100000};
-        double seconds[2];
+        double seconds[2], floors[2];
         for (int i = 0; i < 2; ++i) {
-            ArtDocument(host, sizes[i]);
+            standin::Document& doc = ArtDocument(host, sizes[i]);
             seconds[i] = Best([&] {
                 if (QX_CadDocument::RotateAllArt(90) != 0)
                     fprintf(stderr, "rotation failed\n");
             });
+            floors[i] = TimeFloor(doc, TurnTouch);
         }
-        ok = Report("RotateAllArt", sizes, seconds, "arts") && ok;
+        ok = ReportWithFloor("RotateAllArt", sizes, seconds, floors, "arts") && ok;
     }
     {
         DesignDocument(host, 200);
@@ -189,6 +273,6 @@ int main()
     }
     suites.ReleaseAll();
     if (!ok)
-        fprintf(stderr, "cad_placement: a ratio passed %.0f\n", kMaxRatio);
+        fprintf(stderr, "cad_placement: a ratio passed its bar\n");
     return ok ? 0 : 1;
 }

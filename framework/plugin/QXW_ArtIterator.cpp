@@ -2,6 +2,8 @@
 // reported: a failed query counts as an absent art or a no.
 #include "framework/plugin/QXW_ArtIterator.h"
 
+#include <algorithm>
+
 #include "framework/plugin/QXW_AIArt.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 
@@ -12,6 +14,8 @@ constexpr int32_t kTestedAttributes = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x10
 // Nesting deeper than any document holds is taken for a loop in the host's
 // answers; the walk stops there rather than run out of stack.
 constexpr size_t kMaxWalkDepth = 2048;
+// Levels of the walk looked for along the list alone (see fWalking).
+constexpr size_t kListedWalkDepth = 16;
 
 AIArtHandle Parent(AIArtHandle art)
 {
@@ -166,6 +170,7 @@ void QXW_ArtIterator::Run()
         }
     }
     fWalking.clear();
+    fDeepWalking.clear();
 }
 
 bool QXW_ArtIterator::Accepted(AIArtHandle art)
@@ -216,10 +221,25 @@ void QXW_ArtIterator::Walk(AIArtHandle art)
     // Art whose type the host cannot tell is taken as absent.
     if (sAIArt->GetArtType(art, &type) != 0)
         return;
-    if (fWalking.size() >= kMaxWalkDepth || !fWalking.insert(art).second)
+    if (fWalking.size() >= kMaxWalkDepth || Walking(art))
         return;
+    fWalking.push_back(art);
+    bool deep = fWalking.size() > kListedWalkDepth;
+    if (deep)
+        fDeepWalking.insert(art);
     WalkInside(art, type);
-    fWalking.erase(art);
+    if (deep)
+        fDeepWalking.erase(art);
+    fWalking.pop_back();
+}
+
+bool QXW_ArtIterator::Walking(AIArtHandle art) const
+{
+    size_t listed = std::min(fWalking.size(), kListedWalkDepth);
+    for (size_t i = 0; i < listed; ++i)
+        if (fWalking[i] == art)
+            return true;
+    return fWalking.size() > kListedWalkDepth && fDeepWalking.count(art) != 0;
 }
 
 void QXW_ArtIterator::WalkInside(AIArtHandle art, int16_t type)

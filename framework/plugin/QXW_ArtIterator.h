@@ -93,7 +93,15 @@ private:
     QXW_ArtFilter fAcceptFilter;
     void* fAcceptUser;
     QXW_LayerFilter fLayerFilter;
-    // The containers being walked, innermost last: host art that leads back
-    // into itself (a pattern whose art uses the pattern) is not walked again.
-    std::unordered_set<AIArtHandle> fWalking;
+    // Whether the art is one of those being walked.
+    bool Walking(AIArtHandle art) const;
+
+    // The arts being walked, innermost last: host art that leads back into
+    // itself (a pattern whose art uses the pattern) is not walked again.
+    // Documents nest a few levels deep, where a look along the list costs
+    // less than a hashed set that allocates at every art; the levels past
+    // the first few are also kept in a set, so that a deep chain is not
+    // searched from end to end at every step.
+    std::vector<AIArtHandle> fWalking;
+    std::unordered_set<AIArtHandle> fDeepWalking;
 };

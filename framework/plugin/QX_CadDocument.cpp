@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "designlib/runtime/sys.h"
@@ -296,24 +297,43 @@ ASErr QX_CadDocument::GetTaggedArtBounds(AILayerHandle layer, double* left, doub
     *left = *bottom = *right = *top = 0;
     if (!layer)
         return 1;
+    // Each art is measured as the walk reaches it, while its record is fresh
+    // in the caches, rather than walked first and read again afterwards: in
+    // a design of many thousand die paths the records of the first pass have
+    // left the caches before the second one comes back to them.
+    struct Gathering {
+        const char* artType;
+        bool held;
+        ASErr error;
+        double r[4];
+    } gathering{artType, false, 0, {0, 0, 0, 0}};
+    auto measure = [](AIArtHandle art, void* user) {
+        Gathering& g = *static_cast<Gathering*>(user);
+        if (g.error)
+            return false;
+        const char* value = nullptr;
+        if (sAITag->GetTag(art, kQX_ArtTypeTag, "string", &value) != 0 || !value ||
+            strcmp(value, g.artType) != 0)
+            return false;
+        AIRealRect bounds{0, 0, 0, 0};
+        if ((g.error = sAIArt->GetArtTransformBounds(art, nullptr, kVisibleBounds, &bounds)))
+            return false;
+        double r[4] = {bounds.left, bounds.bottom, bounds.right, bounds.top};
+        if (!g.held) {
+            std::copy(r, r + 4, g.r);
+            g.held = true;
+        } else {
+            Unite(&g.r[0], &g.r[1], &g.r[2], &g.r[3], r);
+        }
+        return false;  // nothing to hand out: the walk keeps no list
+    };
     QXW_ArtIterator walk(layer);
     walk.SetOptions(kQXW_WalkCompoundParts);
-    bool held = false;
-    AIArtHandle art = nullptr;
-    while (walk.Next(&art)) {
-        if (ArtType(art) != artType)
-            continue;
-        AIRealRect bounds{0, 0, 0, 0};
-        if (ASErr error = sAIArt->GetArtTransformBounds(art, nullptr, kVisibleBounds, &bounds))
-            return error;
-        double r[4] = {bounds.left, bounds.bottom, bounds.right, bounds.top};
-        if (!held) {
-            *left = r[0], *bottom = r[1], *right = r[2], *top = r[3];
-            held = true;
-        } else {
-            Unite(left, bottom, right, top, r);
-        }
-    }
+    walk.SetAcceptFilter(measure, &gathering);
+    walk.Next(nullptr);
+    if (gathering.error)
+        return gathering.error;
+    *left = gathering.r[0], *bottom = gathering.r[1], *right = gathering.r[2], *top = gathering.r[3];
     return 0;
 }
 

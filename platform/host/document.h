@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -202,7 +203,11 @@ public:
             used = 0;
             filling = {chunk, &used};
         }
-        order_.reserve(order_.size() + 1);
+        // Room first, so that the record is never made without its place in
+        // the order; grown by doubling, as push_back would, since growing by
+        // one would copy the whole order at every new record.
+        if (order_.size() == order_.capacity())
+            order_.reserve(std::max<size_t>(64, 2 * order_.capacity()));
         // Slots are made as they are handed out: a chunk's unused tail is
         // never written, so a key with a few records costs little memory.
         T* record = new (filling.records + *filling.used) T();

@@ -347,4 +347,39 @@ TEST_F(ArtWalk, FailedQueriesAndLoopsInTheHostsAnswers)
     EXPECT_FALSE(nullLayer.Next(&art));
 }
 
+TEST_F(ArtWalk, LoopsAndSharedPatternsFarBelowTheStart)
+{
+    // Forty nested groups, so that what the walk is inside reaches well past
+    // the first few levels; at the bottom two paths share one pattern, and a
+    // path of the pattern's art is filled with a pattern whose art is the
+    // group thirty levels down, which the walk is inside when it gets there.
+    DocumentBuilder b(*doc_);
+    Layer* layer = b.AddLayer("Deep");
+    Art* outer = b.Group(layer->group, "G0");
+    Art* bottom = outer;
+    Art* middle = nullptr;
+    for (int level = 1; level < 40; ++level) {
+        bottom = b.Group(bottom, "G");
+        if (level == 30)
+            middle = bottom;
+    }
+    Art* tile = b.Group(nullptr, "Tile");
+    b.Path(tile, "Inner");
+    Art* first = b.Path(bottom, "A");
+    standin::Pattern* shared = b.FillWithPattern(first, "Shared", tile);
+    Art* second = b.Path(bottom, "B");
+    second->fillPaint = true;
+    second->fillKind = kAIPatternColor;
+    second->fillPattern = shared;
+    b.FillWithPattern(b.Path(tile, "Back"), "Loop", middle);
+
+    // Each path walks the shared pattern in turn; the pattern leading back
+    // up is not walked again.
+    std::string groups;
+    for (int level = 1; level < 40; ++level)
+        groups += " G";
+    const std::string tileWalk = " Tile Inner Back";
+    EXPECT_EQ("G0" + groups + " A" + tileWalk + " B" + tileWalk, Walk(outer, 0x200 | 0x400));
+}
+
 }  // namespace

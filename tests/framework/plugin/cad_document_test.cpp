@@ -102,6 +102,25 @@ TEST_F(CadDocument, DieBoundsUniteDieArtOfDesignLayersAndSkipEmptyOnes)
     EXPECT_EQ(500, t);
 }
 
+TEST_F(CadDocument, DieBoundsReachPartsOfCompoundPathsAndStopAtTheFirstHostError)
+{
+    CadFixture f = Build();
+    DocumentBuilder b(*doc_);
+    Art* compound = b.CompoundPath(f.structure->group, "Cut");
+    b.Tag(b.PathThrough(compound, "Part", {{90, 210}, {95, 215}}), "QPF_CG_MvdType", "die");
+
+    // The second die art cannot be measured: its error, not a part result.
+    host.FailCall("GetArtTransformBounds", kvFourCC("Fail"), 1, 1);
+    double l = -1, bo = -1, r = -1, t = -1;
+    EXPECT_EQ(kvFourCC("Fail"), cad_.GetDieBounds(&l, &bo, &r, &t));
+
+    ASSERT_EQ(0, cad_.GetDieBounds(&l, &bo, &r, &t));
+    EXPECT_EQ(90, l);
+    EXPECT_EQ(200, bo);
+    EXPECT_EQ(300, r);
+    EXPECT_EQ(500, t);
+}
+
 TEST_F(CadDocument, WithoutDesignLayersDieBoundsAreZeroAndTheOriginIsAsStored)
 {
     DocumentBuilder b(*doc_);
