@@ -19,6 +19,7 @@
 #include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aigeometry.h"
 #include "platform/hostapi/handles.h"
+#include "platform/hostapi/aipathstyle.h"
 #include "platform/hostapi/sptypes.h"
 #include "platform/system/encoding.h"
 
@@ -145,6 +146,17 @@ public:
     // exists. True when that succeeded.
     bool CreateLineTypeSwatch(AIArtHandle art, int32_t code);
     bool EnsureLineTypeSwatch(int32_t code) { return CreateLineTypeSwatch(nullptr, code); }
+
+    // The structural line type of the art, read from the name of the swatch
+    // of its stroke colour (" Locked" and what follows it ignored): true and
+    // the code, or false and `defaultType` when the art is not stroked with a
+    // line-type swatch's colour. A path is classified by its stroke; any
+    // other art answers the default.
+    bool GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType);
+    // The line type named by the document's first swatch of exactly that
+    // colour; false and `defaultType` without such a swatch or when the name
+    // is no line type.
+    bool ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType);
 
     // The encoding design texts are read in, chosen by the preferences.
     TextEncoding GetCodePageEncoding();
