@@ -43,6 +43,12 @@ QXW_SuiteRef<AISwatchListSuite> sAISwatchList;
 QXW_SuiteRef<AIColorConversionSuite> sAIColorConversion;
 QXW_SuiteRef<SPBlocksSuite> sSPBlocks;
 QXW_SuiteRef<SPSuitesSuite> sSPSuites;
+QXW_SuiteRef<AITextFrameSuite> sAITextFrame;
+QXW_SuiteRef<ATETextRangeSuite> sATETextRange;
+QXW_SuiteRef<ATECharFeaturesSuite> sATECharFeatures;
+QXW_SuiteRef<ATETextRunsIteratorSuite> sATETextRunsIterator;
+QXW_SuiteRef<ATEApplicationPaintSuite> sATEApplicationPaint;
+QXW_SuiteRef<AIATEPaintSuite> sAIATEPaint;
 
 namespace {
 
@@ -317,6 +323,12 @@ const NamedReference kNamedReferences[] = {
     {kAIColorConversionSuite, &sAIColorConversion.ptr},
     {kSPBlocksSuite, &sSPBlocks.ptr},
     {kSPSuitesSuite, &sSPSuites.ptr},
+    {kAITextFrameSuite, &sAITextFrame.ptr},
+    {kATETextRangeSuite, &sATETextRange.ptr},
+    {kATECharFeaturesSuite, &sATECharFeatures.ptr},
+    {kATETextRunsIteratorSuite, &sATETextRunsIterator.ptr},
+    {kATEApplicationPaintSuite, &sATEApplicationPaint.ptr},
+    {kAIATEPaintSuite, &sAIATEPaint.ptr},
 };
 
 const void* sUnnamedReferences[kMasterRows];

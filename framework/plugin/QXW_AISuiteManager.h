@@ -37,6 +37,7 @@
 #include "platform/hostapi/aiswatchlist.h"
 #include "platform/hostapi/aisymbol.h"
 #include "platform/hostapi/aitag.h"
+#include "platform/hostapi/aitextframe.h"
 #include "platform/hostapi/aitimer.h"
 #include "platform/hostapi/aitool.h"
 #include "platform/hostapi/aitransformart.h"
@@ -103,6 +104,12 @@ extern QXW_SuiteRef<AISwatchListSuite> sAISwatchList;
 extern QXW_SuiteRef<AIColorConversionSuite> sAIColorConversion;
 extern QXW_SuiteRef<SPBlocksSuite> sSPBlocks;
 extern QXW_SuiteRef<SPSuitesSuite> sSPSuites;
+extern QXW_SuiteRef<AITextFrameSuite> sAITextFrame;
+extern QXW_SuiteRef<ATETextRangeSuite> sATETextRange;
+extern QXW_SuiteRef<ATECharFeaturesSuite> sATECharFeatures;
+extern QXW_SuiteRef<ATETextRunsIteratorSuite> sATETextRunsIterator;
+extern QXW_SuiteRef<ATEApplicationPaintSuite> sATEApplicationPaint;
+extern QXW_SuiteRef<AIATEPaintSuite> sAIATEPaint;
 
 // One row of the live table.
 struct QXW_SuiteRow {

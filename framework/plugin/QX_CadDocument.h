@@ -28,6 +28,8 @@ constexpr ASErr kQX_NoCadError = 0x21434144;         // '!CAD'
 constexpr ASErr kQX_NoDocumentError = 0x4E4F4621;    // 'NOF!'
 constexpr ASErr kQX_NoDictionaryError = 0x4E4F4449;  // 'NODI'
 
+struct BoxWriter;
+
 // Layer types and tags of a placed design.
 #define kQX_DataLayerType "MorvexCAD"
 #define kQX_StructureLayerType "CAD Structure"
@@ -183,6 +185,25 @@ public:
     // Deletes every selected whole object without a design art type.
     ASErr DeleteSelectedUntaggedArt();
 
+    // --- Document art written into a box design file (the box toolkit) --------
+    // Compiled into the box toolkit only (plugins/boxtoolkit/QX_CadExport.cpp).
+
+    // True: the exports write design coordinates (through ArtworkToCad, when
+    // the document holds a placed design); false: artwork points as
+    // millimetres.
+    void SetDesignCoordinates(bool design) { fDesignCoordinates = design; }
+    bool GetDesignCoordinates() const { return fDesignCoordinates; }
+    // Writes the art and everything in it: groups and compound paths as
+    // groups, paths as lines and Beziers, texts as their outlines. `depth`
+    // counts the groups met; `options` are the art iterator's walk options
+    // for the art's contents. 0 or the first host error.
+    ASErr ExportArt(BoxWriter* writer, AIArtHandle art, int32_t pointage, int32_t* depth, uint32_t options,
+                    int32_t defaultType);
+    // Writes one path in its line type (`defaultType` when its colour names
+    // none): straight stretches as lines (none of zero length), curved ones
+    // as Beziers, a closed path's closing stretch too. 0 or the host error.
+    ASErr ExportPath(BoxWriter* writer, AIArtHandle path, int32_t pointage, int32_t defaultType);
+
 private:
     // The data layer's art; null (and 0) without data layer.
     ASErr DataArt(AIArtHandle* art);
@@ -191,6 +212,7 @@ private:
     static ASErr WriteKey(AIArtHandle art, const char* key, const char* value);
 
     HandleListPair& fLists;
+    bool fDesignCoordinates = false;
 };
 
 // Whether the layer is typed and is not the 3D guide layer. The tag read's

@@ -882,6 +882,8 @@ int DialogManager::ShowAlert(const char* kind, const ASUnicode* text, bool asksA
     if (text)
         for (const ASUnicode* p = text; *p; ++p)
             record.text += static_cast<char16_t>(*p);
+    record.buttons.swap(nextAlertButtons_);
+    nextAlertButtons_.clear();
     if (asksAnswer) {
         if (alertAnswers_.empty()) {
             Fail(std::string(kind) + " alert \"" + record.TextUtf8() + "\" had no answer queued");
@@ -892,6 +894,18 @@ int DialogManager::ShowAlert(const char* kind, const ASUnicode* text, bool asksA
     }
     alerts_.push_back(record);
     return record.answer;
+}
+
+void DialogManager::SetAlertButtonLabels(const ASUnicode* affirmative, const ASUnicode* other)
+{
+    nextAlertButtons_.clear();
+    for (const ASUnicode* label : {affirmative, other}) {
+        std::u16string text;
+        if (label)
+            for (const ASUnicode* p = label; *p; ++p)
+                text += static_cast<char16_t>(*p);
+        nextAlertButtons_.push_back(text);
+    }
 }
 
 }  // namespace standin

@@ -231,6 +231,9 @@ struct AlertRecord {
     std::string kind;  // "error", "message", "question", "yesno"
     std::u16string text;
     int answer = 0;
+    // The labels the plug-in gave the buttons for this alert (empty: the
+    // host's own), affirmative button first.
+    std::vector<std::u16string> buttons;
     std::string TextUtf8() const;
 };
 
@@ -346,6 +349,8 @@ public:
     void NotifyEntry(AdmEntry* entry, const char* type);
 
     int ShowAlert(const char* kind, const ASUnicode* text, bool asksAnswer);
+    // Labels for the buttons of the next alert only (null: the host's own).
+    void SetAlertButtonLabels(const ASUnicode* affirmative, const ASUnicode* other);
 
     // --- Values ---------------------------------------------------------------
     // Clamped to the item's ranges; a numeric edit's text follows.
@@ -480,6 +485,7 @@ private:
     std::optional<ADMRect> paletteArea_;
     std::deque<ModalScript> scripts_;
     std::deque<int> alertAnswers_;
+    std::vector<std::u16string> nextAlertButtons_;
     std::vector<AlertRecord> alerts_;
     std::vector<ModalRecord> modalLog_;
     std::vector<std::string> failures_;

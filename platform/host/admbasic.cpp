@@ -1,5 +1,5 @@
 // "ADM Basic Suite" of the stand-in host (version 8): alerts answered from
-// the dialog manager's queue and logged; the one main screen; the mouse
+// the dialog manager's queue and logged with their button labels; the one main screen; the mouse
 // pointer recorded.
 #include "platform/host/admhost.h"
 #include "platform/hostapi/admbasic.h"
@@ -55,8 +55,14 @@ void SetPlatformCursor(SPPluginRef plugin, int32_t cursorID)
     ++cursor.sets;
 }
 
-const ADMBasicSuite kSuite = {ErrorAlert, MessageAlert,        QuestionAlert,
-                              YesNoAlert, GetScreenDimensions, SetPlatformCursor};
+void SetAlertButtonText(const ASUnicode* affirmative, const ASUnicode* other)
+{
+    if (DialogManager* m = CurrentDialogs())
+        m->SetAlertButtonLabels(affirmative, other);
+}
+
+const ADMBasicSuite kSuite = {ErrorAlert,          MessageAlert,      QuestionAlert,     YesNoAlert,
+                              GetScreenDimensions, SetPlatformCursor, SetAlertButtonText};
 
 }  // namespace
 

@@ -113,6 +113,16 @@ void AddSelected(ArtSetRecord* set, Art* art)
         AddSelected(set, child);
 }
 
+ASErr RemoveArtFromArtSet(AIArtSet handle, AIArtHandle art)
+{
+    ArtSetRecord* set = SetOf(handle);
+    if (!set)
+        return kSPUnknownHandleError;
+    if (set->members.erase(art))
+        set->order.erase(std::find(set->order.begin(), set->order.end(), art));
+    return 0;
+}
+
 ASErr SelectedArtSet(AIArtSet handle)
 {
     ArtSetRecord* set = SetOf(handle);
@@ -130,8 +140,8 @@ ASErr SelectedArtSet(AIArtSet handle)
     return 0;
 }
 
-const AIArtSetSuite kSuite = {NewArtSet,   DisposeArtSet,  CountArtSet,
-                              IndexArtSet, AddArtToArtSet, SelectedArtSet};
+const AIArtSetSuite kSuite = {NewArtSet,      DisposeArtSet,  CountArtSet,        IndexArtSet,
+                              AddArtToArtSet, SelectedArtSet, RemoveArtFromArtSet};
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 // "AI Layer Suite" of the stand-in host (version 1011): the current
-// document's layers and sublayers, their titles and flags.
+// document's layers and sublayers, their titles and flags; top-level layers
+// inserted and deleted.
+#include <algorithm>
+
 #include "platform/host/document.h"
+#include "platform/hostapi/aiart.h"
 #include "platform/hostapi/ailayer.h"
 
 namespace standin {
@@ -142,6 +146,40 @@ ASErr SetLayerVisible(AILayerHandle layer, ASBoolean visible)
     return SetFlag("SetLayerVisible", layer, kLayerVisible, visible);
 }
 
+ASErr InsertLayer(AILayerHandle prepHandle, int16_t paintOrder, AILayerHandle* out)
+{
+    if (!out)
+        return kSPBadParameterError;
+    *out = nullptr;
+    Document* document = nullptr;
+    if (ASErr error = Current("InsertLayer", &document))
+        return error;
+    size_t index = 0;
+    if (prepHandle) {
+        Layer* prep = nullptr;
+        if (ASErr error = CurrentLayer("InsertLayer", prepHandle, &prep))
+            return error;
+        const std::vector<Layer*>& top = document->TopLayers();
+        auto it = std::find(top.begin(), top.end(), prep);
+        if (it == top.end() || (paintOrder != kPlaceAbove && paintOrder != kPlaceBelow))
+            return kSPBadParameterError;
+        index = static_cast<size_t>(it - top.begin()) + (paintOrder == kPlaceBelow ? 1 : 0);
+    }
+    *out = HandleOf(document->InsertTopLayer("", index));
+    return 0;
+}
+
+ASErr DeleteLayer(AILayerHandle handle)
+{
+    Layer* layer = nullptr;
+    if (ASErr error = CurrentLayer("DeleteLayer", handle, &layer))
+        return error;
+    if (layer->parent)
+        return kSPBadParameterError;
+    CurrentDocument(*Host::Current())->DeleteTopLayer(layer);
+    return 0;
+}
+
 ASErr GetLayerColor(AILayerHandle handle, AILayerColor* color)
 {
     if (!color)
@@ -168,7 +206,8 @@ const AILayerSuite kSuite = {
     GetFirstLayer,    GetNextLayer,        GetLayerTitle,      SetLayerTitle,           GetLayerVisible,
     GetLayerPreview,  GetLayerEditable,    GetLayerPrinted,    GetLayerDimPlacedImages, GetLayerSelected,
     LayerHasArt,      LayerHasSelectedArt, GetLayerIsTemplate, GetLayerFirstChild,      GetNextLayerSibling,
-    SetLayerEditable, SetLayerVisible,     GetLayerColor,      SetLayerColor,
+    SetLayerEditable, SetLayerVisible,     GetLayerColor,      SetLayerColor,           InsertLayer,
+    DeleteLayer,
 };
 
 }  // namespace

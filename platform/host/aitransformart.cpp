@@ -1,7 +1,7 @@
 // "AI Transform Art Suite" of the stand-in host (version 1001): moves an
 // art's anchors and handles by a matrix, with everything it holds
 // (kTransformChildren) and its opacity mask when linked
-// (kTransformLinkedMasks). Art on a locked or hidden layer is refused, as
+// (kTransformLinkedMasks); a point text turns and moves with its matrix. Art on a locked or hidden layer is refused, as
 // the host refuses to edit it.
 #include "platform/host/document.h"
 #include "platform/hostapi/aitransformart.h"
@@ -16,8 +16,18 @@ void Move(AIRealPoint* p, const AIRealMatrix& m)
     p->v = m.b * q.h + m.d * q.v + m.ty;
 }
 
+// The text's matrix followed by m.
+void TransformText(Art* art, const AIRealMatrix& m)
+{
+    const AIRealMatrix t = art->textMatrix;
+    art->textMatrix = {m.a * t.a + m.c * t.b, m.b * t.a + m.d * t.b,          m.a * t.c + m.c * t.d,
+                       m.b * t.c + m.d * t.d, m.a * t.tx + m.c * t.ty + m.tx, m.b * t.tx + m.d * t.ty + m.ty};
+}
+
 void Transform(Art* art, const AIRealMatrix& m, int32_t options)
 {
+    if (art->type == kAITextFrameArt)
+        TransformText(art, m);
     for (PathSegment& segment : art->segments) {
         Move(&segment.p, m);
         Move(&segment.in, m);

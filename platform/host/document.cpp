@@ -27,6 +27,40 @@ Layer* Document::AddLayer(const std::string& title, uint32_t flags, Layer* paren
     return made;
 }
 
+Layer* Document::InsertTopLayer(const std::string& title, size_t index, uint32_t flags)
+{
+    Layer* made = AddLayer(title, flags);
+    topLayers_.pop_back();
+    topLayers_.insert(topLayers_.begin() + std::min(index, topLayers_.size()), made);
+    return made;
+}
+
+static void MarkArtDead(Art* art)
+{
+    art->disposed = true;
+    if (art->mask)
+        MarkArtDead(art->mask);
+    for (Art* child = art->firstChild; child; child = child->next)
+        MarkArtDead(child);
+}
+
+static void MarkLayerDead(Layer* layer)
+{
+    layer->deleted = true;
+    for (Layer* sublayer : layer->sublayers)
+        MarkLayerDead(sublayer);
+}
+
+void Document::DeleteTopLayer(Layer* layer)
+{
+    auto it = std::find(topLayers_.begin(), topLayers_.end(), layer);
+    if (it == topLayers_.end())
+        throw std::invalid_argument("not a top-level layer of this document");
+    topLayers_.erase(it);
+    MarkArtDead(layer->group);
+    MarkLayerDead(layer);
+}
+
 // Where new art of a layer is kept: with the other art of its top-level
 // layer, groups and compound paths apart from the rest. A walk that takes
 // groups whole then reads a compact run of groups, and one that goes into
@@ -211,7 +245,9 @@ Art* Document::ArtOf(AIArtHandle handle) const
 
 Layer* Document::LayerOf(AILayerHandle handle) const
 {
-    return layers_.Holds(handle) ? reinterpret_cast<Layer*>(handle) : nullptr;
+    return layers_.Holds(handle) && !reinterpret_cast<Layer*>(handle)->deleted
+               ? reinterpret_cast<Layer*>(handle)
+               : nullptr;
 }
 
 Pattern* Document::PatternOf(AIPatternHandle handle) const
@@ -275,8 +311,36 @@ static void Extend(AIRealRect* bounds, bool* any, const AIRealPoint& point)
     bounds->top = std::max(bounds->top, point.v);
 }
 
+bool IsBlankCharacter(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x00A0 || c == 0x3000;
+}
+
+// A text's extent: from the anchor to the end of the last advance, from the
+// baseline to the ink height of its largest run.
+static void GatherText(const Art* art, const AIRealMatrix* m, AIRealRect* bounds, bool* any)
+{
+    if (art->text.empty())
+        return;
+    double width = 0, height = 0;
+    for (const TextRun& run : art->textRuns) {
+        width += run.length * kTextAdvance * run.fontSize;
+        height = std::max(height, kTextInkHeight * run.fontSize);
+    }
+    const AIRealMatrix& t = art->textMatrix;
+    for (AIRealPoint corner :
+         {AIRealPoint{0, 0}, AIRealPoint{width, 0}, AIRealPoint{0, height}, AIRealPoint{width, height}}) {
+        AIRealPoint p{t.a * corner.h + t.c * corner.v + t.tx, t.b * corner.h + t.d * corner.v + t.ty};
+        if (m)
+            p = {m->a * p.h + m->c * p.v + m->tx, m->b * p.h + m->d * p.v + m->ty};
+        Extend(bounds, any, p);
+    }
+}
+
 static void Gather(const Art* art, const AIRealMatrix* m, AIRealRect* bounds, bool* any)
 {
+    if (art->type == kAITextFrameArt)
+        GatherText(art, m, bounds, any);
     for (const PathSegment& segment : art->segments) {
         AIRealPoint p = segment.p;
         if (m)

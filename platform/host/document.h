@@ -54,6 +54,27 @@ struct Art;
 struct Pattern;
 struct Symbol;
 
+// Character features of one run of a point text; unassigned values are the
+// host's defaults.
+struct TextRun {
+    int32_t start = 0;
+    int32_t length = 0;
+    double fontSize = 12;
+    bool fillAssigned = false;
+    AIColor fill{};
+    bool strokeAssigned = false;
+    AIColor stroke{};
+};
+
+// The stand-in's type metrics, in units of the font size: every character
+// advances the pen by kTextAdvance, and a visible one covers the box from
+// the pen on the baseline kTextInkWidth wide and kTextInkHeight high.
+constexpr double kTextAdvance = 0.6;
+constexpr double kTextInkWidth = 0.5;
+constexpr double kTextInkHeight = 0.7;
+// Whether a character draws nothing (and so has no outline).
+bool IsBlankCharacter(char16_t c);
+
 struct Layer {
     std::string title;  // UTF-8
     uint32_t flags = kLayerDefaultFlags;
@@ -61,6 +82,7 @@ struct Layer {
     std::vector<Layer*> sublayers;
     Art* group = nullptr;  // the layer's own group; a sublayer's is a child of its parent's
     int setterCalls = 0;   // flag setter calls of the layer suite (tests)
+    bool deleted = false;  // deleted through the layer suite: its handle is dead
     AILayerColor color{0x4F4F, 0x8080, 0xFFFF};  // the host's first layer colour, light blue
 };
 
@@ -136,6 +158,13 @@ struct alignas(64) Art {
     std::map<std::string, std::string> tags;  // tag suite, type "string"
 
     std::string name;  // the builder's label, for tests and messages
+
+    // A point text (kAITextFrameArt): its UTF-16 characters, runs covering
+    // them in order, and the matrix from text space (the anchor at the
+    // origin, the baseline along x) to the artwork.
+    std::u16string text;
+    std::vector<TextRun> textRuns;
+    AIRealMatrix textMatrix{1, 0, 0, 1, 0, 0};
 };
 
 // A named colour of the document (custom colour suite).
@@ -258,6 +287,10 @@ public:
     // A new layer with its empty group: top-level after the last one, or the
     // last sublayer of `parent`, whose group then holds the new group.
     Layer* AddLayer(const std::string& title, uint32_t flags = kLayerDefaultFlags, Layer* parent = nullptr);
+    // A new top-level layer at that place of the front-to-back order.
+    Layer* InsertTopLayer(const std::string& title, size_t index, uint32_t flags = kLayerDefaultFlags);
+    // Takes a top-level layer out with all it holds; its handles die.
+    void DeleteTopLayer(Layer* layer);
     // New art outside every tree. `near` is art it is to be linked into or
     // beside, when known: the art of one top-level layer is kept together in
     // memory, so that walking a layer reads one run of records however the
@@ -388,6 +421,9 @@ ASErr LinkedArt(const char* call, AIArtHandle handle, AIArtHandle* out, Art* Art
 ASErr Current(const char* call, Document** document);
 // Art sets made and not yet disposed of (aiartset.cpp; tests catch leaks).
 size_t LiveArtSets(Host& host);
+// Text ranges, features, run iterators and paints not yet released
+// (aitextframe.cpp).
+size_t LiveTextObjects(Host& host);
 // The open document behind a handle, or null.
 Document* DocumentOf(Host& host, AIDocumentHandle handle);
 

@@ -17,4 +17,7 @@ struct ADMBasicSuite {
     ASBoolean (*GetScreenDimensions)(const ADMPoint* point, ADMRect* screen);
     // Shows the plug-in's cursor resource `cursorID` as the mouse pointer.
     void (*SetPlatformCursor)(SPPluginRef plugin, int32_t cursorID);
+    // Labels the two buttons of the next question or yes/no alert (the
+    // affirmative one first); null keeps the host's own label.
+    void (*SetAlertButtonText)(const ASUnicode* affirmative, const ASUnicode* other);
 };

@@ -19,4 +19,6 @@ struct AIArtSetSuite {
     // Fills the set with the current document's selected art, in document
     // order (the set is emptied first).
     ASErr (*SelectedArtSet)(AIArtSet set);
+    // Takes the art out of the set; art not in it leaves the set as it is.
+    ASErr (*RemoveArtFromArtSet)(AIArtSet set, AIArtHandle art);
 };

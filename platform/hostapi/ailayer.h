@@ -37,4 +37,10 @@ struct AILayerSuite {
     ASErr (*SetLayerVisible)(AILayerHandle layer, ASBoolean visible);
     ASErr (*GetLayerColor)(AILayerHandle layer, AILayerColor* color);
     ASErr (*SetLayerColor)(AILayerHandle layer, const AILayerColor* color);
+    // A new top-level layer (visible, editable, printed, untitled) above or
+    // below `prep` (kPlaceAbove, kPlaceBelow); with a null `prep` the new
+    // layer is the frontmost.
+    ASErr (*InsertLayer)(AILayerHandle prep, int16_t paintOrder, AILayerHandle* layer);
+    // Deletes the top-level layer with all it holds.
+    ASErr (*DeleteLayer)(AILayerHandle layer);
 };

@@ -104,11 +104,6 @@ void DeleteAndClear(T*& object)
 
 }  // namespace
 
-QXW_AIPlugin* CreatePluginObject(SPMessageData* message)
-{
-    return new QX_CrevoPlugin(message);
-}
-
 QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
     : QXW_AIPlugin(message), actionsGroupItem(nullptr), createBoxMenu(nullptr), foldMenu(nullptr),
       checkAndFoldMenu(nullptr), foldSuite(nullptr), circleAnnotator(nullptr), doubleLinesAnnotator(nullptr),

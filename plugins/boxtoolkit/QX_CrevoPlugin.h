@@ -5,6 +5,9 @@
 // started, and deletes again at shutdown.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
 
@@ -19,6 +22,8 @@ class Extend_Tool;
 class QX_CheckAndFoldDialog;
 class HandleListPair;
 class QX_CadDocument;
+struct BoxWriter;
+struct FoldSession;
 
 namespace Crevo {
 class DocumentChangedNotifier;
@@ -46,6 +51,8 @@ constexpr int32_t kCrevoToolIconID = 16026;
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;
+// Paths of box design files: every buffer holds 1024 bytes.
+constexpr size_t kCrevoPathSize = 1024;
 
 class QX_CrevoPlugin : public QXW_AIPlugin {
 public:
@@ -68,6 +75,38 @@ public:
     QX_CadDocument* GetCadDocument() const { return cadDocument; }
     char* GetLastSavePath() { return lastSavePath; }
 
+    // --- Saving box design files ---------------------------------------------
+    // The Save As dialog for a box design file: 0 with the path to write in
+    // `path` (`size` bytes); 1 when the user cancelled, declined to replace
+    // a file, dialogs are not allowed, or the path would not fit whole.
+    // With `fromPlacedFile` the dialog offers a free "_copy" name beside the
+    // placed design file.
+    ASErr SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile);
+    // Writes the design of the session to a box design file at `path`,
+    // texts as the outlines of point texts made for the moment: 0, or 1
+    // after the failure message.
+    ASErr WriteFoldSessionToBoxFile(const char* path, FoldSession* session);
+    // Writes the whole objects selected in the current document to a new
+    // temporary box design file whose path goes to `path` (`size` bytes):
+    // 0 when it was written; 1 with an empty path when no temporary file
+    // could be made, or after the failure message when it could not be
+    // written (the file is then removed).
+    ASErr WriteSelectionToTempBoxFile(char* path, size_t size);
+
+    // --- Document art into a box design --------------------------------------
+    // Writes the art when its line type is one of `types` (any art when
+    // `count` is 0), beginning the pass's layer with the first one written.
+    bool ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, const int32_t* types, int32_t count,
+                             bool* layerStarted);
+    // One pass over the set: writes what the line types take and removes it
+    // from the set; groups are dissolved into their leaves, the leaves not
+    // written staying in the set for the next pass.
+    void ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, const int32_t* types, int32_t count);
+    // A new point text of the UTF-8 text at (x, y) millimetres, of that font
+    // size, turned by `angle` radians about its anchor, in the design-text
+    // colour; null when it cannot be made. The caller deletes it.
+    AIArtHandle CreatePointText(const char* text, double x, double y, double size, double angle);
+
 private:
     void CreateTools();
     void CreateMenus();
@@ -87,5 +126,5 @@ private:
     QX_CheckAndFoldDialog* checkAndFoldPalette;
     HandleListPair* handleLists;
     QX_CadDocument* cadDocument;
-    char lastSavePath[512];
+    char lastSavePath[kCrevoPathSize];
 };
