@@ -8,6 +8,15 @@
 
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/QX_LoadedModel.h"
+#include "designlib/core/elem.h"
+#include "designlib/doc/contour.h"
+#include "designlib/doc/filter.h"
+#include "designlib/doc/layer.h"
+#include "designlib/doc/rule.h"
+#include "designlib/fold/contourwalk.h"
+#include "designlib/fold/foldrec.h"
+#include "designlib/fold/loop.h"
+#include "designlib/fold/structlayer.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_Dialog.h"
 #include "framework/plugin/HandleListPair.h"
@@ -104,6 +113,22 @@ static_assert(sizeof kViewerSuites / sizeof kViewerSuites[0] == 69, "the viewer 
 constexpr int32_t kOwnToolGroup = -2;
 constexpr int32_t kGroupOptions = 1;
 
+// The design library keeps freed records in per-kind pools for the life of
+// the process; a plug-in that is unloaded gives their memory back first.
+void ReleaseLibraryPools()
+{
+    fstructReleaseModuleLists();
+    loopReleasePools();
+    traceReleasePool();
+    foldReleasePools();
+    contourReleasePool();
+    filterReleasePool();
+    ruleReleasePool();
+    nodeReleasePool();
+    layerInfoReleasePool();
+    elemReleasePools();
+}
+
 template <class T>
 void DeleteAndClear(T*& object)
 {
@@ -186,6 +211,7 @@ QX_3DMvdPlugin::~QX_3DMvdPlugin()
     DeleteAndClear(helpItem);
     // Translated texts loaded the string tables; they go with the bundle.
     locReset();
+    ReleaseLibraryPools();
 }
 
 ASErr QX_3DMvdPlugin::OnApplicationStarted()

@@ -51,6 +51,10 @@ constexpr int32_t kQX3DCriticalPictureID = 16105;
 // Placed paths are read into and copied through buffers of this size.
 constexpr size_t kQX3DPathSize = 1024;
 
+// The message and secondary text that tell the user why a model could not
+// be made of the placed file, by the model holder's code.
+void QX_3DLoadFailureText(int code, const char** message, const char** secondary);
+
 class QX_3DMvdPlugin : public QXW_AIPlugin {
 public:
     explicit QX_3DMvdPlugin(SPMessageData* message);

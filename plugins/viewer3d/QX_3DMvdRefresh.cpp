@@ -61,11 +61,10 @@ void ShowOK(const char* message, bool translateMessage, const char* secondary)
 
 void ShowLoadFailure(int code)
 {
-    const LoadMessage* shown = &kOtherLoadMessage;
-    for (const LoadMessage& m : kLoadMessages)
-        if (m.code == code)
-            shown = &m;
-    ShowOK(shown->message, true, shown->secondary);
+    const char* message = nullptr;
+    const char* secondary = nullptr;
+    QX_3DLoadFailureText(code, &message, &secondary);
+    ShowOK(message, true, secondary);
 }
 
 void ShowTilt(double degrees)
@@ -83,6 +82,16 @@ void ShowTilt(double degrees)
 }
 
 }  // namespace
+
+void QX_3DLoadFailureText(int code, const char** message, const char** secondary)
+{
+    const LoadMessage* shown = &kOtherLoadMessage;
+    for (const LoadMessage& m : kLoadMessages)
+        if (m.code == code)
+            shown = &m;
+    *message = shown->message;
+    *secondary = shown->secondary;
+}
 
 void QX_3DMvdPlugin::SetFoldCalls(const QX_FoldCalls* calls)
 {
