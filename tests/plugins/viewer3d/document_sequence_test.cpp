@@ -138,8 +138,9 @@ TEST_P(DocumentSequence, PlacedSwitchedClosedAndPurged)
     EXPECT_EQ("Show Plyview 3D View", ShowItemText(w));
     EXPECT_EQ(0, w.host.ChooseMenu(w.host.FindMenuItem("Show Plyview 3D View", "Kelvra Plyview 3D RV")));
     EXPECT_EQ("Hide Plyview 3D View", ShowItemText(w));
-    if (inProcess)
+    if (inProcess) {
         EXPECT_TRUE(w.Viewer()->GetPalette()->IsVisible());
+    }
 
     // A second document placed without the announcement: the selection
     // change loads it, quietly, and still stores the fold-90 flag.

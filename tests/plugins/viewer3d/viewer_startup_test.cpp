@@ -1,0 +1,136 @@
+// The viewer's builds in their hosts: what standin-host lists once each
+// build has started in its own host generation, the refusal of another
+// generation, and a refused suite stopping the start-up with nothing left
+// behind (the sanitizer build's leak check sees the unloaded object's
+// memory).
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "platform/host/blocks.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+std::string RunStandinHostOn(int version)
+{
+    std::string folder = std::string(KV_VIEWER_PLUGINS_DIR) + "/" + std::to_string(version);
+    std::string command = std::string("'") + KV_STANDIN_HOST + "' --host-version " + std::to_string(version) +
+                          " '" + folder + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "popen failed";
+    std::string output;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        output += "\n(exit status " + std::to_string(status) + ")";
+    return output;
+}
+
+const char kViewerObjects[] =
+    "notifier KelvraPlyview3D: \"QX3D_DOCNOTIFIER\" on \"AI Document Changed Notifier\"\n"
+    "notifier KelvraPlyview3D: \"QX_MVDTAGSADDEDNOTIFIER\" on \"Kelvra Box Tags Added\"\n"
+    "notifier KelvraPlyview3D: \"QX3D_AIArtSelectionChangedNotifier\" on \"AI Art Selection Changed "
+    "Notifier\"\n"
+    "notifier KelvraPlyview3D: \"QX3D_AILayerDeletionNotifier\" on \"AI Layer Deletion Notifier\"\n"
+    "timer KelvraPlyview3D: \"QX3DRotateAndResaveTimer\" period 10 inactive\n"
+    "timer KelvraPlyview3D: \"QXUpdateTextureTimer\" period 0 inactive\n"
+    "tool KelvraPlyview3D: \"Create 3D Guide\" title \"Create 3D Guide\"\n"
+    "annotator KelvraPlyview3D: \"3DMvd DrawPanelAnnotator\" active\n"
+    "annotator KelvraPlyview3D: \"3DMvd DrawGuideAnnotator\" active\n";
+
+const char kViewerMenus[] =
+    "group \"Tool Palettes\"\n"
+    "  item \"Kelvra Plyview 3D RV\" text \"Kelvra Plyview 3D RV\" owner KelvraPlyview3D\n"
+    "    group \"Kelvra Plyview 3D RV\"\n"
+    "      item \"Actions\" text \"Actions\" owner KelvraPlyview3D\n"
+    "        group \"Actions\"\n"
+    "          item \"Refresh Plyview 3D View\" text \"Refresh Plyview 3D View\" owner KelvraPlyview3D key "
+    "\"Option 6\"\n"
+    "          item \"Distribute Selection\" text \"Distribute Selection\" owner KelvraPlyview3D key "
+    "\"Option ,\"\n"
+    "          item \"Undistribute\" text \"Undistribute\" owner KelvraPlyview3D key \"Option .\"\n"
+    "          item \"Export...\" text \"Export...\" owner KelvraPlyview3D\n"
+    "      item \"Show Plyview 3D View\" text \"Show Plyview 3D View\" owner KelvraPlyview3D key \"Option "
+    "4\"\n"
+    "group \"Help Menu\"\n"
+    "  item \"Kelvra Plyview 3D RV \" text \"Kelvra Plyview 3D RV \" owner KelvraPlyview3D\n"
+    "    group \"Kelvra Plyview 3D RV \"\n"
+    "      item \"User Guide\" text \"User Guide\" owner KelvraPlyview3D\n";
+
+TEST(ViewerStartup, StandinHostListsTheViewersObjectsInEachGeneration)
+{
+    for (int version : {15, 14, 13}) {
+        SCOPED_TRACE("host " + std::to_string(version));
+        std::string output = RunStandinHostOn(version);
+        EXPECT_NE(std::string::npos, output.find("load KelvraPlyview3D: 0\n")) << output;
+        EXPECT_NE(std::string::npos, output.find(kViewerObjects)) << output;
+        EXPECT_NE(std::string::npos, output.find(kViewerMenus)) << output;
+        // Only host 15 sends the shutdown notification.
+        EXPECT_EQ(version == 15, output.find("\"AI Application Shutdown Notifier\"") != std::string::npos);
+    }
+}
+
+TEST(ViewerStartup, AcquiresEveryRequiredSuiteInEachGeneration)
+{
+    for (int version : {15, 14, 13}) {
+        SCOPED_TRACE("host " + std::to_string(version));
+        standin::Host host(version);
+        standin::LoadResult loaded = host.Load(viewertest::ViewerSo(version));
+        ASSERT_TRUE(loaded.loaded) << loaded.error;
+        for (const char* suite : {"ATE Story Suite", "SP Suites Suite", "AI Action Manager Suite",
+                                  "AIATE Paint Suite", "AI Draw Art Suite", "ATE TextRunsIterator Suite"}) {
+            bool acquired = false;
+            for (const standin::SuiteEvent& event : host.SuiteLog())
+                acquired |= event.kind == standin::SuiteEvent::kAcquire && event.suite == suite &&
+                            event.plugin == viewertest::kViewerName && event.result == 0;
+            EXPECT_TRUE(acquired) << suite;
+        }
+        host.Quit();
+    }
+}
+
+TEST(ViewerStartup, TheHost15BuildIsRefusedByHost14)
+{
+    standin::Host host(14);
+    standin::LoadResult loaded = host.Load(viewertest::ViewerSo(15));
+    EXPECT_EQ(kQXW_WrongHostVersion, loaded.result);
+    EXPECT_FALSE(loaded.loaded);
+    host.AppStarted();
+    EXPECT_TRUE(host.Notifiers().empty());
+    EXPECT_TRUE(host.Tools().empty());
+}
+
+TEST(ViewerStartup, ARefusedSuiteStopsTheStartUpAndLeavesNothing)
+{
+    constexpr ASErr kRefused = kvFourCC("NoSu");
+    for (const char* suite : {"ATE Story Suite", "SP Suites Suite"}) {
+        for (viewertest::Mode mode : {viewertest::Mode::kSharedObject, viewertest::Mode::kInProcess}) {
+            SCOPED_TRACE(std::string(suite) + ", " + viewertest::ModeName(mode));
+            viewertest::ViewerWorld w(mode);
+            w.host.FailAcquire(suite, kRefused);
+            standin::LoadResult loaded = w.InProcess()
+                                             ? w.host.LoadInProcess(viewertest::kViewerName, &QXW_PluginEntry)
+                                             : w.host.Load(viewertest::ViewerSo(15));
+            EXPECT_EQ(kRefused, loaded.result);
+            EXPECT_FALSE(loaded.loaded);
+            w.host.AppStarted();
+            EXPECT_TRUE(w.host.Notifiers().empty());
+            EXPECT_TRUE(w.host.Tools().empty());
+            EXPECT_TRUE(w.host.Timers().empty());
+            EXPECT_TRUE(standin::Dialogs(w.host).Dialogs().empty());
+            EXPECT_EQ(std::string::npos, w.host.MenuTree().find("KelvraPlyview3D"));
+            EXPECT_TRUE(w.host.Plugins().empty()) << "unloaded again";
+            // The shared object's memory is checked by the sanitizer build's
+            // leak check once it is unloaded.
+        }
+    }
+}
+
+}  // namespace
