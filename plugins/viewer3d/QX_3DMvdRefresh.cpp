@@ -116,9 +116,11 @@ void QX_3DMvdPlugin::DropModel(QX_LoadedModel* model)
         palette->SetModel(nullptr, false);
     if (guideTool && solid && static_cast<D3X_Solid*>(guideTool->GetCarton()) == solid)
         guideTool->SetModel(nullptr);
-    if (panelAnnotator && panelAnnotator->GetModel() == solid)
+    // The annotators are cleared whichever model they show: the refresh that
+    // follows every drop sets them again, and the guide drawn may belong to
+    // the carton (a grabbed guide).
+    if (panelAnnotator)
         panelAnnotator->SetPanel(nullptr, nullptr, false);
-    // The guide drawn may belong to the carton (a grabbed guide).
     if (guideAnnotator)
         guideAnnotator->SetGuide(nullptr);
     if (currentModel == model)

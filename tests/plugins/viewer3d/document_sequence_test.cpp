@@ -284,6 +284,18 @@ TEST_P(DocumentSequence, StoredUpVectorAppliedUntilAForcedLevelling)
         snprintf(expected, sizeof expected, "%f %f %f", float(up.x), float(up.y), float(up.z));
         EXPECT_EQ(expected, replaced);
     }
+    // A stored text that reads as no direction counts as none: levelled.
+    standin::Document& garbled = standin::NewDocument(w.host);
+    viewertest::WritePlacement(garbled, path);
+    PlacementArt(garbled)->tags["QPF_CG_UpVector"] = "up";
+    w.AnswerMessage();
+    w.host.Broadcast("AI Document Changed Notifier");
+    w.host.Tick(1);
+    ASSERT_EQ(2u, w.messages.size());
+    EXPECT_EQ(w.messages[0].message, w.messages[1].message);
+    EXPECT_EQ(replaced, PlacementArt(garbled)->tags["QPF_CG_UpVector"]);
+    w.messages.pop_back();
+
     // Without a stored vector a first load levels too.
     standin::Document& fresh = standin::NewDocument(w.host);
     w.AnswerMessage();

@@ -40,6 +40,9 @@ TEST_P(ViewerLifetime, RedrawWhileTheLoadsMessageIsUp)
     bool checked = false;
     w.onMessage = [&] {
         EXPECT_EQ(0, w.host.Redraw());
+        // The selection may change while the message is up: the refresh
+        // under way is not started again inside itself.
+        w.host.Broadcast("AI Art Selection Changed Notifier");
         if (w.InProcess()) {
             QX_3DMvdPlugin* viewer = w.Viewer();
             EXPECT_EQ(nullptr, viewer->GetCurrentModel());

@@ -5,6 +5,7 @@
 // memory).
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -33,45 +34,54 @@ std::string RunStandinHostOn(int version)
     return output;
 }
 
-const char kViewerObjects[] =
-    "notifier KelvraPlyview3D: \"QX3D_DOCNOTIFIER\" on \"AI Document Changed Notifier\"\n"
-    "notifier KelvraPlyview3D: \"QX_MVDTAGSADDEDNOTIFIER\" on \"Kelvra Box Tags Added\"\n"
+// The lines standin-host prints for the viewer's objects, in its order. The
+// folder holds the other plug-ins built for the generation too; their lines
+// come between these.
+const char* const kViewerLines[] = {
+    "load KelvraPlyview3D: 0",
+    "notifier KelvraPlyview3D: \"QX3D_DOCNOTIFIER\" on \"AI Document Changed Notifier\"",
+    "notifier KelvraPlyview3D: \"QX_MVDTAGSADDEDNOTIFIER\" on \"Kelvra Box Tags Added\"",
     "notifier KelvraPlyview3D: \"QX3D_AIArtSelectionChangedNotifier\" on \"AI Art Selection Changed "
-    "Notifier\"\n"
-    "notifier KelvraPlyview3D: \"QX3D_AILayerDeletionNotifier\" on \"AI Layer Deletion Notifier\"\n"
-    "timer KelvraPlyview3D: \"QX3DRotateAndResaveTimer\" period 10 inactive\n"
-    "timer KelvraPlyview3D: \"QXUpdateTextureTimer\" period 0 inactive\n"
-    "tool KelvraPlyview3D: \"Create 3D Guide\" title \"Create 3D Guide\"\n"
-    "annotator KelvraPlyview3D: \"3DMvd DrawPanelAnnotator\" active\n"
-    "annotator KelvraPlyview3D: \"3DMvd DrawGuideAnnotator\" active\n";
-
-const char kViewerMenus[] =
-    "group \"Tool Palettes\"\n"
-    "  item \"Kelvra Plyview 3D RV\" text \"Kelvra Plyview 3D RV\" owner KelvraPlyview3D\n"
-    "    group \"Kelvra Plyview 3D RV\"\n"
-    "      item \"Actions\" text \"Actions\" owner KelvraPlyview3D\n"
-    "        group \"Actions\"\n"
+    "Notifier\"",
+    "notifier KelvraPlyview3D: \"QX3D_AILayerDeletionNotifier\" on \"AI Layer Deletion Notifier\"",
+    "timer KelvraPlyview3D: \"QX3DRotateAndResaveTimer\" period 10 inactive",
+    "timer KelvraPlyview3D: \"QXUpdateTextureTimer\" period 0 inactive",
+    "tool KelvraPlyview3D: \"Create 3D Guide\" title \"Create 3D Guide\"",
+    "annotator KelvraPlyview3D: \"3DMvd DrawPanelAnnotator\" active",
+    "annotator KelvraPlyview3D: \"3DMvd DrawGuideAnnotator\" active",
+    "group \"Tool Palettes\"",
+    "  item \"Kelvra Plyview 3D RV\" text \"Kelvra Plyview 3D RV\" owner KelvraPlyview3D",
+    "    group \"Kelvra Plyview 3D RV\"",
+    "      item \"Actions\" text \"Actions\" owner KelvraPlyview3D",
+    "        group \"Actions\"",
     "          item \"Refresh Plyview 3D View\" text \"Refresh Plyview 3D View\" owner KelvraPlyview3D key "
-    "\"Option 6\"\n"
+    "\"Option 6\"",
     "          item \"Distribute Selection\" text \"Distribute Selection\" owner KelvraPlyview3D key "
-    "\"Option ,\"\n"
-    "          item \"Undistribute\" text \"Undistribute\" owner KelvraPlyview3D key \"Option .\"\n"
-    "          item \"Export...\" text \"Export...\" owner KelvraPlyview3D\n"
+    "\"Option ,\"",
+    "          item \"Undistribute\" text \"Undistribute\" owner KelvraPlyview3D key \"Option .\"",
+    "          item \"Export...\" text \"Export...\" owner KelvraPlyview3D",
     "      item \"Show Plyview 3D View\" text \"Show Plyview 3D View\" owner KelvraPlyview3D key \"Option "
-    "4\"\n"
-    "group \"Help Menu\"\n"
-    "  item \"Kelvra Plyview 3D RV \" text \"Kelvra Plyview 3D RV \" owner KelvraPlyview3D\n"
-    "    group \"Kelvra Plyview 3D RV \"\n"
-    "      item \"User Guide\" text \"User Guide\" owner KelvraPlyview3D\n";
+    "4\"",
+    "group \"Help Menu\"",
+    "  item \"Kelvra Plyview 3D RV \" text \"Kelvra Plyview 3D RV \" owner KelvraPlyview3D",
+    "    group \"Kelvra Plyview 3D RV \"",
+    "      item \"User Guide\" text \"User Guide\" owner KelvraPlyview3D",
+};
 
 TEST(ViewerStartup, StandinHostListsTheViewersObjectsInEachGeneration)
 {
     for (int version : {15, 14, 13}) {
         SCOPED_TRACE("host " + std::to_string(version));
         std::string output = RunStandinHostOn(version);
-        EXPECT_NE(std::string::npos, output.find("load KelvraPlyview3D: 0\n")) << output;
-        EXPECT_NE(std::string::npos, output.find(kViewerObjects)) << output;
-        EXPECT_NE(std::string::npos, output.find(kViewerMenus)) << output;
+        size_t at = 0;
+        for (const char* line : kViewerLines) {
+            size_t found = output.find(std::string(line) + "\n", at);
+            EXPECT_NE(std::string::npos, found) << "missing or out of order: " << line << "\n" << output;
+            if (found != std::string::npos)
+                at = found + strlen(line);
+        }
+        // "User Guide" once, whoever else offers it.
+        EXPECT_EQ(output.find("item \"User Guide\""), output.rfind("item \"User Guide\""));
         // Only host 15 sends the shutdown notification.
         EXPECT_EQ(version == 15, output.find("\"AI Application Shutdown Notifier\"") != std::string::npos);
     }
