@@ -194,6 +194,11 @@ int traceHitPoolCount(void)
     return poolWaiting(&s_hitPool);
 }
 
+void traceReleasePool(void)
+{
+    poolReleaseAll(&s_hitPool);
+}
+
 // ---- Small geometry ------------------------------------------------------------------
 
 float tracePseudoAngle(float x, float y)

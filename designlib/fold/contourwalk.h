@@ -88,6 +88,8 @@ void traceSetStepCap(int cap);
 void traceSetIndexed(bool on);
 // Records on the TraceHit free list (a diagnostic).
 int traceHitPoolCount(void);
+// Gives the hit pool's memory back once all its records are back.
+void traceReleasePool(void);
 // TRACE_FAIL_ reason of the last walk (a diagnostic).
 int traceLastFailure(void);
 // Runs the walk's clean-up on a walked chain (ownership passes in and back

@@ -1,5 +1,6 @@
 // "AI Document Suite" of the stand-in host (versions 1010 to 1012): the
-// current document's file, page, rulers and dictionary.
+// current document's file, page, rulers and dictionary, and whether a
+// document handle is still open.
 #include "platform/host/document.h"
 #include "platform/hostapi/aidocument.h"
 
@@ -78,9 +79,23 @@ ASErr GetDocumentRulerUnits(int16_t* units)
     return 0;
 }
 
+ASErr IsDocumentValid(AIDocumentHandle document, ASBoolean* valid)
+{
+    if (!valid)
+        return kSPBadParameterError;
+    *valid = false;
+    Host* host = Host::Current();
+    if (!host)
+        return kAINoDocumentError;
+    if (ASErr error = host->TakeFailure("IsDocumentValid"))
+        return error;
+    *valid = document && DocumentOf(*host, document) != nullptr;
+    return 0;
+}
+
 const AIDocumentSuite kSuite = {
-    GetDocumentFileSpecification, GetDocument,          GetDictionary, GetDocumentPageSize,
-    GetDocumentRulerOrigin,       GetDocumentRulerUnits};
+    GetDocumentFileSpecification, GetDocument,           GetDictionary,  GetDocumentPageSize,
+    GetDocumentRulerOrigin,       GetDocumentRulerUnits, IsDocumentValid};
 
 }  // namespace
 

@@ -384,6 +384,10 @@ namespace {
 struct Documents {
     std::vector<std::unique_ptr<Document>> open;
     Document* current = nullptr;
+    // Closed documents stay allocated until the host goes: a handle is the
+    // record's address, and a new document at a freed address would make a
+    // plug-in's stale handle name it.
+    std::vector<std::unique_ptr<Document>> closed;
 };
 
 }  // namespace
@@ -414,9 +418,13 @@ void CloseDocument(Host& host, Document* document)
     Documents& documents = host.Extension<Documents>();
     if (documents.current == document)
         documents.current = nullptr;
-    documents.open.erase(std::remove_if(documents.open.begin(), documents.open.end(),
-                                        [document](const auto& d) { return d.get() == document; }),
-                         documents.open.end());
+    for (auto it = documents.open.begin(); it != documents.open.end(); ++it) {
+        if (it->get() == document) {
+            documents.closed.push_back(std::move(*it));
+            documents.open.erase(it);
+            return;
+        }
+    }
 }
 
 ASErr Current(const char* call, Document** document)

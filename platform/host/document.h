@@ -400,7 +400,8 @@ bool LayerLockedOrHidden(const Layer* layer);
 bool ArtBounds(const Art* art, const AIRealMatrix* matrix, AIRealRect* bounds);
 
 // The open documents of a host. A new document becomes the current one;
-// closing the current one leaves none current.
+// closing the current one leaves none current. A closed document keeps its
+// address until the host goes, so that no later document gets its handle.
 Document& NewDocument(Host& host);
 Document* CurrentDocument(Host& host);
 void SetCurrentDocument(Host& host, Document* document);

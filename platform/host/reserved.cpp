@@ -26,7 +26,6 @@ const ReservedSuite kReserved[] = {
     {"AI Rasterize Suite", {1007, 1007, 1007}},
     {"AI Hard Soft Suite", {1003, 1002, 1002}},
     {"AI Plugin Suite", {1003, 1003, 1003}},
-    {"AI Action Manager Suite", {1003, 1003, 1003}},
     {"AI Entry Suite", {1005, 1004, 1004}},
     {"AI Gradient Suite", {1007, 1007, 1006}},
     {"AI Draw Art Suite", {1009, 1008, 1007}},

@@ -26,6 +26,9 @@ struct AIDocumentSuite {
     ASErr (*GetDocumentRulerOrigin)(AIRealPoint* origin);
     // The ruler units (kPointsUnits ...).
     ASErr (*GetDocumentRulerUnits)(int16_t* units);
+    // Whether the handle names a document that is still open (a closed
+    // document's handle is never given to another one).
+    ASErr (*IsDocumentValid)(AIDocumentHandle document, ASBoolean* valid);
 };
 
 // Ruler units.

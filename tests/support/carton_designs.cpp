@@ -353,6 +353,63 @@ CartonDesign tuckEndDesign(TuckEndOptions options)
     return out;
 }
 
+CartonDesign cubeNetDesign(CubeNetOptions options)
+{
+    const double S = options.side;
+    TrayOptions tray;
+    tray.length = tray.width = tray.wall = S;
+    DieLine die = trayDieLine(tray);
+    die.panels.push_back(rectPanel("lid", 0, 2 * S, S, 3 * S));
+    hangFrom(die.panels.back(), 3, {S, 2 * S}, {0, 2 * S}, 5);
+    // The back's far edge becomes the lid's crease; the cut goes round the
+    // lid instead.
+    std::vector<FlatPoint>& cut = die.cuts[0];
+    auto at =
+        std::find_if(cut.begin(), cut.end(), [&](const FlatPoint& p) { return p.x == S && p.y == 2 * S; });
+    cut.insert(at + 1, {{S, 3 * S}, {0, 3 * S}, {0, 2 * S}});
+
+    CartonDesign out;
+    out.layerName = "CUBE";
+    BoxFileBuilder b;
+    beginDieGroup(b, 100, out.layerName, out);
+    if (!options.curvedLidCrease && !options.openCut && !options.noCut) {
+        writeDieLine(b, die, 0, 0, out);
+    } else {
+        // Written by hand: writeDieLine draws every crease straight and
+        // every cut loop closed.
+        for (size_t k = 0; k < die.panels.size(); ++k) {
+            const PanelPlan& p = die.panels[k];
+            if (p.parent < 0)
+                continue;
+            b.ItemNumber(100 * p.crease);
+            b.LineType(kCreaseType);
+            b.Move(static_cast<float>(p.hingeStart.x), static_cast<float>(p.hingeStart.y));
+            if (options.curvedLidCrease && p.crease == 5)
+                b.Arc(static_cast<float>(S / 2), static_cast<float>(2 * S), static_cast<float>(M_PI));
+            else
+                b.Line(static_cast<float>(p.hingeEnd.x), static_cast<float>(p.hingeEnd.y));
+            out.creaseLines++;
+        }
+        b.LineType(kCutType);
+        b.Move(static_cast<float>(cut[0].x), static_cast<float>(cut[0].y));
+        const size_t segments = options.noCut ? 0 : options.openCut ? cut.size() - 1 : cut.size();
+        for (size_t i = 1; i <= segments; ++i) {
+            const FlatPoint& q = cut[i % cut.size()];
+            b.Line(static_cast<float>(q.x), static_cast<float>(q.y));
+            out.cutLines++;
+        }
+    }
+    b.EndGroup();
+    out.panels = die.panels;
+    out.creaseNames = namesFor(die, out.layerName);
+    FoldTableOptions table = options.foldTable;
+    if (table.write && table.baseWords.empty())
+        table.baseWords = {1, 2, 3, 4};
+    writeFoldTable(b, table, out.creaseNames, 0, 0);
+    out.bytes = b.Finish();
+    return out;
+}
+
 CartonDesign manyUpDesign(ManyUpOptions options)
 {
     CartonDesign out;

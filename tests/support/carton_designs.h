@@ -121,6 +121,20 @@ struct ManyUpOptions {
 // Trays on a sheet. panels describe the tray at the origin.
 CartonDesign manyUpDesign(ManyUpOptions options = {});
 
+struct CubeNetOptions {
+    double side = 50;
+    // No fold settings by default: every crease folds 90 degrees.
+    FoldTableOptions foldTable{false, 90, {}};  // base words default to the base's creases
+    bool openCut = false;                       // the cut outline's last segment left out
+    bool noCut = false;                         // creases only, no cut line at all
+    bool curvedLidCrease = false;               // the lid's crease drawn as a half circle
+};
+
+// A cube net: the tray's base and four walls, all squares of `side`, and a
+// lid of the same size on the far edge of the back wall. 6 panels (base,
+// front, right, back, left, lid), 5 creases, the lid's being entry 5.
+CartonDesign cubeNetDesign(CubeNetOptions options = {});
+
 // Number of line elements in one print octagon.
 constexpr int kPrintSides = 8;
 

@@ -3,7 +3,9 @@
 // notifiers once the host has started, and standin-host on its folder.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -283,7 +285,16 @@ TEST(ToolkitStarted, StandinHostOnItsFolder)
 {
     for (int version : {15, 14, 13}) {
         SCOPED_TRACE("host " + std::to_string(version));
-        std::string folder = std::string(KV_TOOLKIT_PLUGINS_DIR) + "/" + std::to_string(version);
+        // A plug-ins folder of the toolkit alone: the build's folder also
+        // holds the 3D viewer of the generation.
+        testsupport::TempDir plugins;
+        std::string vantrelis = plugins.file("Vantrelis");
+        ASSERT_EQ(0, mkdir(vantrelis.c_str(), 0700));
+        std::string bundle = std::string(KV_TOOLKIT_PLUGINS_DIR) + "/" + std::to_string(version) +
+                             "/Vantrelis/ZentrioToolkitForBoxes.plugin";
+        std::string link = vantrelis + "/ZentrioToolkitForBoxes.plugin";
+        ASSERT_EQ(0, symlink(bundle.c_str(), link.c_str()));
+        std::string folder = plugins.path();
         std::string command = std::string("'") + KV_STANDIN_HOST + "' --host-version " +
                               std::to_string(version) + " '" + folder + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");

@@ -1,0 +1,120 @@
+// "AI Action Manager Suite" of the stand-in host (version 1003): records
+// every play; "host_saveDocument" writes the current document's dump over
+// its file (a new file in the same folder renamed over it) and moves the
+// file's modification time one second on, so that a save is always seen
+// as newer without the test waiting on the clock. Other actions do
+// nothing.
+#include <stdio.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/host/actions.h"
+#include "platform/host/document.h"
+#include "platform/hostapi/aiactionmanager.h"
+
+namespace standin {
+namespace {
+
+// The save action found no file to write (a document never saved).
+constexpr ASErr kNoFileError = kvFourCC("NoFi");
+constexpr ASErr kWriteError = kvFourCC("Writ");
+
+void DumpArt(const Art* art, int depth, std::string& out)
+{
+    for (; art; art = art->next) {
+        out.append(size_t(depth) * 2, ' ');
+        out += "art " + std::to_string(art->type) + " \"" + art->name + "\"\n";
+        for (const auto& [key, value] : art->tags) {
+            out.append(size_t(depth) * 2 + 2, ' ');
+            out += "tag \"" + key + "\" = \"" + value + "\"\n";
+        }
+        DumpArt(art->firstChild, depth + 1, out);
+    }
+}
+
+void DumpLayer(const Layer* layer, int depth, std::string& out)
+{
+    out.append(size_t(depth) * 2, ' ');
+    out += "layer \"" + layer->title + "\"\n";
+    if (layer->group)
+        DumpArt(layer->group, depth + 1, out);
+}
+
+ASErr SaveDocument(Document& document)
+{
+    if (document.filePath.empty())
+        return kNoFileError;
+    struct stat before {};
+    const bool existed = stat(document.filePath.c_str(), &before) == 0;
+    std::string text = DumpDocument(document);
+    std::string folder = document.filePath;
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    std::string temporary = folder + "/.save-XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0)
+        return kWriteError;
+    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), document.filePath.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return kWriteError;
+    }
+    if (existed) {
+        struct timespec times[2];
+        times[0] = before.st_atim;
+        times[1] = before.st_mtim;
+        times[1].tv_sec += 1;
+        times[1].tv_nsec = 0;
+        utimensat(AT_FDCWD, document.filePath.c_str(), times, 0);
+    }
+    return 0;
+}
+
+ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamValueRef parameters)
+{
+    Host* host = Host::Current();
+    if (!host || !eventName)
+        return kSPBadParameterError;
+    ActionManager& actions = Actions(*host);
+    ActionPlay play{eventName, dialogMode, parameters != nullptr, 0};
+    if (actions.throws > 0) {
+        --actions.throws;
+        play.result = -1;
+        actions.plays.push_back(play);
+        throw ActionAborted();
+    }
+    play.result = host->TakeFailure("PlayActionEvent");
+    if (!play.result && play.event == kHostSaveDocumentAction) {
+        Document* document = CurrentDocument(*host);
+        play.result = document ? SaveDocument(*document) : kAINoDocumentError;
+    }
+    actions.plays.push_back(play);
+    return play.result;
+}
+
+const AIActionManagerSuite kSuite = {PlayActionEvent};
+
+}  // namespace
+
+std::string DumpDocument(const Document& document)
+{
+    std::string out;
+    for (const Layer* layer : document.TopLayers()) {
+        DumpLayer(layer, 0, out);
+    }
+    for (const auto& [key, value] : document.dictionary)
+        out += "dictionary \"" + key + "\" = " + std::to_string(value) + "\n";
+    return out;
+}
+
+void InstallAIActionManagerSuite(Host& host)
+{
+    host.AddSuite(kAIActionManagerSuite, 1003, &kSuite);
+}
+
+}  // namespace standin
