@@ -71,6 +71,22 @@ function(kv_add_gtest name)
     # GCC flags that when the file is included, as every file of a batch is.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  # In the sanitizer tree a test's own code compiles at -O0 while the code
+  # under test keeps -O1: GCC takes three to four times as long over a test
+  # file at -O1 with the sanitizers, and the test code's speed rarely matters.
+  # Where it does (a file whose own code is a long reference computation), the
+  # file is named in KV_OPTIMISED_TEST_SOURCES and keeps -O1, compiled on its
+  # own since its flags no longer match its batch's or the shared header's.
+  if(KV_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+    foreach(source ${ARG_SOURCES})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/tests ${source})
+      if(relative IN_LIST KV_OPTIMISED_TEST_SOURCES)
+        set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -O1
+                                    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
   if(KV_TEST_PCH AND NOT ARG_NO_PCH)
     get_property(owner GLOBAL PROPERTY KV_GTEST_PCH_OWNER)
     if(owner)
