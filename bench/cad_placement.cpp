@@ -16,6 +16,7 @@
 // It also prints the cost of mapping one design point to artwork with
 // CadToArtwork against making the matrix for it, as a plug-in that maps
 // many points would choose between them.
+#include "tests/support/thread_timing.h"
 #include <malloc.h>
 #include <stdio.h>
 
@@ -38,27 +39,9 @@ constexpr int kRuns = 7;
 
 volatile double g_floorSink;
 
-// Processor time of this thread: the machine that runs the benchmark is often
-// shared, and time spent waiting for a processor is not ours. A run of the
-// larger size lasts longer than a time slice there, one of the smaller size
-// mostly does not, so wall time would charge the waits to the larger only.
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + 1e-9 * now.tv_nsec;
-}
-
-// Best of several runs, in seconds.
 double Best(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        double start = Now();
-        run();
-        best = std::min(best, Now() - start);
-    }
-    return best;
+    return benchtime::BestOf(kRuns, run);
 }
 
 // A placed design whose structure layer holds `dies` die paths.

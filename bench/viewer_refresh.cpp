@@ -8,6 +8,7 @@
 // paths should take about ten times as long: the program prints the times,
 // the share of the box-file check in each, and the ratio, and fails when the
 // ratio passes 12. The viewer runs in process against the stand-in host.
+#include "tests/support/thread_timing.h"
 #include <stdio.h>
 
 #include <algorithm>
@@ -32,25 +33,9 @@ constexpr double kMaxRatio = 12.0;
 constexpr int kRuns = 7;
 constexpr int kRefreshes = 50;
 
-// Processor time of this thread: the machine is often shared, and waiting
-// for a processor is not the refresh's time.
-double Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + 1e-9 * now.tv_nsec;
-}
-
-// Best of several runs, in seconds.
 double Best(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        double start = Now();
-        run();
-        best = std::min(best, Now() - start);
-    }
-    return best;
+    return benchtime::BestOf(kRuns, run);
 }
 
 // A document with the design placed and `dies` die paths in its structure
