@@ -750,14 +750,23 @@ int32_t boxNextKey(BoxWriter *w)
 
 void boxBeginGroup(BoxWriter *w)
 {
+    boxBeginClassGroup(w, kGroupClass);
+}
+
+void boxBeginClassGroup(BoxWriter *w, int groupClass)
+{
     if (!w->open)
         return;
+    // What was drawn before the group belongs to the enclosing one: a crease
+    // still waiting for its chain's end, or a held cut, would otherwise be
+    // written when the new group ends, inside it.
+    boxFlushCreases(w);
     int32_t key = boxNextKey(w);
     if (key != w->lastKey + 100)
         writeKeyRecord(w, key);
     char name[16];
     std::snprintf(name, sizeof name, "G%d", key - 99);
-    beginNamedGroup(w, key, kGroupClass, name, false);
+    beginNamedGroup(w, key, groupClass, name, false);
 }
 
 void boxEndGroup(BoxWriter *w)

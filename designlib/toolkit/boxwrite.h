@@ -146,7 +146,13 @@ void boxSetCodePage(BoxWriter *w, int codePage);
 // for an empty name, else "O%d" (numbered on past ten) of the class with its
 // "U1" inside.
 void boxBeginLayer(BoxWriter *w, const char *name, int layerClass);
+// Begins the next group "G%d" of the current group: of class 1000 for
+// boxBeginGroup, of the given class for boxBeginClassGroup (a saved design
+// keeps its groups' classes; 0 or less writes no class record, as for
+// layers). Lines drawn before it are written first, in the group that
+// holds it.
 void boxBeginGroup(BoxWriter *w);
+void boxBeginClassGroup(BoxWriter *w, int groupClass);
 void boxEndGroup(BoxWriter *w);
 void boxSetLineStyle(BoxWriter *w, int lineType, int pointage);
 void boxAddLine(BoxWriter *w, float x1, float y1, float x2, float y2);

@@ -232,7 +232,8 @@ ASErr QX_CrevoPlugin::WriteFoldSessionToBoxFile(const char* path, FoldSession* s
             break;
         }
         case FOLD_ELEMENT_GROUP_START:
-            boxBeginGroup(w);
+            // The group's class is design data: a re-read design must find it.
+            boxBeginClassGroup(w, foldElementLayerClass(session));
             break;
         case FOLD_ELEMENT_GROUP_END:
             boxEndGroup(w);

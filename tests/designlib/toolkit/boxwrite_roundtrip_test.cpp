@@ -3,7 +3,8 @@
 // line type, pointage, geometry), and the variables, rule types and fold
 // data through the opening calls. Random drawings are described by a small
 // model of what the writer promises (keys per level, cut lines held to the
-// next group end), never by the writer's own code.
+// next group start or end, in their own group), never by the writer's own
+// code.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,7 +106,7 @@ std::vector<Walked37> ReadWalk37(const std::string& path)
 }
 
 // What a drawing should read back as: keys per level of named groups and
-// cut lines (types 1 and 4) held back until the next group ends.
+// cut lines (types 1 and 4) held back until the next group starts or ends.
 class DrawingModel37 {
 public:
     explicit DrawingModel37(BoxWriter* w) : w_(w) {}
@@ -129,11 +130,18 @@ public:
         }
         boxBeginLayer(w_, name.c_str(), layerClass);
     }
-    void Group()
+    // A group of class 1000 (boxBeginGroup) or of its own class.
+    void Group(int groupClass = 1000, bool ownClass = false)
     {
+        // Cut lines held in the enclosing group are written there, before
+        // the new group begins.
+        FlushHeld();
         int key = NextKey();
-        Begin("G" + std::to_string(key - 99), 1000, key, depth_ + 2);
-        boxBeginGroup(w_);
+        Begin("G" + std::to_string(key - 99), groupClass > 0 ? groupClass : 0, key, depth_ + 2);
+        if (ownClass)
+            boxBeginClassGroup(w_, groupClass);
+        else
+            boxBeginGroup(w_);
     }
     void EndGroup()
     {
@@ -267,9 +275,56 @@ TEST(BoxWriteRoundTrip, LayersGroupsLinesAndCurvesComeBackElementByElement)
         m.ApiEndGroup();
         m.Line(6, 2, 9, 9, 10, 10);
     }
+    // Groups keep their own class: one byte, two bytes, none.
+    m.Layer("Classes", 0);
+    for (int groupClass : {960, 200, 1, 255, 256, 32767, 0}) {
+        m.Line(1, 2, 0, 0, 1, 1);
+        m.Group(groupClass, true);
+        m.Line(3, 2, 1, 1, 2, 2);
+        m.ApiEndGroup();
+    }
     m.Finish();
     ASSERT_TRUE(c.Finish());
     CompareWalks37(m.expected(), ReadWalk37(c.path()), "fixed drawing");
+}
+
+// A crease on a fold waits for the rest of its chain, and a cut line is held
+// for the loops; a group begun meanwhile must not take them in. The crease's
+// name tells the group path it was written in.
+TEST(BoxWriteRoundTrip, WhatIsDrawnBeforeAGroupStaysInTheGroupAroundIt)
+{
+    BoxWriteCase c;
+    c.Folds({Hinge(0, 0, 100, 0)});
+    boxBeginLayer(&c.w, "Die", 0);
+    c.Line(1, 0, 0, 0, -30);
+    c.Line(2, 0, 0, 100, 0);
+    boxBeginClassGroup(&c.w, 960);
+    c.Line(20, 10, 10, 20, 20);
+    boxEndGroup(&c.w);
+    ASSERT_TRUE(c.Finish());
+
+    std::vector<std::string> got;
+    for (const Walked37& w : ReadWalk37(c.path()))
+        got.push_back(Describe37(w));
+    const std::vector<std::string> want = {
+        "B level 2 O1 class 0 key 100",
+        "B level 3 U1 class 0 key 15000",
+        "L level 3 key 100 type 2 pt 2",   // the crease, its chain ended by the group
+        "L level 3 key 101 type 1 pt 2",   // the held cut
+        "B level 4 G3 class 960 key 102",  // then the group
+        "L level 4 key 100 type 20 pt 2",
+        "E level 4",
+        "E level 3",
+        "E level 2",
+    };
+    EXPECT_EQ(want, got);
+
+    DesignReader reader;
+    dsgnInitReader(&reader);
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, reader.foldCount);
+    EXPECT_STREQ("(O1:U1,1.00)", reader.foldTable[0].name);
+    dsgnClose(&reader);
 }
 
 TEST(BoxWriteRoundTrip, ArcHingeGivenByItsMiddleComesBackAsTheArc)
@@ -405,7 +460,9 @@ TEST(BoxWriteRoundTrip, TwoHundredSeededRandomDrawings)
             for (int step = 0; step < steps; ++step) {
                 int what = pick(0, 9);
                 if (what == 0 && depth < 6) {
-                    m.Group();
+                    const int groupClasses[] = {1000, 960, 950, 200};
+                    int groupClass = groupClasses[pick(0, 3)];
+                    m.Group(groupClass, groupClass != 1000 || pick(0, 1));
                     ++depth;
                 } else if (what == 1 && depth > 0) {
                     m.ApiEndGroup();

@@ -32,6 +32,7 @@ struct ReadBack {
     std::vector<ReadElement> elements;
     std::vector<std::pair<std::string, int>> layers;  // outermost named groups: name and class
     int groupStarts = 0;                              // groups below them
+    std::vector<std::pair<std::string, int>> groups;  // those groups: name and class, in file order
 };
 
 inline std::string GroupName(const DesignElement& e)
@@ -68,8 +69,10 @@ inline ReadBack ReadBoxFile(const std::string& path)
             stack.push_back(GroupName(e));
             if (outer && !stack.back().empty())
                 out.layers.push_back({stack.back(), e.lineType});
-            else if (!outer)
+            else if (!outer) {
                 ++out.groupStarts;
+                out.groups.push_back({stack.back(), e.lineType});
+            }
             continue;
         }
         if (e.kind == ELEM_GROUP_END) {

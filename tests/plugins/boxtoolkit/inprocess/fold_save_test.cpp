@@ -2,9 +2,10 @@
 // reader: layers, nested groups, lines, Beziers, arcs (as Beziers), texts
 // (as outlines of point texts the toolkit makes and deletes again), the fold
 // table, the base list, the settings and the code page; the saved file
-// folds as the original, and saving it again gives the same design, then
-// the same bytes. The
-// document's own art is left as it was, with or without an editable layer.
+// folds as the original, and saving it again gives the same bytes, its
+// nested group's class included. The document's own art is left as it was,
+// with or without an editable layer, and without any document. A text
+// whose UTF-8 form outgrows the save's buffer is cut between characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "box_readback.h"
 #include "crevo_fixture.h"
 #include "designlib/toolkit/foldext.h"
+#include "framework/plugin/QX_CadDocument.h"
 #include "support/box_file_builder.h"
 
 namespace {
@@ -29,9 +31,10 @@ constexpr float kHalfTurn = 3.14159265f;
 constexpr double kMmPerPoint = 0.35277778;
 
 // A tray (base (0,0)-(100,60), walls 30) in layer "TRAY" with a nested
-// group of art (an arc, a Bezier, a text) and a second layer "Notes" ("O1",
-// class 5) with a line and a text; its fold table, settings and code page 1251.
-std::string TrayWithArt(bool nestedGroup = true)
+// group of art of class 960 (an arc, a Bezier, a text) and a second layer
+// "Notes" ("O1", class 5) with a line and a text; its fold table, settings
+// and code page 1251.
+std::string TrayWithArt(bool nestedGroup = true, const std::string& notesText = "C D")
 {
     BoxFileBuilder b;
     b.ItemNumber(100);
@@ -73,7 +76,7 @@ std::string TrayWithArt(bool nestedGroup = true)
     b.Move(0, 120);
     b.Line(50, 120);
     b.TextHeight(4);
-    b.Text(0, 130, 0, "C D");
+    b.Text(0, 130, 0, notesText);
     b.EndGroup();
 
     b.BeginVarGroup("FOLDA.");
@@ -286,19 +289,116 @@ std::string SameName(std::string bytes, const std::string& from, const std::stri
     return bytes;
 }
 
-TEST_F(FoldSave, SavingTheRereadDesignGivesTheSameDesignAndThenTheSameBytes)
+TEST_F(FoldSave, SavingTheRereadDesignGivesTheSameBytesWithItsGroupsClass)
+{
+    std::string first = dir.file("save1.box"), second = dir.file("save2.box");
+    ASSERT_EQ(0, Save(original, first));
+    ASSERT_EQ(0, Save(first, second));
+    // The name record holds the file's own path.
+    EXPECT_TRUE(SameName(testsupport::ReadFile(second), "save2.box", "save1.box") ==
+                testsupport::ReadFile(first));
+
+    // The nested group keeps its class and holds its own art only: the arc
+    // (as Beziers), the Bezier and the text's outlines; the cuts and creases
+    // drawn before and after it stay in the layer around it.
+    crevotest::ReadBack back = crevotest::ReadBoxFile(first);
+    std::vector<std::pair<std::string, int>> nested;
+    for (const auto& group : back.groups)
+        if (group.first[0] == 'G')
+            nested.push_back(group);
+    ASSERT_EQ(1u, nested.size());
+    EXPECT_EQ(960, nested[0].second);
+    int curves = 0, outlineLines = 0, others = 0;
+    for (const ReadElement& e : back.elements) {
+        bool inside = std::find(e.groups.begin(), e.groups.end(), nested[0].first) != e.groups.end();
+        if (!inside)
+            continue;
+        if (e.kind == 'C' && e.lineType == 20)
+            ++curves;
+        else if (e.kind == 'L' && e.lineType == 0)
+            ++outlineLines;
+        else
+            ++others;
+    }
+    EXPECT_EQ(4, curves);  // three arc pieces and the Bezier
+    EXPECT_EQ(8, outlineLines);
+    EXPECT_EQ(0, others);
+}
+
+// The writer keeps a crease that lies on a fold until its chain ends (the
+// next crease, or the group's end), while other art is written at once. So
+// a crease that the design's order puts before other art is written after
+// it, and its name follows its new key: the first re-save orders the same
+// elements anew, and from then on every save gives the same bytes.
+TEST_F(FoldSave, ACreaseBeforeOtherArtMovesBehindItOnceThenTheBytesStay)
 {
     testsupport::WriteFile(original, TrayWithArt(false));
     std::string first = dir.file("save1.box"), second = dir.file("save2.box"), third = dir.file("save3.box");
     ASSERT_EQ(0, Save(original, first));
     ASSERT_EQ(0, Save(first, second));
     ASSERT_EQ(0, Save(second, third));
-    // The reread design saved again holds the same elements in the same
-    // layers; from then on every save gives the same bytes (the name
-    // record holds the file's own path).
     EXPECT_EQ(ElementsOf(first), ElementsOf(second));
     EXPECT_TRUE(SameName(testsupport::ReadFile(second), "save2.box", "save1.box") ==
                 SameName(testsupport::ReadFile(third), "save3.box", "save1.box"));
+    // What moves: the crease along the base's bottom edge, from before the
+    // text's outlines to after them.
+    auto creaseAfterOutlines = [](const std::string& path) {
+        bool outlineSeen = false;
+        for (const ReadElement& e : crevotest::ReadBoxFile(path).elements) {
+            outlineSeen = outlineSeen || (e.kind == 'L' && e.lineType == 0);
+            if (e.kind == 'L' && e.lineType == 2 && e.p[1] == 0 && e.p[3] == 0)
+                return outlineSeen;
+        }
+        return false;
+    };
+    EXPECT_FALSE(creaseAfterOutlines(first));
+    EXPECT_TRUE(creaseAfterOutlines(second));
+}
+
+// Design texts are written through a UTF-8 buffer of 4,096 bytes: a text
+// whose UTF-8 form is longer loses its last characters, never half of one.
+TEST_F(FoldSave, ALongTextIsCutBetweenCharacters)
+{
+    // 3,000 "é" in the documents' code page (no placed design: the system
+    // script's, Western here) are 6,000 bytes of UTF-8; 4,095 bytes hold
+    // 2,047 of them.
+    struct WesternScript {
+        WesternScript() { QX_CadDocument::SetSystemLanguage("en_US"); }
+        ~WesternScript() { QX_CadDocument::SetSystemLanguage(nullptr); }
+    } western;
+    testsupport::WriteFile(original, TrayWithArt(true, std::string(3000, '\xE9')));
+    std::string saved = dir.file("long.box");
+    ASSERT_EQ(0, Save(original, saved));
+    // Four lines per character outline: a cut inside a character would
+    // leave no valid UTF-8 and so no text, or a different count.
+    int outlineLines = 0;
+    for (const ReadElement& e : crevotest::ReadBoxFile(saved).elements)
+        outlineLines += e.layer == "O1" && e.kind == 'L' && e.lineType == 0;
+    EXPECT_EQ(4 * 2047, outlineLines);
+}
+
+// Without any open document no point text can be made: the save writes the
+// rest of the design, leaves the texts out and makes no document.
+TEST_F(FoldSave, WithoutADocumentTheTextsAreLeftOutAndTheRestIsWritten)
+{
+    standin::CloseDocument(host, doc);
+    doc = nullptr;
+    std::string saved = dir.file("nodoc.box");
+    ASSERT_EQ(0, Save(original, saved));
+    EXPECT_EQ(nullptr, standin::CurrentDocument(host));
+    int cuts = 0, creases = 0, curves = 0, notes = 0, outlines = 0;
+    for (const ReadElement& e : crevotest::ReadBoxFile(saved).elements) {
+        cuts += e.kind == 'L' && e.lineType == 1;
+        creases += e.kind == 'L' && e.lineType == 2;
+        curves += e.kind == 'C';
+        notes += e.kind == 'L' && e.lineType == 20;
+        outlines += e.lineType == 0;
+    }
+    EXPECT_EQ(12, cuts);
+    EXPECT_EQ(4, creases);
+    EXPECT_EQ(4, curves);
+    EXPECT_EQ(1, notes);
+    EXPECT_EQ(0, outlines);
 }
 
 TEST_F(FoldSave, TextsAreWrittenWithoutAnEditableLayerAndLeaveNoArt)
