@@ -23,6 +23,7 @@ QXW_SuiteRef<AIDocumentSuite> sAIDocument;
 QXW_SuiteRef<AIArtSuite> sAIArt;
 QXW_SuiteRef<AILayerSuite> sAILayer;
 QXW_SuiteRef<AIArtStyleSuite> sAIArtStyle;
+QXW_SuiteRef<AIArtStyleParserSuite> sAIArtStyleParser;
 QXW_SuiteRef<AIPathSuite> sAIPath;
 QXW_SuiteRef<AIPathStyleSuite> sAIPathStyle;
 QXW_SuiteRef<AIPatternSuite> sAIPattern;
@@ -301,6 +302,7 @@ const NamedReference kNamedReferences[] = {
     {kAIArtSuite, &sAIArt.ptr},
     {kAILayerSuite, &sAILayer.ptr},
     {kAIArtStyleSuite, &sAIArtStyle.ptr},
+    {kAIArtStyleParserSuite, &sAIArtStyleParser.ptr},
     {kAIPathSuite, &sAIPath.ptr},
     {kAIPathStyleSuite, &sAIPathStyle.ptr},
     {kAIPatternSuite, &sAIPattern.ptr},

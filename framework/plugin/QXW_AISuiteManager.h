@@ -14,6 +14,7 @@
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aiartset.h"
 #include "platform/hostapi/aiartstyle.h"
+#include "platform/hostapi/aiartstyleparser.h"
 #include "platform/hostapi/aicolorconversion.h"
 #include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aidictionary.h"
@@ -82,6 +83,7 @@ extern QXW_SuiteRef<AIDocumentSuite> sAIDocument;
 extern QXW_SuiteRef<AIArtSuite> sAIArt;
 extern QXW_SuiteRef<AILayerSuite> sAILayer;
 extern QXW_SuiteRef<AIArtStyleSuite> sAIArtStyle;
+extern QXW_SuiteRef<AIArtStyleParserSuite> sAIArtStyleParser;
 extern QXW_SuiteRef<AIPathSuite> sAIPath;
 extern QXW_SuiteRef<AIPathStyleSuite> sAIPathStyle;
 extern QXW_SuiteRef<AIPatternSuite> sAIPattern;

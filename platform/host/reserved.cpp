@@ -17,7 +17,6 @@ struct ReservedSuite {
 };
 
 const ReservedSuite kReserved[] = {
-    {"AI Art Style Parser Suite", {1006, 1005, 1004}},
     {"AI Real Bezier Suite", {1002, 1002, 1002}},
     {"ADM List Entry Suite", {4, 4, 4}},
     {"AI Cursor Snap Suite", {1003, 1003, 1002}},

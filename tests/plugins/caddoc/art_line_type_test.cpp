@@ -1,6 +1,8 @@
 // Structural line types read from the swatch names of art colours in a
-// stand-in document: which art and colours name a line type, the " Locked"
-// suffix of imported colours, and what answers the caller's default.
+// stand-in document: which art and colours name a line type (paths by their
+// stroke, texts by their runs' fill and stroke, other art by its style's
+// stroke), the " Locked" suffix of imported colours, and what answers the
+// caller's default.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "platform/host/artstyle.h"
 #include "platform/host/documentbuilder.h"
 #include "support/product_fixture.h"
 
@@ -23,7 +26,9 @@ protected:
     void SetUp() override
     {
         ProductTest::SetUp();
-        for (const char* name : {kAICustomColorSuite, kAISwatchListSuite})
+        for (const char* name : {kAICustomColorSuite, kAISwatchListSuite, kAIArtStyleParserSuite,
+                                 kAITextFrameSuite, kATETextRangeSuite, kATECharFeaturesSuite,
+                                 kATETextRunsIteratorSuite, kATEApplicationPaintSuite, kAIATEPaintSuite})
             suites.push_back(name);
         ASSERT_NE(nullptr, StartProduct());
         doc_ = &standin::NewDocument(host);
@@ -53,6 +58,32 @@ protected:
         path->strokePaint = true;
         path->stroke = color;
         return path;
+    }
+
+    // A point text of runs, each `length` characters with the fill and
+    // stroke given (null: unassigned).
+    struct RunPaint {
+        int32_t length;
+        const AIColor* fill;
+        const AIColor* stroke;
+    };
+    Art* Text(Art* parent, const std::string& name, std::initializer_list<RunPaint> runs)
+    {
+        Art* text = DocumentBuilder(*doc_).Add(parent, kAITextFrameArt, name);
+        for (const RunPaint& paint : runs) {
+            standin::TextRun run;
+            run.start = static_cast<int32_t>(text->text.size());
+            run.length = paint.length;
+            run.fillAssigned = paint.fill != nullptr;
+            if (paint.fill)
+                run.fill = *paint.fill;
+            run.strokeAssigned = paint.stroke != nullptr;
+            if (paint.stroke)
+                run.stroke = *paint.stroke;
+            text->text.append(static_cast<size_t>(paint.length), u'x');
+            text->textRuns.push_back(run);
+        }
+        return text;
     }
 
     Document* doc_ = nullptr;
@@ -90,6 +121,19 @@ TEST_F(ArtLineTypeFixture, PathsByTheirStrokeSwatch)
     Art* group = b.Group(layer, "group");
     Stroked(group, "cut inside", cut);
     Art* textFrame = b.Add(layer, kAITextFrameArt, "text");
+    // Art other than paths and texts goes by the stroke of its art style.
+    Art* strokedGroup = Stroked(b.Group(layer, "stroked group"), "inner cut", cut)->parent;
+    strokedGroup->strokePaint = true;
+    strokedGroup->stroke = crease;
+    Art* posterGroup = b.Group(layer, "poster group");
+    posterGroup->strokePaint = true;
+    posterGroup->stroke = poster;
+    Art* compound = b.CompoundPath(layer, "compound");
+    compound->strokePaint = true;
+    compound->stroke = cut;
+    Art* unstrokedCompound = b.CompoundPath(layer, "unstroked compound");
+    unstrokedCompound->stroke = cut;
+    const AIColor grey1{kAIGrayColor, nullptr, nullptr, 1};
     const Case cases[] = {
         {"cut", Stroked(layer, "cut", cut), true, 1},
         {"crease, imported suffix", Stroked(layer, "crease", crease), true, 2},
@@ -103,7 +147,21 @@ TEST_F(ArtLineTypeFixture, PathsByTheirStrokeSwatch)
         {"not stroked", unstroked, false, 77},
         {"grey stroke, no grey swatch", grey, false, 77},
         {"group of a cut path", group, false, 77},
-        {"text frame", textFrame, false, 77},
+        {"text frame without characters", textFrame, false, 77},
+        {"text filled with a line-type colour", Text(layer, "t1", {{3, &crease, nullptr}}), true, 2},
+        {"text: a later run's fill", Text(layer, "t2", {{2, &poster, nullptr}, {2, &cut, nullptr}}), true, 1},
+        {"text: the first run that names one",
+         Text(layer, "t3", {{1, &grey1, nullptr}, {2, &bleed, &crease}, {2, &cut, nullptr}}), true, 11},
+        {"text: a run's stroke when its fill names none", Text(layer, "t4", {{2, &poster, &crease}}), true,
+         2},
+        {"text: stroke without fill", Text(layer, "t5", {{4, nullptr, &imported}}), true, 4},
+        {"text of colours that name none",
+         Text(layer, "t6", {{2, &poster, &noSwatch}, {1, &cutTint, nullptr}}), false, 77},
+        {"text without assigned colours", Text(layer, "t7", {{5, nullptr, nullptr}}), false, 77},
+        {"group whose style strokes a crease", strokedGroup, true, 2},
+        {"group whose style strokes no line type", posterGroup, false, 77},
+        {"compound path stroked cut", compound, true, 1},
+        {"compound path not stroked", unstrokedCompound, false, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,12 +169,16 @@ TEST_F(ArtLineTypeFixture, PathsByTheirStrokeSwatch)
         EXPECT_EQ(c.found, cad_.GetArtLineType(HandleOf(c.art), &lineType, 77));
         EXPECT_EQ(c.lineType, lineType);
     }
+    // Every text range, run, feature, paint and parser went back.
+    EXPECT_EQ(0u, standin::LiveTextObjects(host));
+    EXPECT_EQ(0u, standin::LiveStyleParsers(host));
 }
 
 TEST_F(ArtLineTypeFixture, HostErrorsAnswerTheDefault)
 {
     DocumentBuilder b(*doc_);
     Art* path = Stroked(b.AddLayer("Artwork")->group, "cut", Colour("Cut", "Cut"));
+    const AIColor colourOfCrease = Colour("Crease", "Crease");
     int32_t lineType = -1;
     ASSERT_TRUE(cad_.GetArtLineType(HandleOf(path), &lineType, 0));
     ASSERT_EQ(1, lineType);
@@ -129,6 +191,32 @@ TEST_F(ArtLineTypeFixture, HostErrorsAnswerTheDefault)
         EXPECT_FALSE(cad_.GetArtLineType(HandleOf(path), &lineType, 3));
         EXPECT_EQ(3, lineType);
     }
+    // Texts and styled art: every failing host call answers the default and
+    // leaves no host object behind.
+    Art* text = Text(path->parent, "text", {{2, nullptr, &colourOfCrease}});
+    Art* group = b.Group(path->parent, "group");
+    group->strokePaint = true;
+    group->stroke = colourOfCrease;
+    struct Failing {
+        Art* art;
+        const char* call;
+    };
+    for (const Failing& f :
+         {Failing{text, "GetArtType"}, Failing{text, "GetATETextRange"}, Failing{group, "GetArtStyle"},
+          Failing{group, "NewParser"}, Failing{group, "ParseStyle"}, Failing{group, "GetStroke"},
+          Failing{group, "GetSwatchName"}}) {
+        SCOPED_TRACE(f.call);
+        lineType = -1;
+        ASSERT_TRUE(cad_.GetArtLineType(HandleOf(f.art), &lineType, 0));
+        ASSERT_EQ(2, lineType);
+        host.FailCall(f.call, kvFourCC("ERR!"), 1);
+        lineType = -1;
+        EXPECT_FALSE(cad_.GetArtLineType(HandleOf(f.art), &lineType, 3));
+        EXPECT_EQ(3, lineType);
+    }
+    EXPECT_EQ(0u, standin::LiveTextObjects(host));
+    EXPECT_EQ(0u, standin::LiveStyleParsers(host));
+
     // A handle of no art in the document.
     lineType = -1;
     EXPECT_FALSE(cad_.GetArtLineType(reinterpret_cast<AIArtHandle>(&lineType), &lineType, 3));

@@ -146,7 +146,9 @@ TEST_F(ArtExport, EachElementOnceInTheLayerOfItsLineType)
     b.PathThrough(compound, "square1", {{600, 0}, {610, 0}, {610, 10}, {600, 10}}, true);
     b.PathThrough(compound, "square2", {{602, 2}, {608, 2}, {608, 8}, {602, 8}}, true);
     Select(outer);
-    // A text: written as the outlines of its two characters.
+    // A text, filled with the colour of line type 20 as the toolkit makes
+    // it: written as the outlines of its two characters, in that type's
+    // layer.
     Art* text = nullptr;
     InMessage([&] { text = reinterpret_cast<Art*>(plugin->CreatePointText("AB", 100, 100, 10, 0)); });
     ASSERT_NE(nullptr, text);
@@ -240,12 +242,18 @@ TEST_F(ArtExport, EachElementOnceInTheLayerOfItsLineType)
     }
     EXPECT_EQ(1, curves);
     // The text: no text record, its outlines instead (four lines a
-    // character), inside the text's box.
+    // character, unstroked: line type 0), inside the text's box, in the
+    // layer of line type 20.
     int texts = 0, outlineLines = 0;
     AIRealRect box{};
     ASSERT_TRUE(standin::ArtBounds(text, nullptr, &box));
-    for (const ReadElement& e : annotation) {
+    std::vector<ReadElement> dimensions;
+    for (const ReadElement& e : all)
+        if (crevotest::LayerTitle(path, e.layer) == "Overall Dimensions" && e.lineType == 0)
+            dimensions.push_back(e);
+    for (const ReadElement& e : all)
         texts += e.kind == 'T';
+    for (const ReadElement& e : dimensions) {
         bool inside = e.kind == 'L';
         for (int i = 0; i < 4 && inside; i += 2)
             inside = e.p[i] >= box.left * kMm - 1e-4 && e.p[i] <= box.right * kMm + 1e-4 &&
@@ -254,8 +262,9 @@ TEST_F(ArtExport, EachElementOnceInTheLayerOfItsLineType)
     }
     EXPECT_EQ(0, texts);
     EXPECT_EQ(8, outlineLines);
-    // 2 + 3 + 2 + 8 (compound) + 8 (text) lines and one Bezier.
-    EXPECT_EQ(24u, annotation.size());
+    EXPECT_EQ(8u, dimensions.size());
+    // 2 + 3 + 2 + 8 (compound) lines and one Bezier.
+    EXPECT_EQ(16u, annotation.size());
     EXPECT_EQ(29u, all.size());
     // The outlines went again; the text stays in the document.
     EXPECT_FALSE(text->disposed);
