@@ -180,6 +180,30 @@ ASErr GetLayerOfArt(AIArtHandle handle, AILayerHandle* layer)
     return 0;
 }
 
+ASErr ReorderArt(AIArtHandle handle, int16_t paintOrder, AIArtHandle prepHandle)
+{
+    Art* art = nullptr;
+    Art* prep = nullptr;
+    if (ASErr error = CurrentArt("ReorderArt", handle, &art))
+        return error;
+    if (ASErr error = CurrentArt("ReorderArt", prepHandle, &prep))
+        return error;
+    if ((art->layer && art->layer->group == art) || !art->parent || art == prep)
+        return kSPBadParameterError;
+    Document* document = CurrentDocument(*Host::Current());
+    Art* parent = art->parent;
+    Art* next = art->next;
+    document->Unlink(art);
+    if (document->Place(art, paintOrder, prep))
+        return 0;
+    // Back where it was.
+    if (next)
+        document->Place(art, kPlaceAbove, next);
+    else
+        document->Place(art, kPlaceInsideOnBottom, parent);
+    return kSPBadParameterError;
+}
+
 const AIArtSuite kSuite = {GetArtType,
                            GetArtUserAttr,
                            GetArtParent,
@@ -194,7 +218,8 @@ const AIArtSuite kSuite = {GetArtType,
                            DisposeArt,
                            DuplicateArt,
                            SetArtUserAttr,
-                           GetLayerOfArt};
+                           GetLayerOfArt,
+                           ReorderArt};
 
 }  // namespace
 
