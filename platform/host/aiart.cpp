@@ -1,5 +1,6 @@
 // "AI Art Suite" of the stand-in host (versions 1013 to 1015): types,
-// attributes, tree links, bounds and editing of the current document's art.
+// attributes, tree links, bounds and editing of the current document's art,
+// art moved to another place of the tree.
 #include "platform/host/document.h"
 #include "platform/host/undo.h"
 #include "platform/hostapi/aiart.h"
@@ -180,6 +181,34 @@ ASErr GetLayerOfArt(AIArtHandle handle, AILayerHandle* layer)
     return 0;
 }
 
+ASErr ReorderArt(AIArtHandle handle, int16_t paintOrder, AIArtHandle prepHandle)
+{
+    Art* art = nullptr;
+    Art* prep = nullptr;
+    if (ASErr error = CurrentArt("ReorderArt", handle, &art))
+        return error;
+    if (ASErr error = CurrentArt("ReorderArt", prepHandle, &prep))
+        return error;
+    if (art->layer && art->layer->group == art)
+        return kSPBadParameterError;
+    for (Art* up = prep; up; up = up->parent)
+        if (up == art)
+            return kSPBadParameterError;
+    if (prep->parent == nullptr && paintOrder != kPlaceInsideOnTop && paintOrder != kPlaceInsideOnBottom)
+        return kSPBadParameterError;
+    KeepForUndo(art);
+    Document* document = CurrentDocument(*Host::Current());
+    Art* oldParent = art->parent;
+    Art* oldNext = art->next;
+    document->Unlink(art);
+    if (!document->Place(art, paintOrder, prep)) {
+        // Back where it was.
+        document->Place(art, oldNext ? kPlaceAbove : kPlaceInsideOnBottom, oldNext ? oldNext : oldParent);
+        return kSPBadParameterError;
+    }
+    return 0;
+}
+
 const AIArtSuite kSuite = {GetArtType,
                            GetArtUserAttr,
                            GetArtParent,
@@ -194,7 +223,8 @@ const AIArtSuite kSuite = {GetArtType,
                            DisposeArt,
                            DuplicateArt,
                            SetArtUserAttr,
-                           GetLayerOfArt};
+                           GetLayerOfArt,
+                           ReorderArt};
 
 }  // namespace
 

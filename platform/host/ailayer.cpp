@@ -1,6 +1,6 @@
 // "AI Layer Suite" of the stand-in host (version 1011): the current
-// document's layers and sublayers, their titles and flags; top-level layers
-// inserted and deleted.
+// document's layers and sublayers, their titles and flags; layers inserted
+// (top-level, or as the first or last sublayer of a layer) and deleted.
 #include <algorithm>
 
 #include "platform/host/document.h"
@@ -159,6 +159,10 @@ ASErr InsertLayer(AILayerHandle prepHandle, int16_t paintOrder, AILayerHandle* o
         Layer* prep = nullptr;
         if (ASErr error = CurrentLayer("InsertLayer", prepHandle, &prep))
             return error;
+        if (paintOrder == kPlaceInsideOnTop || paintOrder == kPlaceInsideOnBottom) {
+            *out = HandleOf(document->InsertSublayer(prep, paintOrder == kPlaceInsideOnTop));
+            return 0;
+        }
         const std::vector<Layer*>& top = document->TopLayers();
         auto it = std::find(top.begin(), top.end(), prep);
         if (it == top.end() || (paintOrder != kPlaceAbove && paintOrder != kPlaceBelow))
@@ -174,10 +178,13 @@ ASErr DeleteLayer(AILayerHandle handle)
     Layer* layer = nullptr;
     if (ASErr error = CurrentLayer("DeleteLayer", handle, &layer))
         return error;
-    if (layer->parent)
-        return kSPBadParameterError;
-    CurrentDocument(*Host::Current())->DeleteTopLayer(layer);
+    CurrentDocument(*Host::Current())->DeleteLayer(layer);
     return 0;
+}
+
+ASErr SetLayerDimPlacedImages(AILayerHandle layer, ASBoolean dim)
+{
+    return SetFlag("SetLayerDimPlacedImages", layer, kLayerDimPlacedImages, dim);
 }
 
 ASErr GetLayerColor(AILayerHandle handle, AILayerColor* color)
@@ -203,11 +210,14 @@ ASErr SetLayerColor(AILayerHandle handle, const AILayerColor* color)
 }
 
 const AILayerSuite kSuite = {
-    GetFirstLayer,    GetNextLayer,        GetLayerTitle,      SetLayerTitle,           GetLayerVisible,
-    GetLayerPreview,  GetLayerEditable,    GetLayerPrinted,    GetLayerDimPlacedImages, GetLayerSelected,
-    LayerHasArt,      LayerHasSelectedArt, GetLayerIsTemplate, GetLayerFirstChild,      GetNextLayerSibling,
-    SetLayerEditable, SetLayerVisible,     GetLayerColor,      SetLayerColor,           InsertLayer,
-    DeleteLayer,
+    GetFirstLayer,           GetNextLayer,       GetLayerTitle,
+    SetLayerTitle,           GetLayerVisible,    GetLayerPreview,
+    GetLayerEditable,        GetLayerPrinted,    GetLayerDimPlacedImages,
+    GetLayerSelected,        LayerHasArt,        LayerHasSelectedArt,
+    GetLayerIsTemplate,      GetLayerFirstChild, GetNextLayerSibling,
+    SetLayerEditable,        SetLayerVisible,    GetLayerColor,
+    SetLayerColor,           InsertLayer,        DeleteLayer,
+    SetLayerDimPlacedImages,
 };
 
 }  // namespace

@@ -59,6 +59,9 @@ struct AIArtSuite {
     ASErr (*SetArtUserAttr)(AIArtHandle art, int32_t mask, int32_t attributes);
     // The layer whose tree holds the art.
     ASErr (*GetLayerOfArt)(AIArtHandle art, AILayerHandle* layer);
+    // Moves the art with all it holds by `paintOrder` relative to `prep`
+    // (into another group or layer, too). A layer's own group cannot move.
+    ASErr (*ReorderArt)(AIArtHandle art, int16_t paintOrder, AIArtHandle prep);
 };
 
 // Paint orders: where new or moved art goes relative to a prep art. Within
