@@ -65,11 +65,14 @@ void curveArcToBezier(const Segment *piece, Point2 *control1, Point2 *control2)
 
 int curveSplitArcToBeziers(const Segment *arc, CurvePiece *pieces)
 {
-    int count = static_cast<int>(std::fabs(arc->sweep) + kSplitBias);
-    if (count < 1)
-        count = 1;
-    if (count > 4)
+    // Counted in double before the cast: a sweep read from a damaged file
+    // may be far beyond any int, or not a number (which gives one piece).
+    double span = std::fabs(static_cast<double>(arc->sweep)) + kSplitBias;
+    int count = 1;
+    if (span >= 4.0)
         count = 4;
+    else if (span >= 1.0)
+        count = static_cast<int>(span);
     if (count == 1) {
         pieces[0].start = arc->start;
         pieces[0].end = arc->end;

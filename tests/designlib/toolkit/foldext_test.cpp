@@ -82,6 +82,21 @@ TEST(FoldExtCurve, ArcsSplitIntoPiecesThatFollowTheirCircle)
     }
 }
 
+TEST(FoldExtCurve, SweepsFromDamagedFilesStillGiveOneToFourPieces)
+{
+    // Sweeps a damaged file can hold: far beyond an int, infinite, not a number.
+    struct Case {
+        float sweep;
+        int pieces;
+    } cases[] = {{1.1e27f, 4}, {-3e9f, 4}, {INFINITY, 4}, {NAN, 1}, {0.0f, 1}};
+    for (const Case& c : cases) {
+        Segment arc = ExtArc(0, 0, 10, 0, 1.0);
+        arc.sweep = c.sweep;
+        CurvePiece pieces[4];
+        EXPECT_EQ(c.pieces, curveSplitArcToBeziers(&arc, pieces)) << c.sweep;
+    }
+}
+
 TEST(FoldExtCurve, StraightPieceGetsItsThirdsAndTangentsFollowTravel)
 {
     Segment line;

@@ -15,6 +15,7 @@
 
 #include "designlib/annot/annot.h"
 #include "designlib/boxfile/boxkey.h"
+#include "designlib/toolkit/boxwrite.h"
 #include "support/box_file_builder.h"
 #include "support/temp_dir.h"
 
@@ -656,6 +657,118 @@ TEST(ImportStreamFailure, CleanEndAndGivenUpWalkAreTold)
     bad.EndGroup();
     Walk broken = walkBytes(bad.Finish());
     EXPECT_TRUE(broken.failed);
+}
+
+}  // namespace importstreamtest
+
+namespace importstreamtest {
+
+// ---- Files from the box writer -----------------------------------------------------------
+
+void writerLine(BoxWriter *w, int type, float x1, float y1, float x2, float y2)
+{
+    boxSetLineStyle(w, type, 2);
+    boxAddLine(w, x1, y1, x2, y2);
+}
+
+// A tray (base 100 x 60) with its four creases folded, a bleed layer and an
+// annotation layer; a writer group in the main layer.
+std::string writerTrayFile(const testsupport::TempDir &dir)
+{
+    std::string path = dir.file("tray.box");
+    BoxWriter w;
+    boxOpen(&w, BOX_DESIGN_KEY, path.c_str(), 0, 0);
+    FoldSettings settings = {};
+    settings.nlight = 3.0f;
+    boxSetFoldData(&w, 4, "1", &settings);
+    FoldLineInfo folds[4] = {{0, 0, 50, 0, 100, 0, 1.5707964f},
+                             {100, 0, 100, 30, 100, 60, 1.0f},
+                             {100, 60, 50, 60, 0, 60, 0.5f},
+                             {0, 60, 0, 30, 0, 0, 2.0f}};
+    for (int n = 1; n <= 4; ++n)
+        boxSetFoldLine(&w, n, &folds[n - 1]);
+    boxSetCodePage(&w, 1252);
+    boxBeginLayer(&w, "", 0);
+    const float cuts[][4] = {{0, 0, 0, -30},    {0, -30, 100, -30}, {100, -30, 100, 0}, {100, 0, 130, 0},
+                             {130, 0, 130, 60}, {130, 60, 100, 60}, {100, 60, 100, 90}, {100, 90, 0, 90},
+                             {0, 90, 0, 60},    {0, 60, -30, 60},   {-30, 60, -30, 0},  {-30, 0, 0, 0}};
+    for (const auto &c : cuts)
+        writerLine(&w, 1, c[0], c[1], c[2], c[3]);
+    writerLine(&w, 2, 0, 0, 100, 0);
+    writerLine(&w, 2, 100, 0, 100, 60);
+    writerLine(&w, 2, 100, 60, 0, 60);
+    writerLine(&w, 2, 0, 60, 0, 0);
+    boxBeginGroup(&w);
+    writerLine(&w, 1, 40, 20, 60, 20);
+    boxEndGroup(&w);
+    boxBeginLayer(&w, "Bleed Outline", 7);
+    writerLine(&w, 1, -33, -33, 133, -33);
+    boxBeginLayer(&w, "Annotation", 5);
+    writerLine(&w, 20, 5, 5, 95, 5);
+    EXPECT_EQ(boxFinish(&w), 1);
+    boxDestroy(&w);
+    return testsupport::ReadFile(path);
+}
+
+TEST(ImportStreamWriterFile, LayersGroupsAndFoldsOfASavedTray)
+{
+    testsupport::TempDir dir;
+    Walk walk = walkBytes(writerTrayFile(dir));
+    ASSERT_EQ(walk.format, 1);
+    EXPECT_FALSE(walk.failed);
+    std::vector<std::string> layers;
+    int groupStarts = 0, groupEnds = 0, lines = 0;
+    for (const Event &e : walk.events) {
+        if (e.code == IMPORT_LAYER_START)
+            layers.push_back(e.layerClass + "/" + e.layerName);
+        groupStarts += e.code == IMPORT_GROUP_START;
+        groupEnds += e.code == IMPORT_GROUP_END;
+        lines += e.code == IMPORT_LINE;
+    }
+    EXPECT_EQ(groupStarts, 1) << "the writer's group";
+    EXPECT_EQ(groupEnds, 1);
+    EXPECT_EQ(lines, 12 + 4 + 1 + 1 + 1);
+    ASSERT_GE(layers.size(), 3u);
+    EXPECT_EQ(layers[layers.size() - 2], "Outside Bleed/Bleed Outline");
+    EXPECT_EQ(layers.back(), "Annotation/Annotation");
+
+    // Every crease found its fold, with the writer's hinge as drawn.
+    ASSERT_EQ(walk.folds.size(), 4u);
+    const float creases[4][4] = {{0, 0, 100, 0}, {100, 0, 100, 60}, {100, 60, 0, 60}, {0, 60, 0, 0}};
+    for (const FoldTableLine &fold : walk.folds) {
+        bool found = false;
+        for (const auto &c : creases) {
+            bool same = std::fabs(fold.start.x - c[0]) < 1e-3f && std::fabs(fold.start.y - c[1]) < 1e-3f &&
+                        std::fabs(fold.end.x - c[2]) < 1e-3f && std::fabs(fold.end.y - c[3]) < 1e-3f;
+            bool reversed = std::fabs(fold.start.x - c[2]) < 1e-3f &&
+                            std::fabs(fold.start.y - c[3]) < 1e-3f && std::fabs(fold.end.x - c[0]) < 1e-3f &&
+                            std::fabs(fold.end.y - c[1]) < 1e-3f;
+            found = found || same || reversed;
+        }
+        EXPECT_TRUE(found) << fold.start.x << "," << fold.start.y << " " << fold.end.x << "," << fold.end.y;
+        EXPECT_NEAR(fold.middle.x, (fold.start.x + fold.end.x) / 2, 1e-3f);
+        EXPECT_NEAR(fold.middle.y, (fold.start.y + fold.end.y) / 2, 1e-3f);
+    }
+}
+
+TEST(ImportStreamWriterFile, CodePageAndFoldFlags)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("flags.box");
+    {
+        std::string bytes = writerTrayFile(dir);
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ImportStream stream;
+    dsgnInitImport(&stream);
+    ASSERT_EQ(dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1), 1);
+    EXPECT_EQ(dsgnCodePage(&stream), 1252);
+    EXPECT_EQ(dsgnHasFoldData(&stream), 1);
+    EXPECT_EQ(dsgnHasAnimation(&stream), 0);
+    dsgnCloseImport(&stream);
+    dsgnCloseImport(&stream);  // twice is harmless
 }
 
 }  // namespace importstreamtest
