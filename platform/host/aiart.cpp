@@ -1,6 +1,5 @@
 // "AI Art Suite" of the stand-in host (versions 1013 to 1015): types,
-// attributes, tree links, bounds and editing of the current document's art,
-// art moved to another place of the tree.
+// attributes, tree links, bounds and editing of the current document's art.
 #include "platform/host/document.h"
 #include "platform/host/undo.h"
 #include "platform/hostapi/aiart.h"
@@ -189,24 +188,20 @@ ASErr ReorderArt(AIArtHandle handle, int16_t paintOrder, AIArtHandle prepHandle)
         return error;
     if (ASErr error = CurrentArt("ReorderArt", prepHandle, &prep))
         return error;
-    if (art->layer && art->layer->group == art)
+    if ((art->layer && art->layer->group == art) || !art->parent || art == prep)
         return kSPBadParameterError;
-    for (Art* up = prep; up; up = up->parent)
-        if (up == art)
-            return kSPBadParameterError;
-    if (prep->parent == nullptr && paintOrder != kPlaceInsideOnTop && paintOrder != kPlaceInsideOnBottom)
-        return kSPBadParameterError;
-    KeepForUndo(art);
     Document* document = CurrentDocument(*Host::Current());
-    Art* oldParent = art->parent;
-    Art* oldNext = art->next;
+    Art* parent = art->parent;
+    Art* next = art->next;
     document->Unlink(art);
-    if (!document->Place(art, paintOrder, prep)) {
-        // Back where it was.
-        document->Place(art, oldNext ? kPlaceAbove : kPlaceInsideOnBottom, oldNext ? oldNext : oldParent);
-        return kSPBadParameterError;
-    }
-    return 0;
+    if (document->Place(art, paintOrder, prep))
+        return 0;
+    // Back where it was.
+    if (next)
+        document->Place(art, kPlaceAbove, next);
+    else
+        document->Place(art, kPlaceInsideOnBottom, parent);
+    return kSPBadParameterError;
 }
 
 const AIArtSuite kSuite = {GetArtType,

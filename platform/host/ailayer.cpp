@@ -1,6 +1,7 @@
 // "AI Layer Suite" of the stand-in host (version 1011): the current
-// document's layers and sublayers, their titles and flags; layers inserted
-// (top-level, or as the first or last sublayer of a layer) and deleted.
+// document's layers and sublayers, their titles, flags and colours, the
+// current layer and the look-up by title; layers inserted (top-level, or as
+// the first or last sublayer of a layer) and deleted.
 #include <algorithm>
 
 #include "platform/host/document.h"
@@ -182,11 +183,6 @@ ASErr DeleteLayer(AILayerHandle handle)
     return 0;
 }
 
-ASErr SetLayerDimPlacedImages(AILayerHandle layer, ASBoolean dim)
-{
-    return SetFlag("SetLayerDimPlacedImages", layer, kLayerDimPlacedImages, dim);
-}
-
 ASErr GetLayerColor(AILayerHandle handle, AILayerColor* color)
 {
     if (!color)
@@ -209,6 +205,65 @@ ASErr SetLayerColor(AILayerHandle handle, const AILayerColor* color)
     return 0;
 }
 
+ASErr GetCurrentLayer(AILayerHandle* out)
+{
+    if (!out)
+        return kSPBadParameterError;
+    *out = nullptr;
+    Document* document = nullptr;
+    if (ASErr error = Current("GetCurrentLayer", &document))
+        return error;
+    Layer* current = document->currentLayer;
+    if (current && !current->deleted)
+        *out = HandleOf(current);
+    else if (!document->TopLayers().empty())
+        *out = HandleOf(document->TopLayers().front());
+    return 0;
+}
+
+ASErr SetCurrentLayer(AILayerHandle handle)
+{
+    Layer* layer = nullptr;
+    if (ASErr error = CurrentLayer("SetCurrentLayer", handle, &layer))
+        return error;
+    CurrentDocument(*Host::Current())->currentLayer = layer;
+    return 0;
+}
+
+// Depth first in layer order: a layer, then its sublayers, then the next.
+Layer* TitledLayer(const std::vector<Layer*>& level, const std::string& title)
+{
+    for (Layer* layer : level) {
+        if (layer->deleted)
+            continue;
+        if (layer->title == title)
+            return layer;
+        if (Layer* below = TitledLayer(layer->sublayers, title))
+            return below;
+    }
+    return nullptr;
+}
+
+ASErr GetLayerByTitle(AILayerHandle* out, AIUnicodeStringRef title)
+{
+    if (!out)
+        return kSPBadParameterError;
+    *out = nullptr;
+    Document* document = nullptr;
+    if (ASErr error = Current("GetLayerByTitle", &document))
+        return error;
+    std::string text;
+    if (!ReadUnicodeString(*Host::Current(), title, &text))
+        return kSPUnknownHandleError;
+    *out = HandleOf(TitledLayer(document->TopLayers(), text));
+    return 0;
+}
+
+ASErr SetLayerDimPlacedImages(AILayerHandle layer, ASBoolean dim)
+{
+    return SetFlag("SetLayerDimPlacedImages", layer, kLayerDimPlacedImages, dim);
+}
+
 const AILayerSuite kSuite = {
     GetFirstLayer,           GetNextLayer,       GetLayerTitle,
     SetLayerTitle,           GetLayerVisible,    GetLayerPreview,
@@ -217,6 +272,7 @@ const AILayerSuite kSuite = {
     GetLayerIsTemplate,      GetLayerFirstChild, GetNextLayerSibling,
     SetLayerEditable,        SetLayerVisible,    GetLayerColor,
     SetLayerColor,           InsertLayer,        DeleteLayer,
+    GetCurrentLayer,         SetCurrentLayer,    GetLayerByTitle,
     SetLayerDimPlacedImages,
 };
 

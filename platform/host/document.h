@@ -345,6 +345,10 @@ public:
     // The file the document was opened from or saved to; empty when never.
     std::string filePath;
 
+    // The layer made current last through the layer suite; null (or a
+    // deleted layer) means the first top-level layer.
+    Layer* currentLayer = nullptr;
+
     // Page and rulers.
     AIRealPoint pageSize{612, 792};
     AIRealPoint rulerOrigin{0, 0};

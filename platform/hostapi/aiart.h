@@ -59,8 +59,9 @@ struct AIArtSuite {
     ASErr (*SetArtUserAttr)(AIArtHandle art, int32_t mask, int32_t attributes);
     // The layer whose tree holds the art.
     ASErr (*GetLayerOfArt)(AIArtHandle art, AILayerHandle* layer);
-    // Moves the art with all it holds by `paintOrder` relative to `prep`
-    // (into another group or layer, too). A layer's own group cannot move.
+    // Moves the art (with all it holds) by `paintOrder` relative to `prep`,
+    // into another group or layer too. A layer's own group does not move, and
+    // art cannot go inside itself; on failure it stays where it was.
     ASErr (*ReorderArt)(AIArtHandle art, int16_t paintOrder, AIArtHandle prep);
 };
 

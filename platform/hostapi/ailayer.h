@@ -44,5 +44,12 @@ struct AILayerSuite {
     ASErr (*InsertLayer)(AILayerHandle prep, int16_t paintOrder, AILayerHandle* layer);
     // Deletes the layer (top-level or a sublayer) with all it holds.
     ASErr (*DeleteLayer)(AILayerHandle layer);
+    // The layer new art goes into: the one made current last, else the first
+    // top-level layer; null in a document without layers.
+    ASErr (*GetCurrentLayer)(AILayerHandle* layer);
+    ASErr (*SetCurrentLayer)(AILayerHandle layer);
+    // The first layer, top-level or sublayer at any depth in layer order,
+    // with that title; null when none has it.
+    ASErr (*GetLayerByTitle)(AILayerHandle* layer, AIUnicodeStringRef title);
     ASErr (*SetLayerDimPlacedImages)(AILayerHandle layer, ASBoolean dim);
 };

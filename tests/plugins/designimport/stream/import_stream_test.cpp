@@ -772,3 +772,128 @@ TEST(ImportStreamWriterFile, CodePageAndFoldFlags)
 }
 
 }  // namespace importstreamtest
+
+namespace importstreamtest {
+
+// ---- Annotation as the annotation expansion gives it --------------------------------------
+
+// What one expanded element stands for in the stream: a line (7), an arc as
+// its curve pieces (8, counted by the caller), or a text (9).
+struct ExpectedPiece {
+    int code;
+    Point2 start, end;
+    std::string text;
+};
+
+// The annotation elements of the file read by the plain reader and
+// expanded (arrows too), in file order.
+std::vector<ExpectedPiece> importTestExpandedAnnotation(const std::string &bytes)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("annotation.box");
+    FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::vector<ExpectedPiece> out;
+    DesignReader reader;
+    dsgnInitReader(&reader);
+    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1) == 1) {
+        while (dsgnNextElement(&reader) != 0) {
+            int kind = reader.element.kind;
+            if (kind < ELEM_TEXT || kind > ELEM_DIM_DIAMETER)
+                continue;
+            DesignElement *copy = dsgnElementCopy(&reader);
+            DesignElement *expanded = nullptr;
+            if (!annotExpand(copy, 0, &expanded)) {
+                elemFree(&copy);
+                continue;
+            }
+            for (DesignElement *e = expanded; e != nullptr; e = e->next) {
+                if (e->kind == ELEM_TEXT)
+                    out.push_back({IMPORT_TEXT, e->text.frame.pos, e->text.frame.pos, e->text.text});
+                else if (e->kind == ELEM_LINE)
+                    out.push_back({e->line.seg.radius > 0 ? IMPORT_BEZIER : IMPORT_LINE, e->line.seg.start,
+                                   e->line.seg.end, ""});
+            }
+            elemFreeList(&expanded);
+        }
+    }
+    dsgnClose(&reader);
+    return out;
+}
+
+TEST(ImportStreamAnnotation, TextsArrowsAndDimensionsAsTheExpansionGivesThem)
+{
+    testsupport::BoxBuilderOptions options;
+    options.version = 1007;
+    BoxFileBuilder b(options);
+    b.GroupType(5);
+    b.BeginGroup("O1");
+    b.GroupType(960);
+    b.BeginGroup("NOTE");
+    b.LineType(20);
+    b.TextHeight(3.0f);
+    b.Item(testsupport::Rec(239).f32(0.0f));
+    b.Text(5, 5, 0, std::string(250, 'k') + "END", 224);  // continued in a 223 record
+    b.Item(testsupport::Rec(227).u8(1));
+    b.Item(testsupport::Rec(228).f32(0).f32(0).f32(10).f32(0).f32(0.5f));
+    b.Item(testsupport::Rec(248).f32(1).f32(1).f32(20).f32(2));
+    testsupport::Rec dim(255);
+    dim.u8(0).f32(4).f32(5).u8(0);
+    for (float v : {0.0f, 0.0f, 30.0f, 0.0f, 0.0f, 8.0f, 30.0f, 8.0f, 1.0f, 0.0f})
+        dim.f32(v);
+    dim.f32(30.0f).zeros(0).s16(0).text("{V} mm").counted();
+    b.Item(dim);
+    b.EndGroup();
+    b.EndGroup();
+    std::string bytes = b.Finish();
+
+    std::vector<ExpectedPiece> expected = importTestExpandedAnnotation(bytes);
+    Walk walk = walkBytes(bytes);
+    ASSERT_FALSE(walk.failed);
+    std::vector<int> codes = walk.codes();
+    ASSERT_GE(codes.size(), 4u);
+    EXPECT_EQ((std::vector<int>{codes[0], codes[1]}), (std::vector<int>{1, 3}));
+    EXPECT_EQ((std::vector<int>{codes[codes.size() - 2], codes.back()}), (std::vector<int>{4, 2}));
+
+    int texts = 0, lines = 0, arcs = 0;
+    size_t at = 2;
+    for (const ExpectedPiece &piece : expected) {
+        ASSERT_LT(at, codes.size() - 2) << "the stream ended early";
+        const Event &e = walk.events[at];
+        ASSERT_EQ(piece.code, e.code) << "event " << at;
+        if (piece.code == IMPORT_TEXT) {
+            EXPECT_EQ(piece.text, e.text);
+            ++texts;
+            ++at;
+        } else if (piece.code == IMPORT_LINE) {
+            EXPECT_NEAR(piece.start.x, e.line.start.x, 1e-5f);
+            EXPECT_NEAR(piece.start.y, e.line.start.y, 1e-5f);
+            EXPECT_NEAR(piece.end.x, e.line.end.x, 1e-5f);
+            EXPECT_NEAR(piece.end.y, e.line.end.y, 1e-5f);
+            ++lines;
+            ++at;
+        } else {
+            // An arc: its pieces run from its start to its end.
+            EXPECT_NEAR(piece.start.x, e.curve.points[0].x, 1e-4f);
+            EXPECT_NEAR(piece.start.y, e.curve.points[0].y, 1e-4f);
+            while (at + 1 < codes.size() - 2 && codes[at + 1] == IMPORT_BEZIER &&
+                   (std::fabs(walk.events[at].curve.points[3].x - piece.end.x) > 1e-4f ||
+                    std::fabs(walk.events[at].curve.points[3].y - piece.end.y) > 1e-4f))
+                ++at;
+            EXPECT_NEAR(piece.end.x, walk.events[at].curve.points[3].x, 1e-4f);
+            EXPECT_NEAR(piece.end.y, walk.events[at].curve.points[3].y, 1e-4f);
+            ++arcs;
+            ++at;
+        }
+    }
+    EXPECT_EQ(at, codes.size() - 2) << "nothing beyond the expansion";
+    EXPECT_GE(texts, 2) << "the long text and the dimension's value";
+    EXPECT_GE(lines + arcs, 6) << "shafts, heads and dimension lines";
+    bool longText = false;
+    for (const Event &e : walk.events)
+        longText = longText || (e.code == IMPORT_TEXT && e.text == std::string(250, 'k') + "END");
+    EXPECT_TRUE(longText) << "the 224 text and its 223 continuation as one text";
+}
+
+}  // namespace importstreamtest
