@@ -8,6 +8,7 @@
 // ratio passes 12. The importer runs in process against the stand-in host.
 #include <stdio.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr double kMaxRatio = 12.0;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr const char* kBenchCall = "Kv Import Bench Call";
 
 class BenchCall : public QXW_AINotifier {
@@ -101,34 +102,37 @@ int main()
     }
     auto* plugin = static_cast<QX_MvdPlugin*>(fwtest::lastPlugin());
 
-    Figure figures[] = {{10000, 0, 0}, {100000, 0, 0}};
-    bool ok = true;
-    for (Figure& f : figures) {
+    Figure figures[] = {{10000, 1e30, 1e30}, {100000, 1e30, 1e30}};
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i) {
         // Five lines a copy, 100 copies a row.
-        int copies = f.count / 5;
-        std::string path = dir.file("sheet" + std::to_string(f.count) + ".box");
-        if (!importtest::WriteManyUpDesign(path, 100, copies / 100)) {
-            fprintf(stderr, "import_design: the writer wrote no sheet of %d lines\n", f.count);
+        paths[i] = dir.file("sheet" + std::to_string(figures[i].count) + ".box");
+        if (!importtest::WriteManyUpDesign(paths[i], 100, figures[i].count / 500)) {
+            fprintf(stderr, "import_design: the writer wrote no sheet of %d lines\n", figures[i].count);
             return 2;
         }
-        f.place = benchtime::BestOf(kRuns, [&] {
+    }
+    // The sizes take turns, so that both meet the same load on a shared
+    // machine; each keeps its best time.
+    bool ok = true;
+    for (int run = 0; run < kRuns; ++run) {
+        for (int i = 0; i < 2; ++i) {
+            Figure& f = figures[i];
             standin::NewDocument(host);
             InMessage(host, plugin, [&] {
                 BenchFormat format(plugin);
                 plugin->SetPlacing(true);
-                ok &= plugin->GetImporter().ImportIntoDocument(path.c_str(), &format) == 0;
+                double start = benchtime::ThreadSeconds();
+                ok &= plugin->GetImporter().ImportIntoDocument(paths[i].c_str(), &format) == 0;
+                f.place = std::min(f.place, benchtime::ThreadSeconds() - start);
             });
-        });
-        double best = 1e30;
-        for (int run = 0; run < kRuns; ++run) {
             TaggedDocument(host, f.count);
             InMessage(host, plugin, [&] {
                 double start = benchtime::ThreadSeconds();
                 ok &= plugin->GetImporter().RehomeTaggedArt("/sheets/placed.box") == 0;
-                best = std::min(best, benchtime::ThreadSeconds() - start);
+                f.rehome = std::min(f.rehome, benchtime::ThreadSeconds() - start);
             });
         }
-        f.rehome = best;
     }
     host.Quit();
     if (!ok) {

@@ -670,9 +670,10 @@ ASErr QX_DurUvivozer::WritePlacementData(const char* filePath)
         originX = static_cast<float>(-left - pageOffsetX);
         originY = static_cast<float>(-top - pageOffsetY);
         cadDocument->MoveCadArt(-left - pageOffsetX, -bottom - pageOffsetY);
+        // Only a move that happened needs a second walk of the document.
+        if (ASErr error = cadDocument->GetDieBounds(&left, &bottom, &right, &top))
+            return error;
     }
-    if (ASErr error = cadDocument->GetDieBounds(&left, &bottom, &right, &top))
-        return error;
     double dieWidth = right - left;
     if (!dataArt)
         return 0;

@@ -150,9 +150,14 @@ ASErr QX_MvdPlugin::FinishHostImport()
 
 ASErr QX_MvdPlugin::CentreDesignOnPage()
 {
-    QX_CadDocument* document = importer.GetCadDocument();
     double left = 0, bottom = 0, right = 0, top = 0;
-    document->GetDieBounds(&left, &bottom, &right, &top);
+    importer.GetCadDocument()->GetDieBounds(&left, &bottom, &right, &top);
+    return CentreDie(left, bottom, right, top);
+}
+
+ASErr QX_MvdPlugin::CentreDie(double left, double bottom, double right, double top)
+{
+    QX_CadDocument* document = importer.GetCadDocument();
     if (!sAIDocument)
         return 1;
     AIDocumentSetup setup{};
@@ -184,7 +189,7 @@ ASErr QX_MvdPlugin::FitToPreviousDesign(double oldWidth, double oldHeight, doubl
         heightDifference >= kSameSizeTolerance) {
         document->SetAngle(0);
         QX_CadDocument::SetPreviewRotate(0);
-        CentreDesignOnPage();
+        CentreDie(left, bottom, right, top);
         return 0;
     }
     if (oldAngle != 0) {

@@ -42,6 +42,9 @@ public:
     QX_DurUvivozer& GetImporter() { return importer; }
 
 private:
+    // CentreDesignOnPage for die bounds just read.
+    ASErr CentreDie(double left, double bottom, double right, double top);
+
     bool placing;
     bool importFinished;
     QX_CADFileFormat* currentFormat;
