@@ -5,6 +5,7 @@
 // layer, read back against the file's own variables.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/boxfile/dsgnopen.h"
 #include "designlib/doc/dvar.h"
+#include "designlib/toolkit/boxwrite.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
 #include "plugins/designimport/stream/importstream.h"
@@ -331,6 +333,8 @@ TEST_F(BoxImportTest, PathsFollowTheStreamsRunsElementByElement)
             } else if (type == 2) {
                 ++creasePaths;
                 EXPECT_EQ("Crease Locked", colour->name);
+                EXPECT_GT(colour->color.cyan, 0.5f) << "blue";
+                EXPECT_LT(colour->color.yellow, 0.5f) << "blue";
                 ASSERT_EQ(2, art->dash.length);
                 EXPECT_EQ(10.0f, art->dash.array[0]);
                 EXPECT_EQ(10.0f, art->dash.array[1]);
@@ -420,6 +424,29 @@ TEST_F(BoxImportTest, OtherLineTypesAreRedAndTextsSitBesideTheirAnchor)
     EXPECT_LT(values[1].cyan, 0.5f);
     EXPECT_GT(values[1].yellow, 0.5f);
     EXPECT_GT(values[1].magenta, 0.5f);
+}
+
+TEST_F(BoxImportTest, DesignWithoutDieSaysSoAndWritesOnlyItsPath)
+{
+    BoxWriter w;
+    memset(&w, 0, sizeof w);
+    std::string path = dir.file("notes.box");
+    boxOpen(&w, BOX_DESIGN_KEY, path.c_str(), 0, 0);
+    boxBeginLayer(&w, "Annotation", 5);
+    boxSetLineStyle(&w, 20, 2);
+    boxAddLine(&w, 0, 0, 50, 0);
+    ASSERT_EQ(1, boxFinish(&w));
+    boxDestroy(&w);
+
+    EXPECT_EQ(0, Place(path));
+    ASSERT_EQ(1u, Alerts().size());
+    EXPECT_EQ("There is no data in the Main Design layer.", Alerts()[0]);
+    EXPECT_EQ(path, Key("QPF_CG_MvdSpec"));
+    EXPECT_TRUE(Key("QPF_CG_MvdOriginX").empty());
+    EXPECT_TRUE(Key("QPF_CG_LastModified").empty());
+    // The rest of the finishing still runs.
+    EXPECT_EQ(1u, TagBroadcasts());
+    ASSERT_NE(nullptr, FindLayerTitled("Annotation"));
 }
 
 }  // namespace boximporttest
