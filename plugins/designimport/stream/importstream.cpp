@@ -8,6 +8,7 @@
 // importer of the import plug-in is the only caller.
 #include "plugins/designimport/stream/importstream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,9 @@ void dsgnCloseImport(ImportStream *stream)
     stream->queueTail = nullptr;
     stream->pieceCount = 0;
     queryClose(&stream->query);
+    std::free(stream->foldOrder);
+    stream->foldOrder = nullptr;
+    stream->foldOrderCount = 0;
     dsgnClose(&stream->reader);
     // In the modes where the reader keeps the Design for its caller, the
     // stream is that caller.
@@ -173,17 +177,18 @@ static void formatHundredths(int32_t value, char *text, size_t size)
     std::snprintf(text, size, "%s%lld.%02lld", value < 0 ? "-" : "", magnitude / 100, magnitude % 100);
 }
 
-// Whether entry n (from 1) of the fold table names the crease. A name that
-// fills the table's field may have been cut there: it is compared in full,
-// read again from the design's variables.
+// Names are kept in the table's field cut to this many characters.
+#define IMPORT_FOLD_NAME_KEPT ((int)sizeof(((FoldAngleEntry *)nullptr)->name) - 1)
+
+// Whether entry n (from 1) of the fold table, whose kept name already
+// equals the identifier as far as it goes, names the crease: a name that
+// fills the field may have been cut there and is read again in full from
+// the design's variables.
 static bool foldEntryNames(ImportStream *stream, int n, const char *identifier)
 {
     const FoldAngleEntry *entry = &stream->reader.foldTable[n - 1];
-    size_t stored = strnlen(entry->name, sizeof entry->name);
-    if (stored < sizeof entry->name - 1)
+    if ((int)strnlen(entry->name, sizeof entry->name) < IMPORT_FOLD_NAME_KEPT)
         return std::strcmp(entry->name, identifier) == 0;
-    if (std::strncmp(entry->name, identifier, stored) != 0)
-        return false;
     char name[32];
     std::snprintf(name, sizeof name, "FOLDA.I%d$", n);
     static char full[DSGN_TEXT_MAX + 1];
@@ -195,6 +200,28 @@ static bool foldEntryNames(ImportStream *stream, int n, const char *identifier)
         dsgnGetString(&stream->reader, name, full, (int)sizeof full);
     }
     return std::strcmp(full, identifier) == 0;
+}
+
+// The kept name of an entry against a key of at most the kept length.
+static int compareFoldName(const ImportStream *stream, int32_t index, const char *key)
+{
+    const FoldAngleEntry *entry = &stream->reader.foldTable[index];
+    return std::strncmp(entry->name, key, sizeof entry->name);
+}
+
+static void buildFoldOrder(ImportStream *stream)
+{
+    const DesignReader *reader = &stream->reader;
+    int32_t count = reader->foldTable != nullptr && reader->foldCount > 0 ? reader->foldCount : 0;
+    stream->foldOrder = count > 0 ? (int32_t *)std::malloc(sizeof(int32_t) * (size_t)count) : nullptr;
+    stream->foldOrderCount = stream->foldOrder != nullptr ? count : 0;
+    for (int32_t i = 0; i < stream->foldOrderCount; i++)
+        stream->foldOrder[i] = i;
+    const FoldAngleEntry *table = reader->foldTable;
+    std::sort(stream->foldOrder, stream->foldOrder + stream->foldOrderCount, [table](int32_t a, int32_t b) {
+        int order = std::strncmp(table[a].name, table[b].name, sizeof table[a].name);
+        return order != 0 ? order < 0 : a < b;
+    });
 }
 
 static void hingeEntry(ImportStream *stream, int index)
@@ -218,15 +245,36 @@ void dsgnMatchFoldCrease(ImportStream *stream)
     char identifier[IMPORT_GROUP_PATH_MAX + 40];
     std::snprintf(identifier, sizeof identifier, "(%s,%s)", path, angle);
 
+    if (stream->foldOrder == nullptr)
+        buildFoldOrder(stream);
+    // The entries whose kept name is the identifier as far as a name is
+    // kept, in table order: the run that starts at the first kept name not
+    // below that key.
+    char key[IMPORT_FOLD_NAME_KEPT + 1];
+    size_t keyLength = strnlen(identifier, IMPORT_FOLD_NAME_KEPT);
+    std::memcpy(key, identifier, keyLength);
+    key[keyLength] = '\0';
+    int32_t low = 0;
+    int32_t high = stream->foldOrderCount;
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (compareFoldName(stream, stream->foldOrder[middle], key) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
     int first = -1;
     int last = -1;
-    for (int i = 0; i < reader->foldCount; i++) {
-        if (!foldEntryNames(stream, i + 1, identifier))
+    for (int32_t at = low; at < stream->foldOrderCount; at++) {
+        int32_t index = stream->foldOrder[at];
+        if (compareFoldName(stream, index, key) != 0)
+            break;
+        if (!foldEntryNames(stream, index + 1, identifier))
             continue;
         if (first < 0)
-            first = i;
+            first = index;
         else
-            last = i;
+            last = index;
     }
     if (first >= 0)
         hingeEntry(stream, first);

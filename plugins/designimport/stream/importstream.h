@@ -109,6 +109,13 @@ struct ImportStream {
     // on first use, handing out copies.
     ElementQuery *query;
     bool queryOpened;
+
+    // The fold table's entries ordered by name, then by position, made at
+    // the first crease: a crease finds its entries by binary search, so
+    // designs with many creases and many folds stay fast. Heap, freed by
+    // dsgnCloseImport.
+    int32_t *foldOrder;
+    int32_t foldOrderCount;
 };
 
 // ---- Opening and closing ---------------------------------------------------

@@ -382,6 +382,11 @@ TEST(ImportStreamCreases, MatchedEntriesGetTheHinge)
         {{{"(O1,90.00)", 91}}, {"O1"}, 9001, {}},
         {{{"(O1:FOLD,-0.50)", 7}}, {"O1", "FOLD"}, -50, {7}},
         {{{"(O1,0.05)", 8}, {"(O1,90.00)", 9}}, {"O1"}, 5, {8}},
+        // Equal names apart from each other, another name between them.
+        {{{"(O1,90.00)", 1}, {"(O1,45.00)", 2}, {"(O1,90.00)", 3}, {"(O1,45.00)", 4}, {"(O1,90.00)", 5}},
+         {"O1"},
+         9000,
+         {1, 5}},
     };
     for (const CreaseCase &c : cases) {
         Walk walk = walkBytes(creaseFile(c.entries, c.groups, c.item));
@@ -426,6 +431,11 @@ TEST(ImportStreamCreases, LongPathIsComparedWhole)
     EXPECT_EQ(matched.folds.size(), 1u);
     Walk differs = walkBytes(creaseFile({{other, 90}}, groups, 9000));
     EXPECT_EQ(differs.folds.size(), 0u);
+    // Both in one table, alike as far as the table keeps names: only the
+    // whole name matches.
+    Walk both = walkBytes(creaseFile({{other, 45}, {full, 90}, {other, 30}}, groups, 9000));
+    ASSERT_EQ(both.folds.size(), 1u);
+    EXPECT_FLOAT_EQ(both.folds[0].angle, 90);
 }
 
 TEST(ImportStreamCreases, NamelessGroupLeavesItsParentsPath)
