@@ -1,5 +1,5 @@
 // "AI Document Suite" of the stand-in host (versions 1010 to 1012): the
-// current document's file, page, rulers and dictionary, and whether a
+// current document's file, page and its setup, rulers and dictionary, and whether a
 // document handle is still open.
 #include "platform/host/document.h"
 #include "platform/hostapi/aidocument.h"
@@ -93,9 +93,39 @@ ASErr IsDocumentValid(AIDocumentHandle document, ASBoolean* valid)
     return 0;
 }
 
-const AIDocumentSuite kSuite = {
-    GetDocumentFileSpecification, GetDocument,           GetDictionary,  GetDocumentPageSize,
-    GetDocumentRulerOrigin,       GetDocumentRulerUnits, IsDocumentValid};
+ASErr GetDocumentSetup(AIDocumentSetup* setup)
+{
+    if (!setup)
+        return kSPBadParameterError;
+    Document* document = nullptr;
+    if (ASErr error = Current("GetDocumentSetup", &document))
+        return error;
+    setup->width = static_cast<float>(document->pageSize.h);
+    setup->height = static_cast<float>(document->pageSize.v);
+    return 0;
+}
+
+ASErr SetDocumentSetup(const AIDocumentSetup* setup)
+{
+    if (!setup || !(setup->width > 0) || !(setup->height > 0))
+        return kSPBadParameterError;
+    Document* document = nullptr;
+    if (ASErr error = Current("SetDocumentSetup", &document))
+        return error;
+    document->pageSize.h = setup->width;
+    document->pageSize.v = setup->height;
+    return 0;
+}
+
+const AIDocumentSuite kSuite = {GetDocumentFileSpecification,
+                                GetDocument,
+                                GetDictionary,
+                                GetDocumentPageSize,
+                                GetDocumentRulerOrigin,
+                                GetDocumentRulerUnits,
+                                IsDocumentValid,
+                                GetDocumentSetup,
+                                SetDocumentSetup};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // "AI Layer Suite" of the stand-in host (version 1011): the current
 // document's layers and sublayers, their titles, flags and colours, the
-// current layer and the look-up by title; top-level layers inserted and
-// deleted.
+// current layer and the look-up by title; layers inserted (top-level, or as
+// the first or last sublayer of a layer) and deleted.
 #include <algorithm>
 
 #include "platform/host/document.h"
@@ -160,6 +160,10 @@ ASErr InsertLayer(AILayerHandle prepHandle, int16_t paintOrder, AILayerHandle* o
         Layer* prep = nullptr;
         if (ASErr error = CurrentLayer("InsertLayer", prepHandle, &prep))
             return error;
+        if (paintOrder == kPlaceInsideOnTop || paintOrder == kPlaceInsideOnBottom) {
+            *out = HandleOf(document->InsertSublayer(prep, paintOrder == kPlaceInsideOnTop));
+            return 0;
+        }
         const std::vector<Layer*>& top = document->TopLayers();
         auto it = std::find(top.begin(), top.end(), prep);
         if (it == top.end() || (paintOrder != kPlaceAbove && paintOrder != kPlaceBelow))
@@ -175,9 +179,7 @@ ASErr DeleteLayer(AILayerHandle handle)
     Layer* layer = nullptr;
     if (ASErr error = CurrentLayer("DeleteLayer", handle, &layer))
         return error;
-    if (layer->parent)
-        return kSPBadParameterError;
-    CurrentDocument(*Host::Current())->DeleteTopLayer(layer);
+    CurrentDocument(*Host::Current())->DeleteLayer(layer);
     return 0;
 }
 

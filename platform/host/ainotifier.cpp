@@ -1,4 +1,5 @@
-// "AI Notifier Suite" of the stand-in host (version 1002).
+// "AI Notifier Suite" of the stand-in host (version 1002): subscriptions,
+// and notifications a plug-in sends, logged by the host.
 #include "platform/host/host.h"
 #include "platform/hostapi/ainotifier.h"
 
@@ -18,7 +19,18 @@ ASErr AddNotifier(SPPluginRef plugin, const char* name, const char* type, AINoti
     return host->AddNotifier(plugin, name, type, notifier);
 }
 
-const AINotifierSuite kSuite = {AddNotifier};
+ASErr Notify(const char* type, const void* data)
+{
+    Host* host = Host::Current();
+    if (!host || !type)
+        return kSPBadParameterError;
+    if (ASErr injected = host->TakeFailure("Notify"))
+        return injected;
+    host->PluginBroadcast(type, data);
+    return 0;
+}
+
+const AINotifierSuite kSuite = {AddNotifier, Notify};
 
 }  // namespace
 

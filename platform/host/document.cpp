@@ -51,6 +51,35 @@ static void MarkLayerDead(Layer* layer)
         MarkLayerDead(sublayer);
 }
 
+Layer* Document::InsertSublayer(Layer* parent, bool onTop, const std::string& title, uint32_t flags)
+{
+    Layer* made = AddLayer(title, flags, parent);
+    if (onTop && parent->sublayers.size() > 1) {
+        parent->sublayers.pop_back();
+        parent->sublayers.insert(parent->sublayers.begin(), made);
+        Unlink(made->group);
+        Place(made->group, kPlaceInsideOnTop, parent->group);
+        made->group->layer = made;
+    }
+    return made;
+}
+
+void Document::DeleteLayer(Layer* layer)
+{
+    if (!layer->parent) {
+        DeleteTopLayer(layer);
+        return;
+    }
+    std::vector<Layer*>& level = layer->parent->sublayers;
+    auto it = std::find(level.begin(), level.end(), layer);
+    if (it == level.end())
+        throw std::invalid_argument("not a sublayer of its parent");
+    level.erase(it);
+    Unlink(layer->group);
+    MarkArtDead(layer->group);
+    MarkLayerDead(layer);
+}
+
 void Document::DeleteTopLayer(Layer* layer)
 {
     auto it = std::find(topLayers_.begin(), topLayers_.end(), layer);

@@ -289,8 +289,14 @@ public:
     Layer* AddLayer(const std::string& title, uint32_t flags = kLayerDefaultFlags, Layer* parent = nullptr);
     // A new top-level layer at that place of the front-to-back order.
     Layer* InsertTopLayer(const std::string& title, size_t index, uint32_t flags = kLayerDefaultFlags);
+    // A new sublayer of `parent`, the first (top) or the last of its
+    // sublayers, its group placed alike in the parent's group.
+    Layer* InsertSublayer(Layer* parent, bool onTop, const std::string& title = "",
+                          uint32_t flags = kLayerDefaultFlags);
     // Takes a top-level layer out with all it holds; its handles die.
     void DeleteTopLayer(Layer* layer);
+    // The same for a layer at any level.
+    void DeleteLayer(Layer* layer);
     // New art outside every tree. `near` is art it is to be linked into or
     // beside, when known: the art of one top-level layer is kept together in
     // memory, so that walking a layer reads one run of records however the

@@ -371,6 +371,12 @@ void Host::Broadcast(const std::string& type, const void* data)
     }
 }
 
+void Host::PluginBroadcast(const std::string& type, const void* data)
+{
+    broadcastLog_.push_back({calling_.empty() ? std::string() : calling_.back()->name, type});
+    Broadcast(type, data);
+}
+
 void Host::Tick(int ticks)
 {
     for (int tick = 0; tick < ticks; ++tick) {

@@ -67,6 +67,12 @@ struct SuiteEvent {
     ASErr result;  // for leftovers: how many acquisitions were not released
 };
 
+// One notification a plug-in sent through the notifier suite.
+struct BroadcastEvent {
+    std::string plugin;  // the plug-in being called when it sent it
+    std::string type;
+};
+
 // One message the host sent, with the entry's answer.
 struct MessageEvent {
     std::string plugin;
@@ -158,6 +164,10 @@ public:
     void AppStarted();
     // Sends "AI Notifier" to every notifier of that type, in registration order.
     void Broadcast(const std::string& type, const void* data = nullptr);
+    // A plug-in's notification (the notifier suite's Notify): logged, then
+    // sent as Broadcast sends it.
+    void PluginBroadcast(const std::string& type, const void* data);
+    const std::vector<BroadcastEvent>& BroadcastLog() const { return broadcastLog_; }
     // Lets `ticks` host ticks pass, firing the active timers that are due.
     void Tick(int ticks);
     ASErr ToolMessage(AIToolHandle tool, const char* selector, AIRealPoint cursor = {0, 0});
@@ -263,6 +273,7 @@ private:
     std::map<std::string, std::map<std::pair<std::string, int32_t>, int>> held_;
     std::vector<SuiteEvent> suiteLog_;
     std::vector<MessageEvent> messageLog_;
+    std::vector<BroadcastEvent> broadcastLog_;
     std::map<int32_t, std::string> folders_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<Plugin*> calling_;  // plug-ins whose entry is running, innermost last

@@ -1,6 +1,6 @@
 // Suites plug-ins acquire at start-up whose calls arrive with later work
 // (list entries, text, drawing, undo): the box toolkit asks for seventy
-// suites before it does anything.
+// suites before it does anything, the import plug-in for sixty-two.
 // Until a suite's own source registers the real table, it is served as a
 // table of null entries: acquiring it succeeds, as on the real host, and a
 // call into it stops at address 0 instead of running into stray code.
@@ -40,6 +40,18 @@ const ReservedSuite kReserved[] = {
     {"ATE TextRange Suite", {1, 1, 1}},
     {"ATE Story Suite", {1, 1, 1}},
     {"ATE TextRunsIterator Suite", {1, 1, 1}},
+    // The import plug-in's text suites.
+    {"AI Font Suite", {1001, 1001, 1001}},
+    {"ATE DocumentTextResources Suite", {1, 1, 1}},
+    {"ATE Font Suite", {1, 1, 1}},
+    {"ATE ParaFeatures Suite", {1, 1, 1}},
+    {"ATE TextFramesIterator Suite", {1, 1, 1}},
+    {"ATE TextRanges Suite", {1, 1, 1}},
+    {"ATE TextRangesIterator Suite", {1, 1, 1}},
+    {"ATE TextLine Suite", {1, 1, 1}},
+    {"ATE TextLinesIterator Suite", {1, 1, 1}},
+    {"ATE Paragraph Suite", {1, 1, 1}},
+    {"ATE ParagraphsIterator Suite", {1, 1, 1}},
 };
 
 void* const kNullTable[64] = {};

@@ -12,6 +12,11 @@
 // No document is open.
 constexpr ASErr kAINoDocumentError = kvFourCC("DOC?");
 
+// The document setup: the page size in points.
+struct AIDocumentSetup {
+    float width, height;
+};
+
 struct AIDocumentSuite {
     // The current document's file into a path the caller made (no path when
     // it was never saved).
@@ -29,6 +34,8 @@ struct AIDocumentSuite {
     // Whether the handle names a document that is still open (a closed
     // document's handle is never given to another one).
     ASErr (*IsDocumentValid)(AIDocumentHandle document, ASBoolean* valid);
+    ASErr (*GetDocumentSetup)(AIDocumentSetup* setup);
+    ASErr (*SetDocumentSetup)(const AIDocumentSetup* setup);
 };
 
 // Ruler units.

@@ -37,11 +37,12 @@ struct AILayerSuite {
     ASErr (*SetLayerVisible)(AILayerHandle layer, ASBoolean visible);
     ASErr (*GetLayerColor)(AILayerHandle layer, AILayerColor* color);
     ASErr (*SetLayerColor)(AILayerHandle layer, const AILayerColor* color);
-    // A new top-level layer (visible, editable, printed, untitled) above or
-    // below `prep` (kPlaceAbove, kPlaceBelow); with a null `prep` the new
-    // layer is the frontmost.
+    // A new layer (visible, editable, printed, untitled): a top-level one
+    // above or below `prep` (kPlaceAbove, kPlaceBelow), the frontmost with a
+    // null `prep`; or a sublayer of `prep`, its first (kPlaceInsideOnTop) or
+    // last (kPlaceInsideOnBottom).
     ASErr (*InsertLayer)(AILayerHandle prep, int16_t paintOrder, AILayerHandle* layer);
-    // Deletes the top-level layer with all it holds.
+    // Deletes the layer (top-level or a sublayer) with all it holds.
     ASErr (*DeleteLayer)(AILayerHandle layer);
     // The layer new art goes into: the one made current last, else the first
     // top-level layer; null in a document without layers.

@@ -1,6 +1,6 @@
 // The stand-in's point texts (made, filled in, their runs of features read
 // and set, outlined, turned and measured), top-level layers inserted and
-// deleted, art taken out of sets, and the labels of the next alert's
+// deleted (sublayers: sublayer_art_suites_test.cpp), art taken out of sets, and the labels of the next alert's
 // buttons.
 #include <gtest/gtest.h>
 
@@ -235,7 +235,7 @@ TEST(LayerInsertion, LayersInsertedWhereAskedAndDeletedWithTheirArt)
     EXPECT_EQ(first, doc.TopLayers()[1]);
     EXPECT_EQ(reinterpret_cast<standin::Layer*>(below), doc.TopLayers()[2]);
     EXPECT_EQ(standin::kLayerDefaultFlags, doc.TopLayers()[0]->flags);
-    EXPECT_EQ(kSPBadParameterError, layers->InsertLayer(HandleOf(first), kPlaceInsideOnTop, &below));
+    EXPECT_EQ(kSPBadParameterError, layers->InsertLayer(HandleOf(first), 7, &below));
 
     ASSERT_EQ(0, layers->DeleteLayer(HandleOf(second)));
     EXPECT_EQ(3u, doc.TopLayers().size());
