@@ -122,6 +122,9 @@ void DialogManager::RestoreResources()
     resources_[16100] = {AdmResource::kDialog, 206, 100, {}};
     for (int32_t id = 16102; id <= 16105; ++id)
         resources_[id] = {AdmResource::kPicture, 64, 64, {}};
+    // The 3D view palette's orientation, refresh, toggle and zoom pictures.
+    for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
+        resources_[id] = {AdmResource::kPicture, 16, 16, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}};
