@@ -29,6 +29,22 @@ void ShowHostCursor(int32_t cursor)
         basic->SetPlatformCursor(JQADM_Dialog::GetPluginRef(), cursor);
 }
 
+// The host's own guide colour: three real preferences of the host's own
+// section. Left as it is (green) unless all three are stored as numbers.
+void HostGuideColour(float* red, float* green, float* blue)
+{
+    if (!sAIPreference)
+        return;
+    double values[3] = {std::nan(""), std::nan(""), std::nan("")};
+    const char* const keys[3] = {"Guide/Color/blue", "Guide/Color/green", "Guide/Color/red"};
+    for (int i = 0; i < 3; ++i)
+        if (sAIPreference->GetRealPreference(nullptr, keys[i], &values[i]) != 0 || !std::isfinite(values[i]))
+            return;
+    *blue = float(values[0]);
+    *green = float(values[1]);
+    *red = float(values[2]);
+}
+
 }  // namespace
 
 JQADM_3DCartonViewer::JQADM_3DCartonViewer(QX_ActionDlg* owner, QX_3DMvdPlugin* viewerPlugin)
@@ -118,7 +134,9 @@ void JQADM_3DCartonViewer::DrawScene()
     }
 
     glLineWidth(1);
-    glColor3f(0, 1, 0);
+    float red = 0, green = 1, blue = 0;
+    HostGuideColour(&red, &green, &blue);
+    glColor3f(red, green, blue);
     if (plugin)
         plugin->DrawDocumentGuides();
 }
@@ -205,6 +223,8 @@ void JQADM_3DCartonViewer::OnClick(int32_t x, int32_t y, bool option, bool)
             model->selectedFlap = nullptr;
             if (annotator)
                 annotator->SetPanel(nullptr, nullptr, faceOutlines);
+            if (palette)
+                palette->UpdateState();
         } else {
             D3_Flap* candidate = hits.front().flap;
             D3_Flap* selected = model->selectedFlap;
@@ -230,6 +250,8 @@ void JQADM_3DCartonViewer::OnClick(int32_t x, int32_t y, bool option, bool)
                 if (annotator)
                     annotator->SetPanel(model, candidate, faceOutlines);
                 model->selectedFlap = candidate;
+                if (palette)
+                    palette->UpdateState();
                 panelRotation = ComputePanelRotation(x, y);
                 needsRender = true;
             }
@@ -291,6 +313,8 @@ void JQADM_3DCartonViewer::FitRect(double x1, double y1, double x2, double y2, i
         if (QX_CadDocument::GetPreviewRotate(&preview) != 0)
             preview = 0;
         QX_CadDocument::RotateDocument(turn, (preview + turn) % 360);
+        if (palette)
+            palette->UpdateState();
     }
 
     double ax1 = 0, ay1 = 0, ax2 = 0, ay2 = 0;

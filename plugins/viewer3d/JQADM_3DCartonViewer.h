@@ -26,9 +26,9 @@ public:
     // The view as an item of the palette.
     JQADM_3DCartonViewer(QX_ActionDlg* palette, QX_3DMvdPlugin* plugin);
     // The view as an item of another dialog that serves the same palette
-    // (the palette still answers the view's state questions); palette may
-    // be null, the view then keeps no palette state up to date and shows
-    // no guides.
+    // (the palette still answers the view's state questions and follows
+    // its picks); with a null palette no palette state is kept up to date
+    // and face outlines count as hidden.
     JQADM_3DCartonViewer(JQADM_Dialog* dialog, QX_ActionDlg* palette, QX_3DMvdPlugin* plugin);
     ~JQADM_3DCartonViewer() override;
 

@@ -16,10 +16,12 @@
 #include "carton3d/D3_Guide.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/admhost.h"
+#include "platform/host/preferences.h"
 #include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "carton_view_fixture.h"
+#include "palette_fixture.h"
 
 namespace {
 
@@ -143,6 +145,11 @@ TEST(CartonView, ClickPicksOptionClickCyclesEmptySpaceClears)
     D3_Flap* back = onRay[1];
     QX_DrawPanelAnnotator* annotator = c.w.Viewer()->GetPanelAnnotator();
     ASSERT_NE(nullptr, annotator);
+    // The palette is shown, so that it follows the pick: "Turn Box..." is
+    // there for a selected panel of a carton only.
+    c.w.Viewer()->GetPalette()->Show();
+    standin::AdmEntry* turnBox = palettetest::FlyoutEntry(palettetest::FindPalette(c.w.host), "Turn Box...");
+    ASSERT_NE(nullptr, turnBox);
 
     const struct {
         const char* what;
@@ -166,6 +173,7 @@ TEST(CartonView, ClickPicksOptionClickCyclesEmptySpaceClears)
         EXPECT_EQ(step.selected, annotator->GetPanel());
         EXPECT_EQ(step.selected ? c.carton : nullptr, annotator->GetModel());
         EXPECT_TRUE(c.view->needsRender);
+        EXPECT_EQ(step.selected != nullptr, turnBox->enabled);
         if (step.selected) {
             EXPECT_EQ(c.view->ComputePanelRotation(step.x, step.y), c.view->panelRotation);
         }
@@ -280,7 +288,7 @@ TEST(CartonView, DoubleClickFitsThePanelTurningOnlyWhenNeeded)
         ASSERT_TRUE(TurnToNeed(c, testCase.target));
         c.view->SetSolid(c.carton);
         const WindowState before = WindowOf(c);
-        const int cursorSets = standin::Cursor(c.w.host).sets;
+        const size_t cursorSets = standin::Cursor(c.w.host).history.size();
 
         c.driver->DoubleClick(c.item, {int16_t(kCentreX), int16_t(kCentreY)});
         const std::vector<D3_Flap*> onRay = cartonview::PanelsOnRay(*c.view, *c.carton, kCentreX, kCentreY);
@@ -306,8 +314,10 @@ TEST(CartonView, DoubleClickFitsThePanelTurningOnlyWhenNeeded)
             before.zoom * std::min(320 / before.zoom / (w + 50), 240 / before.zoom / (h + 50));
         EXPECT_NEAR(expectedZoom, WindowOf(c).zoom, 1e-4);
         // The wait cursor while the document turns and zooms, the arrow after.
-        EXPECT_EQ(-4, standin::Cursor(c.w.host).cursorID);
-        EXPECT_EQ(cursorSets + 2, standin::Cursor(c.w.host).sets);
+        const std::vector<int32_t>& cursors = standin::Cursor(c.w.host).history;
+        ASSERT_EQ(cursorSets + 2, cursors.size());
+        EXPECT_EQ(-3, cursors[cursors.size() - 2]);
+        EXPECT_EQ(-4, cursors.back());
     }
 }
 
@@ -517,6 +527,45 @@ TEST(CartonView, StoredGuidesAreDrawnAndMalformedOnesSkipped)
     const testsupport::ImageCheck check =
         testsupport::CompareWithReference(actual, CartonViewReference("carton_view_guide"));
     EXPECT_TRUE(check.ok) << check.message;
+}
+
+bool IsBlue(uint32_t pixel)
+{
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return b > 150 && r < 110 && g < 110;
+}
+
+TEST(CartonView, GuidesTakeTheHostsGuideColourWhenItIsStored)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, double>> stored;
+        bool blue;  // else green
+    } cases[] = {
+        {"all three stored: that colour",
+         {{"Guide/Color/red", 0}, {"Guide/Color/green", 0}, {"Guide/Color/blue", 1}},
+         true},
+        {"one missing: green", {{"Guide/Color/red", 0}, {"Guide/Color/blue", 1}}, false},
+        {"none: green", {}, false},
+    };
+    for (const auto& colourCase : cases) {
+        SCOPED_TRACE(colourCase.what);
+        CubeWorld c;
+        ASSERT_NE(nullptr, c.carton);
+        for (const auto& pref : colourCase.stored) {
+            standin::PreferenceValue value;
+            value.kind = standin::PreferenceValue::kReal;
+            value.real = pref.second;
+            standin::SetPreference(c.w.host, "", pref.first, value);
+        }
+        std::string normal, distance;
+        MiddlePlane(c, &normal, &distance);
+        AddGuideLayer(c, {{"QX_3DGuide", normal.c_str(), distance.c_str()}});
+        ASSERT_TRUE(c.Open(kViewW, kViewH));
+        const standin::Raster picture = CartonViewPicture(c);
+        EXPECT_EQ(colourCase.blue, AnyNear(picture, kCentreX, kCentreY, 2, IsBlue));
+        EXPECT_EQ(!colourCase.blue, AnyNear(picture, kCentreX, kCentreY, 2, IsGreen));
+    }
 }
 
 }  // namespace
