@@ -54,15 +54,17 @@ private:
 // window of 320 x 240 pixels at zoom 1.
 class CubeWorld {
 public:
-    CubeWorld()
+    // The cube's load tells the user one thing (the plain cube names no
+    // fold angles), which is answered.
+    explicit CubeWorld(const std::string& design = cartons::cubeNetDesign().bytes)
     {
         if (!w.Start())
             return;
         doc = &standin::NewDocument(w.host);
         standin::DocumentBuilder(*doc).AddView(1, {0, 792}, {306, 396});
         doc->filePath = w.files.file("cube.ai");
-        w.AnswerMessage();  // the cube names no fold angles
-        if (w.Place(w.WriteDesign("cube.box", cartons::cubeNetDesign().bytes)) != 0)
+        w.AnswerMessage();
+        if (w.Place(w.WriteDesign("cube.box", design)) != 0)
             return;
         QX_LoadedModel* loaded = w.Viewer()->GetCurrentModel();
         carton = loaded && loaded->model && loaded->model->IsCarton() ? static_cast<D3_Carton*>(loaded->model)

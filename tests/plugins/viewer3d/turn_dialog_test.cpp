@@ -5,6 +5,8 @@
 // manager's modal scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -205,6 +207,50 @@ TEST(TurnDialog, TheChoiceIsRememberedWhenTurnedNotWhenCancelled)
     ASSERT_TRUE(standin::FindPreference(c.w.host, "QX_TurnDialog", "Make_Top", &stored));
     EXPECT_EQ(standin::PreferenceValue::kBoolean, stored.kind);
     EXPECT_EQ(0, stored.integer);
+}
+
+TEST(TurnDialog, ALeaningPanelIsLevelledAndTheTiltTold)
+{
+    // Every crease folds 2 degrees short: standing the box on a panel that
+    // leans off the box's axes tilts it to level.
+    cartons::CubeNetOptions tilted;
+    tilted.foldTable.write = true;
+    tilted.foldTable.angleDegrees = 88;
+    tilted.foldTable.baseWords = {5};
+    CubeWorld c(cartons::cubeNetDesign(tilted).bytes);
+    ASSERT_NE(nullptr, c.carton);
+    ASSERT_TRUE(c.Open(400, 450));
+    ASSERT_EQ(1u, c.w.messages.size()) << "the load levelled the box";
+    D3_Flap* leaning = nullptr;
+    for (int32_t i = 0; i < c.carton->GetFlapCount(); ++i) {
+        const double along = std::fabs(D3_Dot(FirstNormal(c.carton->GetFlap(i)), c.carton->upVector));
+        if (along > 0.01 && along < 0.9999)
+            leaning = c.carton->GetFlap(i);
+    }
+    ASSERT_NE(nullptr, leaning);
+    c.carton->selectedFlap = leaning;
+    const D3_Vector normal = FirstNormal(leaning);
+
+    SeenTurnDialog seen;
+    QueueTurnScript(c, Press::kUpThenTurn, &seen);
+    c.w.AnswerMessage();
+    EXPECT_EQ(kQX_TurnFacingUp, QX_TurnDialog::TurnBox(c.carton, c.w.Viewer()->GetCadDocument(), c.view));
+    // Levelled off the panel's normal, by as much as the message says.
+    const D3_Vector& up = c.carton->upVector;
+    const double tilt = std::acos(std::min(1.0, D3_Dot(up, normal))) * 180 / M_PI;
+    EXPECT_GT(tilt, 0.5);
+    EXPECT_LT(tilt, 5.0);
+    char told[128];
+    std::snprintf(told, sizeof told, "Kelvra Plyview 3D has tilted the box %.2f degrees to level it.", tilt);
+    ASSERT_EQ(2u, c.w.messages.size());
+    EXPECT_EQ(told, c.w.messages[1].message);
+    EXPECT_EQ("This correction has happened to get more panels perfectly horizontal or vertical.",
+              c.w.messages[1].secondary);
+    EXPECT_EQ(std::vector<std::string>{"OK"}, c.w.messages[1].buttons);
+    // What is stored is the levelled vector, not the panel's normal.
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%f %f %f", float(up.x), float(up.y), float(up.z));
+    EXPECT_EQ(expected, StoredUpVector(c));
 }
 
 TEST(TurnDialog, WithoutASelectedPanelOnlyCancelWorks)
