@@ -20,7 +20,7 @@ namespace {
 // Host cursors shown while the document window is turned and zoomed.
 constexpr int32_t kWaitCursor = -3;
 constexpr int32_t kArrowCursor = -4;
-// Points added to each side of a fitted rectangle's width and height.
+// Points added to a fitted rectangle's width and to its height.
 constexpr double kFitMargin = 50;
 
 void ShowHostCursor(int32_t cursor)

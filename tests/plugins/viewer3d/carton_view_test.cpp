@@ -373,6 +373,17 @@ TEST(CartonView, RenderOptionsFollowTheModel)
     EXPECT_NEAR(up.y, c.view->options.floorNormal.y, 1e-12);
     EXPECT_NEAR(up.z, c.view->options.floorNormal.z, 1e-12);
 
+    // An up vector stored longer than one (a document's own numbers): the
+    // mirror takes it as a direction, the floor under the lowest vertex.
+    const D3_Vector keptUp = c.carton->upVector;
+    c.carton->upVector = 2.5 * keptUp;
+    c.view->SetSolid(c.carton);
+    c.carton->upVector = keptUp;
+    EXPECT_NEAR(up.x, c.view->options.floorNormal.x, 1e-12);
+    EXPECT_NEAR(up.y, c.view->options.floorNormal.y, 1e-12);
+    EXPECT_NEAR(up.z, c.view->options.floorNormal.z, 1e-12);
+    EXPECT_NEAR(lowest, c.view->options.floorOffset, 1e-9);
+
     // A model with a reflection map: unlit, front sides, outlines last.
     D3_SphereMap map;
     c.carton->reflectionMap = &map;

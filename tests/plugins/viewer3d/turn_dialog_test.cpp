@@ -78,10 +78,12 @@ void QueueTurnScript(CubeWorld& c, Press press, SeenTurnDialog* seen, const std:
                 break;
             case Press::kUpThenTurn:
                 d.MouseClick(up);
+                EXPECT_EQ(0, down->value) << "one choice of two";
                 d.Click(turn);
                 break;
             case Press::kDownThenTurn:
                 d.MouseClick(down);
+                EXPECT_EQ(0, up->value) << "one choice of two";
                 d.Click(turn);
                 break;
             }
