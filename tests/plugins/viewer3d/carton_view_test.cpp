@@ -525,6 +525,15 @@ TEST(CartonView, StoredGuidesAreDrawnAndMalformedOnesSkipped)
     EXPECT_TRUE(AnyNear(picture, kCentreX, kCentreY, 2, IsGreen));
     EXPECT_FALSE(AnyNear(picture, kCentreX, kCentreY - 40, 2, IsGreen));
 
+    // With the palette's guides hidden the stored planes are not read.
+    c.w.Viewer()->GetPalette()->Show();
+    ASSERT_TRUE(palettetest::ChooseFlyout(c.w.host, palettetest::FindPalette(c.w.host), "Hide 3D Guides"));
+    c.carton->ClearGuides();
+    c.view->needsRender = true;  // the palette re-renders its own view only
+    EXPECT_FALSE(AnyNear(CartonViewPicture(c), kCentreX, kCentreY, 2, IsGreen));
+    EXPECT_TRUE(c.carton->guides.empty());
+    ASSERT_TRUE(palettetest::ChooseFlyout(c.w.host, palettetest::FindPalette(c.w.host), "Show 3D Guides"));
+
     // The picture from above a corner, the back panel selected: the guide
     // round the walls, the outline through them, the mirrored floor.
     Click(c, kCentreX, kCentreY);
