@@ -22,20 +22,20 @@ namespace {
 constexpr int32_t kRadioIndent = 16;
 constexpr int32_t kButtonSpacing = 24;
 
-bool IsOn(JQADM_Item *radio)
+bool IsOn(JQADM_Item* radio)
 {
-    const ADMItemSuite *items = ADMKit_Item();
+    const ADMItemSuite* items = ADMKit_Item();
     return items && radio && radio->GetItemRef() && items->GetBooleanValue(radio->GetItemRef());
 }
 
-void SetOn(JQADM_Item *radio, bool on)
+void SetOn(JQADM_Item* radio, bool on)
 {
-    const ADMItemSuite *items = ADMKit_Item();
+    const ADMItemSuite* items = ADMKit_Item();
     if (items && radio && radio->GetItemRef())
         items->SetBooleanValue(radio->GetItemRef(), on);
 }
 
-int32_t Width(JQADM_Item *item)
+int32_t Width(JQADM_Item* item)
 {
     const ADMRect r = item->GetBoundsRect();
     return r.right - r.left;
@@ -88,7 +88,7 @@ void QX_TurnDialog::Layout()
     if (Width(cancelButton) > Width(turnButton))
         turnButton->SetWidth(Width(cancelButton), false);
 
-    JQADM_Item *wider = Width(downRadio) > Width(upRadio) ? downRadio : upRadio;
+    JQADM_Item* wider = Width(downRadio) > Width(upRadio) ? downRadio : upRadio;
     wider->PlaceToRight(turnButton, none, kButtonSpacing);
     turnButton->FitDialog(none | kJQADM_AlignRightEdge);
     PlaceItem(turnButton, none | kJQADM_AlignTop);
@@ -107,7 +107,7 @@ void QX_TurnDialog::Layout()
     }
 }
 
-void QX_TurnDialog::ItemChanged(JQADM_Item *item)
+void QX_TurnDialog::ItemChanged(JQADM_Item* item)
 {
     if (item == turnButton) {
         EndModal(IsOn(upRadio) ? kQX_TurnFacingUp : kQX_TurnFacingDown, false);
@@ -115,12 +115,12 @@ void QX_TurnDialog::ItemChanged(JQADM_Item *item)
         EndModal(kQX_TurnCancelled, true);
     } else if (item == upRadio || item == downRadio) {
         // The two radios are one choice.
-        JQADM_Item *other = item == upRadio ? downRadio : upRadio;
+        JQADM_Item* other = item == upRadio ? downRadio : upRadio;
         SetOn(other, !IsOn(item));
     }
 }
 
-int32_t QX_TurnDialog::TurnBox(D3X_Solid *model, QX_CadDocument *cadDocument, JQADM_3DCartonViewer *view)
+int32_t QX_TurnDialog::TurnBox(D3X_Solid* model, QX_CadDocument* cadDocument, JQADM_3DCartonViewer* view)
 {
     QX_TurnDialog dialog(model && model->selectedFlap);
     const int32_t result = dialog.Run(kQX_TurnDialogTitle);
@@ -130,9 +130,9 @@ int32_t QX_TurnDialog::TurnBox(D3X_Solid *model, QX_CadDocument *cadDocument, JQ
         return result;
     if (!model || !model->IsCarton() || !model->selectedFlap)
         return result;
-    auto *carton = static_cast<D3_Carton *>(model);
-    auto *panel = dynamic_cast<D3_CartonFlap *>(model->selectedFlap);
-    D3_Triangle *first = panel ? panel->GetTriangle(0) : nullptr;
+    auto* carton = static_cast<D3_Carton*>(model);
+    auto* panel = dynamic_cast<D3_CartonFlap*>(model->selectedFlap);
+    D3_Triangle* first = panel ? panel->GetTriangle(0) : nullptr;
     if (!first)
         return result;
     D3_Vector up = first->normal;
