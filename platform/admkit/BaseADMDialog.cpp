@@ -1,7 +1,7 @@
 // The kit's dialog wrapper; see BaseADMDialog.h.
 #include "platform/admkit/BaseADMDialog.h"
 
-BaseADMDialog::BaseADMDialog() : fDialog(nullptr)
+BaseADMDialog::BaseADMDialog() : fDialog(nullptr), fDestroying(false)
 {}
 
 BaseADMDialog::~BaseADMDialog()
@@ -35,10 +35,20 @@ void BaseADMDialog::NotifyProc(ADMDialogRef dialog, ADMNotifierRef notifier)
         object->Notify(notifier);
 }
 
+// The dialog manager closes the dialog: unless the object asked for it
+// itself, its Destroy runs now, while the items still stand (a palette
+// saves its values there); then the object lets go of the dialog.
 void BaseADMDialog::DestroyProc(ADMDialogRef dialog)
 {
-    if (BaseADMDialog* object = FromRef(dialog))
-        object->fDialog = nullptr;
+    BaseADMDialog* object = FromRef(dialog);
+    if (!object)
+        return;
+    if (!object->fDestroying) {
+        object->fDestroying = true;
+        object->Destroy();
+    }
+    object->fDestroying = false;
+    object->fDialog = nullptr;
 }
 
 BaseADMDialog* BaseADMDialog::FromRef(ADMDialogRef dialog)
@@ -76,8 +86,11 @@ void BaseADMDialog::Notify(ADMNotifierRef notifier)
 void BaseADMDialog::Destroy()
 {
     const ADMDialogSuite* suite = ADMKit_Dialog();
-    if (suite && fDialog)
+    if (suite && fDialog) {
+        fDestroying = true;
         suite->Destroy(fDialog);
+        fDestroying = false;
+    }
 }
 
 ADMDialogRef BaseADMDialog::Create(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
@@ -190,4 +203,47 @@ void BaseADMDialog::SetMaxHeight(int32_t height)
     const ADMDialogSuite* suite = ADMKit_Dialog();
     if (suite && fDialog)
         suite->SetMaxHeight(fDialog, height);
+}
+
+void BaseADMDialog::Show(bool show)
+{
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    if (suite && fDialog)
+        suite->Show(fDialog, show);
+}
+
+bool BaseADMDialog::IsVisible() const
+{
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    return suite && fDialog && suite->IsVisible(fDialog);
+}
+
+ASErr BaseADMDialog::GetDialogGroupInfo(const char** groupName, int32_t* positionCode) const
+{
+    const ADMDialogGroupSuite* group = ADMKit_DialogGroup();
+    if (!group || !fDialog)
+        return kSPBadParameterError;
+    return group->GetDialogGroupInfo(fDialog, groupName, positionCode);
+}
+
+ASErr BaseADMDialog::SetDialogGroupInfo(const char* groupName, int32_t positionCode)
+{
+    const ADMDialogGroupSuite* group = ADMKit_DialogGroup();
+    if (!group || !fDialog)
+        return kSPBadParameterError;
+    return group->SetDialogGroupInfo(fDialog, groupName, positionCode);
+}
+
+void BaseADMDialog::SetMinWidth(int32_t width)
+{
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    if (suite && fDialog)
+        suite->SetMinWidth(fDialog, width);
+}
+
+void BaseADMDialog::SetMinHeight(int32_t height)
+{
+    const ADMDialogSuite* suite = ADMKit_Dialog();
+    if (suite && fDialog)
+        suite->SetMinHeight(fDialog, height);
 }

@@ -3,8 +3,9 @@
 // Modal runs and palettes are made through Modal and Create; the dialog
 // manager then calls Init (which registers the notify and destroy
 // procedures), Notify for every notification of the dialog, and on close
-// the destroy procedure, which detaches the object from its dialog (the
-// object itself belongs to whoever made it).
+// the destroy procedure, which runs the object's Destroy (unless the object
+// itself is destroying the dialog) and detaches the object from its dialog
+// (the object itself belongs to whoever made it).
 #pragma once
 
 #include "platform/admkit/admkit.h"
@@ -50,9 +51,18 @@ public:
     ADMItemRef GetItem(int32_t itemID) const;
     void SetMaxWidth(int32_t width);
     void SetMaxHeight(int32_t height);
+    void SetMinWidth(int32_t width);
+    void SetMinHeight(int32_t height);
+    // Palettes: shown or hidden, and the dock group they sit in.
+    void Show(bool show);
+    bool IsVisible() const;
+    ASErr GetDialogGroupInfo(const char** groupName, int32_t* positionCode) const;
+    ASErr SetDialogGroupInfo(const char* groupName, int32_t positionCode);
 
 protected:
     ADMDialogRef fDialog;
+    // Destroy is under way: the destroy procedure must not run it again.
+    bool fDestroying;
 
 private:
     static ASErr InitProc(ADMDialogRef dialog);

@@ -77,6 +77,18 @@ public:
     BaseADMEntryClass& operator=(const BaseADMEntryClass&) = delete;
 
     Entry GetEntryRef() const { return fEntry; }
+    // A disabled entry is greyed and cannot be chosen; nothing without an entry.
+    void Enable(bool enable)
+    {
+        const ADMEntrySuite* entries = ADMKit_Entry();
+        if (entries && fEntry)
+            entries->Enable(fEntry, enable);
+    }
+    bool IsEnabled() const
+    {
+        const ADMEntrySuite* entries = ADMKit_Entry();
+        return entries && fEntry && entries->IsEnabled(fEntry);
+    }
     ADMListRef GetListRef() const
     {
         const ADMEntrySuite* entries = ADMKit_Entry();

@@ -1,6 +1,8 @@
 // The test's hand in a dialog; see dialogdriver.h.
 #include "platform/dialogs/dialogdriver.h"
 
+#include <algorithm>
+
 namespace standin {
 
 std::vector<AdmItem*> DialogDriver::Items(const std::string& type, const char* text) const
@@ -101,6 +103,10 @@ bool DialogDriver::ChooseEntry(AdmItem* listItem, size_t index)
     AdmEntry* entry = EntryAt(listItem, index);
     if (!entry)
         return false;
+    if (!entry->enabled) {
+        manager_.Fail("entry " + std::to_string(index) + " of dialog \"" + dialog_->name + "\" is disabled");
+        return false;
+    }
     if (listItem->id == kADMMenuItemID) {
         listItem->list->active = entry;
     } else {
@@ -245,7 +251,9 @@ int DialogDriver::Update(Raster* picture)
 void DialogDriver::ResizeAsUser(int width, int height)
 {
     manager_.AbortTimersOnAction(kADMButtonDownAction);
-    manager_.SizeDialog(dialog_, width, height);
+    // The person cannot drag a palette smaller than its minimum size.
+    manager_.SizeDialog(dialog_, std::max(width, int(dialog_->minWidth)),
+                        std::max(height, int(dialog_->minHeight)));
 }
 
 }  // namespace standin

@@ -39,11 +39,12 @@ public:
     bool ChangeIntermediate(AdmItem* item);
     bool PressReturn();
     bool PressEscape();
+    // Not below the palette's minimum size.
     void ResizeAsUser(int width, int height);
     // The user picks entry `index` of a list or menu item: the entry becomes
     // the active (in a list also the only selected) one, then it alone is
     // notified of a user change. False (with a failure report) when there is
-    // no such entry.
+    // no such entry or it is disabled.
     bool ChooseEntry(AdmItem* listItem, size_t index);
 
     // Types the text into an edit and confirms it (a user change).

@@ -122,6 +122,9 @@ void DialogManager::RestoreResources()
     resources_[16100] = {AdmResource::kDialog, 206, 100, {}};
     for (int32_t id = 16102; id <= 16105; ++id)
         resources_[id] = {AdmResource::kPicture, 64, 64, {}};
+    // The 3D view palette's orientation, refresh, toggle and zoom pictures.
+    for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
+        resources_[id] = {AdmResource::kPicture, 16, 16, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}};
@@ -310,8 +313,14 @@ void DialogManager::DestroyDialog(AdmDialog* dialog)
     if (!dialog || dialog->closing)
         return;
     dialog->closing = true;
-    // Items go first, in creation order, each through its destroy procedure;
-    // a procedure may destroy other items, so the list is walked by index.
+    // The dialog hears first, while its items stand (a palette saves their
+    // values); then the items go, in creation order, each through its
+    // destroy procedure; a procedure may destroy other items, so the list
+    // is walked by index.
+    if (ADMDialogDestroyProc destroy = dialog->destroy) {
+        dialog->destroy = nullptr;
+        destroy(RefOf(dialog));
+    }
     for (size_t i = 0; i < dialog->items.size(); ++i) {
         AdmItem* item = dialog->items[i].get();
         if (!liveItems_.count(item))
@@ -326,11 +335,27 @@ void DialogManager::DestroyDialog(AdmDialog* dialog)
         if (item->list)
             ForgetList(item->list.get());
     }
-    if (ADMDialogDestroyProc destroy = dialog->destroy) {
-        dialog->destroy = nullptr;
-        destroy(RefOf(dialog));
-    }
     Forget(dialog);
+}
+
+void DialogManager::DestroyPalettes()
+{
+    std::vector<AdmDialog*> palettes;
+    for (const auto& dialog : dialogs_)
+        if (!dialog->modal)
+            palettes.push_back(dialog.get());
+    // A destroy procedure may close another palette; each is looked up again.
+    for (AdmDialog* palette : palettes)
+        if (DialogOf(RefOf(palette)))
+            DestroyDialog(palette);
+}
+
+void DialogManager::ShowDialog(AdmDialog* dialog, bool show)
+{
+    if (!dialog || dialog->visible == show)
+        return;
+    dialog->visible = show;
+    NotifyDialog(dialog, show ? kADMShowWindowNotifier : kADMHideWindowNotifier);
 }
 
 void DialogManager::Forget(AdmDialog* dialog)

@@ -2,9 +2,12 @@
 // Dialogs, items and lists are plain objects; nothing is shown. The manager
 // calls the plug-in's procedures as the host's would: the init procedure
 // when a dialog or item is made, the notify procedures with "ADM User
-// Changed Notifier", "ADM Intermediate Changed Notifier" or "ADM Bounds
-// Changed Notifier", and on close each item's destroy procedure (which
-// deletes the plug-in's control object) and then the dialog's.
+// Changed Notifier", "ADM Intermediate Changed Notifier", "ADM Bounds
+// Changed Notifier" or, for a palette shown or hidden, "ADM Show Window
+// Notifier" and "ADM Hide Window Notifier"; and on close the dialog's
+// destroy procedure (while its items still stand, so that the plug-in can
+// read their values) and then each item's (which deletes the plug-in's
+// control object).
 //
 // Tests drive it in place of the person: a modal run executes the next
 // queued script (DialogDriver) once the dialog is laid out and returns the
@@ -74,6 +77,7 @@ struct AdmEntry {
     int32_t id = 0;
     bool separator = false;
     bool selected = false;
+    bool enabled = true;
     ADMEntryNotifyProc notify = nullptr;
     ADMEntryDestroyProc destroy = nullptr;
     ADMEntryTrackProc track = nullptr;
@@ -193,6 +197,9 @@ struct AdmDialog {
     ADMRect bounds = {0, 0, 0, 0};  // on the screen
     std::u16string title;
     int32_t maxWidth = INT16_MAX, maxHeight = INT16_MAX;
+    // The smallest size the person can drag a palette to (the program may
+    // set a smaller one).
+    int32_t minWidth = 0, minHeight = 0;
     ADMDialogNotifyProc notify = nullptr;
     ADMDialogDestroyProc destroy = nullptr;
     ADMUserData userData = nullptr;
@@ -204,6 +211,11 @@ struct AdmDialog {
     bool cancelled = false;
     int32_t result = 0;
     bool closing = false;
+    // Palettes: shown or hidden, and the dock group (empty: none) with the
+    // palette's place code in it.
+    bool visible = true;
+    std::string dockGroup;
+    int32_t dockCode = 0;
     // The dialog as it was last drawn (empty before its first drawing), and
     // the areas that items left since then (moved, hidden or destroyed),
     // which its next update paints again.
@@ -324,6 +336,10 @@ public:
     AdmDialog* CreatePalette(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                              ADMDialogInitProc init, ADMUserData userData, int32_t options);
     void DestroyDialog(AdmDialog* dialog);
+    // Every palette, as the host closes them when it quits.
+    void DestroyPalettes();
+    // A palette shown or hidden; a change notifies the dialog.
+    void ShowDialog(AdmDialog* dialog, bool show);
     void EndModal(AdmDialog* dialog, int32_t result, bool cancelled);
     // Bounds changes notify the dialog, whoever makes them.
     void MoveDialog(AdmDialog* dialog, int x, int y);

@@ -358,7 +358,7 @@ void DrawFlyout(cairo_t* cr, const AdmList& list, int left)
         }
         if (entry.get() == list.active)
             FillBox(cr, left + 1, y, width - 2, kFlyoutRowHeight, kHilite);
-        SetColour(cr, entry.get() == list.active ? kWhite : kBlack);
+        SetColour(cr, entry.get() == list.active ? kWhite : entry->enabled ? kBlack : kLightOutline);
         ShowText(cr, kADMDialogFont, entry->TextUtf8(), left + 18, y + 13);
         y += kFlyoutRowHeight;
     }

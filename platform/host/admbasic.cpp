@@ -53,6 +53,7 @@ void SetPlatformCursor(SPPluginRef plugin, int32_t cursorID)
     cursor.plugin = plugin;
     cursor.cursorID = cursorID;
     ++cursor.sets;
+    cursor.history.push_back(cursorID);
 }
 
 void SetAlertButtonText(const ASUnicode* affirmative, const ASUnicode* other)

@@ -162,6 +162,30 @@ void AbortTimer(ADMDialogRef ref, ADMTimerRef timer)
         CurrentDialogs()->AbortTimer(d, timer);
 }
 
+void Show(ADMDialogRef ref, ASBoolean show)
+{
+    if (AdmDialog* d = DialogFor(ref))
+        CurrentDialogs()->ShowDialog(d, show != 0);
+}
+
+ASBoolean IsVisible(ADMDialogRef ref)
+{
+    AdmDialog* d = DialogFor(ref);
+    return d && d->visible;
+}
+
+void SetMinWidth(ADMDialogRef ref, int32_t width)
+{
+    if (AdmDialog* d = DialogFor(ref))
+        d->minWidth = width;
+}
+
+void SetMinHeight(ADMDialogRef ref, int32_t height)
+{
+    if (AdmDialog* d = DialogFor(ref))
+        d->minHeight = height;
+}
+
 const ADMDialogSuite kSuite = {
     Modal,
     PopupModal,
@@ -186,6 +210,10 @@ const ADMDialogSuite kSuite = {
     GetItem,
     CreateTimer,
     AbortTimer,
+    Show,
+    IsVisible,
+    SetMinWidth,
+    SetMinHeight,
 };
 
 }  // namespace

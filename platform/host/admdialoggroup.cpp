@@ -1,5 +1,6 @@
 // "ADM Dialog Group Suite" of the stand-in host (version 3): the palette
-// area (a test may take it away) and palette icons.
+// area (a test may take it away), palette icons and the dock group a
+// palette sits in.
 #include "platform/host/admhost.h"
 #include "platform/hostapi/admdialoggroup.h"
 
@@ -28,7 +29,30 @@ ASErr SetPaletteIcon(ADMDialogRef ref, int32_t index, ADMIconRef icon)
     return 0;
 }
 
-const ADMDialogGroupSuite kSuite = {GetPaletteLayoutBounds, SetPaletteIcon};
+ASErr GetDialogGroupInfo(ADMDialogRef ref, const char** groupName, int32_t* positionCode)
+{
+    DialogManager* m = CurrentDialogs();
+    AdmDialog* d = m ? m->DialogOf(ref) : nullptr;
+    if (!d || !groupName || !positionCode)
+        return kSPBadParameterError;
+    *groupName = d->dockGroup.c_str();
+    *positionCode = d->dockCode;
+    return 0;
+}
+
+ASErr SetDialogGroupInfo(ADMDialogRef ref, const char* groupName, int32_t positionCode)
+{
+    DialogManager* m = CurrentDialogs();
+    AdmDialog* d = m ? m->DialogOf(ref) : nullptr;
+    if (!d || !groupName)
+        return kSPBadParameterError;
+    d->dockGroup = groupName;
+    d->dockCode = groupName[0] ? positionCode : 0;
+    return 0;
+}
+
+const ADMDialogGroupSuite kSuite = {GetPaletteLayoutBounds, SetPaletteIcon, GetDialogGroupInfo,
+                                    SetDialogGroupInfo};
 
 }  // namespace
 

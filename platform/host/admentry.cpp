@@ -159,10 +159,23 @@ void DefaultDraw(ADMEntryRef ref, ADMDrawerRef drawerRef)
         m->DrawDefaultEntry(drawer);
 }
 
-const ADMEntrySuite kSuite = {
-    Destroy,     GetUserData, SetUserData, SetNotifyProc,  SetDestroyProc, DefaultNotify, GetList,
-    GetIndex,    SetTextW,    GetTextW,    GetTextLengthW, SetID,          GetID,         SetSeparator,
-    IsSeparator, Select,      IsSelected,  SetTrackProc,   DefaultTrack,   SetDrawProc,   DefaultDraw};
+void Enable(ADMEntryRef ref, ASBoolean enable)
+{
+    if (AdmEntry* entry = EntryFor(ref))
+        entry->enabled = enable != 0;
+}
+
+ASBoolean IsEnabled(ADMEntryRef ref)
+{
+    AdmEntry* entry = EntryFor(ref);
+    return entry && entry->enabled;
+}
+
+const ADMEntrySuite kSuite = {Destroy,        GetUserData, SetUserData,  SetNotifyProc, SetDestroyProc,
+                              DefaultNotify,  GetList,     GetIndex,     SetTextW,      GetTextW,
+                              GetTextLengthW, SetID,       GetID,        SetSeparator,  IsSeparator,
+                              Select,         IsSelected,  SetTrackProc, DefaultTrack,  SetDrawProc,
+                              DefaultDraw,    Enable,      IsEnabled};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // first use. The "ADM ..." suites (adm*.cpp) serve it; tests reach it here.
 #pragma once
 
+#include <vector>
+
 #include "platform/dialogs/dialogmanager.h"
 #include "platform/host/host.h"
 
@@ -20,11 +22,13 @@ inline DialogManager* CurrentDialogs()
 }
 
 // The mouse pointer plug-ins set through "ADM Basic Suite": the last
-// plug-in and cursor resource, and how many times one was set.
+// plug-in and cursor resource, how many times one was set, and every id in
+// the order set (-3 the host's wait cursor, -4 its arrow).
 struct PlatformCursor {
     SPPluginRef plugin = nullptr;
     int32_t cursorID = 0;
     int sets = 0;
+    std::vector<int32_t> history;
 };
 
 inline PlatformCursor& Cursor(Host& host)

@@ -4,6 +4,8 @@
 #include "platform/host/document.h"
 #include "platform/hostapi/aidocumentview.h"
 
+#include <cmath>
+
 namespace standin {
 namespace {
 
@@ -80,8 +82,35 @@ ASErr GetDocumentViewBounds(AIDocumentViewHandle handle, AIRealRect* bounds)
     return 0;
 }
 
-const AIDocumentViewSuite kSuite = {GetNthDocumentView, GetDocumentViewCenter, SetDocumentViewCenter,
-                                    ArtworkPointToViewPoint, GetDocumentViewBounds};
+ASErr GetDocumentViewZoom(AIDocumentViewHandle handle, double* zoom)
+{
+    if (!zoom)
+        return kSPBadParameterError;
+    View* view = nullptr;
+    if (ASErr error = ViewRecord("GetDocumentViewZoom", handle, &view))
+        return error;
+    *zoom = view->zoom;
+    return 0;
+}
+
+// The window keeps its size in pixels; the artwork it shows is cut anew
+// round the view's centre point.
+ASErr SetDocumentViewZoom(AIDocumentViewHandle handle, double zoom)
+{
+    if (!(zoom > 0) || !std::isfinite(zoom))
+        return kSPBadParameterError;
+    View* view = nullptr;
+    if (ASErr error = ViewRecord("SetDocumentViewZoom", handle, &view))
+        return error;
+    view->zoom = zoom;
+    view->offset.h = view->centre.h - view->width / 2.0 / zoom;
+    view->offset.v = view->centre.v + view->height / 2.0 / zoom;
+    return 0;
+}
+
+const AIDocumentViewSuite kSuite = {GetNthDocumentView,      GetDocumentViewCenter, SetDocumentViewCenter,
+                                    ArtworkPointToViewPoint, GetDocumentViewBounds, GetDocumentViewZoom,
+                                    SetDocumentViewZoom};
 
 }  // namespace
 

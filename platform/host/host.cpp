@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string.h>
 
+#include "platform/host/admhost.h"
 #include "platform/host/document.h"
 #include "platform/host/undo.h"
 #include "platform/host/window.h"
@@ -451,6 +452,9 @@ std::vector<ASErr> Host::Quit()
     // shutdown work on the shutdown message instead.
     if (majorVersion_ >= 15)
         Broadcast(kAIApplicationShutdownNotifier);
+    // The host closes the palettes before the plug-ins hear of the shutdown:
+    // their destroy procedures run, and palettes save their places then.
+    Dialogs(*this).DestroyPalettes();
     std::vector<ASErr> results;
     std::vector<Plugin*> order;
     for (const auto& plugin : plugins_)

@@ -177,6 +177,7 @@ public:
     // non-zero answer.
     ASErr Redraw(int32_t drawingKind = kAIAnnotationDrawingKind);
     // The host quits: the shutdown notification (hosts from 15 on), then
+    // every palette destroyed (their destroy procedures run), then
     // "SP Interface"/"Shutdown" to every plug-in in load order, then unloading.
     // Returns the shutdown answers in load order.
     std::vector<ASErr> Quit();

@@ -52,4 +52,12 @@ struct ADMDialogSuite {
                                int32_t options);
     // Ends the timer without calling either procedure.
     void (*AbortTimer)(ADMDialogRef dialog, ADMTimerRef timer);
+
+    // Shows or hides a palette; a change notifies the dialog ("ADM Show
+    // Window Notifier", "ADM Hide Window Notifier").
+    void (*Show)(ADMDialogRef dialog, ASBoolean show);
+    ASBoolean (*IsVisible)(ADMDialogRef dialog);
+    // The smallest size the palette can be given.
+    void (*SetMinWidth)(ADMDialogRef dialog, int32_t width);
+    void (*SetMinHeight)(ADMDialogRef dialog, int32_t height);
 };

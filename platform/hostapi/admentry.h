@@ -37,4 +37,7 @@ struct ADMEntrySuite {
     // a row, which that procedure may call.
     void (*SetDrawProc)(ADMEntryRef entry, ADMEntryDrawProc proc);
     void (*DefaultDraw)(ADMEntryRef entry, ADMDrawerRef drawer);
+    // A disabled entry is shown greyed and cannot be chosen.
+    void (*Enable)(ADMEntryRef entry, ASBoolean enable);
+    ASBoolean (*IsEnabled)(ADMEntryRef entry);
 };

@@ -39,6 +39,9 @@ constexpr int32_t kADMBoldDialogFont = 5;
 #define kADMUserChangedNotifier "ADM User Changed Notifier"
 #define kADMIntermediateChangedNotifier "ADM Intermediate Changed Notifier"
 #define kADMBoundsChangedNotifier "ADM Bounds Changed Notifier"
+// A palette was shown or hidden.
+#define kADMShowWindowNotifier "ADM Show Window Notifier"
+#define kADMHideWindowNotifier "ADM Hide Window Notifier"
 
 // Item types the toolkit creates or measures.
 #define kADMFrameType "ADM Frame Type"

@@ -19,4 +19,8 @@ struct AIDocumentViewSuite {
                                      AIRealPoint* viewPoint);
     // The artwork rectangle the view's window shows.
     ASErr (*GetDocumentViewBounds)(AIDocumentViewHandle view, AIRealRect* bounds);
+    // The view's magnification (1: one view pixel per point); setting it
+    // keeps the view's centre point in the middle of the window.
+    ASErr (*GetDocumentViewZoom)(AIDocumentViewHandle view, double* zoom);
+    ASErr (*SetDocumentViewZoom)(AIDocumentViewHandle view, double zoom);
 };

@@ -54,6 +54,8 @@ constexpr size_t kQX3DPathSize = 1024;
 // The message and secondary text that tell the user why a model could not
 // be made of the placed file, by the model holder's code.
 void QX_3DLoadFailureText(int code, const char** message, const char** secondary);
+// Tells the user that levelling tilted the box by that many degrees.
+void QX_3DShowTilt(double degrees);
 
 class QX_3DMvdPlugin : public QXW_AIPlugin {
 public:
@@ -75,6 +77,10 @@ public:
     ASErr CheckRotateAndResave();
     // Marks the palette's view for drawing again.
     void RedrawView();
+    // Inside the carton view's OpenGL scene, in the current colour: the
+    // document's stored 3D guides on the current carton, while the palette
+    // shows guides (a stored plane the carton lacks becomes its guide).
+    void DrawDocumentGuides();
     void ActivateTextureUpdate();
 
     QX_ActionDlg* GetPalette() const { return palette; }

@@ -67,7 +67,9 @@ void ShowLoadFailure(int code)
     ShowOK(message, true, secondary);
 }
 
-void ShowTilt(double degrees)
+}  // namespace
+
+void QX_3DShowTilt(double degrees)
 {
     // The translation is the format only when it reads the same arguments.
     const char* translated = TranslateForHost(kTiltFormat);
@@ -80,8 +82,6 @@ void ShowTilt(double degrees)
     ShowOK(message, false,
            "This correction has happened to get more panels perfectly horizontal or vertical.");
 }
-
-}  // namespace
 
 void QX_3DLoadFailureText(int code, const char** message, const char** secondary)
 {
@@ -211,7 +211,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
         double degrees = 0;
         if (carton && carton->LevelUpVector(degrees)) {
             if (!quiet)
-                ShowTilt(degrees);
+                QX_3DShowTilt(degrees);
             if (cadDocument)
                 cadDocument->SetUpVector(float(carton->upVector.x), float(carton->upVector.y),
                                          float(carton->upVector.z));

@@ -1,45 +1,128 @@
-// The 3D view palette "Plyview 3D View" as far as the plug-in object and
-// the refresh use it: the palette itself, the solid it shows, whether it is
-// showing, and the view states the annotators read. Its rows of controls,
-// carton view, flyout entries and stored places come with the 3D view
-// palette's own work.
+// The 3D view palette "Plyview 3D View": the carton view of the current
+// document's folded box, the orientation radios above it that turn the
+// document for the preview, the row of view controls below it (refresh,
+// three view toggles, the zoom slider between two small pictures), the
+// flyout menu with the viewer's commands, and the empty state with its two
+// links when the document has no usable box file. It remembers its place,
+// size, docking and view options in the host preferences (section
+// "QX_ActionDlg") and is told about model changes by the refresh.
+//
+// Made once by the plug-in object when the host has started. The host may
+// destroy it (when it quits); the object then stays, without controls, and
+// every operation on it does nothing.
 #pragma once
 
 #include "framework/dialogs/JQADM_NonModalDialog.h"
 
 class D3X_Solid;
+class HandleListPair;
+class JQADM_3DCartonViewer;
+class JQADM_HyperlinkLabel;
+class JQADM_Label;
+class JQADM_MenuEntry;
+class JQADM_PictureLabel;
+class JQADM_PicturePushButton;
+class JQADM_PictureRadio;
+class JQADM_PictureToggle;
+class JQADM_Slider;
+class JQADM_TwoStateMenuEntry;
 class QX_3DMvdPlugin;
+class QX_CadDocument;
 
 #define kQX3DPaletteName "Plyview 3D View"
 constexpr int32_t kQX3DPaletteStyle = 5;
+// The preference section of the palette.
+#define kQX3DPaletteSection "QX_ActionDlg"
 
 class QX_ActionDlg : public JQADM_NonModalDialog {
 public:
     explicit QX_ActionDlg(QX_3DMvdPlugin* plugin);
     ~QX_ActionDlg() override;
 
-    // Remembers the solid shown (not owned; null: none).
+    void Notify(ADMNotifierRef notifier) override;
+    void CreateItems() override;
+    void InitItems() override;
+    void SaveValues() override;
+    void Layout() override;
+    void ItemChanged(JQADM_Item* item) override;
+    void MenuEntryChosen(JQADM_MenuEntry* entry) override;
+
+    // The solid shown (not owned; null: none); the refresh calls it each
+    // time. Resets the zoom and brings the controls up to date.
     void SetModel(D3X_Solid* solid, bool updateTextures);
     D3X_Solid* GetModel() const { return model; }
 
+    // Controls, entries and radios after the document, the model and its
+    // selected panel; only while the palette is shown.
+    void UpdateState();
+    // The toggles and the view's render options after the flyout's states.
+    void ApplyViewOptions();
+
     void Show();
     void Hide();
-    bool IsVisible() const { return visible; }
+    bool IsVisible() const;
 
-    bool IsShowingGuides() const { return showGuides; }
-    bool IsShowingFaceOutlines() const { return showFaceOutlines; }
+    bool IsShowingGuides() const;
+    bool IsShowingFaceOutlines() const;
 
-    // The panel textures are made with the artwork rasteriser; the export
-    // and the distribution state with their own dialogs and distribution.
+    // Asks for the file with the host's open dialog and hands it to the
+    // design import plug-in, whose broadcast then loads the model.
+    void PlaceBoxFile();
+
+    // Rasterising the artwork into the model's texture and the export come
+    // with the artwork rasteriser and the export dialog; the distribution
+    // state with the art distribution.
     void UpdateTextures() {}
     void Export() {}
     ASErr UpdateDistributionState() { return 0; }
-    void InvalidateView() {}
+    // The view is drawn again (after its model changed outside the palette).
+    void InvalidateView();
+
+    JQADM_3DCartonViewer* GetCartonView() const { return cartonView; }
+    QX_CadDocument* GetCadDocument() const { return cadDocument; }
 
 private:
+    // The controls exist: the host has not destroyed the palette.
+    bool HasControls() const { return GetDialogRef() != nullptr && refreshButton != nullptr; }
+    void RedrawView();
+    // Moves the selected panel one step in its draw-order group and stores
+    // every panel's priority.
+    void MoveSelectedPanel(bool forward);
+    void ForgetControls();
+
+    QX_CadDocument* cadDocument;
+    HandleListPair* handleLists;
+    // Flyout entries, in the order of the menu.
+    JQADM_MenuEntry* refreshEntry;
+    JQADM_TwoStateMenuEntry* transparentEntry;
+    JQADM_TwoStateMenuEntry* outlinesEntry;
+    JQADM_TwoStateMenuEntry* guidesEntry;
+    JQADM_MenuEntry* turnBoxEntry;
+    JQADM_MenuEntry* bringForwardEntry;
+    JQADM_MenuEntry* sendBackwardEntry;
+    JQADM_MenuEntry* foldEntry;  // null without the box toolkit
+    JQADM_MenuEntry* exportEntry;
+    JQADM_MenuEntry* distributeEntry;
+    JQADM_MenuEntry* undistributeEntry;
+    JQADM_MenuEntry* expandEntry;
+    JQADM_MenuEntry* fitPanelEntry;
+    JQADM_TwoStateMenuEntry* faceOutlinesEntry;
+    JQADM_Label* orientationLabel;
+    JQADM_PictureRadio* orientationRadios[4];
+    JQADM_3DCartonViewer* cartonView;
+    JQADM_Label* emptyLabel;
+    JQADM_HyperlinkLabel* placeLink;
+    JQADM_HyperlinkLabel* basicBoxLink;
+    JQADM_PicturePushButton* refreshButton;
+    JQADM_PictureToggle* transparentToggle;
+    JQADM_PictureToggle* outlinesToggle;
+    JQADM_PictureToggle* guidesToggle;
+    JQADM_PictureLabel* zoomOutPicture;
+    JQADM_PictureLabel* zoomInPicture;
+    JQADM_Slider* zoomSlider;
+    bool selectionDistributed;
     QX_3DMvdPlugin* plugin;
     D3X_Solid* model;
-    bool visible;
-    bool showGuides;
-    bool showFaceOutlines;
+    // Read at start and written back as read: no notice is shown.
+    bool hasShownPatentNotice;
 };

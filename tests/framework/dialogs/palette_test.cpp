@@ -122,6 +122,28 @@ TEST_F(Palette, DestroySavesBeforeTheControlsGo)
     EXPECT_EQ(nullptr, palette.GetMenu());
 }
 
+// Whoever closes the palette, the palette itself or the host (when it
+// quits), its values are saved exactly once, before any control goes.
+TEST_F(Palette, ClosedByItselfOrByTheHostItSavesOnceWhileTheControlsStand)
+{
+    for (bool byHost : {false, true}) {
+        SCOPED_TRACE(byHost ? "closed by the host" : "closed by the palette");
+        int before = DeletedControls();
+        ProbePalette palette;
+        ADMDialogRef ref = palette.Create("Save", 3);
+        if (byHost)
+            Manager().DestroyPalettes();
+        else
+            palette.Destroy();
+        EXPECT_EQ(1, std::count(palette.calls.begin(), palette.calls.end(), "SaveValues"));
+        EXPECT_EQ(before, palette.deletedAtSave);
+        EXPECT_EQ(before + 1, DeletedControls());
+        EXPECT_EQ(nullptr, Manager().DialogOf(ref));
+        EXPECT_EQ(nullptr, palette.GetDialogRef());
+        EXPECT_EQ(nullptr, palette.GetMenu());
+    }
+}
+
 TEST_F(Palette, DeletingAnOpenPaletteClosesIt)
 {
     int before = DeletedControls();

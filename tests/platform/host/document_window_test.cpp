@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,38 @@ TEST(DocumentWindow, ViewBoundsAreTheArtworkTheWindowShows)
     EXPECT_DOUBLE_EQ(90, bounds.right);
     EXPECT_DOUBLE_EQ(-10, bounds.bottom);
     EXPECT_EQ(kSPUnknownHandleError, views->GetDocumentViewBounds(nullptr, &bounds));
+}
+
+TEST(DocumentWindow, ZoomKeepsTheViewCentreInTheMiddle)
+{
+    WindowScene s;
+    ASSERT_TRUE(s.loaded);
+    auto* views = static_cast<const AIDocumentViewSuite*>(s.host.FindSuite(kAIDocumentViewSuite, 1010));
+    const AIRealPoint centre = {50, 20};
+    ASSERT_EQ(0, views->SetDocumentViewCenter(s.viewHandle, &centre));
+    double zoom = 0;
+    ASSERT_EQ(0, views->GetDocumentViewZoom(s.viewHandle, &zoom));
+    EXPECT_DOUBLE_EQ(2, zoom);
+    // 200 x 100 pixels at zoom 4: 50 x 25 points round the centre.
+    ASSERT_EQ(0, views->SetDocumentViewZoom(s.viewHandle, 4));
+    ASSERT_EQ(0, views->GetDocumentViewZoom(s.viewHandle, &zoom));
+    EXPECT_DOUBLE_EQ(4, zoom);
+    AIRealRect bounds{};
+    ASSERT_EQ(0, views->GetDocumentViewBounds(s.viewHandle, &bounds));
+    EXPECT_DOUBLE_EQ(25, bounds.left);
+    EXPECT_DOUBLE_EQ(32.5, bounds.top);
+    EXPECT_DOUBLE_EQ(75, bounds.right);
+    EXPECT_DOUBLE_EQ(7.5, bounds.bottom);
+    AIRealPoint middle{};
+    ASSERT_EQ(0, views->ArtworkPointToViewPoint(s.viewHandle, &centre, &middle));
+    EXPECT_DOUBLE_EQ(100, middle.h);
+    EXPECT_DOUBLE_EQ(50, middle.v);
+    for (double refused : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        EXPECT_EQ(kSPBadParameterError, views->SetDocumentViewZoom(s.viewHandle, refused)) << refused;
+    ASSERT_EQ(0, views->GetDocumentViewZoom(s.viewHandle, &zoom));
+    EXPECT_DOUBLE_EQ(4, zoom) << "a refused zoom changes nothing";
+    EXPECT_EQ(kSPUnknownHandleError, views->SetDocumentViewZoom(nullptr, 2));
+    EXPECT_EQ(kSPBadParameterError, views->GetDocumentViewZoom(s.viewHandle, nullptr));
 }
 
 TEST(DocumentWindow, HitTestsWithinTheCallersTolerance)

@@ -1,0 +1,341 @@
+// The carton view's costs in the 3D view palette at 400 x 450: one redraw
+// of the view (rendering the carton, the overlay of 20 guides stored in the
+// document, the copy of the picture into the palette) and one pick (the
+// ray through a pixel, the panels along it, and the rotation the panel
+// asks for), over generated cartons of about 10^3 and 10^4 triangles. The
+// carton is a tray whose walls have serrated free edges, served to the
+// viewer through its table of fold calls as the fold interface would hand
+// it over. Prints ms per redraw and per pick at both sizes and the large /
+// small ratios; fails when a ratio passes 12 (ten times the triangles).
+// The viewer runs in process against the stand-in host.
+#include "tests/support/thread_timing.h"
+
+#include <stdio.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "carton3d/D3_Carton.h"
+#include "carton3d/QX_FoldCalls.h"
+#include "carton3d/QX_LoadedModel.h"
+#include "framework/dialogs/JQADM_Metrics.h"
+#include "framework/dialogs/JQADM_NonModalDialog.h"
+#include "framework/plugin/HandleListPair.h"
+#include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_PluginEntry.h"
+#include "platform/dialogs/dialogmanager.h"
+#include "platform/host/admhost.h"
+#include "platform/host/documentbuilder.h"
+#include "platform/host/userdriver.h"
+#include "plugins/shared/KelvraDurUvivozSuite.h"
+#include "plugins/viewer3d/JQADM_3DCartonViewer.h"
+#include "plugins/viewer3d/QX_3DMvdPlugin.h"
+#include "tests/support/carton_designs.h"
+#include "tests/support/plugin_factory.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr double kMaxRatio = 12.0;
+constexpr int kRuns = 7;
+constexpr int kRedraws = 10;
+constexpr int kPicks = 50;
+constexpr int kWidth = 400, kHeight = 450;
+constexpr int kGuides = 20;
+
+// --- A generated tray, served as folded panels -------------------------------
+
+struct GeneratedPanel {
+    std::vector<float> placed, flat;
+    std::vector<int32_t> triangles;
+};
+
+struct Affine {
+    double ox, oy, oz, xx, xy, xz, yx, yy, yz;  // P = origin + u xAxis + v yAxis
+};
+
+void AddPoint(GeneratedPanel& panel, const Affine& map, double u, double v)
+{
+    panel.flat.insert(panel.flat.end(), {float(u), float(v), 0.0f});
+    panel.placed.insert(panel.placed.end(),
+                        {float(map.ox + u * map.xx + v * map.yx), float(map.oy + u * map.xy + v * map.yy),
+                         float(map.oz + u * map.xz + v * map.yz)});
+}
+
+void AddTriangle(GeneratedPanel& panel, int32_t a, int32_t b, int32_t c)
+{
+    const float* p = panel.flat.data();
+    const double area = (p[3 * b] - p[3 * a]) * (p[3 * c + 1] - p[3 * a + 1]) -
+                        (p[3 * c] - p[3 * a]) * (p[3 * b + 1] - p[3 * a + 1]);
+    if (area < 0)
+        std::swap(b, c);
+    panel.triangles.insert(panel.triangles.end(), {a, b, c});
+}
+
+// A wall over the flat hinge a-b rising along `out`, teeth of 2 mm on its
+// free edge, `pieces` segments.
+GeneratedPanel Wall(const Affine& map, const double a[2], const double b[2], const double out[2],
+                    double height, int pieces)
+{
+    GeneratedPanel panel;
+    for (int i = 0; i <= pieces; ++i) {
+        const double t = double(i) / pieces;
+        const double u = a[0] + t * (b[0] - a[0]), v = a[1] + t * (b[1] - a[1]);
+        const double rise = height + (i % 2 ? 2 : 0);
+        AddPoint(panel, map, u, v);
+        AddPoint(panel, map, u + rise * out[0], v + rise * out[1]);
+    }
+    for (int i = 0; i < pieces; ++i) {
+        const int32_t b0 = 2 * i, t0 = 2 * i + 1, b1 = 2 * i + 2, t1 = 2 * i + 3;
+        AddTriangle(panel, b0, b1, t1);
+        AddTriangle(panel, b0, t1, t0);
+    }
+    return panel;
+}
+
+// The bottom, its edges cut like the walls' hinges, fanned from the middle.
+GeneratedPanel Bottom(double length, double width, int pieces)
+{
+    const Affine map{0, 0, 0, -1, 0, 0, 0, 1, 0};
+    GeneratedPanel panel;
+    AddPoint(panel, map, -length / 2, width / 2);
+    const double corners[5][2] = {{0, 0}, {-length, 0}, {-length, width}, {0, width}, {0, 0}};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < pieces; ++i) {
+            const double t = double(i) / pieces;
+            AddPoint(panel, map, corners[side][0] + t * (corners[side + 1][0] - corners[side][0]),
+                     corners[side][1] + t * (corners[side + 1][1] - corners[side][1]));
+        }
+    const int32_t ring = 4 * pieces;
+    for (int32_t i = 0; i < ring; ++i)
+        AddTriangle(panel, 0, 1 + i, 1 + (i + 1) % ring);
+    return panel;
+}
+
+// Bottom 100 x 60 mm, walls 40 mm high; 12 triangles per piece.
+std::vector<GeneratedPanel> SerratedTray(int pieces)
+{
+    const double height = 40;
+    const double origin[2] = {0, 0}, right[2] = {-100, 0}, far[2] = {-100, 60}, top[2] = {0, 60};
+    const double down[2] = {0, -1}, up[2] = {0, 1}, plus[2] = {1, 0}, minus[2] = {-1, 0};
+    return {
+        Bottom(100, 60, pieces),
+        Wall(Affine{0, 0, 0, -1, 0, 0, 0, 0, -1}, right, origin, down, height, pieces),
+        Wall(Affine{0, 60, -60, -1, 0, 0, 0, 0, 1}, far, top, up, height, pieces),
+        Wall(Affine{0, 0, 0, 0, 0, 1, 0, 1, 0}, origin, top, plus, height, pieces),
+        Wall(Affine{100, 0, -100, 0, 0, -1, 0, 1, 0}, right, far, minus, height, pieces),
+    };
+}
+
+std::vector<GeneratedPanel> served;
+
+int SeamInit(FoldSession*)
+{
+    return 1;
+}
+int SeamOpen(FoldSession*, const char*, const char*)
+{
+    return 1;
+}
+int SeamCompute(FoldSession*)
+{
+    return 0;
+}
+int SeamPanelCount(FoldSession*)
+{
+    return int(served.size());
+}
+int SeamBasePanel(FoldSession*)
+{
+    return 1;
+}
+int SeamFromPanel(FoldSession*, int)
+{
+    return 1;
+}
+void SeamSetAllAngles(FoldSession*, float)
+{}
+int SeamGetPanelGeometry(FoldSession*, int n, int placed, PanelGeometry* out)
+{
+    const GeneratedPanel& panel = served[size_t(n - 1)];
+    const std::vector<float>& points = placed ? panel.placed : panel.flat;
+    out->pointCount = int32_t(points.size() / 3);
+    out->triangleCount = int32_t(panel.triangles.size() / 3);
+    out->points = static_cast<float*>(std::malloc(points.size() * sizeof(float)));
+    out->triangles = static_cast<int32_t*>(std::malloc(panel.triangles.size() * sizeof(int32_t)));
+    std::memcpy(out->points, points.data(), points.size() * sizeof(float));
+    std::memcpy(out->triangles, panel.triangles.data(), panel.triangles.size() * sizeof(int32_t));
+    return out->triangleCount;
+}
+void SeamFree(FoldSession*, PanelGeometry* geometry)
+{
+    std::free(geometry->points);
+    std::free(geometry->triangles);
+}
+void SeamCleanup(FoldSession*)
+{}
+
+const QX_FoldCalls kSeamCalls = {SeamInit,      SeamOpen,      SeamCompute,      SeamPanelCount,
+                                 SeamBasePanel, SeamFromPanel, SeamSetAllAngles, SeamGetPanelGeometry,
+                                 SeamFree,      SeamCleanup};
+
+// --- The view in a palette of its own ------------------------------------------
+
+class ViewPalette : public JQADM_NonModalDialog {
+public:
+    explicit ViewPalette(QX_3DMvdPlugin* viewer) : viewer_(viewer) {}
+    const JQADM_Metrics& GetMetrics() const override { return JQADM_Metrics::Palette(); }
+    void CreateItems() override
+    {
+        JQADM_NonModalDialog::CreateItems();
+        view = new JQADM_3DCartonViewer(this, viewer_->GetPalette(), viewer_);
+        view->SetSize(kWidth, kHeight);
+        view->MoveTo(0, 0);
+    }
+    JQADM_3DCartonViewer* view = nullptr;
+
+private:
+    QX_3DMvdPlugin* viewer_;
+};
+
+// A document with the box file placed and the guide layer holding `kGuides`
+// horizontal planes through the tray's walls.
+void PlacedDocument(standin::Host& host, const std::string& path)
+{
+    standin::Document& doc = standin::NewDocument(host);
+    standin::DocumentBuilder b(doc);
+    b.AddView(1, {0, 792}, {306, 396});
+    standin::Layer* data = b.AddLayer("Data");
+    b.Tag(data->group, kQPF_LayerTypeTag, "MorvexCAD");
+    b.Tag(data->group, "QPF_CG_MvdSpec", path);
+    b.Tag(data->group, "QPF_CG_MvdAngle", "0");
+    b.Tag(data->group, "QPF_CG_MvdOriginX", "0");
+    b.Tag(data->group, "QPF_CG_MvdOriginY", "0");
+    standin::Layer* structure = b.AddLayer("Structure", standin::kLayerDefaultFlags, data);
+    b.Tag(structure->group, kQPF_LayerTypeTag, "CAD Structure");
+    b.Tag(b.PathThrough(structure->group, "Die", {{0, 0}, {300, 400}}), "QPF_CG_MvdType", "die");
+    standin::Layer* guides = b.AddLayer("3D Guides");
+    b.Tag(guides->group, kQPF_LayerTypeTag, "QX_3DGuideLayer");
+    for (int i = 0; i < kGuides; ++i) {
+        standin::Art* group = b.Group(guides->group, "guide");
+        b.Tag(group, "QX_3DGuide", "QX_3DGuide");
+        b.Tag(group, "QX_GuideNormal", "0.000000, 0.000000, 1.000000");
+        char distance[32];
+        snprintf(distance, sizeof distance, "%f", 1.0 + 38.0 * i / (kGuides - 1));
+        b.Tag(group, "QX_GuideDistance", distance);
+    }
+}
+
+struct Figure {
+    int pieces;
+    int triangles = 0;
+    size_t guides = 0;
+    double redraw = 0;  // seconds
+    double pick = 0;    // seconds
+};
+
+}  // namespace
+
+int main()
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("tray.box");
+    testsupport::WriteFile(path, cartons::cubeNetDesign().bytes);
+
+    standin::Host host(15);
+    standin::User(host).interactionLevel = kASInteractionNever;
+    QXW_AISuiteManager fresh;
+    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
+    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
+        fprintf(stderr, "carton_view: the viewer did not load\n");
+        return 2;
+    }
+    host.AppStarted();
+    auto* viewer = static_cast<QX_3DMvdPlugin*>(fwtest::lastPlugin());
+    QX_3DMvdPlugin::SetFoldCalls(&kSeamCalls);
+
+    Figure figures[] = {{83}, {833}};
+    for (Figure& f : figures) {
+        served = SerratedTray(f.pieces);
+        PlacedDocument(host, path);
+        host.Broadcast(kKelvraBoxTagsAddedNotifier);
+        QX_LoadedModel* loaded = viewer->GetCurrentModel();
+        if (!loaded || !loaded->model || !loaded->model->IsCarton()) {
+            fprintf(stderr, "carton_view: no carton of %d pieces\n", f.pieces);
+            return 2;
+        }
+        auto* carton = static_cast<D3_Carton*>(loaded->model);
+        for (D3_Surface* surface : carton->surfaces)
+            f.triangles += surface->triangleCount;
+
+        ViewPalette palette(viewer);
+        standin::DialogManager& dialogs = standin::Dialogs(host);
+        standin::AdmDialog* dialog = dialogs.DialogOf(palette.Create("Carton View Bench", 3));
+        if (!dialog || !palette.view) {
+            fprintf(stderr, "carton_view: no palette\n");
+            return 2;
+        }
+        palette.SetSize(kWidth + 20, kHeight + 20);
+        JQADM_3DCartonViewer* view = palette.view;
+        view->UpdateSize();
+        view->camera.SetAngles(30, 20);
+        view->SetSolid(carton);
+        standin::Raster picture;
+        std::string error;
+        // The first drawing at a size makes the image, the next renders and
+        // makes the guides of the stored planes.
+        for (int i = 0; i < 2; ++i)
+            if (!dialogs.DrawDialog(dialog, &picture, &error)) {
+                fprintf(stderr, "carton_view: %s\n", error.c_str());
+                return 2;
+            }
+        f.guides = carton->guides.size();
+
+        f.redraw = benchtime::BestOf(kRuns,
+                                     [&] {
+                                         for (int i = 0; i < kRedraws; ++i) {
+                                             view->needsRender = true;
+                                             dialogs.DrawDialog(dialog, &picture, &error);
+                                         }
+                                     }) /
+                   kRedraws;
+        bool picked = true;
+        f.pick = benchtime::BestOf(kRuns,
+                                   [&] {
+                                       for (int i = 0; i < kPicks; ++i) {
+                                           carton->selectedFlap = nullptr;
+                                           view->OnClick(kWidth / 2, kHeight / 2, false, false);
+                                           picked &=
+                                               carton->selectedFlap != nullptr && view->panelRotation >= 0;
+                                       }
+                                   }) /
+                 kPicks;
+        palette.Destroy();
+        if (!picked) {
+            fprintf(stderr, "carton_view: the pick found no panel\n");
+            return 2;
+        }
+    }
+    host.Quit();
+    QX_3DMvdPlugin::SetFoldCalls(nullptr);
+
+    for (const Figure& f : figures)
+        printf("%6d triangles, %zu guides: %8.3f ms per redraw, %8.3f ms per pick\n", f.triangles, f.guides,
+               f.redraw * 1e3, f.pick * 1e3);
+    const double redrawRatio = figures[1].redraw / figures[0].redraw;
+    const double pickRatio = figures[1].pick / figures[0].pick;
+    printf("10^4 / 10^3 triangles: redraw ratio %.2f, pick ratio %.2f (each at most %.0f)\n", redrawRatio,
+           pickRatio, kMaxRatio);
+    if (figures[0].guides != size_t(kGuides) || figures[1].guides != size_t(kGuides)) {
+        fprintf(stderr, "carton_view: the stored guides were not all drawn\n");
+        return 2;
+    }
+    if (redrawRatio > kMaxRatio || pickRatio > kMaxRatio) {
+        fprintf(stderr, "carton_view: a ratio passed %.0f\n", kMaxRatio);
+        return 1;
+    }
+    return 0;
+}
