@@ -30,6 +30,7 @@
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_3DPartnerSuites.h"
 #include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
+#include "plugins/viewer3d/QX_TurnDialog.h"
 
 namespace {
 
@@ -481,7 +482,7 @@ void QX_ActionDlg::MenuEntryChosen(JQADM_MenuEntry* entry)
         ApplyViewOptions();
         RedrawView();
     } else if (entry == turnBoxEntry) {
-        // Turning the box comes with the turn dialog's action.
+        QX_TurnDialog::TurnBox(model, cadDocument, cartonView);
     } else if (entry == bringForwardEntry || entry == sendBackwardEntry) {
         MoveSelectedPanel(entry == bringForwardEntry);
     } else if (entry == foldEntry) {

@@ -323,6 +323,35 @@ TEST(PaletteFlyout, RowsLinksAndTheBoxToolkitsEntries)
     }
 }
 
+TEST(PaletteFlyout, TurnBoxRunsTheTurnDialogForThePickedPanel)
+{
+    ViewerWorld w(Mode::kSharedObject);
+    ASSERT_TRUE(w.Start());
+    standin::Document& doc = standin::NewDocument(w.host);
+    standin::AdmDialog* palette = FindPalette(w.host);
+    ASSERT_NE(nullptr, palette);
+    ChooseShowHide(w);
+    ASSERT_EQ(0, w.Place(WriteFoldedCube(w)));
+    EXPECT_FALSE(FlyoutEntry(palette, "Turn Box...")->enabled) << "no panel picked";
+    standin::AdmItem* view = PalView(palette);
+    const int16_t x = int16_t(Width(view->bounds) / 2), y = int16_t(Height(view->bounds) / 2);
+    standin::DialogDriver(standin::Dialogs(w.host), palette).Drag(view, {{x, y}});
+    ASSERT_TRUE(FlyoutEntry(palette, "Turn Box...")->enabled) << "the picked panel enables it";
+
+    const std::string upBefore = PlacementArt(doc)->tags["QPF_CG_UpVector"];
+    bool sawPanelChoice = false;
+    standin::Dialogs(w.host).QueueModalScript([&](standin::DialogDriver& d) {
+        sawPanelChoice = d.Items(kADMTextRadioButtonType).size() == 2;
+        d.Click(d.Find(kADMTextPushButtonType, "Cancel"));
+    });
+    ASSERT_TRUE(ChooseFlyout(w.host, palette, "Turn Box..."));
+    EXPECT_EQ(0u, standin::Dialogs(w.host).PendingScripts());
+    ASSERT_FALSE(standin::Dialogs(w.host).ModalLog().empty());
+    EXPECT_EQ("Turn Box", standin::Dialogs(w.host).ModalLog().back().title);
+    EXPECT_TRUE(sawPanelChoice);
+    EXPECT_EQ(upBefore, PlacementArt(doc)->tags["QPF_CG_UpVector"]) << "cancelled: nothing stored";
+}
+
 // The rows whose enabling follows the document, the model and the selected
 // panel, and the refresh button with them.
 const char* const kPalEnabledRows[] = {
