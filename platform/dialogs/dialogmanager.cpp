@@ -122,6 +122,8 @@ void DialogManager::RestoreResources()
     resources_[16100] = {AdmResource::kDialog, 206, 100, {}};
     for (int32_t id = 16102; id <= 16105; ++id)
         resources_[id] = {AdmResource::kPicture, 64, 64, {}};
+    // The box toolkit's warning picture (its fold wizard's problem row).
+    resources_[16015] = {AdmResource::kPicture, 32, 32, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}};

@@ -1,5 +1,5 @@
-// "AI Preference Suite" of the stand-in host (version 1004): integer
-// preferences kept for the life of the host.
+// "AI Preference Suite" of the stand-in host (version 1004): integer and
+// real preferences kept for the life of the host.
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +12,7 @@ namespace {
 
 struct PreferenceStore {
     std::map<std::pair<std::string, std::string>, int32_t> integers;
+    std::map<std::pair<std::string, std::string>, double> reals;
     int writes = 0;
 };
 
@@ -51,7 +52,33 @@ ASErr PutIntegerPreference(const char* prefix, const char* suffix, int32_t value
     return 0;
 }
 
-const AIPreferenceSuite kSuite = {GetIntegerPreference, PutIntegerPreference};
+ASErr GetRealPreference(const char* prefix, const char* suffix, double* value)
+{
+    PreferenceStore* store = nullptr;
+    if (ASErr error = Enter("GetRealPreference", &store))
+        return error;
+    if (!prefix || !suffix || !value)
+        return kSPBadParameterError;
+    auto it = store->reals.find({prefix, suffix});
+    if (it != store->reals.end())
+        *value = it->second;
+    return 0;
+}
+
+ASErr PutRealPreference(const char* prefix, const char* suffix, double value)
+{
+    PreferenceStore* store = nullptr;
+    if (ASErr error = Enter("PutRealPreference", &store))
+        return error;
+    if (!prefix || !suffix)
+        return kSPBadParameterError;
+    store->reals[{prefix, suffix}] = value;
+    ++store->writes;
+    return 0;
+}
+
+const AIPreferenceSuite kSuite = {GetIntegerPreference, PutIntegerPreference, GetRealPreference,
+                                  PutRealPreference};
 
 }  // namespace
 
@@ -70,6 +97,21 @@ bool FindIntegerPreference(Host& host, const std::string& prefix, const std::str
     const auto& integers = host.Extension<PreferenceStore>().integers;
     auto it = integers.find({prefix, suffix});
     if (it == integers.end())
+        return false;
+    *value = it->second;
+    return true;
+}
+
+void SetRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double value)
+{
+    host.Extension<PreferenceStore>().reals[{prefix, suffix}] = value;
+}
+
+bool FindRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double* value)
+{
+    const auto& reals = host.Extension<PreferenceStore>().reals;
+    auto it = reals.find({prefix, suffix});
+    if (it == reals.end())
         return false;
     *value = it->second;
     return true;

@@ -1,5 +1,5 @@
-// "AI Preference Suite": the host's preferences, integers kept under a
-// section (prefix) and a key (suffix).
+// "AI Preference Suite": the host's preferences, integers and reals kept
+// under a section (prefix) and a key (suffix).
 #pragma once
 
 #include <stdint.h>
@@ -12,4 +12,7 @@ struct AIPreferenceSuite {
     // Leaves *value as it is when nothing is stored under the key.
     ASErr (*GetIntegerPreference)(const char* prefix, const char* suffix, int32_t* value);
     ASErr (*PutIntegerPreference)(const char* prefix, const char* suffix, int32_t value);
+    // Leaves *value as it is when nothing is stored under the key.
+    ASErr (*GetRealPreference)(const char* prefix, const char* suffix, double* value);
+    ASErr (*PutRealPreference)(const char* prefix, const char* suffix, double value);
 };
