@@ -324,7 +324,7 @@ TEST_F(Fold3DViewTest, FoldLineAtPicksTheNearestHinge)
                 return 1e6L;
             return std::hypot(x - (l[0] + t * vx), y - (l[1] + t * vy));
         };
-        int farTested = 0;
+        int farTested = 0, nearTested = 0;
         for (int n = 1; n <= folds; ++n) {
             const auto& l = lines[n - 1];
             const double mx = (l[0] + l[2]) / 2, my = (l[1] + l[3]) / 2;
@@ -346,19 +346,26 @@ TEST_F(Fold3DViewTest, FoldLineAtPicksTheNearestHinge)
             // Straight across the hinge from its middle.
             const double length = std::hypot(l[2] - l[0], l[3] - l[1]);
             const double nx = -(l[3] - l[1]) / length, ny = (l[2] - l[0]) / length;
-            for (double side : {1.0, -1.0}) {
-                const double x10 = mx + side * 10.5 * nx, y10 = my + side * 10.5 * ny;
-                const int ix = int(std::lround(x10)), iy = int(std::lround(y10));
+            for (double offset : {8.5, -8.5, 10.5, -10.5}) {
+                const int ix = int(std::lround(mx + offset * nx)), iy = int(std::lround(my + offset * ny));
+                int nearestFold = 0;
                 long double nearest = 1e6;
-                for (const auto& other : lines)
-                    nearest = std::min(nearest, distanceTo(ix, iy, other));
-                if (nearest >= 10) {
-                    EXPECT_EQ(0, view->FoldLineAt(ix, iy)) << n;
-                    ++farTested;
+                for (int k = 1; k <= folds; ++k) {
+                    const long double d = distanceTo(ix, iy, lines[k - 1]);
+                    if (nearestFold == 0 || d < nearest) {
+                        nearestFold = k;
+                        nearest = d;
+                    }
                 }
+                EXPECT_EQ(nearest < 10 ? nearestFold : 0, view->FoldLineAt(ix, iy)) << n << " at " << offset;
+                if (nearest >= 10)
+                    ++farTested;
+                else if (std::fabs(offset) < 10 && nearestFold == n)
+                    ++nearTested;
             }
         }
         EXPECT_GT(farTested, 0);
+        EXPECT_GT(nearTested, 0);
     });
 }
 
@@ -704,5 +711,84 @@ TEST_F(Fold3DViewTest, ModifierModesZoomAtThePointPanAndFit)
         EXPECT_EQ(0, view->panOffset[1]);
         EXPECT_EQ(1, view->zoomFactor2D);
         EXPECT_TRUE(view->camera.target.IsNear(view->viewCentre, 1e-9));
+    });
+}
+
+// While the page animates the view draws through the interpolated camera:
+// at its end the picture is camera B's. The view deletes a camera the page
+// left behind when it goes (the leak check would report it otherwise).
+TEST_F(Fold3DViewTest, DrawsThroughTheInterpolatedCamera)
+{
+    RunView(90, [&](standin::DialogDriver& driver) {
+        Look(45, 0);
+        D3_EulerCamera side(100, 100, 45), top(100, 100, 45);
+        side.CopyFrom(view->camera);
+        const standin::Raster sidePicture = Picture(driver);
+        Look(180, -90);
+        top.CopyFrom(view->camera);
+        const standin::Raster topPicture = Picture(driver);
+
+        auto differing = [&](const standin::Raster& a, const standin::Raster& b) {
+            int count = 0;
+            for (int y = 0; y < kFold3DHeight; ++y)
+                for (int x = 0; x < kFold3DWidth; ++x) {
+                    const uint32_t p = Rgb(a, x, y), q = Rgb(b, x, y);
+                    for (int shift : {0, 8, 16})
+                        if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > 8) {
+                            ++count;
+                            break;
+                        }
+                }
+            return count;
+        };
+        ASSERT_GT(differing(sidePicture, topPicture), 1000) << "the two views differ";
+
+        view->interpolatedCamera = new D3_InterpolatedCamera(&side, &top, side.GetFitDistance(), 1);
+        Refresh();
+        EXPECT_LE(differing(Picture(driver), topPicture), 20) << "at t = 1 the view is camera B's";
+        view->interpolatedCamera->blend = 0.5;
+        Refresh();
+        const standin::Raster halfWay = Picture(driver);
+        EXPECT_GT(differing(halfWay, topPicture), 1000);
+        EXPECT_GT(differing(halfWay, sidePicture), 1000);
+    });
+}
+
+// The band of a 2D select drag is drawn while the button is down and gone
+// after it; each mode's drawing resets the other mode's zoom.
+TEST_F(Fold3DViewTest, RubberBandDrawnDuringTheDragAndZoomStatesReset)
+{
+    RunView(180, [&](standin::DialogDriver& driver) {
+        page.mode2D = true;
+        Look(180, -90);
+        view->FitInView();
+        // An empty corner of the view, left of the net.
+        using standin::TrackEvent;
+        ASSERT_TRUE(driver.TrackScript(item, {{kADMButtonDownAction, {30, 30}, 0, 0},
+                                              {kADMMouseMovedDownAction, {80, 60}, 0, 0},
+                                              {kADMMouseMovedDownAction, {120, 100}, 0, 0}}));
+        standin::Raster picture = Picture(driver);
+        EXPECT_TRUE(Fold3DColourNear(Rgb(picture, 30, 65), 0, 0, 0, 60)) << "the band's left edge";
+        EXPECT_TRUE(Fold3DColourNear(Rgb(picture, 29, 65), 0, 0, 0, 60)) << "and one pixel out";
+        EXPECT_TRUE(Fold3DColourNear(Rgb(picture, 75, 100), 0, 0, 0, 60)) << "the band's bottom edge";
+        EXPECT_EQ(0xFFFFFFu, Rgb(picture, 75, 65)) << "inside the band";
+        ASSERT_TRUE(driver.TrackScript(item, {{kADMButtonUpAction, {120, 100}, 0, 0}}));
+        picture = Picture(driver);
+        EXPECT_EQ(0xFFFFFFu, Rgb(picture, 30, 65)) << "no band after the release";
+
+        view->zoomLevel3D = 4;
+        Refresh();
+        Picture(driver);
+        EXPECT_EQ(10, view->zoomLevel3D);
+
+        page.mode2D = false;
+        view->panOffset[0] = 5;
+        view->panOffset[1] = -5;
+        view->zoomFactor2D = 3;
+        Refresh();
+        Picture(driver);
+        EXPECT_EQ(0, view->panOffset[0]);
+        EXPECT_EQ(0, view->panOffset[1]);
+        EXPECT_EQ(1, view->zoomFactor2D);
     });
 }
