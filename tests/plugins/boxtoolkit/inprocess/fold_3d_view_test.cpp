@@ -20,6 +20,7 @@
 #include "fold_dialog_fixture.h"
 #include "plugins/boxtoolkit/QX_3DFoldViewer.h"
 #include "plugins/boxtoolkit/QX_FoldAnglesPage.h"
+#include "plugins/shared/DistanceToSegment.h"
 #include "support/fold_box_fixtures.h"
 
 namespace {
@@ -366,6 +367,52 @@ TEST_F(Fold3DViewTest, FoldLineAtPicksTheNearestHinge)
         }
         EXPECT_GT(farTested, 0);
         EXPECT_GT(nearTested, 0);
+    });
+}
+
+// Where two hinges are exactly equally near the lower number wins. Exact
+// ties come from hinges meeting at a corner seen square from the top with
+// the camera's target on that corner: both project onto whole pixel lines
+// through the view's centre.
+TEST_F(Fold3DViewTest, PickingTieGoesToTheLowerNumber)
+{
+    RunView(180, [&](standin::DialogDriver&) {
+        Look(180, -90);
+        const int folds = foldFoldCount(&session);
+        int ties = 0;
+        for (int corner = 1; corner <= folds; ++corner) {
+            D3_Vector a, b;
+            ASSERT_TRUE(Hinge(corner, a, b));
+            for (const D3_Vector& end : {a, b}) {
+                view->camera.target = end;
+                std::vector<std::array<AIRealPoint, 2>> lines;
+                for (int n = 1; n <= folds; ++n) {
+                    double s[2], e[2];
+                    ASSERT_TRUE(view->GetFoldLineOnScreen(n, s, e));
+                    lines.push_back({AIRealPoint{s[0], s[1]}, AIRealPoint{e[0], e[1]}});
+                }
+                for (int y = kFold3DHeight / 2 - 8; y <= kFold3DHeight / 2 + 8; ++y)
+                    for (int x = kFold3DWidth / 2 - 8; x <= kFold3DWidth / 2 + 8; ++x) {
+                        const AIRealPoint p = {double(x), double(y)};
+                        double best = 1e30;
+                        std::vector<int> nearest;
+                        for (int n = 1; n <= folds; ++n) {
+                            const double d = DistanceToSegment(p, lines[n - 1][0], lines[n - 1][1]);
+                            if (d < best) {
+                                best = d;
+                                nearest = {n};
+                            } else if (d == best) {
+                                nearest.push_back(n);
+                            }
+                        }
+                        if (best < 10 && nearest.size() > 1) {
+                            ASSERT_EQ(nearest.front(), view->FoldLineAt(x, y)) << x << "," << y;
+                            ++ties;
+                        }
+                    }
+            }
+        }
+        EXPECT_GT(ties, 0) << "the square view gives exact ties";
     });
 }
 
