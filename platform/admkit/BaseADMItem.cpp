@@ -248,3 +248,16 @@ int32_t BaseADMItem::GetPictureID() const
     const ADMItemSuite* suite = ADMKit_Item();
     return suite && fItem ? suite->GetPictureID(fItem) : 0;
 }
+
+void BaseADMItem::SetCursorID(int32_t cursorID)
+{
+    if (const ADMItemSuite* suite = ADMKit_Item())
+        if (fItem)
+            suite->SetCursorID(fItem, cursorID);
+}
+
+int32_t BaseADMItem::GetCursorID() const
+{
+    const ADMItemSuite* suite = ADMKit_Item();
+    return suite && fItem ? suite->GetCursorID(fItem) : 0;
+}

@@ -55,6 +55,10 @@ public:
     bool IsVisible() const;
     void SetPictureID(int32_t pictureID);
     int32_t GetPictureID() const;
+    // The cursor resource shown over the item (0 the arrow, negative ids the
+    // host's standard cursors).
+    void SetCursorID(int32_t cursorID);
+    int32_t GetCursorID() const;
 
 protected:
     ADMItemRef fItem;

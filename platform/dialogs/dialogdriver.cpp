@@ -53,13 +53,17 @@ bool DialogDriver::Deliver(AdmItem* item, const char* type)
 bool DialogDriver::Click(AdmItem* item)
 {
     manager_.AbortTimersOnAction(kADMButtonDownAction);
-    return Deliver(item, kADMUserChangedNotifier);
+    bool delivered = Deliver(item, kADMUserChangedNotifier);
+    AfterAction();
+    return delivered;
 }
 
 bool DialogDriver::ChangeIntermediate(AdmItem* item)
 {
     manager_.AbortTimersOnAction(kADMButtonDownAction);
-    return Deliver(item, kADMIntermediateChangedNotifier);
+    bool delivered = Deliver(item, kADMIntermediateChangedNotifier);
+    AfterAction();
+    return delivered;
 }
 
 bool DialogDriver::PressReturn()
@@ -70,7 +74,9 @@ bool DialogDriver::PressReturn()
         manager_.Fail("Return in dialog \"" + dialog_->name + "\", which has no default item");
         return false;
     }
-    return Deliver(item, kADMUserChangedNotifier);
+    bool delivered = Deliver(item, kADMUserChangedNotifier);
+    AfterAction();
+    return delivered;
 }
 
 bool DialogDriver::PressEscape()
@@ -81,7 +87,9 @@ bool DialogDriver::PressEscape()
         manager_.Fail("Escape in dialog \"" + dialog_->name + "\", which has no cancel item");
         return false;
     }
-    return Deliver(item, kADMUserChangedNotifier);
+    bool delivered = Deliver(item, kADMUserChangedNotifier);
+    AfterAction();
+    return delivered;
 }
 
 AdmEntry* DialogDriver::EntryAt(AdmItem* listItem, size_t index)
@@ -115,6 +123,7 @@ bool DialogDriver::ChooseEntry(AdmItem* listItem, size_t index)
         manager_.SelectEntry(entry, true);
     }
     manager_.NotifyEntry(entry, kADMUserChangedNotifier);
+    AfterAction();
     return true;
 }
 
@@ -138,6 +147,7 @@ bool DialogDriver::EnterText(AdmItem* item, const std::string& utf8)
         return false;
     manager_.EnterText(item, utf8);
     manager_.NotifyItem(item, kADMUserChangedNotifier);
+    AfterAction();
     return true;
 }
 
@@ -153,10 +163,12 @@ bool DialogDriver::DragSlider(AdmItem* item, const std::vector<int32_t>& positio
             return true;
     }
     manager_.NotifyItem(item, kADMUserChangedNotifier);
+    AfterAction();
     return true;
 }
 
-bool DialogDriver::Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t modifiers)
+bool DialogDriver::Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t modifiers,
+                         int32_t virtualKey)
 {
     manager_.AbortTimersOnAction(action);
     if (!Usable(item, "a mouse event"))
@@ -165,7 +177,34 @@ bool DialogDriver::Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t
     event.action = action;
     event.point = point;
     event.modifiers = modifiers;
-    return manager_.TrackItem(item, event);
+    event.virtualKey = action == kADMKeyDownAction ? virtualKey : 0;
+    bool changed = manager_.TrackItem(item, event);
+    AfterAction();
+    return changed;
+}
+
+bool DialogDriver::TrackScript(AdmItem* item, const std::vector<TrackEvent>& events)
+{
+    if (!Usable(item, "a tracker script"))
+        return false;
+    for (const TrackEvent& event : events) {
+        if (!manager_.ItemOf(DialogManager::RefOf(item)))
+            return true;  // closed by what an earlier event did
+        manager_.AbortTimersOnAction(event.action);
+        AdmTracker tracker;
+        tracker.action = event.action;
+        tracker.point = event.point;
+        tracker.modifiers = event.modifiers;
+        tracker.virtualKey = event.action == kADMKeyDownAction ? event.virtualKey : 0;
+        manager_.TrackItem(item, tracker);
+        AfterAction();
+    }
+    return true;
+}
+
+bool DialogDriver::KeyStroke(AdmItem* item, int32_t virtualKey, uint32_t modifiers, ADMPoint point)
+{
+    return Track(item, kADMKeyDownAction, point, modifiers, virtualKey);
 }
 
 bool DialogDriver::MouseClick(AdmItem* item, uint32_t modifiers)
@@ -194,6 +233,7 @@ bool DialogDriver::SelectEntries(AdmItem* listItem, const std::vector<size_t>& i
         manager_.SelectEntry(entry, true);
         bool last = step + 1 == indices.size();
         manager_.NotifyEntry(entry, last ? kADMUserChangedNotifier : kADMIntermediateChangedNotifier);
+        AfterAction();
         if (!manager_.ItemOf(DialogManager::RefOf(listItem)))
             return true;
     }
@@ -212,6 +252,7 @@ bool DialogDriver::DoubleClickEntry(AdmItem* listItem, size_t index)
     event.action = kADMButtonDownAction;
     event.modifiers = kADMDoubleClickModifier;
     manager_.TrackEntry(entry, event);
+    AfterAction();
     return true;
 }
 
@@ -234,6 +275,7 @@ bool DialogDriver::Drag(AdmItem* item, const std::vector<ADMPoint>& points, uint
                                             : kADMMouseMovedDownAction;
         event.point = points[i == points.size() ? i - 1 : i];
         manager_.TrackItem(item, event);
+        AfterAction();
     }
     return true;
 }
@@ -248,12 +290,40 @@ int DialogDriver::Update(Raster* picture)
     return manager_.Update(dialog_, picture);
 }
 
+int DialogDriver::Settle()
+{
+    int drawn = 0;
+    for (int round = 0; round < 8 && manager_.DialogOf(Ref()) && !dialog_->closing; ++round) {
+        drawn += manager_.Update(dialog_);
+        bool pending = false;
+        for (const auto& item : dialog_->items)
+            pending = pending || (item->visible && item->needsDrawing && item->id != kADMMenuItemID &&
+                                  manager_.ItemOf(DialogManager::RefOf(item.get())));
+        if (!pending)
+            break;
+    }
+    return drawn;
+}
+
+bool DialogDriver::Snapshot(const std::string& path, std::string* error)
+{
+    Settle();
+    return manager_.DrawToPng(dialog_, path, error);
+}
+
+void DialogDriver::AfterAction()
+{
+    if (manager_.RedrawAfterActions())
+        Settle();
+}
+
 void DialogDriver::ResizeAsUser(int width, int height)
 {
     manager_.AbortTimersOnAction(kADMButtonDownAction);
     // The person cannot drag a palette smaller than its minimum size.
     manager_.SizeDialog(dialog_, std::max(width, int(dialog_->minWidth)),
                         std::max(height, int(dialog_->minHeight)));
+    AfterAction();
 }
 
 }  // namespace standin

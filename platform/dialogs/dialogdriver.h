@@ -9,7 +9,10 @@
 // resize a bounds change of the dialog. Before it happens, every action ends
 // the dialog timers whose abort mask holds it: mouse actions are a
 // button-down, typing, Return and Escape a key-down, a flyout menu choice a
-// menu action. Time passes only through AdvanceClock.
+// menu action. Time passes only through AdvanceClock. When the manager is
+// set to redraw after actions, each action (and each event of a mouse
+// script) ends with Settle, so that what an item drew while it handled the
+// action is on the dialog's picture before the next one comes.
 #pragma once
 
 #include <string>
@@ -18,6 +21,18 @@
 #include "platform/dialogs/dialogmanager.h"
 
 namespace standin {
+
+// One event of a tracker script: an action (kADMButtonDownAction,
+// kADMMouseMovedDownAction, kADMButtonUpAction, kADMKeyDownAction) at an
+// item-local point with the keys held (kADMShiftKeyModifier,
+// kADMOptionKeyModifier, kADMCommandKeyModifier, kADMSpaceKeyModifier) and,
+// for a key-down, the ADM virtual key.
+struct TrackEvent {
+    int32_t action = 0;
+    ADMPoint point = {0, 0};
+    uint32_t modifiers = 0;
+    int32_t virtualKey = 0;
+};
 
 class DialogDriver {
 public:
@@ -52,9 +67,18 @@ public:
     // Drags a slider over the positions (integer values): an intermediate
     // change at each, then a user change when the button is released.
     bool DragSlider(AdmItem* item, const std::vector<int32_t>& positions);
-    // A mouse event at a point local to the item, through its track
+    // A mouse or key event at a point local to the item, through its track
     // procedure; a completed change is notified. Whether one was.
-    bool Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t modifiers = 0);
+    bool Track(AdmItem* item, int32_t action, ADMPoint point, uint32_t modifiers = 0, int32_t virtualKey = 0);
+    // The events one after another, each as Track delivers it (timers whose
+    // abort mask holds the action end first); the script stops when the item
+    // goes. False (with a failure report) for an item that cannot be used.
+    bool TrackScript(AdmItem* item, const std::vector<TrackEvent>& events);
+    // A key stroke handed to the item's tracking: a key-down of the virtual
+    // key with the modifiers, at the item-local point.
+    bool KeyStroke(AdmItem* item, int32_t virtualKey, uint32_t modifiers = 0, ADMPoint point = {0, 0});
+    // The cursor resource the item shows (0: the arrow).
+    int32_t CursorID(const AdmItem* item) const { return item ? item->cursorID : 0; }
     // A click at the item's centre (a button-down, which tracks until the
     // release).
     bool MouseClick(AdmItem* item, uint32_t modifiers = 0);
@@ -87,6 +111,12 @@ public:
     // The dialog's pending update (DialogManager::Update): the items
     // invalidated since their last drawing are drawn again. How many were.
     int Update(Raster* picture = nullptr);
+    // Updates until no visible item asks to be drawn again (an item that
+    // invalidates itself whenever it is drawn is given 8 rounds). How many
+    // items were drawn.
+    int Settle();
+    // The dialog as the person sees it after Settle, written as a PNG.
+    bool Snapshot(const std::string& path, std::string* error);
     // The dialog manager's clock moves on; timers that come due tick.
     void AdvanceClock(uint32_t milliseconds) { manager_.AdvanceClock(milliseconds); }
 
@@ -95,6 +125,8 @@ public:
 
 private:
     bool Deliver(AdmItem* item, const char* type);
+    // Settle when the manager redraws after actions.
+    void AfterAction();
     bool Usable(AdmItem* item, const char* what);
     AdmEntry* EntryAt(AdmItem* listItem, size_t index);
     DialogManager& manager_;

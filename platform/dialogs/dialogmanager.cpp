@@ -125,6 +125,8 @@ void DialogManager::RestoreResources()
     // The 3D view palette's orientation, refresh, toggle and zoom pictures.
     for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
         resources_[id] = {AdmResource::kPicture, 16, 16, {}};
+    // The box toolkit's warning picture (its fold wizard's problem row).
+    resources_[16015] = {AdmResource::kPicture, 32, 32, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}};

@@ -185,6 +185,7 @@ struct AdmTracker {
     int32_t action = 0;
     uint32_t modifiers = 0;
     ADMPoint point = {0, 0};
+    int32_t virtualKey = 0;  // of a key-down
 };
 
 struct AdmDialog {
@@ -291,6 +292,12 @@ public:
     // Where misuse is reported (an unscripted modal run, an unanswered
     // question); a test points it at its framework's failure. Every report is
     // also kept in Failures().
+    // With this on, a DialogDriver redraws the items invalidated by each of
+    // its actions (and by each event of a mouse script) before the next one,
+    // as the host's window updates do between events; off, only Update and
+    // the drawing calls draw.
+    void SetRedrawAfterActions(bool on) { redrawAfterActions_ = on; }
+    bool RedrawAfterActions() const { return redrawAfterActions_; }
     void SetFailureHandler(std::function<void(const std::string&)> handler)
     {
         failureHandler_ = std::move(handler);
@@ -506,6 +513,7 @@ private:
     std::vector<ModalRecord> modalLog_;
     std::vector<std::string> failures_;
     std::function<void(const std::string&)> failureHandler_;
+    bool redrawAfterActions_ = false;
 };
 
 std::string Utf16ToUtf8(const std::u16string& text);

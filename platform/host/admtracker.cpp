@@ -31,7 +31,13 @@ void GetPoint(ADMTrackerRef ref, ADMPoint* point)
         *point = tracker->point;
 }
 
-const ADMTrackerSuite kSuite = {GetAction, GetModifiers, GetPoint};
+int32_t GetVirtualKey(ADMTrackerRef ref)
+{
+    AdmTracker* tracker = TrackerFor(ref);
+    return tracker && tracker->action == kADMKeyDownAction ? tracker->virtualKey : 0;
+}
+
+const ADMTrackerSuite kSuite = {GetAction, GetModifiers, GetPoint, GetVirtualKey};
 
 }  // namespace
 

@@ -360,6 +360,23 @@ bool FindIntegerPreference(Host& host, const std::string& prefix, const std::str
     return true;
 }
 
+void SetRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double value)
+{
+    PreferenceValue stored;
+    stored.kind = PreferenceValue::kReal;
+    stored.real = value;
+    SetPreference(host, prefix, suffix, stored);
+}
+
+bool FindRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double* value)
+{
+    PreferenceValue found;
+    if (!FindPreference(host, prefix, suffix, &found) || found.kind != PreferenceValue::kReal)
+        return false;
+    *value = found.real;
+    return true;
+}
+
 void SetPreference(Host& host, const std::string& prefix, const std::string& suffix,
                    const PreferenceValue& value)
 {

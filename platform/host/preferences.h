@@ -30,6 +30,9 @@ struct PreferenceValue {
 void SetIntegerPreference(Host& host, const std::string& prefix, const std::string& suffix, int32_t value);
 // False when nothing is stored under the key.
 bool FindIntegerPreference(Host& host, const std::string& prefix, const std::string& suffix, int32_t* value);
+void SetRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double value);
+// False when nothing of the kind is stored under the key.
+bool FindRealPreference(Host& host, const std::string& prefix, const std::string& suffix, double* value);
 void SetPreference(Host& host, const std::string& prefix, const std::string& suffix,
                    const PreferenceValue& value);
 // False when nothing is stored under the key.

@@ -138,6 +138,8 @@ constexpr uint32_t kADMDoubleClickModifier = 0x0800;
 constexpr uint32_t kADMOptionKeyModifier = 0x0080;
 constexpr uint32_t kADMCommandKeyModifier = 0x0040;
 constexpr uint32_t kADMShiftKeyModifier = 0x0020;
+// The space bar held (the 2D fold view pans and zooms with it).
+constexpr uint32_t kADMSpaceKeyModifier = 0x0100;
 
 // Errors of the dialog manager.
 constexpr ASErr kADMNoSuchResourceError = kvFourCC("!Res");

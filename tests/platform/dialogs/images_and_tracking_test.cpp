@@ -589,4 +589,82 @@ TEST_F(ImagesAndTrackingTest, ImageMemoryWrittenAndInvalidatedShowsAtTheNextUpda
     EXPECT_NE(PatternAt(2, 2), screen.At(12, 12));
 }
 
+// A tracker script hands each event as it is, with the keys held and, for a
+// key stroke, the virtual key; the item's cursor is what it set. With the
+// manager redrawing after actions, an item that asks to be drawn again while
+// it handles an event (a view that re-renders) is on the picture before the
+// next event, and one that asks again while it is drawn (a first render that
+// only makes its context) is drawn again until it rests.
+TEST_F(ImagesAndTrackingTest, TrackerScriptsCarryKeysAndRedrawBetweenEvents)
+{
+    auto* view = new Canvas(palette.GetDialogRef(), ADMRect{10, 10, 30, 30});
+    uint32_t colour = 0x102030;
+    int drawsToRest = 2;  // the first drawing asks for a second
+    view->paint = [&](ADMDrawerRef drawer) {
+        ADMRGBColor c = {uint16_t((colour >> 16 & 0xFF) * 257), uint16_t((colour >> 8 & 0xFF) * 257),
+                         uint16_t((colour & 0xFF) * 257)};
+        ADMRect r;
+        ADMKit_Drawer()->GetBoundsRect(drawer, &r);
+        ADMKit_Drawer()->SetRGBColor(drawer, &c);
+        ADMKit_Drawer()->FillRect(drawer, &r);
+        if (--drawsToRest > 0)
+            ADMKit_Item()->Invalidate(view->GetItemRef());
+    };
+    struct Seen {
+        Event event;
+        int32_t virtualKey;
+        uint32_t shownColour;  // the view's pixel on the dialog's picture when the event came
+    };
+    std::vector<Seen> seen;
+    view->track = [&](ADMTrackerRef tracker) -> ASBoolean {
+        seen.push_back({Read(tracker), ADMKit_Tracker()->GetVirtualKey(tracker), dialog->screen.At(15, 15)});
+        colour += 0x010101;
+        ADMKit_Item()->Invalidate(view->GetItemRef());
+        view->SetCursorID(16029 + int32_t(seen.size()));
+        return false;
+    };
+    manager().SetRedrawAfterActions(true);
+    DialogDriver driver(manager(), dialog);
+    const uint32_t space = kADMSpaceKeyModifier, command = kADMCommandKeyModifier;
+    const std::vector<standin::TrackEvent> script = {
+        {kADMButtonDownAction, {3, 4}, space | command | kADMOptionKeyModifier, 0},
+        {kADMMouseMovedDownAction, {6, 8}, space | kADMShiftKeyModifier, 0},
+        {kADMButtonUpAction, {6, 8}, 0, 0},
+        {kADMKeyDownAction, {0, 0}, command, 224},
+    };
+    ASSERT_TRUE(driver.TrackScript(view->Record(), script));
+    ASSERT_EQ(4u, seen.size());
+    for (size_t i = 0; i < script.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((Event{script[i].action, script[i].point.h, script[i].point.v, script[i].modifiers}),
+                  seen[i].event);
+        EXPECT_EQ(script[i].virtualKey, seen[i].virtualKey);
+        if (i > 0) {
+            EXPECT_EQ(0x102030u + 0x010101u * i, seen[i].shownColour) << "the previous event's drawing shows";
+        }
+    }
+    EXPECT_EQ(16033, driver.CursorID(view->Record()));
+    EXPECT_EQ(16033, view->GetCursorID());
+    EXPECT_EQ(0, driver.Settle()) << "nothing left to draw";
+
+    // A key stroke alone; a virtual key is reported only with a key-down.
+    seen.clear();
+    EXPECT_FALSE(driver.KeyStroke(view->Record(), 53, kADMShiftKeyModifier));
+    driver.Track(view->Record(), kADMButtonDownAction, ADMPoint{1, 1}, 0, 99);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(kADMKeyDownAction, seen[0].event.action);
+    EXPECT_EQ(53, seen[0].virtualKey);
+    EXPECT_EQ(kADMShiftKeyModifier, seen[0].event.modifiers);
+    EXPECT_EQ(0, seen[1].virtualKey);
+
+    // Off, an action leaves the picture as it was.
+    manager().SetRedrawAfterActions(false);
+    const uint32_t before = dialog->screen.At(15, 15);
+    driver.Track(view->Record(), kADMButtonDownAction, ADMPoint{1, 1});
+    EXPECT_EQ(before, dialog->screen.At(15, 15));
+    EXPECT_EQ(1, driver.Settle());
+    EXPECT_NE(before, dialog->screen.At(15, 15));
+    EXPECT_TRUE(failures.empty());
+}
+
 }  // namespace
