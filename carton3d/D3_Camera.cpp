@@ -56,6 +56,11 @@ void D3_Camera::Apply()
     lastEyePoint = eye;
 }
 
+double D3_Camera::GetPixelSize(double d) const
+{
+    return 2 * d * std::tan(fieldOfView * kPi / 360) / height;
+}
+
 void D3_EulerCamera::GetFrame(D3_Vector& eye, D3_Vector& right, D3_Vector& upAxis, D3_Vector& back) const
 {
     const D3_Vector h =
@@ -117,6 +122,33 @@ void D3_EulerCamera::GetPixelRay(double x, double y, D3_Vector& eye, D3_Vector& 
     direction = -1 * back + a * right + b * upAxis;
     if (normalise)
         direction = Normalised(direction);
+}
+
+bool D3_EulerCamera::ProjectToPixel(const D3_Vector& point, double& x, double& y) const
+{
+    D3_Vector eye, right, upAxis, back;
+    GetFrame(eye, right, upAxis, back);
+    D3_Vector v = point - eye;
+    const double c = D3_Dot(v, back);
+    if (c > -1e-7)
+        return false;
+    v = (1 / -c) * v;
+    const double pixel = GetPixelSize(1);
+    x = width / 2.0 + D3_Dot(v, right) / pixel;
+    y = height / 2.0 - D3_Dot(v, upAxis) / pixel;
+    return true;
+}
+
+void D3_EulerCamera::CopyFrom(const D3_EulerCamera& other)
+{
+    target = other.target;
+    radius = other.radius;
+    SetSize(other.width, other.height);
+    fieldOfView = other.fieldOfView;
+    pitch = other.pitch;
+    yaw = other.yaw;
+    up = other.up;
+    distance = other.distance;
 }
 
 D3_CropCamera::D3_CropCamera(D3_Camera* whole) : D3_Camera(10, 10, 45), camera(whole)

@@ -32,6 +32,9 @@ public:
         width = w;
         height = h;
     }
+    // The world size of one pixel on a plane at distance d in front of the
+    // eye: 2 d tan(fov / 2) / height.
+    double GetPixelSize(double d) const;
 };
 
 // The eye of the camera applied last ((0, 0, 0) before any): panel groups
@@ -62,6 +65,15 @@ public:
     // The ray through the centre of pixel (x, y), x to the right and y
     // downward from the top left corner; it starts at the eye.
     void GetPixelRay(double x, double y, D3_Vector& eye, D3_Vector& direction, bool normalise) const;
+    // Where a point falls in the picture, x to the right and y downward from
+    // the top left corner as for GetPixelRay (pixel i spans [i, i + 1), so
+    // GetPixelRay's ray through pixel (i, j) projects to (i + 0.5, j + 0.5)).
+    // False, with x and y unchanged, when the point is not in front of the
+    // eye (at most 1e-7 ahead of it).
+    bool ProjectToPixel(const D3_Vector& point, double& x, double& y) const;
+    // Target, radius, size, field of view, pitch, yaw, up vector and
+    // distance of the other camera.
+    void CopyFrom(const D3_EulerCamera& other);
 };
 
 class D3_CropCamera : public D3_Camera {

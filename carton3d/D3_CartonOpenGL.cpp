@@ -111,7 +111,8 @@ void D3_PanelGroup::Draw(const D3_RenderOptions& o) const
 
 void D3_Carton::Draw(const D3_RenderOptions& o)
 {
-    if (o.overlapMode == 2) {
+    // Without faces there is no painter's order to keep.
+    if (o.overlapMode == 2 || o.outlineOnly) {
         D3_Solid::Draw(o);
         return;
     }

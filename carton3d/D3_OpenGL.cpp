@@ -459,6 +459,16 @@ void D3_Solid::DrawBackground(const D3_RenderOptions& o)
 
 void D3_Solid::Draw(const D3_RenderOptions& o)
 {
+    if (o.outlineOnly) {
+        if (o.outlines) {
+            glDisable(GL_LINE_SMOOTH);
+            glColor3f(0, 0, 0);
+            glLineWidth(1);
+            for (D3_Surface* surface : surfaces)
+                surface->DrawBorderEdges();
+        }
+        return;
+    }
     glEnable(GL_CULL_FACE);
     const bool visibleOnly = o.overlapMode == 1;
     const bool hiddenLine = o.outlines && !o.ghost && o.overlapMode != 2;

@@ -24,6 +24,9 @@ public:
     bool useReflectionMap = false;
     // The panels' border lines.
     bool outlines = false;
+    // No faces at all: with outlines the model is drawn as its border lines
+    // only (nothing hides them), without outlines nothing is drawn.
+    bool outlineOnly = false;
     // Alpha 0 without a background texture: no background quad at all.
     float backgroundColour[4] = {1, 1, 1, 1};
     float backColour[4] = {1, 1, 1, 1};
