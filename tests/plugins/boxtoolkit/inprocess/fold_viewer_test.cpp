@@ -113,6 +113,18 @@ TEST_F(FoldViewerTest, ArcsAndBeziersBecomeChords)
             EXPECT_NEAR(std::fabs(c.sweep), covered, 1e-3) << "the chords span the arc";
         }
 
+        // An arc of no finite size (a design file may hold anything) is one
+        // chord, not an endless halving.
+        const std::pair<double, double> odd[] = {{NAN, 1.0}, {1.0, NAN}, {INFINITY, 1.0}};
+        for (const auto& angles : odd) {
+            page->view->ClearLists();
+            page->AddArc({0, 0}, 10, angles.first, angles.second, 0.1, 3, 0);
+            EXPECT_EQ(1u, page->view->List(3).size());
+        }
+        page->view->ClearLists();
+        page->AddArc({0, 0}, INFINITY, 0, 1, 0.1, 3, 0);
+        EXPECT_EQ(1u, page->view->List(3).size()) << "infinite radius";
+
         // A radius of 0 is a straight line from start to end.
         page->view->ClearLists();
         Segment line = {};
