@@ -29,6 +29,7 @@ const ListColour kListColours[QX_FoldViewer::kListCount] = {{0, 0, 0}, {1, 0, 1}
                                                             {1, 0, 0}, {1, 0, 0}, {1, 0, 1}};
 
 constexpr int kBasePanelList = 5;
+constexpr int kLinesPerFlush = 4096;
 
 }  // namespace
 
@@ -251,6 +252,20 @@ void QX_FoldViewer::DrawScene(int32_t width, int32_t height, int32_t margin)
     glLineWidth(1);
     // Line-type colours of list 0, asked once per type and drawing.
     std::map<int16_t, ListColour> typeColours;
+    // The lines are handed over in batches, each flushed: the software
+    // renderer collects a frame's primitives before it draws them, and its
+    // cost grows faster than their number once a frame holds many thousands
+    // (ten times the lines took thirty times as long).
+    int drawn = 0;
+    auto vertexPair = [&drawn](const Segment& s) {
+        if (++drawn % kLinesPerFlush == 0) {
+            glEnd();
+            glFlush();
+            glBegin(GL_LINES);
+        }
+        glVertex2f(s.x1, s.y1);
+        glVertex2f(s.x2, s.y2);
+    };
     glBegin(GL_LINES);
     for (const Segment& s : lists[0]) {
         auto found = typeColours.find(s.lineType);
@@ -265,15 +280,12 @@ void QX_FoldViewer::DrawScene(int32_t width, int32_t height, int32_t margin)
             found = typeColours.emplace(s.lineType, c).first;
         }
         glColor4f(found->second.red, found->second.green, found->second.blue, 1);
-        glVertex2f(s.x1, s.y1);
-        glVertex2f(s.x2, s.y2);
+        vertexPair(s);
     }
     for (int list = 1; list < kListCount; ++list) {
         glColor4f(kListColours[list].red, kListColours[list].green, kListColours[list].blue, 1);
-        for (const Segment& s : lists[list]) {
-            glVertex2f(s.x1, s.y1);
-            glVertex2f(s.x2, s.y2);
-        }
+        for (const Segment& s : lists[list])
+            vertexPair(s);
     }
     glEnd();
 

@@ -113,6 +113,18 @@ TEST_F(FoldViewerTest, ArcsAndBeziersBecomeChords)
             EXPECT_NEAR(std::fabs(c.sweep), covered, 1e-3) << "the chords span the arc";
         }
 
+        // An arc of no finite size (a design file may hold anything) is one
+        // chord, not an endless halving.
+        const std::pair<double, double> odd[] = {{NAN, 1.0}, {1.0, NAN}, {INFINITY, 1.0}};
+        for (const auto& angles : odd) {
+            page->view->ClearLists();
+            page->AddArc({0, 0}, 10, angles.first, angles.second, 0.1, 3, 0);
+            EXPECT_EQ(1u, page->view->List(3).size());
+        }
+        page->view->ClearLists();
+        page->AddArc({0, 0}, INFINITY, 0, 1, 0.1, 3, 0);
+        EXPECT_EQ(1u, page->view->List(3).size()) << "infinite radius";
+
         // A radius of 0 is a straight line from start to end.
         page->view->ClearLists();
         Segment line = {};
@@ -249,6 +261,49 @@ TEST_F(FoldViewerTest, NothingToFitShowsBackgroundAndFrame)
                 EXPECT_EQ(nullptr, view->Context()) << "nothing rendered";
             }
         }
+        dialog.EndModal(0, false);
+    });
+}
+
+// Thousands of lines are handed to the renderer in flushed batches; the
+// lines on both sides of a batch's end keep their colours.
+TEST_F(FoldViewerTest, ManyLinesAreAllDrawnInTheirColours)
+{
+    folddialog::FoldTestDialog dialog;
+    QX_FoldViewer* view = nullptr;
+    dialog.onCreate = [&](folddialog::FoldTestDialog& d) {
+        view = new QX_FoldViewer(&d, nullptr, nullptr);
+        view->SetBoundsRect({20, 20, 220, 320});
+    };
+    RunDialog(dialog, [&](standin::DialogDriver& driver) {
+        // A frame of 100 x 60 mm drawn as 6,000 cut pieces along its bottom
+        // edge, one crease across the middle among them (the 4,096th), then
+        // a marker line of list 2 at a quarter height.
+        const int pieces = 6000;
+        for (int i = 0; i < pieces; ++i) {
+            const float x = 100.0f * i / pieces;
+            if (i == 4095)
+                view->AddTypedLine(0, 30, 100, 30, 2);
+            else
+                view->AddTypedLine(x, 0, x + 100.0f / pieces, 0, 1);
+        }
+        view->AddTypedLine(0, 60, 0, 60, 1);
+        view->AddLine(2, 0, 15, 100, 15);
+        view->MarkDirty();
+        view->Invalidate();
+        driver.Settle();
+        standin::Raster picture;
+        driver.Update(&picture);
+        auto rowNear = [&](float y, int r, int g, int b) {
+            const ADMPoint p = FoldViewerPixel(view, 50, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                if (FoldViewerColourNear(picture.At(p.h, p.v + dy), r, g, b, 2))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(rowNear(30, 255, 0, 0)) << "the crease";
+        EXPECT_TRUE(rowNear(15, 0, 255, 0)) << "the marker";
+        EXPECT_TRUE(rowNear(0, 0, 0, 0)) << "the cut pieces";
         dialog.EndModal(0, false);
     });
 }
