@@ -100,6 +100,12 @@ struct AnnotatorInfo {
     bool active;
 };
 
+// What an annotator answered to "AI Draw".
+struct AnnotatorAnswer {
+    std::string plugin, name;
+    ASErr result;
+};
+
 // An armed failure: the error, how many more calls get it (-1: all), and
 // how many calls pass before the first one fails.
 struct Failure {
@@ -166,6 +172,11 @@ public:
     // rectangles invalidated since the last redraw (window.h); the first
     // non-zero answer.
     ASErr Redraw(int32_t drawingKind = kAIAnnotationDrawingKind);
+    // Each annotator's answer at the last redraw, in the order sent.
+    const std::vector<AnnotatorAnswer>& DrawAnswers() const { return drawAnswers_; }
+    // The last redraw's answer of the annotator of that name; -1 when it was
+    // not sent one.
+    ASErr DrawAnswerOf(const std::string& annotator) const;
     // The host quits: the shutdown notification (hosts from 15 on), then
     // "SP Interface"/"Shutdown" to every plug-in in load order, then unloading.
     // Returns the shutdown answers in load order.
@@ -263,6 +274,7 @@ private:
     std::map<std::string, std::map<std::pair<std::string, int32_t>, int>> held_;
     std::vector<SuiteEvent> suiteLog_;
     std::vector<MessageEvent> messageLog_;
+    std::vector<AnnotatorAnswer> drawAnswers_;
     std::map<int32_t, std::string> folders_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<Plugin*> calling_;  // plug-ins whose entry is running, innermost last
