@@ -55,9 +55,11 @@ inline standin::Art* SeededCubicPath(standin::DocumentBuilder& b, standin::Art* 
 }
 
 // `boxes` boxes; each kind of double line is drawn over a box with the
-// chance `doubleChance`. Every path is stroked grey and selected.
+// chance `doubleChance`. With `gap` above 0 every outline stops that far
+// (points) short of its bottom right corner. Every path is stroked grey
+// and selected.
 inline SeededDie BuildSeededDie(standin::Document& doc, standin::Art* layerGroup, uint32_t seed, int boxes,
-                                double doubleChance)
+                                double doubleChance, double gap = 0)
 {
     SeededDie die;
     standin::DocumentBuilder b(doc);
@@ -80,12 +82,16 @@ inline SeededDie BuildSeededDie(standin::Document& doc, standin::Art* layerGroup
         standin::Art* group = b.Group(layerGroup, "Box " + std::to_string(box), kAIArtSelected);
         die.groups.push_back(group);
         const AIRealPoint corner[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        const AIRealPoint short1 = {x + w - gap, y};
         if (unit(random) < 0.5) {
-            add(b.PathThrough(group, "Outline", {corner[0], corner[1], corner[2], corner[3]}, true), 4);
+            if (gap > 0)
+                add(b.PathThrough(group, "Outline", {corner[1], corner[2], corner[3], corner[0], short1}), 4);
+            else
+                add(b.PathThrough(group, "Outline", {corner[0], corner[1], corner[2], corner[3]}, true), 4);
         } else {
             for (int side = 0; side < 4; ++side)
                 add(b.PathThrough(group, "Side " + std::to_string(side),
-                                  {corner[side], corner[(side + 1) % 4]}),
+                                  {corner[side], side == 0 && gap > 0 ? short1 : corner[(side + 1) % 4]}),
                     1);
         }
         const AIRealPoint flap[4] = {

@@ -127,6 +127,22 @@ TEST_F(MarkerDrawing, DoubleLineIconsStandOverTheMiddleOfEachOverlapInView)
     const AIRect& whole = standin::Window(host).invalidations[0];
     EXPECT_EQ((std::vector<int32_t>{0, 0, 320, 240}),
               (std::vector<int32_t>{whole.left, whole.top, whole.right, whole.bottom}));
+
+    // A redraw of parts of the window paints only there: the drawer is
+    // clipped to the parts asked for.
+    standin::Window(host).invalidations = {AIRect{60, 100, 80, 130}, AIRect{170, 40, 200, 70}};
+    ASSERT_EQ(0, host.Redraw(kAIAnnotationDrawingKind));
+    icons = Icons(kDoubleLineIconID);
+    ASSERT_EQ(2u, icons.size());
+    for (const WindowDrawRecord& icon : icons) {
+        ASSERT_EQ(2u, icon.clipRects.size());
+        EXPECT_EQ((std::vector<int>{100, 60, 130, 80}),
+                  (std::vector<int>{icon.clipRects[0].top, icon.clipRects[0].left, icon.clipRects[0].bottom,
+                                    icon.clipRects[0].right}));
+        EXPECT_EQ((std::vector<int>{40, 170, 70, 200}),
+                  (std::vector<int>{icon.clipRects[1].top, icon.clipRects[1].left, icon.clipRects[1].bottom,
+                                    icon.clipRects[1].right}));
+    }
 }
 
 // Both mark annotators come with the application's start and go with its
