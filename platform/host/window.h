@@ -94,8 +94,9 @@ void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end);
 // The clip becomes the union of the rectangles, within the drawer.
 void WindowDrawerClipRects(WindowDrawer* drawer, const std::vector<ADMRect>& rects);
-// The icon resource's picture at the point, unblended over what is there
-// only where the picture is transparent.
+// The icon resource's picture with its top left corner at the point,
+// blended over the window by its alpha (transparent pixels leave it as it
+// was).
 void WindowDrawerIcon(Host& host, WindowDrawer* drawer, int32_t iconID, ADMPoint topLeft);
 void WindowDrawerOval(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 

@@ -57,7 +57,8 @@ struct ADMDrawerSuite {
     // drawer's bounds. A new drawer draws solid (all eight bytes FF).
     void (*SetLinePattern)(ADMDrawerRef drawer, const uint8_t* rows);
 
-    // Drawing outside the union of the rectangles (local coordinates) is
+    // For drawers on a document window (Create) only:
+    // drawing outside the union of the rectangles (local coordinates) is
     // left out.
     void (*SetClipRects)(ADMDrawerRef drawer, const ADMRect* rects, int32_t count);
     // The icon (icon suite) with its top left corner at the point, in its

@@ -78,6 +78,9 @@ DoubleLineList::Key DoubleLineList::KeyOf(const DoubleLineRecord& r)
 
 const DoubleLineRecord& DoubleLineList::operator[](int32_t index) const
 {
+    // The cleanup reads the first record after every change.
+    if (index == 0 && head_ >= 0)
+        return nodes_[head_].record;
     Order();
     return nodes_[order_[index]].record;
 }

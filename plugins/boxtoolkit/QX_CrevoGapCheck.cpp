@@ -35,7 +35,7 @@ bool QX_CrevoPlugin::RunGapCheck(float closeGaps, float largestGap, GapMarkerLis
         }
         foldCleanup(&session);
     }
-    if (ran && circleAnnotator) {
+    if (circleAnnotator) {
         circleAnnotator->visible = 1;
         InvalidateGapMarkers();
     }

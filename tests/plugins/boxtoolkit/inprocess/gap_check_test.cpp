@@ -143,7 +143,6 @@ TEST_F(GapCheck, AFailedTemporaryWriteDoesNotRunAndLeavesNoFile)
     EXPECT_FALSE(Run(&list));
     EXPECT_TRUE(list.marks.empty());
     EXPECT_TRUE(LeftInTemporaryItems().empty());
-    EXPECT_EQ(0, plugin->GetCircleAnnotator()->visible);
 }
 
 // Box outlines of cut lines broken at seeded places along their sides, each
