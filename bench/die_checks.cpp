@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,10 +75,11 @@ Die NewDie(standin::Host& host, int segments)
     swatch->name = "Cut";
     swatch->color = cut;
     doc.swatches.push_back(std::move(swatch));
-    // A box has five segments and the five kinds of double line; one in a
-    // hundred segments is doubled.
+    // A box has five segments; every kind of double line over every
+    // hundredth box doubles one segment in a hundred, in the same share at
+    // both sizes.
     testsupport::SeededDie die =
-        testsupport::BuildSeededDie(doc, layer->group, 2024, segments / 5, 0.01, kGapPoints);
+        testsupport::BuildSeededDie(doc, layer->group, 2024, segments / 5, 0, kGapPoints, 100);
     for (standin::Art* path : die.paths)
         path->stroke = cut;
     return Die{&doc, die};
@@ -177,11 +179,23 @@ int main()
         f.gapCheck = benchtime::BestOf(
             3, [&] { inMessage([&] { plugin->RunGapCheck(kThresholdMm, kThresholdMm, &gaps); }); });
         f.marks = int(gaps.marks.size());
+        // The cleanup changes the drawing: each run has a die of its own.
         ASErr cleaned = 0;
-        f.cleanup = benchtime::BestOf(1, [&] { inMessage([&] { cleaned = CleanUpDoubleLines(&list); }); });
-        if (cleaned != 0 || list.Count() != 0) {
-            fprintf(stderr, "die_checks: the cleanup answered %d with %d records left\n", int(cleaned),
-                    list.Count());
+        int left = 0;
+        f.cleanup = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            Die fresh = NewDie(host, sizes[k]);
+            DoubleLineList found;
+            inMessage([&] { DetectDoubleLines(&found); });
+            const double start = benchtime::ThreadSeconds();
+            inMessage([&] { cleaned = CleanUpDoubleLines(&found); });
+            f.cleanup = std::min(f.cleanup, benchtime::ThreadSeconds() - start);
+            left = found.Count();
+            if (cleaned != 0 || left != 0)
+                break;
+        }
+        if (cleaned != 0 || left != 0) {
+            fprintf(stderr, "die_checks: the cleanup answered %d with %d records left\n", int(cleaned), left);
             ok = false;
         }
         printf("%7d segments: %5d double lines, %5d gap marks; detection %.3f s, cleanup %.3f s, gap check "

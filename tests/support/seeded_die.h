@@ -55,11 +55,12 @@ inline standin::Art* SeededCubicPath(standin::DocumentBuilder& b, standin::Art* 
 }
 
 // `boxes` boxes; each kind of double line is drawn over a box with the
-// chance `doubleChance`. With `gap` above 0 every outline stops that far
+// chance `doubleChance`, and every kind over every `doubleEvery`-th box
+// when that is above 0. With `gap` above 0 every outline stops that far
 // (points) short of its bottom right corner. Every path is stroked grey
 // and selected.
 inline SeededDie BuildSeededDie(standin::Document& doc, standin::Art* layerGroup, uint32_t seed, int boxes,
-                                double doubleChance, double gap = 0)
+                                double doubleChance, double gap = 0, int doubleEvery = 0)
 {
     SeededDie die;
     standin::DocumentBuilder b(doc);
@@ -98,29 +99,30 @@ inline SeededDie BuildSeededDie(standin::Document& doc, standin::Art* layerGroup
             corner[3], {x + 0.2 * w, y + h + 40}, {x + 0.8 * w, y + h + 40}, corner[2]};
         add(SeededCubicPath(b, group, "Flap", flap), 1);
 
+        const bool everyKind = doubleEvery > 0 && box % doubleEvery == 0;
         const int side = static_cast<int>(unit(random) * 3);  // never the top side, which the flap meets
         const AIRealPoint from = corner[side], to = corner[(side + 1) % 4];
-        if (unit(random) < doubleChance) {
+        if (unit(random) < doubleChance || everyKind) {
             add(b.PathThrough(group, "Copy", {from, to}), 1);
             ++die.doubled;
         }
-        if (unit(random) < doubleChance) {
+        if (unit(random) < doubleChance || everyKind) {
             const double shift = 0.3 + 0.4 * unit(random);
             const AIRealPoint d = {(to.h - from.h) * shift, (to.v - from.v) * shift};
             add(b.PathThrough(group, "Shifted", {{from.h + d.h, from.v + d.v}, {to.h + d.h, to.v + d.v}}), 1);
             ++die.doubled;
         }
-        if (unit(random) < doubleChance) {
+        if (unit(random) < doubleChance || everyKind) {
             add(SeededCubicPath(b, group, "Flap copy", flap), 1);
             ++die.doubled;
         }
-        if (unit(random) < doubleChance) {
+        if (unit(random) < doubleChance || everyKind) {
             AIRealPoint part[4];
             SeededSubCubic(flap, 0.3, 0.8, part);
             add(SeededCubicPath(b, group, "Flap middle", part), 1);
             ++die.doubled;
         }
-        if (unit(random) < doubleChance) {
+        if (unit(random) < doubleChance || everyKind) {
             AIRealPoint part[4];
             SeededSubCubic(flap, 0.4, 1.0, part);
             add(SeededCubicPath(b, group, "Flap end", part), 1);
