@@ -25,7 +25,7 @@ struct AIColor {
     // For kAIFourColor: the amounts of the four process inks, 0 to 1.
     struct {
         float cyan, magenta, yellow, black;
-    } four;
+    } four = {0, 0, 0, 0};
 };
 
 // A dash pattern: `length` values of `array` (0: solid).
