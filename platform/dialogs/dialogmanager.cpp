@@ -109,6 +109,44 @@ std::string AlertRecord::TextUtf8() const
     return Utf16ToUtf8(text);
 }
 
+namespace {
+
+// The box toolkit's marker icons, 16 x 16: two parallel dark blue strokes
+// on white for a double line, an orange pin whose foot is the bottom left
+// pixel for a gap.
+std::vector<uint32_t> DoubleLineIconPixels()
+{
+    std::vector<uint32_t> pixels(16 * 16, 0xFFFFFFFF);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+            int d = x + y;
+            bool stroke = (d >= 11 && d <= 12) || (d >= 17 && d <= 18);
+            if (edge)
+                pixels[y * 16 + x] = 0xFF404040;
+            else if (stroke)
+                pixels[y * 16 + x] = 0xFF1030A0;
+        }
+    return pixels;
+}
+
+std::vector<uint32_t> GapIconPixels()
+{
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int dx = x - 10, dy = y - 5;
+            if (dx * dx + dy * dy <= 20)
+                pixels[y * 16 + x] = 0xFFE07010;
+        }
+    // The pin's needle from the head down to the bottom left corner.
+    for (int i = 0; i <= 7; ++i)
+        pixels[(15 - i) * 16 + i] = 0xFF000000;
+    return pixels;
+}
+
+}  // namespace
+
 DialogManager::DialogManager() : screen_(kMainScreen), paletteArea_(kPaletteArea)
 {
     RestoreResources();
@@ -119,17 +157,19 @@ void DialogManager::RestoreResources()
     resources_.clear();
     // Every modal dialog and palette is made from one empty dialog resource;
     // its size is what a dialog has before its own layout.
-    resources_[16100] = {AdmResource::kDialog, 206, 100, {}};
+    resources_[16100] = {AdmResource::kDialog, 206, 100, {}, {}};
     for (int32_t id = 16102; id <= 16105; ++id)
-        resources_[id] = {AdmResource::kPicture, 64, 64, {}};
+        resources_[id] = {AdmResource::kPicture, 64, 64, {}, {}};
     // The 3D view palette's orientation, refresh, toggle and zoom pictures.
     for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
-        resources_[id] = {AdmResource::kPicture, 16, 16, {}};
+        resources_[id] = {AdmResource::kPicture, 16, 16, {}, {}};
     // The box toolkit's warning picture (its fold wizard's problem row).
-    resources_[16015] = {AdmResource::kPicture, 32, 32, {}};
-    resources_[16110] = {AdmResource::kIcon, 20, 20, {}};
-    resources_[16111] = {AdmResource::kIcon, 20, 20, {}};
-    resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}};
+    resources_[16015] = {AdmResource::kPicture, 32, 32, {}, {}};
+    resources_[16110] = {AdmResource::kIcon, 20, 20, {}, {}};
+    resources_[16111] = {AdmResource::kIcon, 20, 20, {}, {}};
+    resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}, {}};
+    resources_[16022] = {AdmResource::kIcon, 16, 16, {}, DoubleLineIconPixels()};
+    resources_[16023] = {AdmResource::kIcon, 16, 16, {}, GapIconPixels()};
 }
 
 // Dialogs still open when the host goes are dropped without calling their

@@ -268,6 +268,9 @@ struct AdmResource {
     } kind;
     int width = 0, height = 0;
     std::vector<std::string> menuEntries;
+    // An icon's picture: width x height pixels, rows top first, each pixel
+    // 0xAARRGGBB (premultiplied); empty for icons without one.
+    std::vector<uint32_t> pixels;
 };
 
 using ModalScript = std::function<void(DialogDriver&)>;

@@ -10,6 +10,9 @@
 #include "platform/host/admhost.h"
 #include "platform/host/window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace standin {
 namespace {
 
@@ -176,10 +179,34 @@ void SetLinePattern(ADMDrawerRef ref, const uint8_t* rows)
         WindowDrawerPattern(window, rows);
 }
 
-const ADMDrawerSuite kSuite = {GetTextWidthInFont, GetBoundsRect, GetFontInfo,   GetTextWidth, ClearRect,
-                               FillRect,           SetRGBColor,   SetADMColor,   DrawText,     DrawTextInaBox,
-                               DrawLine,           FrameRect,     DrawADMImage,  Create,       Destroy,
-                               SetClipRect,        SetRGBAColor,  SetLinePattern};
+void SetClipRects(ADMDrawerRef ref, const ADMRect* rects, int32_t count)
+{
+    WindowDrawer* window = OnWindow(ref);
+    if (window && (rects || count == 0))
+        WindowDrawerClipRects(window, std::vector<ADMRect>(rects, rects + std::max(count, 0)));
+}
+
+// Icons and ovals are drawn over document windows only; the dialog
+// manager's drawers are never asked for them.
+void DrawIcon(ADMDrawerRef ref, ADMIconRef icon, const ADMPoint* topLeft)
+{
+    WindowDrawer* window = OnWindow(ref);
+    if (window && icon && topLeft)
+        WindowDrawerIcon(*Host::Current(), window, int32_t(reinterpret_cast<intptr_t>(icon)), *topLeft);
+}
+
+void FrameOval(ADMDrawerRef ref, const ADMRect* rect)
+{
+    WindowDrawer* window = OnWindow(ref);
+    if (window && rect)
+        WindowDrawerOval(*Host::Current(), window, *rect);
+}
+
+const ADMDrawerSuite kSuite = {
+    GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth,   ClearRect,    FillRect,
+    SetRGBColor,        SetADMColor,   DrawText,    DrawTextInaBox, DrawLine,     FrameRect,
+    DrawADMImage,       Create,        Destroy,     SetClipRect,    SetRGBAColor, SetLinePattern,
+    SetClipRects,       DrawIcon,      FrameOval};
 
 }  // namespace
 

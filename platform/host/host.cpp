@@ -423,6 +423,7 @@ ASErr Host::Redraw(int32_t drawingKind)
     DocumentWindow& window = Window(*this);
     std::vector<AIRect> updates = window.invalidations;
     void* port = PaintWindow(*this);
+    drawAnswers_.clear();
     ASErr first = 0;
     size_t count = annotators_.size();
     for (size_t i = 0; i < count && i < annotators_.size(); ++i) {
@@ -439,11 +440,22 @@ ASErr Host::Redraw(int32_t drawingKind)
         if (Document* document = CurrentDocument(*this))
             if (!document->Views().empty())
                 message.view = HandleOf(document->Views()[0].get());
+        std::string plugin = annotator->plugin ? annotator->plugin->name : std::string();
+        std::string name = annotator->name;
         ASErr result = SendTo(annotator->plugin, kAIAnnotationCaller, kAIDrawSelector, &message.d);
+        drawAnswers_.push_back(AnnotatorAnswer{plugin, name, result});
         if (!first)
             first = result;
     }
     return first;
+}
+
+ASErr Host::DrawAnswerOf(const std::string& annotator) const
+{
+    for (const AnnotatorAnswer& answer : drawAnswers_)
+        if (answer.name == annotator)
+            return answer.result;
+    return -1;
 }
 
 std::vector<ASErr> Host::Quit()

@@ -106,6 +106,12 @@ struct AnnotatorInfo {
     bool active;
 };
 
+// What an annotator answered to "AI Draw".
+struct AnnotatorAnswer {
+    std::string plugin, name;
+    ASErr result;
+};
+
 // An armed failure: the error, how many more calls get it (-1: all), and
 // how many calls pass before the first one fails.
 struct Failure {
@@ -176,6 +182,11 @@ public:
     // rectangles invalidated since the last redraw (window.h); the first
     // non-zero answer.
     ASErr Redraw(int32_t drawingKind = kAIAnnotationDrawingKind);
+    // Each annotator's answer at the last redraw, in the order sent.
+    const std::vector<AnnotatorAnswer>& DrawAnswers() const { return drawAnswers_; }
+    // The last redraw's answer of the annotator of that name; -1 when it was
+    // not sent one.
+    ASErr DrawAnswerOf(const std::string& annotator) const;
     // The host quits: the shutdown notification (hosts from 15 on), then
     // every palette destroyed (their destroy procedures run), then
     // "SP Interface"/"Shutdown" to every plug-in in load order, then unloading.
@@ -275,6 +286,7 @@ private:
     std::vector<SuiteEvent> suiteLog_;
     std::vector<MessageEvent> messageLog_;
     std::vector<BroadcastEvent> broadcastLog_;
+    std::vector<AnnotatorAnswer> drawAnswers_;
     std::map<int32_t, std::string> folders_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<Plugin*> calling_;  // plug-ins whose entry is running, innermost last

@@ -4,9 +4,12 @@
 
 #include <cairo.h>
 
+#include <math.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/admhost.h"
 #include "platform/host/document.h"
 
 namespace standin {
@@ -20,6 +23,7 @@ struct WindowDrawer {
     uint8_t alpha = 255;
     uint8_t pattern[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     int32_t font = 0;
+    std::vector<ADMRect> clipRects;  // empty: the clip rectangle alone
 };
 
 namespace {
@@ -144,8 +148,14 @@ cairo_t* Context(DocumentWindow& window, const WindowDrawer* drawer)
         return nullptr;
     cairo_t* cr = cairo_create(window.picture);
     cairo_translate(cr, drawer->bounds.left, drawer->bounds.top);
-    cairo_rectangle(cr, drawer->clip.left, drawer->clip.top, drawer->clip.right - drawer->clip.left,
-                    drawer->clip.bottom - drawer->clip.top);
+    if (drawer->clipRects.empty()) {
+        cairo_rectangle(cr, drawer->clip.left, drawer->clip.top, drawer->clip.right - drawer->clip.left,
+                        drawer->clip.bottom - drawer->clip.top);
+    } else {
+        // Rectangles of one orientation: the winding rule fills their union.
+        for (const ADMRect& r : drawer->clipRects)
+            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     cairo_clip(cr);
     SetColour(cr, drawer->colour, drawer->alpha);
     return cr;
@@ -172,6 +182,8 @@ WindowDrawRecord RecordOf(const WindowDrawer* drawer, WindowDrawRecord::Kind kin
     std::copy(drawer->pattern, drawer->pattern + kADMLinePatternRows, record.pattern);
     record.font = drawer->font;
     record.clip = ToWindowRect(drawer, drawer->clip);
+    for (const ADMRect& r : drawer->clipRects)
+        record.clipRects.push_back(ToWindowRect(drawer, r));
     return record;
 }
 
@@ -244,8 +256,31 @@ ADMRect WindowDrawerBounds(const WindowDrawer* drawer)
             int16_t(drawer->bounds.right - drawer->bounds.left)};
 }
 
+void WindowDrawerClipRects(WindowDrawer* drawer, const std::vector<ADMRect>& rects)
+{
+    ADMRect all = WindowDrawerBounds(drawer);
+    drawer->clipRects.clear();
+    ADMRect hull = {0, 0, 0, 0};
+    for (const ADMRect& r : rects) {
+        ADMRect in = {std::max(all.top, r.top), std::max(all.left, r.left), std::min(all.bottom, r.bottom),
+                      std::min(all.right, r.right)};
+        if (in.bottom <= in.top || in.right <= in.left)
+            continue;
+        hull = drawer->clipRects.empty()
+                   ? in
+                   : ADMRect{std::min(hull.top, in.top), std::min(hull.left, in.left),
+                             std::max(hull.bottom, in.bottom), std::max(hull.right, in.right)};
+        drawer->clipRects.push_back(in);
+    }
+    // Nothing left to paint: an empty rectangle keeps the clip empty.
+    if (drawer->clipRects.empty())
+        drawer->clipRects.push_back(ADMRect{0, 0, 0, 0});
+    drawer->clip = hull;
+}
+
 void WindowDrawerClip(WindowDrawer* drawer, const ADMRect& rect)
 {
+    drawer->clipRects.clear();
     ADMRect all = WindowDrawerBounds(drawer);
     drawer->clip = {std::max(all.top, rect.top), std::max(all.left, rect.left),
                     std::min(all.bottom, rect.bottom), std::min(all.right, rect.right)};
@@ -342,6 +377,57 @@ void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint
         cairo_pattern_destroy(mask);
     }
     cairo_destroy(cr);
+}
+
+void WindowDrawerIcon(Host& host, WindowDrawer* drawer, int32_t iconID, ADMPoint topLeft)
+{
+    DocumentWindow& window = Window(host);
+    const AdmResource* icon = Dialogs(host).Resource(iconID);
+    if (!icon || icon->kind != AdmResource::kIcon)
+        return;
+    WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kIcon);
+    record.icon = iconID;
+    record.rect = ToWindowRect(drawer, ADMRect{topLeft.v, topLeft.h, int16_t(topLeft.v + icon->height),
+                                               int16_t(topLeft.h + icon->width)});
+    window.records.push_back(record);
+    if (icon->pixels.size() != size_t(icon->width) * size_t(icon->height) || icon->pixels.empty())
+        return;
+    cairo_t* cr = Context(window, drawer);
+    if (!cr)
+        return;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->width, icon->height);
+    cairo_surface_flush(picture);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    int stride = cairo_image_surface_get_stride(picture);
+    for (int y = 0; y < icon->height; ++y)
+        std::memcpy(data + y * stride, &icon->pixels[size_t(y) * icon->width], size_t(icon->width) * 4);
+    cairo_surface_mark_dirty(picture);
+    cairo_set_source_surface(cr, picture, topLeft.h, topLeft.v);
+    cairo_paint(cr);
+    cairo_surface_destroy(picture);
+    cairo_destroy(cr);
+}
+
+void WindowDrawerOval(Host& host, WindowDrawer* drawer, const ADMRect& rect)
+{
+    DocumentWindow& window = Window(host);
+    WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kOval);
+    record.rect = ToWindowRect(drawer, rect);
+    window.records.push_back(record);
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    if (cairo_t* cr = Context(window, drawer)) {
+        // The pen runs half a pixel inside the rectangle.
+        cairo_save(cr);
+        cairo_translate(cr, rect.left + w / 2.0, rect.top + h / 2.0);
+        cairo_scale(cr, std::max(w - 1, 1) / 2.0, std::max(h - 1, 1) / 2.0);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+    }
 }
 
 }  // namespace standin

@@ -29,15 +29,19 @@ struct WindowDrawRecord {
     enum Kind {
         kFill,
         kFrame,
-        kLine
+        kLine,
+        kIcon,
+        kOval
     } kind = kFill;
-    ADMRect rect = {0, 0, 0, 0};          // fill, frame
+    ADMRect rect = {0, 0, 0, 0};          // fill, frame, oval; an icon's place
+    int32_t icon = 0;                     // the icon's resource id
     ADMPoint from = {0, 0}, to = {0, 0};  // line ends, both drawn
     ADMRGBColor colour = {0, 0, 0};
     uint8_t alpha = 255;
     uint8_t pattern[kADMLinePatternRows] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    int32_t font = 0;             // the value the drawer was made with
-    ADMRect clip = {0, 0, 0, 0};  // what the drawer may paint
+    int32_t font = 0;                // the value the drawer was made with
+    ADMRect clip = {0, 0, 0, 0};     // what the drawer may paint (the bounds of its clip rectangles)
+    std::vector<ADMRect> clipRects;  // the clip as rectangles whose union it is
 };
 
 struct WindowDrawer;
@@ -88,5 +92,12 @@ void WindowDrawerPattern(WindowDrawer* drawer, const uint8_t* rows);
 void WindowDrawerFill(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 void WindowDrawerFrame(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint end);
+// The clip becomes the union of the rectangles, within the drawer.
+void WindowDrawerClipRects(WindowDrawer* drawer, const std::vector<ADMRect>& rects);
+// The icon resource's picture with its top left corner at the point,
+// blended over the window by its alpha (transparent pixels leave it as it
+// was).
+void WindowDrawerIcon(Host& host, WindowDrawer* drawer, int32_t iconID, ADMPoint topLeft);
+void WindowDrawerOval(Host& host, WindowDrawer* drawer, const ADMRect& rect);
 
 }  // namespace standin

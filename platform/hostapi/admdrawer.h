@@ -56,6 +56,17 @@ struct ADMDrawerSuite {
     // pixel drawn), repeated from the window's top left corner whatever the
     // drawer's bounds. A new drawer draws solid (all eight bytes FF).
     void (*SetLinePattern)(ADMDrawerRef drawer, const uint8_t* rows);
+
+    // For drawers on a document window (Create) only:
+    // drawing outside the union of the rectangles (local coordinates) is
+    // left out.
+    void (*SetClipRects)(ADMDrawerRef drawer, const ADMRect* rects, int32_t count);
+    // The icon (icon suite) with its top left corner at the point, in its
+    // own colours.
+    void (*DrawIcon)(ADMDrawerRef drawer, ADMIconRef icon, const ADMPoint* topLeft);
+    // A one-pixel outline in the current colour of the oval inscribed in the
+    // rectangle.
+    void (*FrameOval)(ADMDrawerRef drawer, const ADMRect* rect);
 };
 
 constexpr int kADMLinePatternRows = 8;

@@ -22,6 +22,10 @@ struct AIColor {
     AIPatternHandle pattern;     // for kAIPatternColor
     AICustomColorHandle custom;  // for kAICustomColor
     float tint;                  // custom colour: 0 full colour, 1 none; grey: the amount of black
+    // For kAIFourColor: the amounts of the four process inks, 0 to 1.
+    struct {
+        float cyan, magenta, yellow, black;
+    } four = {0, 0, 0, 0};
 };
 
 // A dash pattern: `length` values of `array` (0: solid).

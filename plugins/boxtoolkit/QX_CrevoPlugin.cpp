@@ -12,7 +12,9 @@
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/boxtoolkit/CrevoNotifiers.h"
+#include "plugins/boxtoolkit/CircleAnnotator.h"
 #include "plugins/boxtoolkit/CrevoSuiteImp.h"
+#include "plugins/boxtoolkit/DoubleLinesAnnotator.h"
 #include "plugins/boxtoolkit/Extend_Tool.h"
 #include "plugins/boxtoolkit/QX_ToolkitMenus.h"
 #include "plugins/boxtoolkit/SegmentHiglighter.h"
@@ -185,6 +187,10 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     AddAnnotation(segmentHighlighter);
     if (extendTool)
         extendTool->SetHighlighter(segmentHighlighter);
+    circleAnnotator = new CircleAnnotator(this, kCrevoCircleAnnotatorName);
+    AddAnnotation(circleAnnotator);
+    doubleLinesAnnotator = new DoubleLinesAnnotator(this, kCrevoDoubleLinesAnnotatorName);
+    AddAnnotation(doubleLinesAnnotator);
     return 0;
 }
 
@@ -192,6 +198,7 @@ ASErr QX_CrevoPlugin::OnApplicationShutdown()
 {
     DeleteAndClear(createBoxMenu);
     DeleteAndClear(foldMenu);
+    DeleteAndClear(circleAnnotator);
     // The highlighter before the tool, which holds it but never touches it
     // on the way out.
     DeleteAndClear(segmentHighlighter);
@@ -206,6 +213,7 @@ ASErr QX_CrevoPlugin::OnApplicationShutdown()
     }
     DeleteAndClear(handleLists);
     DeleteAndClear(cadDocument);
+    DeleteAndClear(doubleLinesAnnotator);
     // The help item the framework added for the toolkit is the toolkit's to
     // delete; it is the only menu object left in the container.
     if (QXW_AIMenuHandler* menus = GetMenuHandler())

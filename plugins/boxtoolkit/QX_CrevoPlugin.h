@@ -24,6 +24,7 @@ class HandleListPair;
 class QX_CadDocument;
 struct BoxWriter;
 struct FoldSession;
+struct GapMarkerList;
 
 namespace Crevo {
 class DocumentChangedNotifier;
@@ -48,6 +49,9 @@ class SelectionChangedNotifier;
 #define kCrevoToolTitle "Trim and Extend"
 constexpr int32_t kCrevoToolIconID = 16026;
 #define kCrevoHighlighterName "Crevo SegmentHiglighter"
+// The gap and double-line marks.
+#define kCrevoCircleAnnotatorName "Crevo CircleAnnotator"
+#define kCrevoDoubleLinesAnnotatorName "Crevo DoubleLinesAnnotator"
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;
@@ -72,6 +76,8 @@ public:
     QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }
     QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const { return checkAndFoldPalette; }
     HandleListPair* GetHandleLists() const { return handleLists; }
+    CircleAnnotator* GetCircleAnnotator() const { return circleAnnotator; }
+    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const { return doubleLinesAnnotator; }
     QX_CadDocument* GetCadDocument() const { return cadDocument; }
     char* GetLastSavePath() { return lastSavePath; }
 
@@ -92,6 +98,14 @@ public:
     // could be made, or after the failure message when it could not be
     // written (the file is then removed).
     ASErr WriteSelectionToTempBoxFile(char* path, size_t size);
+
+    // --- Gap check --------------------------------------------------------------
+    // Replaces the list's marks by the gaps the fold engine finds in the
+    // selection (distances in millimetres: gaps closed, largest reported),
+    // shows the gap marks and has them drawn. False when the check could not
+    // run (no temporary file written or opened): the list is then empty and
+    // says nothing about the design. The temporary file is always removed.
+    bool RunGapCheck(float closeGaps, float largestGap, GapMarkerList* list);
 
     // --- Document art into a box design --------------------------------------
     // Writes the art when its line type is one of `types` (any art when

@@ -128,6 +128,13 @@ public:
         return ADMPoint{int16_t(lround((p.h + 20) * 1.5)), int16_t(lround((110 - p.v) * 1.5))};
     }
     standin::DocumentWindow& Window() { return standin::Window(t.host); }
+    // Paints the window; the highlight's own answer (the toolkit's other
+    // annotators answer for themselves).
+    ASErr RedrawHighlight(int32_t kind = kAIAnnotationDrawingKind)
+    {
+        t.host.Redraw(kind);
+        return t.host.DrawAnswerOf("Crevo SegmentHiglighter");
+    }
 
     tktest::ToolkitHost t;
     bool loaded = false;
@@ -415,35 +422,35 @@ TEST(TrimExtendTool, TrackCursorMovesTheHoverSquare)
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(101, 99)));
     EXPECT_GT(h.Window().invalidationCount, invalidated);
     EXPECT_EQ(16036, standin::Cursor(h.t.host).cursorID);
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     ADMPoint end = h.WindowPoint(Pt(100, 100));
     ASSERT_EQ(1u, HoverSquares(h).size());
     EXPECT_EQ(end.h - 3, HoverSquares(h)[0].left);
     EXPECT_EQ(end.v - 3, HoverSquares(h)[0].top);
 
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(-3, 2)));
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     ADMPoint start = h.WindowPoint(Pt(0, 0));
     ASSERT_EQ(1u, HoverSquares(h).size());
     EXPECT_EQ(start.h - 3, HoverSquares(h)[0].left);
 
     // A locked path's end keeps the mark where it was; empty space clears it.
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(40, 50)));
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     ASSERT_EQ(1u, HoverSquares(h).size());
     EXPECT_EQ(start.h - 3, HoverSquares(h)[0].left);
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(50, 50)));
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     EXPECT_TRUE(HoverSquares(h).empty());
 
     // Switching to another tool takes the mark and the highlight away.
     EXPECT_EQ(0, h.Send(kAITrackCursorSelector, Pt(101, 99)));
     EXPECT_EQ(0, h.Send(kAIMouseDownSelector, Pt(0, 0)));
     EXPECT_EQ(0, h.Send(kAIMouseDragSelector, Pt(50, 5)));
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     EXPECT_FALSE(h.Window().records.empty());
     EXPECT_EQ(0, h.Send(kAIDeselectSelector, Pt(0, 0)));
-    ASSERT_EQ(0, h.t.host.Redraw());
+    ASSERT_EQ(0, h.RedrawHighlight());
     EXPECT_TRUE(h.Window().records.empty());
 }
 
@@ -503,9 +510,9 @@ TEST(TrimExtendTool, WindowPicturesAfterADrag)
         EXPECT_EQ(0, h.Send(kAIMouseDownSelector, c.targetEnd));
         EXPECT_EQ(0, h.Send(kAIMouseDragSelector, c.drag));
         // Another drawing kind draws nothing.
-        EXPECT_EQ(0, h.t.host.Redraw(4));
+        EXPECT_EQ(0, h.RedrawHighlight(4));
         EXPECT_TRUE(h.Window().records.empty());
-        ASSERT_EQ(0, h.t.host.Redraw());
+        ASSERT_EQ(0, h.RedrawHighlight());
         EXPECT_FALSE(h.Window().records.empty());
         ExpectWindowLike(h, c.picture);
         // The dashes of the prolongation start at the boundary's near end.
