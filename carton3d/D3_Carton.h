@@ -62,7 +62,7 @@ public:
     bool LevelUpVector(double& degrees);
 
     // One entry per panel (panel k at k - 1), from the current draw order;
-    // release with delete[]. Builds nothing: call after the groups exist.
+    // release with free(). Builds nothing: call after the groups exist.
     int32_t* GetPanelPriorities();
     // values[k - 1] for panel k, -1 keeping the panel's own; then every draw
     // group is re-sorted. Always true.
