@@ -8,6 +8,7 @@
 #include "designlib/runtime/sys.h"
 #include "designlib/toolkit/boxwrite.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_TextEngineRefs.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_LayerIterator.h"
 #include "framework/plugin/QX_CadDocument.h"
@@ -46,22 +47,6 @@ void BeginLayerFor(BoxWriter* writer, int32_t lineType)
     }
 }
 
-// Engine objects released at the end of the scope.
-struct TextRefs {
-    TextRangeRef range = nullptr;
-    CharFeaturesRef features = nullptr;
-    ApplicationPaintRef paint = nullptr;
-    ~TextRefs()
-    {
-        if (range && sATETextRange)
-            sATETextRange->Release(range);
-        if (features && sATECharFeatures)
-            sATECharFeatures->Release(features);
-        if (paint && sATEApplicationPaint)
-            sATEApplicationPaint->Release(paint);
-    }
-};
-
 // Size and design-text colour on the whole text.
 ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<SysU16>& characters, int length,
                 double size)
@@ -79,7 +64,7 @@ ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<Sy
     if (ASErr error = document->GetOrCreateCustomColor(red, green, blue, name, &custom))
         return error;
 
-    TextRefs refs;
+    QXW_TextEngineRefs refs;
     AIColor fill{};
     fill.kind = kAICustomColor;
     fill.custom = custom;

@@ -17,6 +17,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AILayer.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_TextEngineRefs.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
 #include "framework/plugin/QX_CadDocument.h"
@@ -317,29 +318,10 @@ ASErr QX_DurUvivozer::WritePending()
     return sAIPath->InsertPathSegments(path, static_cast<int16_t>(segmentCount - 1), 1, &pending);
 }
 
+// A line is the curve whose handles lie on its ends.
 int QX_DurUvivozer::StartLinePath(Point2 start, Point2 end, int16_t type)
 {
-    if (!target)
-        return 0;
-    AIArtHandle group = nullptr;
-    AIArtHandle made = nullptr;
-    if (LayerArt(target, &group) != 0 || !group ||
-        sAIArt->NewArt(kAIPathArt, kPlaceInsideOnBottom, group, &made) != 0)
-        return 0;
-    path = made;
-    AIPathSegment first{};
-    Scaled(start, pointsPerMm, &first.p);
-    first.in = first.out = first.p;
-    first.corner = true;
-    if (sAIPath->InsertPathSegments(path, -1, 1, &first) != 0)
-        return 0;
-    pathOpen = true;
-    segmentCount = 1;
-    pending = AIPathSegment{};
-    Scaled(end, pointsPerMm, &pending.p);
-    pending.in = pending.p;
-    lineType = type;
-    return 1;
+    return StartBezierPath(start, start, end, end, type);
 }
 
 int QX_DurUvivozer::AddLine(Point2 start, Point2 end, int16_t type)
@@ -452,26 +434,6 @@ int QX_DurUvivozer::ClosePath()
 
 // ---- Texts -------------------------------------------------------------------------
 
-namespace {
-
-// Text engine objects released at the end of the scope.
-struct ImportTextRefs {
-    TextRangeRef range = nullptr;
-    CharFeaturesRef features = nullptr;
-    ApplicationPaintRef paint = nullptr;
-    ~ImportTextRefs()
-    {
-        if (range && sATETextRange)
-            sATETextRange->Release(range);
-        if (features && sATECharFeatures)
-            sATECharFeatures->Release(features);
-        if (paint && sATEApplicationPaint)
-            sATEApplicationPaint->Release(paint);
-    }
-};
-
-}  // namespace
-
 int QX_DurUvivozer::AddText(const char* text, float x, float y, float size, float angle)
 {
     if (!target && !UseLayer(currentFileName.c_str(), "", "Main"))
@@ -489,7 +451,7 @@ int QX_DurUvivozer::AddText(const char* text, float x, float y, float size, floa
             0 ||
         !made)
         return 0;
-    ImportTextRefs refs;
+    QXW_TextEngineRefs refs;
     if (sAITextFrame->GetATETextRange(made, &refs.range) != 0)
         return 0;
 
