@@ -149,7 +149,10 @@ struct DrawRecord {
         kTextInBox,
         kLine,
         kFrame,
-        kImage
+        kImage,
+        kTextLeft,   // text left-aligned in `rect`
+        kTextRight,  // text right-aligned in `rect`
+        kIcon        // `icon` with its top left corner at `rect`'s
     } kind = kDefault;
     int32_t itemID = 0;
     int32_t entryIndex = -1;              // the row drawn, -1 for the item itself
@@ -158,6 +161,7 @@ struct DrawRecord {
     ADMRGBColor colour = {0, 0, 0};
     std::string text;   // UTF-8
     int32_t width = 0;  // of the text, as measured
+    int32_t icon = 0;   // the icon's resource id
 };
 
 // A picture: 0xRRGGBB per pixel, rows top to bottom.
@@ -412,6 +416,9 @@ public:
     void DestroyImage(AdmImage* image);
     AdmImage* ImageOf(ADMImageRef ref) const;
     size_t ImageCount() const { return images_.size(); }
+    // Icons given by the icon suite and not released.
+    void CountIcon(int delta) { liveIcons_ += delta; }
+    int LiveIcons() const { return liveIcons_; }
 
     // --- Timers -------------------------------------------------------------------
     ADMTimerRef CreateTimer(AdmDialog* dialog, uint32_t milliseconds, uint32_t abortMask,
@@ -474,6 +481,18 @@ public:
     static ADMRGBColor StandardColour(int32_t colour);
     void DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint point);
     void DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const char* hostText);
+    // Host-encoded text against the box's left or right edge, centred
+    // vertically on it, clipped to the box.
+    void DrawerTextAligned(AdmDrawer* drawer, const ADMRect& box, const char* hostText, bool right);
+    // Drawing is further limited to the rectangle until the drawing ends: an
+    // item never draws outside itself, whatever rectangle it asks for.
+    void DrawerClip(AdmDrawer* drawer, const ADMRect& rect);
+    // The icon resource in its own colours, its top left corner at the point.
+    void DrawerIcon(AdmDrawer* drawer, int32_t iconID, ADMPoint topLeft);
+    // An icon's picture as a new cairo surface the caller destroys; null for
+    // an icon without pixels (dialog items and document windows draw icons
+    // alike).
+    static ::_cairo_surface* IconSurface(const AdmResource& icon);
     void DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end);
     // A one-pixel frame just inside the rectangle, in the current colour.
     void DrawerFrame(AdmDrawer* drawer, const ADMRect& rect);
@@ -502,6 +521,7 @@ private:
     std::vector<AdmDrawer*> drawers_;
     std::vector<AdmTracker*> trackers_;
     std::map<const void*, std::unique_ptr<AdmImage>> images_;
+    int liveIcons_ = 0;
     std::vector<DrawRecord> drawRecords_;
     std::vector<std::unique_ptr<AdmTimer>> timers_;
     ADMTimerRef nextTimerID_ = 1;

@@ -804,6 +804,70 @@ void DialogManager::DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const
     cairo_restore(cr);
 }
 
+void DialogManager::DrawerTextAligned(AdmDrawer* drawer, const ADMRect& box, const char* hostText, bool right)
+{
+    DrawRecord record = RecordFor(drawer, right ? DrawRecord::kTextRight : DrawRecord::kTextLeft);
+    record.rect = box;
+    record.text = FromHost(hostText);
+    record.width = TextWidth(drawer->font, record.text);
+    drawRecords_.push_back(record);
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+    const FontLook look = LookOf(drawer->font);
+    const int x = right ? box.right - record.width : box.left;
+    const int baseline = box.top + (box.bottom - box.top - look.lineHeight) / 2 + look.baseline;
+    cairo_t* cr = drawer->cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_clip(cr);
+    SetColour(cr, drawer->colour);
+    ShowText(cr, drawer->font, record.text, x, baseline);
+    cairo_restore(cr);
+}
+
+void DialogManager::DrawerClip(AdmDrawer* drawer, const ADMRect& rect)
+{
+    cairo_rectangle(drawer->cr, rect.left, rect.top, std::max(0, rect.right - rect.left),
+                    std::max(0, rect.bottom - rect.top));
+    cairo_clip(drawer->cr);
+}
+
+cairo_surface_t* DialogManager::IconSurface(const AdmResource& icon)
+{
+    if (icon.pixels.empty() || icon.pixels.size() != size_t(icon.width) * size_t(icon.height))
+        return nullptr;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon.width, icon.height);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return nullptr;
+    }
+    cairo_surface_flush(picture);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int y = 0; y < icon.height; ++y)
+        memcpy(data + size_t(y) * stride, &icon.pixels[size_t(y) * icon.width], size_t(icon.width) * 4);
+    cairo_surface_mark_dirty(picture);
+    return picture;
+}
+
+void DialogManager::DrawerIcon(AdmDrawer* drawer, int32_t iconID, ADMPoint topLeft)
+{
+    const AdmResource* icon = Resource(iconID);
+    if (!icon || icon->kind != AdmResource::kIcon)
+        return;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kIcon);
+    record.icon = iconID;
+    record.rect = {topLeft.v, topLeft.h, Edge(long(topLeft.v) + icon->height),
+                   Edge(long(topLeft.h) + icon->width)};
+    drawRecords_.push_back(record);
+    cairo_surface_t* picture = IconSurface(*icon);
+    if (!picture)
+        return;
+    cairo_set_source_surface(drawer->cr, picture, topLeft.h, topLeft.v);
+    cairo_paint(drawer->cr);
+    cairo_surface_destroy(picture);
+}
+
 void DialogManager::DrawerLine(AdmDrawer* drawer, ADMPoint start, ADMPoint end)
 {
     DrawRecord record = RecordFor(drawer, DrawRecord::kLine);

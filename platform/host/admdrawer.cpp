@@ -113,6 +113,20 @@ void DrawTextInaBox(ADMDrawerRef ref, const ADMRect* box, const char* text)
         CurrentDialogs()->DrawerTextInBox(drawer, *box, text);
 }
 
+void DrawTextLeft(ADMDrawerRef ref, const char* text, const ADMRect* rect)
+{
+    AdmDrawer* drawer = DrawerFor(ref);
+    if (drawer && text && rect)
+        CurrentDialogs()->DrawerTextAligned(drawer, *rect, text, false);
+}
+
+void DrawTextRight(ADMDrawerRef ref, const char* text, const ADMRect* rect)
+{
+    AdmDrawer* drawer = DrawerFor(ref);
+    if (drawer && text && rect)
+        CurrentDialogs()->DrawerTextAligned(drawer, *rect, text, true);
+}
+
 void DrawLine(ADMDrawerRef ref, const ADMPoint* start, const ADMPoint* end)
 {
     if (WindowDrawer* window = OnWindow(ref)) {
@@ -159,9 +173,14 @@ void Destroy(ADMDrawerRef ref)
 
 void SetClipRect(ADMDrawerRef ref, const ADMRect* rect)
 {
-    WindowDrawer* window = OnWindow(ref);
-    if (window && rect)
-        WindowDrawerClip(window, *rect);
+    if (WindowDrawer* window = OnWindow(ref)) {
+        if (rect)
+            WindowDrawerClip(window, *rect);
+        return;
+    }
+    AdmDrawer* drawer = DrawerFor(ref);
+    if (drawer && rect)
+        CurrentDialogs()->DrawerClip(drawer, *rect);
 }
 
 // Only window drawers take an alpha and a pen pattern; the dialog manager's
@@ -186,15 +205,21 @@ void SetClipRects(ADMDrawerRef ref, const ADMRect* rects, int32_t count)
         WindowDrawerClipRects(window, std::vector<ADMRect>(rects, rects + std::max(count, 0)));
 }
 
-// Icons and ovals are drawn over document windows only; the dialog
-// manager's drawers are never asked for them.
 void DrawIcon(ADMDrawerRef ref, ADMIconRef icon, const ADMPoint* topLeft)
 {
-    WindowDrawer* window = OnWindow(ref);
-    if (window && icon && topLeft)
-        WindowDrawerIcon(*Host::Current(), window, int32_t(reinterpret_cast<intptr_t>(icon)), *topLeft);
+    if (!icon || !topLeft)
+        return;
+    const int32_t iconID = int32_t(reinterpret_cast<intptr_t>(icon));
+    if (WindowDrawer* window = OnWindow(ref)) {
+        WindowDrawerIcon(*Host::Current(), window, iconID, *topLeft);
+        return;
+    }
+    if (AdmDrawer* drawer = DrawerFor(ref))
+        CurrentDialogs()->DrawerIcon(drawer, iconID, *topLeft);
 }
 
+// Ovals are drawn over document windows only; the dialog manager's drawers
+// are never asked for them.
 void FrameOval(ADMDrawerRef ref, const ADMRect* rect)
 {
     WindowDrawer* window = OnWindow(ref);
@@ -206,7 +231,7 @@ const ADMDrawerSuite kSuite = {
     GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth,   ClearRect,    FillRect,
     SetRGBColor,        SetADMColor,   DrawText,    DrawTextInaBox, DrawLine,     FrameRect,
     DrawADMImage,       Create,        Destroy,     SetClipRect,    SetRGBAColor, SetLinePattern,
-    SetClipRects,       DrawIcon,      FrameOval};
+    SetClipRects,       DrawIcon,      FrameOval,   DrawTextLeft,   DrawTextRight};
 
 }  // namespace
 

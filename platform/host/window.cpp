@@ -390,18 +390,14 @@ void WindowDrawerIcon(Host& host, WindowDrawer* drawer, int32_t iconID, ADMPoint
     record.rect = ToWindowRect(drawer, ADMRect{topLeft.v, topLeft.h, int16_t(topLeft.v + icon->height),
                                                int16_t(topLeft.h + icon->width)});
     window.records.push_back(record);
-    if (icon->pixels.size() != size_t(icon->width) * size_t(icon->height) || icon->pixels.empty())
+    cairo_surface_t* picture = DialogManager::IconSurface(*icon);
+    if (!picture)
         return;
     cairo_t* cr = Context(window, drawer);
-    if (!cr)
+    if (!cr) {
+        cairo_surface_destroy(picture);
         return;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->width, icon->height);
-    cairo_surface_flush(picture);
-    unsigned char* data = cairo_image_surface_get_data(picture);
-    int stride = cairo_image_surface_get_stride(picture);
-    for (int y = 0; y < icon->height; ++y)
-        std::memcpy(data + y * stride, &icon->pixels[size_t(y) * icon->width], size_t(icon->width) * 4);
-    cairo_surface_mark_dirty(picture);
+    }
     cairo_set_source_surface(cr, picture, topLeft.h, topLeft.v);
     cairo_paint(cr);
     cairo_surface_destroy(picture);

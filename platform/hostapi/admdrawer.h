@@ -67,6 +67,11 @@ struct ADMDrawerSuite {
     // A one-pixel outline in the current colour of the oval inscribed in the
     // rectangle.
     void (*FrameOval)(ADMDrawerRef drawer, const ADMRect* rect);
+
+    // Host-encoded text in the current colour against the rectangle's left
+    // or right edge, centred vertically on it, clipped to it.
+    void (*DrawTextLeft)(ADMDrawerRef drawer, const char* text, const ADMRect* rect);
+    void (*DrawTextRight)(ADMDrawerRef drawer, const char* text, const ADMRect* rect);
 };
 
 constexpr int kADMLinePatternRows = 8;

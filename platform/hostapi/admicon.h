@@ -11,4 +11,6 @@ struct ADMIconSuite {
     ADMIconRef (*GetFromResource)(SPPluginRef plugin, int32_t iconID);
     int32_t (*GetWidth)(ADMIconRef icon);
     int32_t (*GetHeight)(ADMIconRef icon);
+    // Releases an icon GetFromResource gave.
+    void (*Destroy)(ADMIconRef icon);
 };

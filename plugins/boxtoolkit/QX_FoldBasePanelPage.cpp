@@ -16,18 +16,15 @@
 #include "framework/dialogs/JQADM_Toggle.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "plugins/boxtoolkit/CrevoHostSuites.h"
+#include "plugins/boxtoolkit/CrevoPreferences.h"
 #include "plugins/boxtoolkit/QX_FoldViewer.h"
 #include "platform/hostapi/aidocument.h"
-#include "platform/hostapi/aipreference.h"
 #include "platform/hostapi/airealbezier.h"
 
 namespace {
 
-const char kPreferenceSection[] = "Crevo";
-const char kShowGapsKey[] = "ShowGapsUpTo";
 const char kCloseGapsKey[] = "CloseGapsUpTo";
 const char kExtendCreasesKey[] = "ExtendCreasesUpTo";
-constexpr double kDefaultShowGaps = 1.5;
 constexpr double kDefaultCloseGaps = 0.5;
 constexpr double kDefaultExtendCreases = 8.0;
 
@@ -66,20 +63,6 @@ int32_t FieldUnits()
     default:
         return kFieldMillimetres;
     }
-}
-
-double ReadPreference(const char* key, double fallback)
-{
-    double value = fallback;
-    if (!sAIPreference || sAIPreference->GetRealPreference(kPreferenceSection, key, &value) != 0)
-        return fallback;
-    return value;
-}
-
-void WritePreference(const char* key, double value)
-{
-    if (sAIPreference)
-        sAIPreference->PutRealPreference(kPreferenceSection, key, value);
 }
 
 // An angle from the fold engine that is no number (a design file may hold
@@ -218,10 +201,10 @@ void QX_FoldBasePanelPage::Init(D3_Texture* texture)
         closeGaps = close;
         extendCreases = extend;
     } else {
-        closeGaps = ReadPreference(kCloseGapsKey, kDefaultCloseGaps);
-        extendCreases = ReadPreference(kExtendCreasesKey, kDefaultExtendCreases);
+        closeGaps = ReadCrevoPreference(kCloseGapsKey, kDefaultCloseGaps);
+        extendCreases = ReadCrevoPreference(kExtendCreasesKey, kDefaultExtendCreases);
     }
-    const double showGaps = ReadPreference(kShowGapsKey, kDefaultShowGaps);
+    const double showGaps = ReadCrevoPreference(kCrevoShowGapsKey, kCrevoDefaultShowGaps);
     foldSetGapParameters(session, 1, float(closeGaps), float(showGaps), float(extendCreases));
     showGapsField->SetValue(float(showGaps / kMillimetresPerPoint));
     closeGapsField->SetValue(float(closeGaps / kMillimetresPerPoint));
@@ -312,7 +295,7 @@ bool QX_FoldBasePanelPage::ItemChanged(JQADM_Item* item)
     }
     if (item == cancelButton) {
         dialog->EndModal(1, true);
-        WritePreference(kShowGapsKey, showGapsField->GetValue() * kMillimetresPerPoint);
+        WriteCrevoPreference(kCrevoShowGapsKey, showGapsField->GetValue() * kMillimetresPerPoint);
         return true;
     }
     return false;
@@ -341,9 +324,9 @@ void QX_FoldBasePanelPage::PickBasePanel(float x, float y)
 
 void QX_FoldBasePanelPage::SavePreferences()
 {
-    WritePreference(kShowGapsKey, showGapsField->GetValue() * kMillimetresPerPoint);
-    WritePreference(kCloseGapsKey, closeGapsField->GetValue() * kMillimetresPerPoint);
-    WritePreference(kExtendCreasesKey, extendCreasesField->GetValue() * kMillimetresPerPoint);
+    WriteCrevoPreference(kCrevoShowGapsKey, showGapsField->GetValue() * kMillimetresPerPoint);
+    WriteCrevoPreference(kCloseGapsKey, closeGapsField->GetValue() * kMillimetresPerPoint);
+    WriteCrevoPreference(kExtendCreasesKey, extendCreasesField->GetValue() * kMillimetresPerPoint);
 }
 
 bool QX_FoldBasePanelPage::ShowBaseFaceFailure()
