@@ -8,7 +8,7 @@
 // their links, each handle pushed onto a list, with no host query. The
 // program prints both ratios and fails when the walk's passes 1.3 times the
 // floor's.
-#include <malloc.h>
+#include "tests/support/thread_timing.h"
 #include <stdio.h>
 
 #include <algorithm>
@@ -93,12 +93,7 @@ double TimeWalk(size_t* collected)
 
 int main()
 {
-    // A host process runs with a large, settled heap. Without this glibc hands
-    // the result vector's pages back after every walk, and each walk of the
-    // large document pays page faults for them that the small one, served
-    // from the heap, never sees.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchtime::SettleHeap();
     standin::Host host;
     QXW_AISuiteManager& suites = QXW_AISuiteManager::Instance();
     suites.SetBasicSuite(static_cast<const SPBasicSuite*>(host.FindSuite(kSPBasicSuite, 4)));

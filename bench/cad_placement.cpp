@@ -17,7 +17,6 @@
 // CadToArtwork against making the matrix for it, as a plug-in that maps
 // many points would choose between them.
 #include "tests/support/thread_timing.h"
-#include <malloc.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -173,9 +172,7 @@ bool ReportWithFloor(const char* what, const int sizes[2], const double seconds[
 
 int main()
 {
-    // A host process runs with a large, settled heap (see art_walk.cpp).
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchtime::SettleHeap();
     standin::Host host;
     QXW_AISuiteManager& suites = QXW_AISuiteManager::Instance();
     suites.SetBasicSuite(static_cast<const SPBasicSuite*>(host.FindSuite(kSPBasicSuite, 4)));

@@ -11,7 +11,7 @@
 // elements, loaded by QX_LoadedModel through the fold engine, against the
 // fold-interface calls the holder makes, made alone; target: the holder at
 // most 1.25 times the calls.
-#include <malloc.h>
+#include "tests/support/thread_timing.h"
 
 #include "carton3d/D3_Carton.h"
 #include "carton3d/D3_CartonFlap.h"
@@ -168,11 +168,7 @@ int FoldCallsAlone(const char* path)
 
 int main()
 {
-    // A host process runs with a large, settled heap (see art_walk.cpp): the
-    // large carton's build is not timed on the page faults of memory the
-    // heap gave back after the previous run.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchtime::SettleHeap();
     const SeamFigures small = MeasureSeam(250, 15);
     const SeamFigures large = MeasureSeam(2000, 9);
     std::printf("through the fold-call table, a serrated tray of %d and %d outline points\n", small.points,

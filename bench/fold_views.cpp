@@ -168,6 +168,7 @@ double FrameTime(const std::string& bytes, int panels, float angle, D3_Offscreen
 
 int main()
 {
+    benchtime::SettleHeap();
     D3_OffscreenContext context(kWidth, kHeight);
     if (!context.valid) {
         fprintf(stderr, "no off-screen context\n");

@@ -24,13 +24,12 @@
 // one key; box queries at most 3 on the grid and in file order; with random
 // keys each ratio at most 1.3 times its floor's ratio.
 #include <chrono>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include "tests/support/thread_timing.h"
 
 #include "designlib/core/elem.h"
 #include "designlib/doc/filter.h"
@@ -266,13 +265,7 @@ Figures run(Pattern pattern, int count)
 
 int main()
 {
-#ifdef __GLIBC__
-    // Memory given back by one run stays with the process for the next, so
-    // that builds are not timed on the kernel's page faults (slow and
-    // erratic on a virtual machine).
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-#endif
+    benchtime::SettleHeap();
     bool ok = true;
     std::printf("%-34s %8s %10s %10s %10s %8s\n", "pattern", "lines", "build s", "whole s", "1000 box s",
                 "found");

@@ -9,6 +9,10 @@
 #include <ctime>
 #include <functional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace benchtime {
 
 inline double ThreadSeconds()
@@ -28,6 +32,22 @@ inline double BestOf(int runs, const std::function<void()>& run)
         best = std::min(best, ThreadSeconds() - start);
     }
     return best;
+}
+
+// A host process runs with a large, settled heap. Without this glibc hands
+// memory back to the kernel whenever the top of the heap is freed (the
+// software renderer frees its frame data at every frame, a walk its result
+// vector), and each run of the larger size pays page faults for it that the
+// smaller one, served from the heap, never sees: slow and erratic on a
+// virtual machine, and not the code's work. Large blocks come from the heap
+// too, not from mappings of their own returned at every free. Called first
+// in main.
+inline void SettleHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 }
 
 }  // namespace benchtime
