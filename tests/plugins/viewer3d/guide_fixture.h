@@ -172,6 +172,16 @@ public:
         ready = true;
     }
 
+    // The window shows the artwork round the point at the zoom.
+    void ShowAround(AIRealPoint centre, double zoom)
+    {
+        standin::View* view = doc->Views()[0].get();
+        view->zoom = zoom;
+        view->centre = centre;
+        view->offset = {float(centre.h - view->width / 2.0 / zoom),
+                        float(centre.v + view->height / 2.0 / zoom)};
+    }
+
     ASErr Send(const char* selector, AIRealPoint at = {0, 0})
     {
         return w.host.ToolMessage(handle, selector, at);
