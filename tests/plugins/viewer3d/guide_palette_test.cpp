@@ -165,6 +165,12 @@ TEST(GuidePalette, ASelectedGuideLineShowsItsOffsetAndCopyAddsOneAtTheDistance)
     EXPECT_NEAR(20, items.distance->value, 1e-6) << "the distance is kept";
     SelectLine(g, copy);
     EXPECT_NEAR(at.v + 20, items.position->value, 1e-3);
+
+    // A line drawn down to a point has no direction: no guide is selected.
+    copy->segments[1].p = copy->segments[0].p;
+    SelectLine(g, copy);
+    EXPECT_TRUE(items.noGuide->visible);
+    EXPECT_FALSE(items.position->enabled);
 }
 
 TEST(GuidePalette, MoveKeepsTheGroupAndTheAxisAndLeavesNothingWhereNoPanelLies)

@@ -412,3 +412,51 @@ TEST(GuideToolEndToEnd, AReloadMidPressOrMidDragLeavesNoFreedGuideBehind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuideToolSelection, ACurrentLayerThatCannotBeReadIsToldAndRefused)
+{
+    constexpr ASErr kRefused = 0x52656675;  // 'Refu'
+    GuideWorld g(Mode::kSharedObject);
+    ASSERT_TRUE(g.ready);
+    const size_t plays = standin::Actions(g.w.host).plays.size();
+    g.w.AnswerMessage();
+    g.w.host.FailCall("GetCurrentLayer", kRefused, 1);
+    EXPECT_EQ(kRefused, g.Send(kAISelectSelector));
+    EXPECT_EQ(plays, standin::Actions(g.w.host).plays.size()) << "the guides are not shown";
+    g.w.host.Tick(6);
+    ASSERT_EQ(1u, g.w.messages.size());
+    EXPECT_EQ(kQX3DNoCurrentLayerText, g.w.messages[0].message);
+}
+
+// Leaving the tool gives the layer taken at selection back, hides the
+// palette and leaves no guide line selected.
+TEST(GuideToolSelection, DeselectionGivesTheLayerBackHidesThePaletteAndDeselectsTheLines)
+{
+    const guidetest::Probe& probe = CubeProbe(0);
+    ASSERT_TRUE(probe.ok);
+    GuideWorld g(Mode::kSharedObject);
+    ASSERT_TRUE(g.ready);
+    EXPECT_EQ(0, g.Stroke(probe.side, {Offset(probe.side, 3, 0)}));
+    standin::Layer* guides = guidetest::GuideLayer(*g.doc);
+    ASSERT_NE(nullptr, guides);
+    standin::Layer* first = g.doc->TopLayers().front();
+    ASSERT_NE(guides, first);
+    g.doc->currentLayer = first;
+    EXPECT_EQ(0, g.Send(kAISelectSelector));
+    EXPECT_EQ(0, g.Send(kAIEditOptionsSelector));
+    g.doc->currentLayer = guides;
+    EXPECT_EQ(0, g.Send(kAIDeselectSelector));
+    EXPECT_EQ(first, g.doc->currentLayer);
+    for (standin::AdmDialog* dialog : standin::Dialogs(g.w.host).Dialogs()) {
+        if (dialog->TitleUtf8() == "3D Guide")
+            EXPECT_FALSE(dialog->visible);
+    }
+    const std::vector<guidetest::StoredGroup> groups = StoredGroups(*g.doc);
+    ASSERT_EQ(1u, groups.size());
+    for (const guidetest::StoredLine& line : groups[0].lines)
+        EXPECT_FALSE(line.selected);
+}
+
+}  // namespace
