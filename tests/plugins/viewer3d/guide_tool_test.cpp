@@ -296,10 +296,11 @@ TEST(GuideToolEndToEnd, AQuarterTurnedDesignTakesTheOtherFlatAxisSoTheGuideRunsT
         EXPECT_GT(std::fabs(line->a.h - line->b.h), 100);
         // In flat terms the axes differ: the horizontal plane at 0, an
         // upright one at 90.
-        if (angle == 0)
+        if (angle == 0) {
             EXPECT_EQ(probe.upText, groups[0].normal);
-        else
+        } else {
             EXPECT_NE(probe.upText, groups[0].normal);
+        }
     }
 }
 
@@ -450,8 +451,9 @@ TEST(GuideToolSelection, DeselectionGivesTheLayerBackHidesThePaletteAndDeselects
     EXPECT_EQ(0, g.Send(kAIDeselectSelector));
     EXPECT_EQ(first, g.doc->currentLayer);
     for (standin::AdmDialog* dialog : standin::Dialogs(g.w.host).Dialogs()) {
-        if (dialog->TitleUtf8() == "3D Guide")
+        if (dialog->TitleUtf8() == "3D Guide") {
             EXPECT_FALSE(dialog->visible);
+        }
     }
     const std::vector<guidetest::StoredGroup> groups = StoredGroups(*g.doc);
     ASSERT_EQ(1u, groups.size());
