@@ -524,6 +524,10 @@ ASErr QX_3DGuideTool::StoreGuide(D3_Guide* guide, AIRealPoint point)
 {
     if (!guide)
         return 0;
+    // A plane that could not be read back is never written, not even as an
+    // empty group.
+    if (!IsUsablePlane(guide))
+        return kSPBadParameterError;
     QX_GuideGroupReader reader(layerLists);
     if (ASErr error = reader.Start())
         return error;

@@ -78,7 +78,8 @@ public:
     // (told), a line that crosses no border (told).
     D3_Guide* MakeGuideAt(float x, float y);
     // Finds or creates the guide layer, makes a new guide group in it and
-    // writes the guide there. 0 without a guide.
+    // writes the guide there. 0 without a guide; a guide whose plane is not
+    // finite (or has no normal) is refused before anything is written.
     ASErr StoreGuide(D3_Guide* guide, AIRealPoint point);
     // Writes the guide's plane and lines into the tool's guide group and
     // hands the guide to the carton (deleted when there is none), then

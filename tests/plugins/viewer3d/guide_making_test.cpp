@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,32 @@ TEST(GuideToolWriting, TagsAreWrittenWithADecimalPointWhateverTheLocale)
     EXPECT_TRUE(guidetest::ReadNormalText(groups[0].normal, n)) << groups[0].normal;
     EXPECT_TRUE(guidetest::ReadNumber(groups[0].distance, &distance)) << groups[0].distance;
     EXPECT_EQ(probe.upText, groups[0].normal);
+}
+
+// A plane that could not be read back is never written: no layer, no
+// group, and the guide stays the caller's.
+TEST(GuideToolWriting, AGuideWithoutAFinitePlaneIsNeverWritten)
+{
+    guidetest::GuideWorld g(viewertest::Mode::kInProcess);
+    ASSERT_TRUE(g.ready);
+    const double nan = std::nan("");
+    const struct {
+        const char* what;
+        D3_Vector normal;
+        double distance;
+    } cases[] = {
+        {"normal not a number", D3_Vector(nan, 0, 1), 0},
+        {"distance not a number", D3_Vector(0, 0, 1), nan},
+        {"infinite distance", D3_Vector(0, 0, 1), HUGE_VAL},
+        {"no normal", D3_Vector(0, 0, 0), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto guide = std::make_unique<D3_Guide>(g.Carton(), c.normal, c.distance);
+        EXPECT_NE(0, g.Tool()->StoreGuide(guide.get(), {100, 100}));
+        EXPECT_EQ(nullptr, guidetest::GuideLayer(*g.doc));
+        EXPECT_TRUE(g.Carton()->guides.empty());
+    }
 }
 
 // Guides saved with the document come back in a carton loaded afresh: the
