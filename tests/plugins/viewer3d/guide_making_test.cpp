@@ -334,10 +334,11 @@ TEST(GuideToolWriting, ANewCartonDrawnTwiceRecreatesEachStoredGuideOnce)
     ASSERT_EQ(2u, first->guides.size());
 
     g.w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
+    // A carton loaded afresh (it may take the old one's address) holds no
+    // guides until it is drawn.
     D3_Carton* fresh = g.Carton();
     ASSERT_NE(nullptr, fresh);
-    ASSERT_NE(first, fresh);
-    EXPECT_TRUE(fresh->guides.empty());
+    ASSERT_TRUE(fresh->guides.empty());
     palettetest::ChooseShowHide(g.w);
     standin::AdmDialog* palette = palettetest::FindPalette(g.w.host);
     ASSERT_NE(nullptr, palette);

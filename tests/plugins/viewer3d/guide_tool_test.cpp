@@ -381,13 +381,16 @@ TEST(GuideToolEndToEnd, AReloadMidPressOrMidDragLeavesNoFreedGuideBehind)
         const AIRealPoint p = probe.side;
         const AIRealPoint up = probe.sideUp;
         EXPECT_EQ(0, g.Stroke(p, {Offset(p, 3, 0)}));
-        D3_Carton* before = g.Carton();
+        if (g.w.InProcess()) {
+            EXPECT_EQ(1u, g.Carton()->guides.size());
+        }
 
         // Grabbed (the carton's guide), then the carton is replaced.
         EXPECT_EQ(0, g.Press(Offset(p, 2 * up.h, 2 * up.v)));
         g.w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
         if (g.w.InProcess()) {
-            EXPECT_NE(before, g.Carton());
+            // A new carton, without the old one's guides.
+            EXPECT_TRUE(g.Carton()->guides.empty());
             EXPECT_EQ(nullptr, g.Tool()->GetPendingGuide());
         }
         EXPECT_EQ(0, g.Drag(Offset(p, 15 * up.h, 15 * up.v)));
