@@ -343,7 +343,7 @@ TEST(GuideToolEndToEnd, WithoutABoxThePressRefusesAndTellsOnceAfterSixTicks)
     w.host.Tick(12);
     EXPECT_EQ(1u, w.messages.size()) << "once in the plug-in's life";
     EXPECT_EQ(nullptr, guidetest::GuideLayer(doc));
-    EXPECT_EQ(0u, w.PendingScripts() - 0) << "the scripted answer was used";
+    EXPECT_EQ(0u, w.PendingScripts()) << "the scripted answer was used";
 }
 
 TEST(GuideToolEndToEnd, AFlatDesignCannotHaveGuides)
