@@ -14,6 +14,10 @@ seeds = {
     "other_marker": ["QX_3DGuid", "0, 0, 1", "1"],
     "empty": ["", "", ""],
     "long": ["QX_3DGuide" * 50, "1" * 400 + ", 2, 3", "9" * 500],
+    "long_normal": ["QX_3DGuide", "0, 0, 2", "6"],
+    "tiny_normal": ["QX_3DGuide", "1e-30, 0, 0", "1"],
+    "huge_normal": ["QX_3DGuide", "3e38, 3e38, 3e38", "3e38"],
+    "decimal_comma": ["QX_3DGuide", "0,5, 0,5, 0", "2,5"],
 }
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -79,6 +79,12 @@ bool DialogDriver::PressReturn()
     return delivered;
 }
 
+void DialogDriver::Activate()
+{
+    manager_.NotifyDialog(dialog_, kADMActivateWindowNotifier);
+    AfterAction();
+}
+
 bool DialogDriver::PressEscape()
 {
     manager_.AbortTimersOnAction(kADMKeyDownAction);

@@ -54,6 +54,9 @@ public:
     bool ChangeIntermediate(AdmItem* item);
     bool PressReturn();
     bool PressEscape();
+    // The person brings the dialog's window to the front: "ADM Activate
+    // Window Notifier" reaches the dialog.
+    void Activate();
     // Not below the palette's minimum size.
     void ResizeAsUser(int width, int height);
     // The user picks entry `index` of a list or menu item: the entry becomes

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,15 +25,25 @@ struct ActionAborted : std::runtime_error {
     ActionAborted() : std::runtime_error("action aborted") {}
 };
 
+// A parameter block as the caller filled it: Booleans by key.
+struct ActionParameters {
+    std::map<uint32_t, bool> booleans;
+};
+
 struct ActionPlay {
     std::string event;
     int32_t dialogMode = 0;
     bool withParameters = false;
     ASErr result = 0;
+    // A copy of the block taken when it was played (the caller deletes its
+    // own afterwards).
+    ActionParameters parameters;
 };
 
 struct ActionManager {
     std::vector<ActionPlay> plays;
+    // Blocks made and not yet deleted.
+    std::vector<std::unique_ptr<ActionParameters>> blocks;
     // The next this many plays throw ActionAborted instead of playing.
     int throws = 0;
 };

@@ -3,13 +3,14 @@
 // its file (a new file in the same folder renamed over it) and moves the
 // file's modification time one second on, so that a save is always seen
 // as newer without the test waiting on the clock. Other actions do
-// nothing.
+// nothing. A play keeps a copy of its parameter block.
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/host/actions.h"
@@ -75,13 +76,27 @@ ASErr SaveDocument(Document& document)
     return 0;
 }
 
+ActionParameters* FindBlock(ActionManager& actions, AIActionParamValueRef parameters)
+{
+    for (const auto& block : actions.blocks)
+        if (reinterpret_cast<AIActionParamValueRef>(block.get()) == parameters)
+            return block.get();
+    return nullptr;
+}
+
 ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamValueRef parameters)
 {
     Host* host = Host::Current();
     if (!host || !eventName)
         return kSPBadParameterError;
     ActionManager& actions = Actions(*host);
-    ActionPlay play{eventName, dialogMode, parameters != nullptr, 0};
+    ActionPlay play{eventName, dialogMode, parameters != nullptr, 0, {}};
+    if (parameters) {
+        ActionParameters* block = FindBlock(actions, parameters);
+        if (!block)
+            return kSPBadParameterError;
+        play.parameters = *block;
+    }
     if (actions.throws > 0) {
         --actions.throws;
         play.result = -1;
@@ -97,7 +112,46 @@ ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamVa
     return play.result;
 }
 
-const AIActionManagerSuite kSuite = {PlayActionEvent};
+ASErr NewActionParamValue(AIActionParamValueRef* out)
+{
+    Host* host = Host::Current();
+    if (!host || !out)
+        return kSPBadParameterError;
+    if (ASErr error = host->TakeFailure("AINewActionParamValue"))
+        return error;
+    ActionManager& actions = Actions(*host);
+    actions.blocks.push_back(std::make_unique<ActionParameters>());
+    *out = reinterpret_cast<AIActionParamValueRef>(actions.blocks.back().get());
+    return 0;
+}
+
+ASErr DeleteActionParamValue(AIActionParamValueRef parameters)
+{
+    Host* host = Host::Current();
+    if (!host)
+        return kSPBadParameterError;
+    auto& blocks = Actions(*host).blocks;
+    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& block) {
+        return reinterpret_cast<AIActionParamValueRef>(block.get()) == parameters;
+    });
+    if (it == blocks.end())
+        return kSPBadParameterError;
+    blocks.erase(it);
+    return 0;
+}
+
+ASErr ActionSetBoolean(AIActionParamValueRef parameters, uint32_t key, ASBoolean value)
+{
+    Host* host = Host::Current();
+    ActionParameters* block = host ? FindBlock(Actions(*host), parameters) : nullptr;
+    if (!block)
+        return kSPBadParameterError;
+    block->booleans[key] = value != 0;
+    return 0;
+}
+
+const AIActionManagerSuite kSuite = {PlayActionEvent, NewActionParamValue, DeleteActionParamValue,
+                                     ActionSetBoolean};
 
 }  // namespace
 

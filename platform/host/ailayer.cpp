@@ -169,6 +169,8 @@ ASErr InsertLayer(AILayerHandle prepHandle, int16_t paintOrder, AILayerHandle* o
         if (it == top.end() || (paintOrder != kPlaceAbove && paintOrder != kPlaceBelow))
             return kSPBadParameterError;
         index = static_cast<size_t>(it - top.begin()) + (paintOrder == kPlaceBelow ? 1 : 0);
+    } else if (paintOrder == kPlaceBelowAll) {
+        index = document->TopLayers().size();
     }
     *out = HandleOf(document->InsertTopLayer("", index));
     return 0;
@@ -264,6 +266,28 @@ ASErr SetLayerDimPlacedImages(AILayerHandle layer, ASBoolean dim)
     return SetFlag("SetLayerDimPlacedImages", layer, kLayerDimPlacedImages, dim);
 }
 
+void DeselectArt(Art* art)
+{
+    for (; art; art = art->next) {
+        art->attributes &= ~kAIArtSelected;
+        DeselectArt(art->firstChild);
+    }
+}
+
+ASErr DeselectArtOnLayer(AILayerHandle handle)
+{
+    Layer* layer = nullptr;
+    if (ASErr error = CurrentLayer("DeselectArtOnLayer", handle, &layer))
+        return error;
+    // A sublayer's group is a child of its parent's, so the walk below the
+    // layer's group reaches the sublayers' art too.
+    if (layer->group) {
+        layer->group->attributes &= ~kAIArtSelected;
+        DeselectArt(layer->group->firstChild);
+    }
+    return 0;
+}
+
 const AILayerSuite kSuite = {
     GetFirstLayer,           GetNextLayer,       GetLayerTitle,
     SetLayerTitle,           GetLayerVisible,    GetLayerPreview,
@@ -273,7 +297,7 @@ const AILayerSuite kSuite = {
     SetLayerEditable,        SetLayerVisible,    GetLayerColor,
     SetLayerColor,           InsertLayer,        DeleteLayer,
     GetCurrentLayer,         SetCurrentLayer,    GetLayerByTitle,
-    SetLayerDimPlacedImages,
+    SetLayerDimPlacedImages, DeselectArtOnLayer,
 };
 
 }  // namespace

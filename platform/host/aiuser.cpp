@@ -4,6 +4,8 @@
 #include <stdio.h>
 
 #include "platform/host/userdriver.h"
+#include "platform/hostapi/admitem.h"
+#include "platform/hostapi/aidocument.h"
 
 namespace standin {
 namespace {
@@ -85,7 +87,38 @@ ASErr SetProgressText(AIUnicodeStringRef text)
     return 0;
 }
 
-const AIUserSuite kSuite = {GetFileDialog, PutFileDialog, SetProgressText};
+ASErr AIUnitsToADMUnits(int16_t aiUnits, int32_t* admUnits)
+{
+    if (!admUnits)
+        return kSPBadParameterError;
+    if (Host* host = Host::Current())
+        if (ASErr error = host->TakeFailure("AIUnitsToADMUnits"))
+            return error;
+    switch (aiUnits) {
+    case kInchesUnits:
+        *admUnits = kADMInchUnits;
+        return 0;
+    case kCentimetersUnits:
+        *admUnits = kADMCentimeterUnits;
+        return 0;
+    case kPointsUnits:
+        *admUnits = kADMPointUnits;
+        return 0;
+    case kPicasUnits:
+        *admUnits = kADMPicaUnits;
+        return 0;
+    case kMillimetersUnits:
+        *admUnits = kADMMillimeterUnits;
+        return 0;
+    case kPixelsUnits:
+        *admUnits = kADMPixelUnits;
+        return 0;
+    default:
+        return kSPBadParameterError;
+    }
+}
+
+const AIUserSuite kSuite = {GetFileDialog, PutFileDialog, SetProgressText, AIUnitsToADMUnits};
 
 }  // namespace
 

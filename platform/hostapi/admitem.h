@@ -97,3 +97,9 @@ struct ADMItemSuite {
 };
 
 constexpr int32_t kADMNoUnits = 0;
+constexpr int32_t kADMPointUnits = 1;
+constexpr int32_t kADMInchUnits = 2;
+constexpr int32_t kADMMillimeterUnits = 3;
+constexpr int32_t kADMCentimeterUnits = 4;
+constexpr int32_t kADMPicaUnits = 5;
+constexpr int32_t kADMPixelUnits = 6;

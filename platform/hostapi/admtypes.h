@@ -42,6 +42,7 @@ constexpr int32_t kADMBoldDialogFont = 5;
 // A palette was shown or hidden.
 #define kADMShowWindowNotifier "ADM Show Window Notifier"
 #define kADMHideWindowNotifier "ADM Hide Window Notifier"
+#define kADMActivateWindowNotifier "ADM Activate Window Notifier"
 
 // Item types the toolkit creates or measures.
 #define kADMFrameType "ADM Frame Type"

@@ -8,7 +8,8 @@
 
 #define kAIActionManagerSuite "AI Action Manager Suite"
 
-// Parameters of an action; the plug-ins pass none.
+// The parameters of an action: a block of keyed values made, filled and
+// deleted by the caller.
 typedef struct AIActionParamValue* AIActionParamValueRef;
 
 // How an action's own dialogs behave: as the action says, always shown,
@@ -21,4 +22,8 @@ enum : int32_t {
 
 struct AIActionManagerSuite {
     ASErr (*PlayActionEvent)(const char* eventName, int32_t dialogMode, AIActionParamValueRef parameters);
+    ASErr (*AINewActionParamValue)(AIActionParamValueRef* parameters);
+    ASErr (*AIDeleteActionParamValue)(AIActionParamValueRef parameters);
+    // Sets the Boolean under the key (a four-character code).
+    ASErr (*AIActionSetBoolean)(AIActionParamValueRef parameters, uint32_t key, ASBoolean value);
 };

@@ -72,6 +72,8 @@ enum : int16_t {
     kPlaceBelow = 2,
     kPlaceInsideOnTop = 3,
     kPlaceInsideOnBottom = 4,
+    kPlaceAboveAll = 5,
+    kPlaceBelowAll = 6,
 };
 
 // Bounds options.

@@ -39,7 +39,7 @@ struct AILayerSuite {
     ASErr (*SetLayerColor)(AILayerHandle layer, const AILayerColor* color);
     // A new layer (visible, editable, printed, untitled): a top-level one
     // above or below `prep` (kPlaceAbove, kPlaceBelow), the frontmost with a
-    // null `prep`; or a sublayer of `prep`, its first (kPlaceInsideOnTop) or
+    // null `prep` (the backmost with kPlaceBelowAll); or a sublayer of `prep`, its first (kPlaceInsideOnTop) or
     // last (kPlaceInsideOnBottom).
     ASErr (*InsertLayer)(AILayerHandle prep, int16_t paintOrder, AILayerHandle* layer);
     // Deletes the layer (top-level or a sublayer) with all it holds.
@@ -52,4 +52,7 @@ struct AILayerSuite {
     // with that title; null when none has it.
     ASErr (*GetLayerByTitle)(AILayerHandle* layer, AIUnicodeStringRef title);
     ASErr (*SetLayerDimPlacedImages)(AILayerHandle layer, ASBoolean dim);
+    // Clears the selected bit of every art on the layer, its sublayers'
+    // included.
+    ASErr (*DeselectArtOnLayer)(AILayerHandle layer);
 };

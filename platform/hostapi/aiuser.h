@@ -33,4 +33,7 @@ struct AIUserSuite {
     ASErr (*PutFileDialog)(AIUnicodeStringRef title, const AIFileDialogFilters* filters, ASBoolean flags,
                            AIUnicodeStringRef defaultName, AIFilePathRef path);
     ASErr (*SetProgressText)(AIUnicodeStringRef text);
+    // The dialog manager's unit code (kADMPointUnits ...) of a document
+    // ruler unit (kPointsUnits ...).
+    ASErr (*AIUnitsToADMUnits)(int16_t aiUnits, int32_t* admUnits);
 };

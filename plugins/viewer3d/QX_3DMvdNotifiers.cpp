@@ -2,6 +2,7 @@
 #include "plugins/viewer3d/QX_3DMvdNotifiers.h"
 
 #include "plugins/shared/KelvraDurUvivozSuite.h"
+#include "plugins/viewer3d/QX_3DGuideDlg.h"
 #include "plugins/viewer3d/QX_3DGuideTool.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_3DMvdTimers.h"
@@ -43,7 +44,9 @@ QX_3DSelectionNotifier::QX_3DSelectionNotifier(QX_3DMvdPlugin* plugin)
 ASErr QX_3DSelectionNotifier::Notify(AINotifierMessage*)
 {
     auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
-    // The guide tool's palette follows the selection once the tool has one.
+    if (QX_3DGuideTool* tool = viewer->GetGuideTool())
+        if (QX_3DGuideDlg* guidePalette = tool->GetPalette(); guidePalette && guidePalette->IsVisible())
+            guidePalette->UpdateFromSelection();
     if (QX_ActionDlg* palette = viewer->GetPalette())
         palette->UpdateDistributionState();
     return viewer->RefreshDocument(false, true);

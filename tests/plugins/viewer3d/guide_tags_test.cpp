@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "plugins/viewer3d/QX_GuideTags.h"
+#include "plugins/viewer3d/QX_GuideGroupReader.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(GuideTags, StoredTextsGiveThePlaneOrNothing)
     for (const GuideNormalCase& c : kGuideNormalCases) {
         SCOPED_TRACE(c.text);
         D3_Vector normal(7, 7, 7);
-        EXPECT_EQ(c.ok, QX_ParseGuideNormal(c.text, &normal));
+        EXPECT_EQ(c.ok, QX_GuideGroupReader::ParseNormal(c.text, &normal));
         if (c.ok) {
             EXPECT_EQ(float(c.x), normal.x);
             EXPECT_EQ(float(c.y), normal.y);
@@ -61,13 +61,13 @@ TEST(GuideTags, StoredTextsGiveThePlaneOrNothing)
     for (const GuideDistanceCase& c : kGuideDistanceCases) {
         SCOPED_TRACE(c.text);
         double distance = 7;
-        EXPECT_EQ(c.ok, QX_ParseGuideDistance(c.text, &distance));
+        EXPECT_EQ(c.ok, QX_GuideGroupReader::ParseDistance(c.text, &distance));
         EXPECT_EQ(c.ok ? float(c.value) : 7.0, distance);
     }
     D3_Vector normal;
     double distance = 0;
-    EXPECT_FALSE(QX_ParseGuideNormal(nullptr, &normal));
-    EXPECT_FALSE(QX_ParseGuideDistance(nullptr, &distance));
+    EXPECT_FALSE(QX_GuideGroupReader::ParseNormal(nullptr, &normal));
+    EXPECT_FALSE(QX_GuideGroupReader::ParseDistance(nullptr, &distance));
 }
 
 }  // namespace
