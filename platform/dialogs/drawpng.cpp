@@ -879,4 +879,39 @@ void DialogManager::DrawerImage(AdmDrawer* drawer, const AdmImage& image, ADMPoi
     cairo_surface_destroy(pixels);
 }
 
+void DialogManager::DrawerIcon(AdmDrawer* drawer, int32_t iconID, ADMPoint topLeft)
+{
+    const AdmResource* icon = Resource(iconID, AdmResource::kIcon);
+    if (!icon)
+        return;
+    DrawRecord record = RecordFor(drawer, DrawRecord::kIcon);
+    record.icon = iconID;
+    record.rect = {topLeft.v, topLeft.h, static_cast<int16_t>(topLeft.v + icon->height),
+                   static_cast<int16_t>(topLeft.h + icon->width)};
+    drawRecords_.push_back(record);
+    if (icon->pixels.empty() || icon->pixels.size() != size_t(icon->width) * size_t(icon->height))
+        return;
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->width, icon->height);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return;
+    }
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    int stride = cairo_image_surface_get_stride(pixels);
+    for (int y = 0; y < icon->height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < icon->width; ++x)
+            row[x] = icon->pixels[size_t(y) * icon->width + x];
+    }
+    cairo_surface_mark_dirty(pixels);
+    cairo_t* cr = drawer->cr;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, pixels, topLeft.h, topLeft.v);
+    cairo_rectangle(cr, topLeft.h, topLeft.v, icon->width, icon->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(pixels);
+}
+
 }  // namespace standin

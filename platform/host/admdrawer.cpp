@@ -1,7 +1,7 @@
 // "ADM Drawer Suite" of the stand-in host (version 7, and 6 for host 13):
 // text widths from the dialog manager's fixed advances, and the drawer the
 // manager hands to draw procedures: rectangles, texts, lines, frames and
-// images. A drawer that is not being drawn with does nothing. Drawers made
+// images and icons. A drawer that is not being drawn with does nothing. Drawers made
 // on the document window's port (window.h) draw rectangles, frames and
 // lines over the document's paths, in a colour with alpha and, for lines, a
 // pen pattern.
@@ -186,14 +186,21 @@ void SetClipRects(ADMDrawerRef ref, const ADMRect* rects, int32_t count)
         WindowDrawerClipRects(window, std::vector<ADMRect>(rects, rects + std::max(count, 0)));
 }
 
-// Icons and ovals are drawn over document windows only; the dialog
-// manager's drawers are never asked for them.
 void DrawIcon(ADMDrawerRef ref, ADMIconRef icon, const ADMPoint* topLeft)
 {
-    WindowDrawer* window = OnWindow(ref);
-    if (window && icon && topLeft)
-        WindowDrawerIcon(*Host::Current(), window, int32_t(reinterpret_cast<intptr_t>(icon)), *topLeft);
+    if (!icon || !topLeft)
+        return;
+    const int32_t iconID = int32_t(reinterpret_cast<intptr_t>(icon));
+    if (WindowDrawer* window = OnWindow(ref)) {
+        WindowDrawerIcon(*Host::Current(), window, iconID, *topLeft);
+        return;
+    }
+    if (AdmDrawer* drawer = DrawerFor(ref))
+        CurrentDialogs()->DrawerIcon(drawer, iconID, *topLeft);
 }
+
+// Ovals are drawn over document windows only; the dialog manager's drawers
+// are never asked for them.
 
 void FrameOval(ADMDrawerRef ref, const ADMRect* rect)
 {
