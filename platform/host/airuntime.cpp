@@ -16,6 +16,9 @@ struct StepClock {
     std::optional<double> step;
     // The last reading while a step is set.
     double now = 0;
+    // Added to the system's clock, so that readings go on from where a set
+    // step left them instead of running back.
+    double offset = 0;
 };
 
 double SystemMilliseconds()
@@ -59,10 +62,11 @@ const AIRuntimeSuite kSuite = {GetAppMajorVersion, GetMilliseconds};
 void Host::SetStepClock(std::optional<double> milliseconds)
 {
     StepClock& clock = Extension<StepClock>();
-    // A set clock goes on from the system's time when it starts, so that
-    // readings never run backwards.
+    const double system = SystemMilliseconds() + clock.offset;
     if (milliseconds && !clock.step)
-        clock.now = std::max(clock.now, SystemMilliseconds());
+        clock.now = std::max(clock.now, system);
+    else if (!milliseconds && clock.step)
+        clock.offset += std::max(0.0, clock.now - system);
     clock.step = milliseconds;
 }
 
@@ -70,7 +74,7 @@ double Host::ReadStepClock()
 {
     StepClock& clock = Extension<StepClock>();
     if (!clock.step)
-        return clock.now = std::max(clock.now, SystemMilliseconds());
+        return SystemMilliseconds() + clock.offset;
     clock.now += *clock.step;
     return clock.now;
 }
