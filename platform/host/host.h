@@ -154,6 +154,13 @@ public:
     void HoldOption(bool held);
     // The check word of the next start-up messages (tests of malformed heads).
     void SetStartupCheckWord(int32_t check) { startupCheck_ = check; }
+    // The runtime suite's millisecond clock as the driver sets it: with a
+    // value, every reading is that many milliseconds after the one before,
+    // so a piece of work timed by two readings seems to last exactly that
+    // long; without one, the system's monotonic clock (airuntime.cpp).
+    void SetStepClock(std::optional<double> milliseconds);
+    // The clock's next reading.
+    double ReadStepClock();
     // Folders served by the folders suite, by kind.
     void SetFolder(int32_t kind, const std::string& path) { folders_[kind] = path; }
 
