@@ -763,6 +763,15 @@ void DialogManager::EnterText(AdmItem* item, const std::string& utf8)
         return;
     }
     const LengthUnit* unit = LengthUnitOf(item->units);
+    // A length typed with a unit of its own ("3 pt") is read in that unit.
+    if (unit) {
+        while (*end == ' ')
+            ++end;
+        for (int32_t other : {kADMPointUnits, kADMInchUnits, kADMMillimeterUnits, kADMCentimeterUnits,
+                              kADMPicaUnits, kADMPixelUnits})
+            if (strcmp(end, LengthUnitOf(other)->name) == 0)
+                unit = LengthUnitOf(other);
+    }
     SetValue(item, unit ? number * unit->points : number);
 }
 

@@ -390,7 +390,8 @@ public:
     void SetFloatRange(AdmItem* item, float minimum, float maximum);
     void SetPrecision(AdmItem* item, int32_t decimals);
     // A length edit shows its value (points) in the unit, followed by the
-    // unit's abbreviation, and reads typed numbers in that unit.
+    // unit's abbreviation, and reads typed numbers in that unit unless they
+    // name their own ("3 pt").
     void SetUnits(AdmItem* item, int32_t units);
     // What the person typed into an edit: a numeric edit reads a number from
     // it (keeping its value when there is none) and shows it again; any

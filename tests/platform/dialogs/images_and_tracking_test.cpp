@@ -714,7 +714,8 @@ TEST_F(ImagesAndTrackingTest, IconsDrawnInItemsAreRecordedWithTheirRectangles)
 }
 
 // A length edit keeps points and shows them in its unit; typed numbers are
-// read in that unit and held within the range (points).
+// read in that unit, or in the one typed after them, and held within the
+// range (points).
 TEST_F(ImagesAndTrackingTest, LengthEditsShowAndReadTheirUnit)
 {
     BaseADMItem* edit =
@@ -740,6 +741,8 @@ TEST_F(ImagesAndTrackingTest, LengthEditsShowAndReadTheirUnit)
     DialogDriver driver(manager(), dialog);
     driver.EnterText(manager().ItemOf(ref), "123.4567");
     EXPECT_NEAR(123.4567 * 72 / 25.4, items->GetFloatValue(ref), 1e-3);
+    driver.EnterText(manager().ItemOf(ref), "36 pt");
+    EXPECT_FLOAT_EQ(36, items->GetFloatValue(ref)) << "a unit of its own";
     driver.EnterText(manager().ItemOf(ref), "0.05");
     EXPECT_FLOAT_EQ(float(0.1 * 72 / 25.4), items->GetFloatValue(ref));
     EXPECT_EQ("0.100 mm", manager().ItemOf(ref)->TextUtf8());
