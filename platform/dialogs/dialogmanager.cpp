@@ -165,6 +165,9 @@ void DialogManager::RestoreResources()
         resources_[id] = {AdmResource::kPicture, 16, 16, {}, {}};
     // The box toolkit's warning picture (its fold wizard's problem row).
     resources_[16015] = {AdmResource::kPicture, 32, 32, {}, {}};
+    // The fold-angles page's second snap picture and its 11 x 11 zoom buttons.
+    resources_[16014] = {AdmResource::kPicture, 16, 16, {}, {}};
+    resources_[16034] = resources_[16035] = {AdmResource::kPicture, 11, 11, {}, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}, {}};
