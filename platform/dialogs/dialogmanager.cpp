@@ -189,6 +189,10 @@ void DialogManager::RestoreResources()
         put(id, {AdmResource::kPicture, 16, 16, {}, {}});
     // The box toolkit's warning picture (its fold wizard's problem row).
     put(16015, {AdmResource::kPicture, 32, 32, {}, {}});
+    // The fold-angles page's second snap picture and its 11 x 11 zoom buttons.
+    put(16014, {AdmResource::kPicture, 16, 16, {}, {}});
+    put(16034, {AdmResource::kPicture, 11, 11, {}, {}});
+    put(16035, {AdmResource::kPicture, 11, 11, {}, {}});
     put(16110, {AdmResource::kIcon, 20, 20, {}, {}});
     put(16111, {AdmResource::kIcon, 20, 20, {}, {}});
     put(16112, {AdmResource::kMenu, 0, 0, {"Options"}, {}});
