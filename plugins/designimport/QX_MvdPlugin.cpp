@@ -314,7 +314,10 @@ ASErr QX_MvdPlugin::RefreshPlacedDesign()
     }
     JQADM_MessageAlert(kQX_DesignNotFoundMessage, shownPath);
     char chosen[kQX_MvdPathSize];
-    if (QXW_GetFileDialog(kQX_ChooseBoxFileTitle, "", nullptr, fileName, chosen, sizeof chosen))
+    // An empty file-type list: the six bytes the list starts with, then the
+    // empty name that ends it.
+    static const char kNoFileTypes[8] = {};
+    if (QXW_GetFileDialog(kQX_ChooseBoxFileTitle, kNoFileTypes, nullptr, fileName, chosen, sizeof chosen))
         PlaceBoxFile(chosen);
     return 0;
 }
