@@ -560,6 +560,47 @@ TEST_F(FoldWizardTest, TheThreeDSuiteRasterisesTheDieBoundsAndTheTextureIsReleas
     EXPECT_EQ(1, gWizardTexturesDeleted);
 }
 
+// In selection mode the picture covers the selection and shows the
+// unselected art of the visible artwork layers and of the 3D guide layer.
+TEST_F(FoldWizardTest, SelectionModeRasterisesTheUnselectedArtOverTheSelection)
+{
+    standin::Document& document = standin::NewDocument(host);
+    standin::DocumentBuilder b(document);
+    standin::Layer* artwork = b.AddLayer("Artwork");
+    b.PathThrough(artwork->group, "Print", {{0, 0}, {50, 40}});
+    b.PathThrough(artwork->group, "Cut", {{10, 20}, {110, 220}})->attributes |= kAIArtSelected;
+    b.PathThrough(artwork->group, "Crease", {{-5, 30}, {40, 60}})->attributes |= kAIArtSelected;
+    standin::Layer* guides = b.AddLayer("Guides");
+    b.Tag(guides->group, kQPF_LayerTypeTag, "QX_3DGuideLayer");
+    b.PathThrough(guides->group, "Guide", {{0, 0}, {5, 5}});
+    standin::Layer* varnish = b.AddLayer("Varnish");
+    b.Tag(varnish->group, kQPF_LayerTypeTag, "Varnish");
+    b.PathThrough(varnish->group, "Gloss", {{0, 0}, {10, 10}});
+    standin::Layer* hidden = b.AddLayer("Hidden", standin::kLayerDefaultFlags & ~standin::kLayerVisible);
+    b.PathThrough(hidden->group, "Ghost", {{0, 0}, {1, 1}});
+
+    static const Kelvra3DSuite suite = {WizardRasterize};
+    host.AddSuite(kKelvra3DSuite, kKelvra3DSuiteVersion, &suite);
+    gWizardRaster = {};
+    OpenAt90OnTheBase();
+    RunWizard(
+        [&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
+            EXPECT_EQ("Fold Selection", driver.Title());
+            EXPECT_EQ(gWizardRaster.made, dlg.texture);
+            FinishAnimation(driver, page);
+            driver.Click(Record(page.cancelButton));
+        },
+        true);
+    ASSERT_EQ(1, gWizardRaster.calls);
+    EXPECT_FLOAT_EQ(-5, gWizardRaster.left);
+    EXPECT_FLOAT_EQ(220, gWizardRaster.top);
+    EXPECT_FLOAT_EQ(110, gWizardRaster.right);
+    EXPECT_FLOAT_EQ(20, gWizardRaster.bottom);
+    EXPECT_FALSE(gWizardRaster.placeInDesign);
+    // "Print" and "Guide".
+    EXPECT_EQ(2u, gWizardRaster.artCount);
+}
+
 TEST_F(FoldWizardTest, NoDieArtMeansNoPicture)
 {
     standin::NewDocument(host);
