@@ -288,12 +288,15 @@ TEST_F(FoldWizardTest, AngleControlsShowTheFoldingAngle)
             EXPECT_FLOAT_EQ(c.shown, Record(page.angleField)->value) << c.engine;
             EXPECT_FLOAT_EQ(c.shown, page.angleSlider->GetValue()) << c.engine;
         }
-        // A value no turn count brings near: shown at once, finite, in range.
-        page.SetAngleControls(-1e30f);
-        const double huge = Record(page.angleField)->value;
-        EXPECT_TRUE(std::isfinite(huge));
-        EXPECT_GE(huge, -180);
-        EXPECT_LE(huge, 180);
+        // Values no count of single turns brings near: shown at once, finite,
+        // in range.
+        for (float huge : {-1e30f, 1e30f}) {
+            page.SetAngleControls(huge);
+            const double shown = Record(page.angleField)->value;
+            EXPECT_TRUE(std::isfinite(shown)) << huge;
+            EXPECT_GE(shown, -180) << huge;
+            EXPECT_LE(shown, 180) << huge;
+        }
         driver.Click(Record(page.cancelButton));
     });
 }
@@ -601,9 +604,13 @@ TEST_F(FoldWizardTest, SelectionModeRasterisesTheUnselectedArtOverTheSelection)
     EXPECT_EQ(2u, gWizardRaster.artCount);
 }
 
+// Artwork without die art: the rectangle is empty, and the rasteriser,
+// which divides by its size, is not asked.
 TEST_F(FoldWizardTest, NoDieArtMeansNoPicture)
 {
-    standin::NewDocument(host);
+    standin::Document& document = standin::NewDocument(host);
+    standin::DocumentBuilder b(document);
+    b.PathThrough(b.AddLayer("Artwork")->group, "Print", {{0, 0}, {50, 40}});
     static const Kelvra3DSuite suite = {WizardRasterize};
     host.AddSuite(kKelvra3DSuite, kKelvra3DSuiteVersion, &suite);
     gWizardRaster = {};
