@@ -10,6 +10,7 @@
 // engine's placed panel geometry, neither through the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -478,6 +479,37 @@ TEST_F(FoldWizardTest, GoBackShowsPageOneWithTheBaseAndSaveAsEndsNormally)
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->cancelled);
     EXPECT_EQ(&session, second->session);
+}
+
+// On page 1 the wizard's timer serves the base-panel page's deferred
+// message: a click off the design reports after one tick, which also stops
+// the timer, and the fold angles stay as they are.
+TEST_F(FoldWizardTest, PageOneTimerShowsTheBaseFailureOnce)
+{
+    OpenAt90OnTheBase();
+    host.SetStepClock(100);
+    standin::DialogManager& manager = standin::Dialogs(host);
+    RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
+        FinishAnimation(driver, page);
+        driver.Click(Record(page.goBackButton));
+        ASSERT_TRUE(dlg.basePanelPage->IsShown());
+        const size_t modals = manager.ModalLog().size();
+        driver.Track(Record(dlg.basePanelPage->view), kADMButtonUpAction, {3, 3});
+        EXPECT_TRUE(dlg.IsTimerRunning());
+        std::vector<std::string> texts;
+        manager.QueueModalScript([&](standin::DialogDriver& message) {
+            for (standin::AdmItem* item : message.Items(kADMTextStaticType))
+                texts.push_back(item->TextUtf8());
+            message.Click(message.Find(kADMTextPushButtonType, "OK"));
+        });
+        Tick(driver);
+        EXPECT_EQ(modals + 1, manager.ModalLog().size());
+        EXPECT_FALSE(dlg.IsTimerRunning());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Failed to select the base panel"), texts.end());
+        ExpectEveryEngineAngle(&session, 90, "after the message");
+        driver.Click(Record(dlg.basePanelPage->cancelButton));
+    });
+    EXPECT_TRUE(wizard->cancelled);
 }
 
 // --- The artwork texture ----------------------------------------------------
