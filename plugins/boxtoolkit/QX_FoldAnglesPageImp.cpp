@@ -125,12 +125,15 @@ float* NewAngleArray(int32_t count)
 float QX_FoldAnglesPageImp::ShownAngle(float engineAngle)
 {
     float shown = kFlat - WrapEngineAngle(engineAngle);
-    // The engine angle lies in [0, 360) now, so one turn at most brings the
-    // shown one into [-180, 180].
-    if (shown < -180)
-        shown += 360;
-    if (shown > 180)
-        shown -= 360;
+    // A huge engine angle from a file would never come into range by
+    // adding or taking away single turns.
+    if (shown < -180 || shown > 180) {
+        shown = std::fmod(shown, 360.0f);
+        if (shown < -180)
+            shown += 360;
+        if (shown > 180)
+            shown -= 360;
+    }
     return shown;
 }
 

@@ -34,12 +34,12 @@ D3_Texture* ReceivedTexture(D3_SPBlockTexture* texture)
 }
 
 // A layer whose art may show behind the design: one without a CAD layer
-// type, or the 3D guide layer.
+// type, or the 3D guide layer. A missing type tag is answered as an error
+// of the tag read, with the flag false: such a layer is accepted.
 bool AcceptsArtworkLayer(AILayerHandle layer)
 {
     bool typed = false;
-    if (IsTypedNonGuideLayer(layer, &typed) != 0)
-        return false;
+    IsTypedNonGuideLayer(layer, &typed);
     return !typed;
 }
 

@@ -10,6 +10,7 @@
 // engine's placed panel geometry, neither through the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -288,12 +289,15 @@ TEST_F(FoldWizardTest, AngleControlsShowTheFoldingAngle)
             EXPECT_FLOAT_EQ(c.shown, Record(page.angleField)->value) << c.engine;
             EXPECT_FLOAT_EQ(c.shown, page.angleSlider->GetValue()) << c.engine;
         }
-        // A value no turn count brings near: shown at once, finite, in range.
-        page.SetAngleControls(-1e30f);
-        const double huge = Record(page.angleField)->value;
-        EXPECT_TRUE(std::isfinite(huge));
-        EXPECT_GE(huge, -180);
-        EXPECT_LE(huge, 180);
+        // Values no count of single turns brings near: shown at once, finite,
+        // in range.
+        for (float huge : {-1e30f, 1e30f}) {
+            page.SetAngleControls(huge);
+            const double shown = Record(page.angleField)->value;
+            EXPECT_TRUE(std::isfinite(shown)) << huge;
+            EXPECT_GE(shown, -180) << huge;
+            EXPECT_LE(shown, 180) << huge;
+        }
         driver.Click(Record(page.cancelButton));
     });
 }
@@ -477,6 +481,37 @@ TEST_F(FoldWizardTest, GoBackShowsPageOneWithTheBaseAndSaveAsEndsNormally)
     EXPECT_EQ(&session, second->session);
 }
 
+// On page 1 the wizard's timer serves the base-panel page's deferred
+// message: a click off the design reports after one tick, which also stops
+// the timer, and the fold angles stay as they are.
+TEST_F(FoldWizardTest, PageOneTimerShowsTheBaseFailureOnce)
+{
+    OpenAt90OnTheBase();
+    host.SetStepClock(100);
+    standin::DialogManager& manager = standin::Dialogs(host);
+    RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
+        FinishAnimation(driver, page);
+        driver.Click(Record(page.goBackButton));
+        ASSERT_TRUE(dlg.basePanelPage->IsShown());
+        const size_t modals = manager.ModalLog().size();
+        driver.Track(Record(dlg.basePanelPage->view), kADMButtonUpAction, {3, 3});
+        EXPECT_TRUE(dlg.IsTimerRunning());
+        std::vector<std::string> texts;
+        manager.QueueModalScript([&](standin::DialogDriver& message) {
+            for (standin::AdmItem* item : message.Items(kADMTextStaticType))
+                texts.push_back(item->TextUtf8());
+            message.Click(message.Find(kADMTextPushButtonType, "OK"));
+        });
+        Tick(driver);
+        EXPECT_EQ(modals + 1, manager.ModalLog().size());
+        EXPECT_FALSE(dlg.IsTimerRunning());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Failed to select the base panel"), texts.end());
+        ExpectEveryEngineAngle(&session, 90, "after the message");
+        driver.Click(Record(dlg.basePanelPage->cancelButton));
+    });
+    EXPECT_TRUE(wizard->cancelled);
+}
+
 // --- The artwork texture ----------------------------------------------------
 
 int gWizardTexturesDeleted = 0;
@@ -560,9 +595,54 @@ TEST_F(FoldWizardTest, TheThreeDSuiteRasterisesTheDieBoundsAndTheTextureIsReleas
     EXPECT_EQ(1, gWizardTexturesDeleted);
 }
 
+// In selection mode the picture covers the selection and shows the
+// unselected art of the visible artwork layers and of the 3D guide layer.
+TEST_F(FoldWizardTest, SelectionModeRasterisesTheUnselectedArtOverTheSelection)
+{
+    standin::Document& document = standin::NewDocument(host);
+    standin::DocumentBuilder b(document);
+    standin::Layer* artwork = b.AddLayer("Artwork");
+    b.PathThrough(artwork->group, "Print", {{0, 0}, {50, 40}});
+    b.PathThrough(artwork->group, "Cut", {{10, 20}, {110, 220}})->attributes |= kAIArtSelected;
+    b.PathThrough(artwork->group, "Crease", {{-5, 30}, {40, 60}})->attributes |= kAIArtSelected;
+    standin::Layer* guides = b.AddLayer("Guides");
+    b.Tag(guides->group, kQPF_LayerTypeTag, "QX_3DGuideLayer");
+    b.PathThrough(guides->group, "Guide", {{0, 0}, {5, 5}});
+    standin::Layer* varnish = b.AddLayer("Varnish");
+    b.Tag(varnish->group, kQPF_LayerTypeTag, "Varnish");
+    b.PathThrough(varnish->group, "Gloss", {{0, 0}, {10, 10}});
+    standin::Layer* hidden = b.AddLayer("Hidden", standin::kLayerDefaultFlags & ~standin::kLayerVisible);
+    b.PathThrough(hidden->group, "Ghost", {{0, 0}, {1, 1}});
+
+    static const Kelvra3DSuite suite = {WizardRasterize};
+    host.AddSuite(kKelvra3DSuite, kKelvra3DSuiteVersion, &suite);
+    gWizardRaster = {};
+    OpenAt90OnTheBase();
+    RunWizard(
+        [&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
+            EXPECT_EQ("Fold Selection", driver.Title());
+            EXPECT_EQ(gWizardRaster.made, dlg.texture);
+            FinishAnimation(driver, page);
+            driver.Click(Record(page.cancelButton));
+        },
+        true);
+    ASSERT_EQ(1, gWizardRaster.calls);
+    EXPECT_FLOAT_EQ(-5, gWizardRaster.left);
+    EXPECT_FLOAT_EQ(220, gWizardRaster.top);
+    EXPECT_FLOAT_EQ(110, gWizardRaster.right);
+    EXPECT_FLOAT_EQ(20, gWizardRaster.bottom);
+    EXPECT_FALSE(gWizardRaster.placeInDesign);
+    // "Print" and "Guide".
+    EXPECT_EQ(2u, gWizardRaster.artCount);
+}
+
+// Artwork without die art: the rectangle is empty, and the rasteriser,
+// which divides by its size, is not asked.
 TEST_F(FoldWizardTest, NoDieArtMeansNoPicture)
 {
-    standin::NewDocument(host);
+    standin::Document& document = standin::NewDocument(host);
+    standin::DocumentBuilder b(document);
+    b.PathThrough(b.AddLayer("Artwork")->group, "Print", {{0, 0}, {50, 40}});
     static const Kelvra3DSuite suite = {WizardRasterize};
     host.AddSuite(kKelvra3DSuite, kKelvra3DSuiteVersion, &suite);
     gWizardRaster = {};
