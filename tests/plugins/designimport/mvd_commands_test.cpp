@@ -148,6 +148,9 @@ struct MvdPartnerState {
     std::string path;
     ASErr result = -12345;
     ASErr acquired = -12345;
+    // The current document's design path as the call returned, still
+    // inside the partner's message.
+    std::string specDuringCall;
 };
 MvdPartnerState& MvdPartner()
 {
@@ -175,6 +178,8 @@ ASErr MvdPartnerEntry(const char* caller, const char* selector, void* message)
     const char* path = MvdPartner().path.c_str();
     MvdPartner().result =
         strcmp(selector, "Open") == 0 ? imports->OpenBoxFile(path) : imports->PlaceBoxFile(path);
+    if (standin::Document* current = standin::CurrentDocument(*standin::Host::Current()))
+        MvdPartner().specDuringCall = MvdKey(*current, "QPF_CG_MvdSpec");
     head->basic->ReleaseSuite(kKelvraDurUvivozSuite, kKelvraDurUvivozSuiteVersion2);
     return 0;
 }
@@ -332,6 +337,7 @@ TEST_F(MvdCommandsTest, PartnerPlacesThroughSuiteTwoAndRefusedPathsChangeNothing
     }
 
     EXPECT_EQ(0, PartnerCall(world, "Place", design));
+    EXPECT_EQ(design, MvdPartner().specDuringCall) << "placed whole within the call";
     ExpectTypedLockedSublayers(*doc);
     ExpectDesignFollowsStream(*doc, design);
     EXPECT_EQ(design, MvdKey(*doc, "QPF_CG_MvdSpec"));
@@ -353,8 +359,10 @@ TEST_F(MvdCommandsTest, PartnerOpensThroughTheHostsOpenAction)
     EXPECT_EQ(design, play.parameters.strings.at(0x6E616D65));  // 'name'
     EXPECT_TRUE(standin::Actions(world.host).blocks.empty()) << "the parameter block is deleted";
 
-    // A new document, read as one (not placed), finished after the
-    // partner's call returned.
+    // A new document, read as one (not placed), finished only after the
+    // partner's call returned: the host announces the changed selection
+    // after the command, never inside a plug-in's call.
+    EXPECT_EQ("", MvdPartner().specDuringCall);
     standin::Document* opened = standin::CurrentDocument(world.host);
     ASSERT_NE(doc, opened);
     EXPECT_EQ(kAIFileFormatOpenOption, standin::Commands(world.host).calls.back().option);
