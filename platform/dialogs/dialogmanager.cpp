@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/dialogs/dialogdriver.h"
+#include "platform/hostapi/admitem.h"
 
 namespace standin {
 namespace {
@@ -145,6 +146,24 @@ std::vector<uint32_t> GapIconPixels()
     return pixels;
 }
 
+// The basic box layout view's markers, 16 x 16: a white cross on a green
+// disc to add a panel, a white bar on a red disc to remove one; the corners
+// stay clear.
+std::vector<uint32_t> MarkerIconPixels(bool add)
+{
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int dx = 2 * x - 15, dy = 2 * y - 15;
+            if (dx * dx + dy * dy > 15 * 15)
+                continue;
+            const bool across = y >= 7 && y <= 8 && x >= 3 && x <= 12;
+            const bool up = add && x >= 7 && x <= 8 && y >= 3 && y <= 12;
+            pixels[y * 16 + x] = across || up ? 0xFFFFFFFF : (add ? 0xFF209030 : 0xFFC02020);
+        }
+    return pixels;
+}
+
 }  // namespace
 
 DialogManager::DialogManager() : screen_(kMainScreen), paletteArea_(kPaletteArea)
@@ -155,21 +174,42 @@ DialogManager::DialogManager() : screen_(kMainScreen), paletteArea_(kPaletteArea
 void DialogManager::RestoreResources()
 {
     resources_.clear();
+    auto put = [this](int32_t id, AdmResource resource) {
+        resources_[{resource.kind, id}] = std::move(resource);
+    };
     // Every modal dialog and palette is made from one empty dialog resource;
     // its size is what a dialog has before its own layout.
-    resources_[16100] = {AdmResource::kDialog, 206, 100, {}, {}};
+    put(16100, {AdmResource::kDialog, 206, 100, {}, {}});
     for (int32_t id = 16102; id <= 16105; ++id)
-        resources_[id] = {AdmResource::kPicture, 64, 64, {}, {}};
-    // The 3D view palette's orientation, refresh, toggle and zoom pictures.
+        put(id, {AdmResource::kPicture, 64, 64, {}, {}});
+    // The 3D view palette's orientation, refresh, toggle and zoom pictures;
+    // the first three are also the box toolkit's width, height and depth
+    // pictures.
     for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
-        resources_[id] = {AdmResource::kPicture, 16, 16, {}, {}};
+        put(id, {AdmResource::kPicture, 16, 16, {}, {}});
     // The box toolkit's warning picture (its fold wizard's problem row).
-    resources_[16015] = {AdmResource::kPicture, 32, 32, {}, {}};
-    resources_[16110] = {AdmResource::kIcon, 20, 20, {}, {}};
-    resources_[16111] = {AdmResource::kIcon, 20, 20, {}, {}};
-    resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}, {}};
-    resources_[16022] = {AdmResource::kIcon, 16, 16, {}, DoubleLineIconPixels()};
-    resources_[16023] = {AdmResource::kIcon, 16, 16, {}, GapIconPixels()};
+    put(16015, {AdmResource::kPicture, 32, 32, {}, {}});
+    // The fold-angles page's second snap picture and its 11 x 11 zoom buttons.
+    put(16014, {AdmResource::kPicture, 16, 16, {}, {}});
+    put(16034, {AdmResource::kPicture, 11, 11, {}, {}});
+    put(16035, {AdmResource::kPicture, 11, 11, {}, {}});
+    put(16110, {AdmResource::kIcon, 20, 20, {}, {}});
+    put(16111, {AdmResource::kIcon, 20, 20, {}, {}});
+    put(16112, {AdmResource::kMenu, 0, 0, {"Options"}, {}});
+    put(16022, {AdmResource::kIcon, 16, 16, {}, DoubleLineIconPixels()});
+    put(16023, {AdmResource::kIcon, 16, 16, {}, GapIconPixels()});
+    // The basic box layout view's remove and add markers and its cursors
+    // over them.
+    put(16009, {AdmResource::kIcon, 16, 16, {}, MarkerIconPixels(false)});
+    put(16010, {AdmResource::kIcon, 16, 16, {}, MarkerIconPixels(true)});
+    put(16016, {AdmResource::kCursor, 16, 16, {}, {}});
+    put(16017, {AdmResource::kCursor, 16, 16, {}, {}});
+}
+
+void DialogManager::RemoveResource(int32_t id)
+{
+    for (auto it = resources_.begin(); it != resources_.end();)
+        it = it->first.second == id ? resources_.erase(it) : std::next(it);
 }
 
 // Dialogs still open when the host goes are dropped without calling their
@@ -186,9 +226,9 @@ void DialogManager::Fail(const std::string& what)
         fprintf(stderr, "dialog manager: %s\n", what.c_str());
 }
 
-const AdmResource* DialogManager::Resource(int32_t id) const
+const AdmResource* DialogManager::Resource(int32_t id, AdmResource::Kind kind) const
 {
-    auto it = resources_.find(id);
+    auto it = resources_.find({kind, id});
     return it == resources_.end() ? nullptr : &it->second;
 }
 
@@ -283,8 +323,8 @@ AdmDialog* DialogManager::MakeDialog(SPPluginRef plugin, const char* name, int32
                                      ADMDialogInitProc init, ADMUserData userData, int32_t options,
                                      bool modal)
 {
-    const AdmResource* resource = Resource(dialogID);
-    if (!resource || resource->kind != AdmResource::kDialog)
+    const AdmResource* resource = Resource(dialogID, AdmResource::kDialog);
+    if (!resource)
         return nullptr;
     auto dialog = std::make_unique<AdmDialog>();
     dialog->plugin = plugin;
@@ -623,6 +663,34 @@ bool IsEdit(const AdmItem* item)
            item->type == kADMTextEditPopupType;
 }
 
+// Points per unit and the unit's abbreviation; null for units that are no
+// length (the number is shown as it is).
+struct LengthUnit {
+    double points;
+    const char* name;
+};
+const LengthUnit* LengthUnitOf(int32_t units)
+{
+    static const LengthUnit kPoint = {1, "pt"}, kInch = {72, "in"}, kMillimeter = {72 / 25.4, "mm"},
+                            kCentimeter = {72 / 2.54, "cm"}, kPica = {12, "pc"}, kPixel = {1, "px"};
+    switch (units) {
+    case kADMPointUnits:
+        return &kPoint;
+    case kADMInchUnits:
+        return &kInch;
+    case kADMMillimeterUnits:
+        return &kMillimeter;
+    case kADMCentimeterUnits:
+        return &kCentimeter;
+    case kADMPicaUnits:
+        return &kPica;
+    case kADMPixelUnits:
+        return &kPixel;
+    default:
+        return nullptr;
+    }
+}
+
 bool IsIntegerItem(const AdmItem* item)
 {
     return item->type == kADMSliderType || item->type == kADMScrollbarType;
@@ -646,9 +714,18 @@ void DialogManager::SetValue(AdmItem* item, double value)
     if (item->numeric && IsEdit(item)) {
         int decimals = std::max(0, std::min(item->precision, 15));
         char text[64];
-        snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (const LengthUnit* unit = LengthUnitOf(item->units))
+            snprintf(text, sizeof text, "%.*f %s", decimals, value / unit->points, unit->name);
+        else
+            snprintf(text, sizeof text, "%.*f", decimals, value);
         item->text = Utf8ToUtf16(text);
     }
+}
+
+void DialogManager::SetUnits(AdmItem* item, int32_t units)
+{
+    item->units = units;
+    SetValue(item, item->value);
 }
 
 void DialogManager::SetIntRange(AdmItem* item, int32_t minimum, int32_t maximum)
@@ -685,7 +762,21 @@ void DialogManager::EnterText(AdmItem* item, const std::string& utf8)
     char* end = nullptr;
     double number = strtod(utf8.c_str(), &end);
     // Text that is no number leaves the value; the field shows it again.
-    SetValue(item, end != utf8.c_str() ? number : item->value);
+    if (end == utf8.c_str()) {
+        SetValue(item, item->value);
+        return;
+    }
+    const LengthUnit* unit = LengthUnitOf(item->units);
+    // A length typed with a unit of its own ("3 pt") is read in that unit.
+    if (unit) {
+        while (*end == ' ')
+            ++end;
+        for (int32_t other : {kADMPointUnits, kADMInchUnits, kADMMillimeterUnits, kADMCentimeterUnits,
+                              kADMPicaUnits, kADMPixelUnits})
+            if (strcmp(end, LengthUnitOf(other)->name) == 0)
+                unit = LengthUnitOf(other);
+    }
+    SetValue(item, unit ? number * unit->points : number);
 }
 
 // --- Selection ----------------------------------------------------------------

@@ -156,12 +156,12 @@ struct DrawRecord {
     } kind = kDefault;
     int32_t itemID = 0;
     int32_t entryIndex = -1;              // the row drawn, -1 for the item itself
-    ADMRect rect = {0, 0, 0, 0};          // clear, fill, text box, frame; where an image went
+    ADMRect rect = {0, 0, 0, 0};          // clear, fill, text box, frame; where an image or icon went
+    int32_t icon = 0;                     // the icon's resource id
     ADMPoint from = {0, 0}, to = {0, 0};  // text baseline start; line ends
     ADMRGBColor colour = {0, 0, 0};
     std::string text;   // UTF-8
     int32_t width = 0;  // of the text, as measured
-    int32_t icon = 0;   // the icon's resource id
 };
 
 // A picture: 0xRRGGBB per pixel, rows top to bottom.
@@ -262,13 +262,15 @@ struct ModalRecord {
 };
 
 // The resources every plug-in has in the stand-in (its dialog, pictures,
-// icons and flyout menu), by id.
+// icons, cursors and flyout menu), by kind and id: as in a resource file, a
+// picture and an icon may carry the same number.
 struct AdmResource {
     enum Kind {
         kDialog,
         kPicture,
         kIcon,
-        kMenu
+        kMenu,
+        kCursor
     } kind;
     int width = 0, height = 0;
     std::vector<std::string> menuEntries;
@@ -312,10 +314,11 @@ public:
     const std::vector<std::string>& Failures() const { return failures_; }
     void Fail(const std::string& what);
 
-    void RemoveResource(int32_t id) { resources_.erase(id); }
+    // Removes the resources of every kind with that id.
+    void RemoveResource(int32_t id);
     // Every plug-in's resources as they are at the start.
     void RestoreResources();
-    const AdmResource* Resource(int32_t id) const;
+    const AdmResource* Resource(int32_t id, AdmResource::Kind kind) const;
     ADMRect MainScreen() const { return screen_; }
     void SetPaletteArea(std::optional<ADMRect> area) { paletteArea_ = area; }
     std::optional<ADMRect> PaletteArea() const { return paletteArea_; }
@@ -388,6 +391,10 @@ public:
     void SetIntRange(AdmItem* item, int32_t minimum, int32_t maximum);
     void SetFloatRange(AdmItem* item, float minimum, float maximum);
     void SetPrecision(AdmItem* item, int32_t decimals);
+    // A length edit shows its value (points) in the unit, followed by the
+    // unit's abbreviation, and reads typed numbers in that unit unless they
+    // name their own ("3 pt").
+    void SetUnits(AdmItem* item, int32_t units);
     // What the person typed into an edit: a numeric edit reads a number from
     // it (keeping its value when there is none) and shows it again; any
     // other item takes the text as it is.
@@ -526,7 +533,7 @@ private:
     std::vector<std::unique_ptr<AdmTimer>> timers_;
     ADMTimerRef nextTimerID_ = 1;
     uint64_t now_ = 0;
-    std::map<int32_t, AdmResource> resources_;
+    std::map<std::pair<AdmResource::Kind, int32_t>, AdmResource> resources_;
     ADMRect screen_;
     std::optional<ADMRect> paletteArea_;
     std::deque<ModalScript> scripts_;

@@ -852,8 +852,8 @@ cairo_surface_t* DialogManager::IconSurface(const AdmResource& icon)
 
 void DialogManager::DrawerIcon(AdmDrawer* drawer, int32_t iconID, ADMPoint topLeft)
 {
-    const AdmResource* icon = Resource(iconID);
-    if (!icon || icon->kind != AdmResource::kIcon)
+    const AdmResource* icon = Resource(iconID, AdmResource::kIcon);
+    if (!icon)
         return;
     DrawRecord record = RecordFor(drawer, DrawRecord::kIcon);
     record.icon = iconID;

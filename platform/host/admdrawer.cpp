@@ -1,7 +1,7 @@
 // "ADM Drawer Suite" of the stand-in host (version 7, and 6 for host 13):
 // text widths from the dialog manager's fixed advances, and the drawer the
 // manager hands to draw procedures: rectangles, texts, lines, frames and
-// images. A drawer that is not being drawn with does nothing. Drawers made
+// images and icons. A drawer that is not being drawn with does nothing. Drawers made
 // on the document window's port (window.h) draw rectangles, frames and
 // lines over the document's paths, in a colour with alpha and, for lines, a
 // pen pattern.

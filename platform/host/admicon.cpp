@@ -11,8 +11,8 @@ namespace {
 const AdmResource* IconResource(ADMIconRef icon)
 {
     DialogManager* m = CurrentDialogs();
-    const AdmResource* r = m ? m->Resource(static_cast<int32_t>(reinterpret_cast<intptr_t>(icon))) : nullptr;
-    return r && r->kind == AdmResource::kIcon ? r : nullptr;
+    return m ? m->Resource(static_cast<int32_t>(reinterpret_cast<intptr_t>(icon)), AdmResource::kIcon)
+             : nullptr;
 }
 
 ADMIconRef GetFromResource(SPPluginRef, int32_t iconID)

@@ -18,8 +18,8 @@ AdmImage* ImageFor(ADMImageRef ref)
 ASErr GetPictureSize(SPPluginRef, int32_t pictureID, int32_t* width, int32_t* height)
 {
     DialogManager* m = CurrentDialogs();
-    const AdmResource* r = m ? m->Resource(pictureID) : nullptr;
-    bool found = r && r->kind == AdmResource::kPicture;
+    const AdmResource* r = m ? m->Resource(pictureID, AdmResource::kPicture) : nullptr;
+    bool found = r != nullptr;
     if (width)
         *width = found ? r->width : 0;
     if (height)

@@ -314,7 +314,7 @@ void SetPrecision(ADMItemRef ref, int32_t decimals)
 void SetUnits(ADMItemRef ref, int32_t units)
 {
     if (AdmItem* item = ItemFor(ref))
-        item->units = units;
+        CurrentDialogs()->SetUnits(item, units);
 }
 
 void SetDrawProc(ADMItemRef ref, ADMItemDrawProc proc)

@@ -11,8 +11,8 @@ ASErr SetMenuID(ADMListRef ref, SPPluginRef, int32_t menuID)
     AdmList* list = m ? m->ListOf(ref) : nullptr;
     if (!list)
         return kSPBadParameterError;
-    const AdmResource* r = m->Resource(menuID);
-    if (!r || r->kind != AdmResource::kMenu)
+    const AdmResource* r = m->Resource(menuID, AdmResource::kMenu);
+    if (!r)
         return kADMNoSuchResourceError;
     list->menuID = menuID;
     m->SetEntries(list, r->menuEntries);

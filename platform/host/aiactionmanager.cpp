@@ -2,8 +2,9 @@
 // every play; "host_saveDocument" writes the current document's dump over
 // its file (a new file in the same folder renamed over it) and moves the
 // file's modification time one second on, so that a save is always seen
-// as newer without the test waiting on the clock. Other actions do
-// nothing. A play keeps a copy of its parameter block.
+// as newer without the test waiting on the clock; "host_openDocument"
+// is File > Open of its 'name' parameter. Other actions do nothing. A
+// play keeps a copy of its parameter block.
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/host/actions.h"
+#include "platform/host/commands.h"
 #include "platform/host/document.h"
 #include "platform/hostapi/aiactionmanager.h"
 
@@ -76,12 +78,12 @@ ASErr SaveDocument(Document& document)
     return 0;
 }
 
-ActionParameters* FindBlock(ActionManager& actions, AIActionParamValueRef parameters)
+bool IsLiveBlock(const ActionManager& actions, AIActionParamValueRef parameters)
 {
     for (const auto& block : actions.blocks)
-        if (reinterpret_cast<AIActionParamValueRef>(block.get()) == parameters)
-            return block.get();
-    return nullptr;
+        if (block.get() == parameters)
+            return true;
+    return false;
 }
 
 ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamValueRef parameters)
@@ -92,10 +94,9 @@ ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamVa
     ActionManager& actions = Actions(*host);
     ActionPlay play{eventName, dialogMode, parameters != nullptr, 0, {}};
     if (parameters) {
-        ActionParameters* block = FindBlock(actions, parameters);
-        if (!block)
+        if (!IsLiveBlock(actions, parameters))
             return kSPBadParameterError;
-        play.parameters = *block;
+        play.parameters = *parameters;
     }
     if (actions.throws > 0) {
         --actions.throws;
@@ -108,20 +109,32 @@ ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamVa
         Document* document = CurrentDocument(*host);
         play.result = document ? SaveDocument(*document) : kAINoDocumentError;
     }
+    if (!play.result && play.event == kHostOpenDocumentAction) {
+        // Recorded before the command runs: the open's own messages come
+        // after the play in the logs, as they do in the host.
+        auto name = play.parameters.strings.find(kHostOpenNameKey);
+        size_t index = actions.plays.size();
+        actions.plays.push_back(play);
+        ASErr result =
+            name == play.parameters.strings.end() ? kSPBadParameterError : OpenFile(*host, name->second);
+        Actions(*host).plays[index].result = result;
+        return result;
+    }
     actions.plays.push_back(play);
     return play.result;
 }
 
-ASErr NewActionParamValue(AIActionParamValueRef* out)
+ASErr NewActionParamValue(AIActionParamValueRef* parameters)
 {
     Host* host = Host::Current();
-    if (!host || !out)
+    if (!host || !parameters)
         return kSPBadParameterError;
-    if (ASErr error = host->TakeFailure("AINewActionParamValue"))
-        return error;
+    *parameters = nullptr;
+    if (ASErr injected = host->TakeFailure("AINewActionParamValue"))
+        return injected;
     ActionManager& actions = Actions(*host);
-    actions.blocks.push_back(std::make_unique<ActionParameters>());
-    *out = reinterpret_cast<AIActionParamValueRef>(actions.blocks.back().get());
+    actions.blocks.push_back(std::make_unique<AIActionParamValue>());
+    *parameters = actions.blocks.back().get();
     return 0;
 }
 
@@ -131,27 +144,44 @@ ASErr DeleteActionParamValue(AIActionParamValueRef parameters)
     if (!host)
         return kSPBadParameterError;
     auto& blocks = Actions(*host).blocks;
-    auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& block) {
-        return reinterpret_cast<AIActionParamValueRef>(block.get()) == parameters;
-    });
-    if (it == blocks.end())
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        if (it->get() == parameters) {
+            blocks.erase(it);
+            return 0;
+        }
+    }
+    return kSPBadParameterError;
+}
+
+ASErr ActionSetInteger(AIActionParamValueRef parameters, uint32_t key, int32_t value)
+{
+    Host* host = Host::Current();
+    if (!host || !IsLiveBlock(Actions(*host), parameters))
         return kSPBadParameterError;
-    blocks.erase(it);
+    parameters->integers[key] = value;
+    return 0;
+}
+
+ASErr ActionSetString(AIActionParamValueRef parameters, uint32_t key, const char* value)
+{
+    Host* host = Host::Current();
+    if (!host || !value || !IsLiveBlock(Actions(*host), parameters))
+        return kSPBadParameterError;
+    parameters->strings[key] = value;
     return 0;
 }
 
 ASErr ActionSetBoolean(AIActionParamValueRef parameters, uint32_t key, ASBoolean value)
 {
     Host* host = Host::Current();
-    ActionParameters* block = host ? FindBlock(Actions(*host), parameters) : nullptr;
-    if (!block)
+    if (!host || !IsLiveBlock(Actions(*host), parameters))
         return kSPBadParameterError;
-    block->booleans[key] = value != 0;
+    parameters->booleans[key] = value != 0;
     return 0;
 }
 
-const AIActionManagerSuite kSuite = {PlayActionEvent, NewActionParamValue, DeleteActionParamValue,
-                                     ActionSetBoolean};
+const AIActionManagerSuite kSuite = {PlayActionEvent,  NewActionParamValue, DeleteActionParamValue,
+                                     ActionSetBoolean, ActionSetInteger,    ActionSetString};
 
 }  // namespace
 

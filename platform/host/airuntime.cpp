@@ -1,11 +1,31 @@
 // "AI Runtime Suite" of the stand-in host. Served in the versions of every
 // host generation (1009 and 1010), so that a plug-in built for another host
-// gets as far as its version test and refuses itself there.
+// gets as far as its version test and refuses itself there. Its millisecond
+// clock is the system's monotonic clock unless the driver sets a step
+// (Host::SetStepClock), which makes timed work last what a test says.
+#include <algorithm>
+#include <chrono>
+
 #include "platform/host/host.h"
 #include "platform/hostapi/airuntime.h"
 
 namespace standin {
 namespace {
+
+struct StepClock {
+    std::optional<double> step;
+    // The last reading while a step is set.
+    double now = 0;
+    // Added to the system's clock, so that readings go on from where a set
+    // step left them instead of running back.
+    double offset = 0;
+};
+
+double SystemMilliseconds()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
 
 ASErr GetAppMajorVersion(int32_t* major)
 {
@@ -21,9 +41,43 @@ ASErr GetAppMajorVersion(int32_t* major)
     return 0;
 }
 
-const AIRuntimeSuite kSuite = {GetAppMajorVersion};
+ASErr GetMilliseconds(double* milliseconds)
+{
+    if (!milliseconds)
+        return kSPBadParameterError;
+    *milliseconds = 0;
+    Host* host = Host::Current();
+    if (!host)
+        return kSPBadParameterError;
+    if (ASErr injected = host->TakeFailure("GetMilliseconds"))
+        return injected;
+    *milliseconds = host->ReadStepClock();
+    return 0;
+}
+
+const AIRuntimeSuite kSuite = {GetAppMajorVersion, GetMilliseconds};
 
 }  // namespace
+
+void Host::SetStepClock(std::optional<double> milliseconds)
+{
+    StepClock& clock = Extension<StepClock>();
+    const double system = SystemMilliseconds() + clock.offset;
+    if (milliseconds && !clock.step)
+        clock.now = std::max(clock.now, system);
+    else if (!milliseconds && clock.step)
+        clock.offset += std::max(0.0, clock.now - system);
+    clock.step = milliseconds;
+}
+
+double Host::ReadStepClock()
+{
+    StepClock& clock = Extension<StepClock>();
+    if (!clock.step)
+        return SystemMilliseconds() + clock.offset;
+    clock.now += *clock.step;
+    return clock.now;
+}
 
 void InstallAIRuntimeSuite(Host& host)
 {

@@ -154,6 +154,13 @@ public:
     void HoldOption(bool held);
     // The check word of the next start-up messages (tests of malformed heads).
     void SetStartupCheckWord(int32_t check) { startupCheck_ = check; }
+    // The runtime suite's millisecond clock as the driver sets it: with a
+    // value, every reading is that many milliseconds after the one before,
+    // so a piece of work timed by two readings seems to last exactly that
+    // long; without one, the system's monotonic clock (airuntime.cpp).
+    void SetStepClock(std::optional<double> milliseconds);
+    // The clock's next reading.
+    double ReadStepClock();
     // Folders served by the folders suite, by kind.
     void SetFolder(int32_t kind, const std::string& path) { folders_[kind] = path; }
 
@@ -192,6 +199,14 @@ public:
     // "SP Interface"/"Shutdown" to every plug-in in load order, then unloading.
     // Returns the shutdown answers in load order.
     std::vector<ASErr> Quit();
+
+    // Runs `work` once no plug-in is being called: at once when none is,
+    // else right after the outermost message returns. What a command does
+    // after a plug-in's call (announcing the changed selection) goes here,
+    // so that it never reaches a plug-in inside its own call.
+    void AfterCalls(std::function<void()> work);
+    // Whether a plug-in's entry is running.
+    bool InPluginCall() const { return !calling_.empty(); }
 
     // Sends one message to a loaded plug-in: fills the head (check word,
     // plug-in reference, basic suite) and calls its entry.
@@ -290,6 +305,7 @@ private:
     std::map<int32_t, std::string> folders_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<Plugin*> calling_;  // plug-ins whose entry is running, innermost last
+    std::vector<std::function<void()>> afterCalls_;
     std::vector<std::unique_ptr<Notifier>> notifiers_;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Tool>> tools_;

@@ -382,8 +382,8 @@ void WindowDrawerLine(Host& host, WindowDrawer* drawer, ADMPoint start, ADMPoint
 void WindowDrawerIcon(Host& host, WindowDrawer* drawer, int32_t iconID, ADMPoint topLeft)
 {
     DocumentWindow& window = Window(host);
-    const AdmResource* icon = Dialogs(host).Resource(iconID);
-    if (!icon || icon->kind != AdmResource::kIcon)
+    const AdmResource* icon = Dialogs(host).Resource(iconID, AdmResource::kIcon);
+    if (!icon)
         return;
     WindowDrawRecord record = RecordOf(drawer, WindowDrawRecord::kIcon);
     record.icon = iconID;

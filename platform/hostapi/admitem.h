@@ -96,10 +96,12 @@ struct ADMItemSuite {
     float (*GetMaxFloatValue)(ADMItemRef item);
 };
 
+// Units of a numeric edit. Values are points whatever the unit: the edit
+// shows and reads them converted into the unit.
 constexpr int32_t kADMNoUnits = 0;
 constexpr int32_t kADMPointUnits = 1;
 constexpr int32_t kADMInchUnits = 2;
 constexpr int32_t kADMMillimeterUnits = 3;
 constexpr int32_t kADMCentimeterUnits = 4;
 constexpr int32_t kADMPicaUnits = 5;
-constexpr int32_t kADMPixelUnits = 6;
+constexpr int32_t kADMPixelUnits = 10;

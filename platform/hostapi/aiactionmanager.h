@@ -8,8 +8,8 @@
 
 #define kAIActionManagerSuite "AI Action Manager Suite"
 
-// The parameters of an action: a block of keyed values made, filled and
-// deleted by the caller.
+// Parameters of an action: values under four-character keys, in a block
+// the plug-in makes and deletes.
 typedef struct AIActionParamValue* AIActionParamValueRef;
 
 // How an action's own dialogs behave: as the action says, always shown,
@@ -26,4 +26,7 @@ struct AIActionManagerSuite {
     ASErr (*AIDeleteActionParamValue)(AIActionParamValueRef parameters);
     // Sets the Boolean under the key (a four-character code).
     ASErr (*AIActionSetBoolean)(AIActionParamValueRef parameters, uint32_t key, ASBoolean value);
+    ASErr (*AIActionSetInteger)(AIActionParamValueRef parameters, uint32_t key, int32_t value);
+    // The text is copied (UTF-8 here).
+    ASErr (*AIActionSetString)(AIActionParamValueRef parameters, uint32_t key, const char* value);
 };

@@ -1,8 +1,22 @@
 // The toolkit's menu items; see QX_ToolkitMenus.h.
 #include "plugins/boxtoolkit/QX_ToolkitMenus.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "platform/admkit/admkit.h"
+#include "plugins/boxtoolkit/CrevoPartnerSuites.h"
+#include "designlib/boxfile/boxkey.h"
+#include "designlib/fold/foldiface.h"
+#include "framework/dialogs/JQADM_Alerts.h"
+#include "plugins/boxtoolkit/QX_CreateBoxDlg.h"
+#include "plugins/boxtoolkit/QX_FoldDlg.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
 #include "plugins/shared/IsBoxFile.h"
 
@@ -10,6 +24,36 @@ namespace {
 
 // Paths as the data layer stores them.
 constexpr size_t kDesignPathSize = 1024;
+// The host's predefined wait and arrow cursors.
+constexpr int32_t kWaitCursorID = -3;
+constexpr int32_t kArrowCursorID = -4;
+
+void SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor)
+{
+    if (const ADMBasicSuite* basic = ADMKit_Basic())
+        basic->SetPlatformCursor(plugin->GetPluginRef(), cursor);
+}
+
+// Whether two paths name the same file: compared exactly once resolved (on
+// this system "Box.box" and "box.box" are two files), as given when either
+// cannot be resolved.
+bool SamePath(const char* a, const char* b)
+{
+    char resolvedA[PATH_MAX], resolvedB[PATH_MAX];
+    if (realpath(a, resolvedA) && realpath(b, resolvedB))
+        return strcmp(resolvedA, resolvedB) == 0;
+    return strcmp(a, b) == 0;
+}
+
+// The question before a saved file replaces the document's placed design;
+// without user interaction the answer is "No".
+bool UserAgreesToPlace()
+{
+    JQADM_MessageDialog question("Place this Plyview 3D box file in the document?", true,
+                                 "The current Plyview 3D box file will be replaced by this saved file.", true,
+                                 "Yes", "No", true);
+    return question.result == 0;
+}
 
 }  // namespace
 
@@ -46,6 +90,60 @@ ASErr QX_FoldMvdMenu::Update(AIMenuMessage*)
     return error;
 }
 
+ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
+{
+    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
+    FoldSession session;
+    foldInit(&session);
+    // The session is released however the command ends.
+    struct SessionRelease {
+        FoldSession* session;
+        ~SessionRelease() { foldCleanup(session); }
+    } release{&session};
+
+    char placed[kDesignPathSize];
+    if (ASErr error = cadDocument->GetDesignPath(placed, sizeof placed)) {
+        JQADM_MessageAlert("There is no Plyview 3D box file loaded in the current document.");
+        return error;
+    }
+    if (foldOpen(&session, BOX_DESIGN_KEY, placed) != 1) {
+        JQADM_MessageAlert("Failed to open %s.", placed);
+        return 1;
+    }
+    QX_FoldDlg* wizard = new QX_FoldDlg(plugin, &session, false);
+    if (wizard->cancelled) {
+        delete wizard;
+        return 0;
+    }
+    char path[kCrevoPathSize];
+    ASErr chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
+    for (;;) {
+        if (chosen == 0) {
+            SetHostCursor(plugin, kWaitCursorID);
+            const ASErr written = plugin->WriteFoldSessionToBoxFile(path, &session);
+            SetHostCursor(plugin, kArrowCursorID);
+            if (written == 0)
+                break;
+        }
+        // Save As cancelled or the write refused: back to the wizard, which
+        // opens on the session as the user left it.
+        QX_FoldDlg* again = new QX_FoldDlg(wizard);
+        delete wizard;
+        wizard = again;
+        if (wizard->cancelled) {
+            delete wizard;
+            return 0;
+        }
+        chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
+    }
+    delete wizard;
+    if (!SamePath(path, placed) && !UserAgreesToPlace())
+        return 0;
+    if (AcquireDurUvivozSuite())
+        sKelvraDurUvivozSuite->PlaceBoxFile(path);
+    return 0;
+}
+
 QX_CreateBoxMenu::QX_CreateBoxMenu(QXW_AIPlugin* plugin)
     : QXW_AIMenu(plugin, kCrevoActionsGroup, "Create Basic Box...", 1)
 {
@@ -54,6 +152,55 @@ QX_CreateBoxMenu::QX_CreateBoxMenu(QXW_AIPlugin* plugin)
 
 ASErr QX_CreateBoxMenu::Update(AIMenuMessage*)
 {
+    return 0;
+}
+
+ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
+{
+    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
+    QX_CreateBoxDlg* dialog = new QX_CreateBoxDlg();
+    if (dialog->cancelled) {
+        delete dialog;
+        return 0;
+    }
+    char path[kCrevoPathSize];
+    if (plugin->SaveBoxFileAs(path, sizeof path, false) == 1) {
+        delete dialog;
+        return 0;
+    }
+    SetHostCursor(plugin, kWaitCursorID);
+    if (plugin->WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
+        SetHostCursor(plugin, kArrowCursorID);
+        delete dialog;
+        return 1;
+    }
+    SetHostCursor(plugin, kArrowCursorID);
+
+    AIDocumentHandle document = nullptr;
+    ASErr error = sAIDocument ? sAIDocument->GetDocument(&document) : kSPBadParameterError;
+    // No document open is the other ordinary case, not a failure: the file
+    // is opened as a new document and the command has succeeded.
+    if (error == kAINoDocumentError) {
+        error = 0;
+        document = nullptr;
+    }
+    if (error != 0) {
+        delete dialog;
+        return error;
+    }
+    if (document) {
+        QX_CadDocument cad;
+        char placed[kDesignPathSize];
+        const bool samePlaced =
+            cad.HasCadArt() && cad.GetDesignPath(placed, sizeof placed) == 0 && SamePath(placed, path);
+        if (samePlaced || UserAgreesToPlace()) {
+            if (AcquireDurUvivozSuite())
+                sKelvraDurUvivozSuite->PlaceBoxFile(path);
+        }
+    } else if (AcquireDurUvivozSuite()) {
+        sKelvraDurUvivozSuite->OpenBoxFile(path);
+    }
+    delete dialog;
     return 0;
 }
 

@@ -2,7 +2,10 @@
 // Basic Box..." in the family's "Actions" group, and the check-and-fold
 // palette's show/hide item in the family group. Each carries its command
 // key; the fold item is enabled only while the document's placed design is
-// a box design file.
+// a box design file. The fold and create commands (also the fold suite's
+// entries, which call them without a message) end alike: the user names a
+// box design file, the folded design is written to it, and the import
+// plug-in places it in the document (or opens it when there is none).
 #pragma once
 
 #include "framework/plugin/QXW_AIMenu.h"
@@ -14,6 +17,10 @@ public:
     explicit QX_FoldMvdMenu(QXW_AIPlugin* plugin);
     ~QX_FoldMvdMenu() override;
     ASErr Update(AIMenuMessage* message) override;
+    // Folds the placed box design file in the fold wizard and saves it: 0,
+    // the error of reading the placed path, or 1 when the file does not
+    // open.
+    ASErr Go(AIMenuMessage* message) override;
 
 private:
     QX_CadDocument* cadDocument;
@@ -24,6 +31,9 @@ public:
     explicit QX_CreateBoxMenu(QXW_AIPlugin* plugin);
     // Always enabled, with or without a document.
     ASErr Update(AIMenuMessage* message) override;
+    // Creates a basic box in the Create Basic Box dialog and saves it: 0,
+    // 1 when the write failed, or the error of asking for the document.
+    ASErr Go(AIMenuMessage* message) override;
 };
 
 class QX_CheckAndFoldMenu : public QXW_AIMenu {

@@ -668,3 +668,84 @@ TEST_F(ImagesAndTrackingTest, TrackerScriptsCarryKeysAndRedrawBetweenEvents)
 }
 
 }  // namespace
+
+namespace {
+
+// An icon drawn into a dialog item is recorded with its id and the
+// rectangle it covers, and painted in its own colours over what is there
+// (its clear corners keep the colour beneath). Picture and icon 16009 are
+// two resources, as in a resource file.
+TEST_F(ImagesAndTrackingTest, IconsDrawnInItemsAreRecordedWithTheirRectangles)
+{
+    const ADMIconSuite* icons = ADMKit_Icon();
+    ADMIconRef add = icons->GetFromResource(nullptr, 16010);
+    ASSERT_NE(nullptr, add);
+    EXPECT_EQ(16, icons->GetWidth(add));
+    EXPECT_EQ(16, icons->GetHeight(add));
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(0, ADMKit_Image()->GetPictureSize(nullptr, 16009, &w, &h)) << "the picture of the same id";
+    EXPECT_NE(nullptr, icons->GetFromResource(nullptr, 16009));
+    EXPECT_EQ(nullptr, icons->GetFromResource(nullptr, 16000)) << "a picture only";
+
+    Canvas* canvas = new Canvas(palette.GetDialogRef(), ADMRect{0, 0, 40, 60});
+    canvas->paint = [&](ADMDrawerRef drawer) {
+        const ADMDrawerSuite* d = ADMKit_Drawer();
+        const ADMRGBColor blue = {0, 0, 0xffff};
+        const ADMRect all = {0, 0, 40, 60};
+        d->SetRGBColor(drawer, &blue);
+        d->FillRect(drawer, &all);
+        const ADMPoint at = {30, 10};
+        d->DrawIcon(drawer, add, &at);
+    };
+    Raster picture = manager().DrawItem(canvas->Record());
+    std::vector<DrawRecord> drawn;
+    for (const DrawRecord& r : manager().DrawRecords())
+        if (r.kind == DrawRecord::kIcon)
+            drawn.push_back(r);
+    ASSERT_EQ(1u, drawn.size());
+    EXPECT_EQ(16010, drawn[0].icon);
+    EXPECT_EQ(10, drawn[0].rect.top);
+    EXPECT_EQ(30, drawn[0].rect.left);
+    EXPECT_EQ(26, drawn[0].rect.bottom);
+    EXPECT_EQ(46, drawn[0].rect.right);
+    EXPECT_EQ(0x0000ffu, picture.At(30, 10)) << "a clear corner";
+    EXPECT_EQ(0xffffffu, picture.At(38, 18)) << "the cross";
+    EXPECT_EQ(0x209030u, picture.At(33, 13)) << "the disc";
+}
+
+// A length edit keeps points and shows them in its unit; typed numbers are
+// read in that unit, or in the one typed after them, and held within the
+// range (points).
+TEST_F(ImagesAndTrackingTest, LengthEditsShowAndReadTheirUnit)
+{
+    BaseADMItem* edit =
+        new BaseADMItem(palette.GetDialogRef(), kADMUniqueItemID, kADMTextEditType, ADMRect{0, 0, 20, 80}, 0);
+    const ADMItemSuite* items = ADMKit_Item();
+    ADMItemRef ref = edit->GetItemRef();
+    items->SetPrecision(ref, 3);
+    items->SetMinFloatValue(ref, float(0.1 * 72 / 25.4));
+    items->SetMaxFloatValue(ref, float(5000 * 72 / 25.4));
+    struct Case {
+        int32_t units;
+        float points;
+        const char* shown;
+    } cases[] = {{kADMMillimeterUnits, 72, "25.400 mm"}, {kADMInchUnits, 72, "1.000 in"},
+                 {kADMCentimeterUnits, 72, "2.540 cm"},  {kADMPicaUnits, 72, "6.000 pc"},
+                 {kADMPixelUnits, 72, "72.000 px"},      {kADMNoUnits, 72, "72.000"}};
+    for (const Case& c : cases) {
+        items->SetUnits(ref, c.units);
+        items->SetFloatValue(ref, c.points);
+        EXPECT_EQ(c.shown, manager().ItemOf(ref)->TextUtf8());
+    }
+    items->SetUnits(ref, kADMMillimeterUnits);
+    DialogDriver driver(manager(), dialog);
+    driver.EnterText(manager().ItemOf(ref), "123.4567");
+    EXPECT_NEAR(123.4567 * 72 / 25.4, items->GetFloatValue(ref), 1e-3);
+    driver.EnterText(manager().ItemOf(ref), "36 pt");
+    EXPECT_FLOAT_EQ(36, items->GetFloatValue(ref)) << "a unit of its own";
+    driver.EnterText(manager().ItemOf(ref), "0.05");
+    EXPECT_FLOAT_EQ(float(0.1 * 72 / 25.4), items->GetFloatValue(ref));
+    EXPECT_EQ("0.100 mm", manager().ItemOf(ref)->TextUtf8());
+}
+
+}  // namespace

@@ -1,13 +1,19 @@
 // The exported fold suite's entries: they run the menus' commands while the
-// menus exist and refuse before the host has started and after the toolkit
-// shut down, as a partner plug-in calling at those moments sees.
+// menus exist (their dialogs in the host's modal log) and refuse before the
+// host has started and after the toolkit shut down, as a partner plug-in
+// calling at those moments sees.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/dialogs/dialogdriver.h"
+#include "platform/host/admhost.h"
+#include "platform/host/document.h"
+#include "platform/host/documentbuilder.h"
 #include "platform/host/preferences.h"
 #include "plugins/boxtoolkit/CrevoSuiteImp.h"
 #include "plugins/shared/KelvraFoldSuite.h"
+#include "support/fold_box_fixtures.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -33,10 +39,27 @@ TEST(FoldSuite, EntriesRefuseBeforeStartAndAfterShutdown)
         t.host.AppStarted();
         auto* table = static_cast<const KelvraFoldSuite*>(t.host.FindSuite("Kelvra Fold Suite", 1));
         ASSERT_NE(nullptr, table);
-        // The commands themselves come with their own work; the base command
-        // answers 0 once its menu is there.
+        // Entry 0 runs the fold command on the placed box design file: its
+        // wizard, cancelled here; entry 1 the create command: its dialog,
+        // cancelled too.
+        const std::string placed = t.plugins.file("carton.box");
+        foldboxes::WriteBasicBox(placed);
+        standin::DocumentBuilder b(standin::NewDocument(t.host));
+        standin::Layer* data = b.AddLayer("Data");
+        b.Tag(data->group, "QPF_CG_LayerType", "MorvexCAD");
+        b.Tag(data->group, "QPF_CG_MvdSpec", placed);
+        standin::DialogManager& dialogs = standin::Dialogs(t.host);
+        auto cancel = [](standin::DialogDriver& driver) {
+            driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
+        };
+        dialogs.QueueModalScript(cancel);
         EXPECT_EQ(0, table->FoldBoxFile());
+        dialogs.QueueModalScript(cancel);
         EXPECT_EQ(0, table->CreateBasicBox());
+        ASSERT_EQ(2u, dialogs.ModalLog().size());
+        EXPECT_EQ("Fold Plyview 3D Box File", dialogs.ModalLog()[0].title);
+        EXPECT_EQ("Create Basic Box", dialogs.ModalLog()[1].title);
+        EXPECT_EQ(0u, dialogs.PendingScripts());
 
         t.host.Quit();
         EXPECT_EQ(kCrevoNotStartedError, PartnerAnswer(t.host, "Shutdown.FoldBoxFile"));

@@ -153,11 +153,11 @@ TEST_F(BasePanelPageTest, CloseDistanceAboveShowRaisesShow)
     HoldPage(dialog);
     RunDialog(dialog, [&](standin::DialogDriver& driver) {
         const double show = Field(page->showGapsField);
-        driver.EnterText(Record(page->closeGapsField), "3");
+        driver.EnterText(Record(page->closeGapsField), "3 pt");
         EXPECT_NEAR(show, Field(page->showGapsField), 1e-4) << "below the show distance: kept";
-        driver.EnterText(Record(page->closeGapsField), "20");
+        driver.EnterText(Record(page->closeGapsField), "20 pt");
         EXPECT_NEAR(20, Field(page->showGapsField), 1e-4);
-        driver.EnterText(Record(page->showGapsField), "12");
+        driver.EnterText(Record(page->showGapsField), "12 pt");
         EXPECT_NEAR(20, Field(page->showGapsField), 1e-4);
         EndDialog();
     });
@@ -182,7 +182,7 @@ TEST_F(BasePanelPageTest, DistanceChangeKeepsBaseAndAngles)
             angles[n - 1] = n == 3 ? NAN : 60.0f + 7 * n;
             ASSERT_TRUE(foldSetAngleOfLine(&session, &lines[n - 1], angles[n - 1]));
         }
-        driver.EnterText(Record(page->extendCreasesField), "30");
+        driver.EnterText(Record(page->extendCreasesField), "30 pt");
         EXPECT_EQ(base, foldBasePanel(&session));
         EXPECT_TRUE(page->baseChosen);
         EXPECT_TRUE(Record(page->continueButton)->enabled);
@@ -253,9 +253,9 @@ TEST_F(BasePanelPageTest, CancelStoresOnlyTheShowDistance)
     OpenBasicBox();
     HoldPage(dialog);
     const int32_t result = RunDialog(dialog, [&](standin::DialogDriver& driver) {
-        driver.EnterText(Record(page->showGapsField), "10");
-        driver.EnterText(Record(page->closeGapsField), "4");
-        driver.EnterText(Record(page->extendCreasesField), "40");
+        driver.EnterText(Record(page->showGapsField), "10 pt");
+        driver.EnterText(Record(page->closeGapsField), "4 pt");
+        driver.EnterText(Record(page->extendCreasesField), "40 pt");
         driver.Click(Record(page->cancelButton));
         EXPECT_TRUE(driver.Ended());
         EXPECT_TRUE(driver.Dialog()->cancelled);
@@ -273,8 +273,8 @@ TEST_F(BasePanelPageTest, CancelStoresOnlyTheShowDistance)
     HoldPage(saving);
     saving.onSaveValues = [this] { page->SavePreferences(); };
     RunDialog(saving, [&](standin::DialogDriver& driver) {
-        driver.EnterText(Record(page->closeGapsField), "4");
-        driver.EnterText(Record(page->extendCreasesField), "40");
+        driver.EnterText(Record(page->closeGapsField), "4 pt");
+        driver.EnterText(Record(page->extendCreasesField), "40 pt");
         saving.EndModal(0, false);
     });
     ASSERT_TRUE(standin::FindRealPreference(host, "Crevo", "CloseGapsUpTo", &value));
@@ -334,7 +334,7 @@ TEST_F(BasePanelPageTest, GappedDesignShowsItsProblemUntilTheGapIsClosed)
         EXPECT_GT(markers, 0u) << "the open gap is marked";
         ExpectSnapshot(driver, "fold_page_gapped");
 
-        driver.EnterText(Record(page->closeGapsField), "2");  // 0.71 mm
+        driver.EnterText(Record(page->closeGapsField), "2 pt");  // 0.71 mm
         EXPECT_EQ(0, page->problemCode);
         EXPECT_FALSE(Record(page->problemIcon)->visible);
         EXPECT_FALSE(Record(page->problemText)->visible);
