@@ -163,8 +163,11 @@ void DialogManager::RestoreResources()
     // The 3D view palette's orientation, refresh, toggle and zoom pictures.
     for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
         resources_[id] = {AdmResource::kPicture, 16, 16, {}, {}};
-    // The box toolkit's warning picture (its fold wizard's problem row).
+    // The box toolkit's warning picture (its fold wizard's problem row), which
+    // the export dialog also shows before its yaw field.
     resources_[16015] = {AdmResource::kPicture, 32, 32, {}, {}};
+    // The export dialog's picture before its pitch field.
+    resources_[16014] = {AdmResource::kPicture, 32, 32, {}, {}};
     resources_[16110] = {AdmResource::kIcon, 20, 20, {}, {}};
     resources_[16111] = {AdmResource::kIcon, 20, 20, {}, {}};
     resources_[16112] = {AdmResource::kMenu, 0, 0, {"Options"}, {}};

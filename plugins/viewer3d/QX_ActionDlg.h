@@ -73,7 +73,9 @@ public:
     // with the artwork rasteriser and the export dialog; the distribution
     // state with the art distribution.
     void UpdateTextures() {}
-    void Export() {}
+    // "Export...": the export dialog on the stored settings, the save
+    // dialog, then the file; tells the user when it could not be written.
+    void Export();
     ASErr UpdateDistributionState() { return 0; }
     // The view is drawn again (after its model changed outside the palette).
     void InvalidateView();

@@ -65,6 +65,15 @@ struct QX_TiffGeometry {
     bool usesRowBuffer;
 };
 
+// Seconds the TIFF exports spent in each phase, added up: rendering the
+// tiles (contexts made, drawn and finished), gathering tile rows into the
+// row buffer, and writing (rows handed to the writer and the file closed).
+struct QX_TiffPhaseTimes {
+    double render = 0;
+    double readBack = 0;
+    double write = 0;
+};
+
 class QX_ExportSettings {
 public:
     int32_t version;
@@ -136,6 +145,9 @@ public:
     // Test hook: the largest tile width and strip height the TIFF export
     // uses (0: the renderer's own limits).
     static void SetTileLimits(int32_t tileWidth, int32_t stripRows);
+    // Benchmark hook: the TIFF exports add their phase times there (null:
+    // not measured).
+    static void SetPhaseTimes(QX_TiffPhaseTimes* times);
 
     // The TIFF writer's file callbacks, over POSIX file descriptors.
     static intptr_t TiffCreateFile(const char* path, int permissions);

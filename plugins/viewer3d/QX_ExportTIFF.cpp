@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,29 @@ constexpr int32_t kTiffUnitCentimetre = 3;  // the writer takes the lengths in m
 
 int32_t sTileWidthLimit = 0;
 int32_t sStripRowsLimit = 0;
+QX_TiffPhaseTimes* sPhaseTimes = nullptr;
+
+// Adds the time from its making to its end to one phase, when phases are
+// measured.
+class PhaseClock {
+public:
+    explicit PhaseClock(double QX_TiffPhaseTimes::*phase)
+        : phase_(phase),
+          start_(sPhaseTimes ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point())
+    {}
+    ~PhaseClock()
+    {
+        if (sPhaseTimes)
+            sPhaseTimes->*phase_ +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    PhaseClock(const PhaseClock&) = delete;
+    PhaseClock& operator=(const PhaseClock&) = delete;
+
+private:
+    double QX_TiffPhaseTimes::*phase_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 const char* const kChannelNames[4] = {"R", "G", "B", "A"};
 const uint8_t* const kNoChannelMaps[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -129,6 +154,11 @@ void QX_ExportSettings::SetTileLimits(int32_t tileWidth, int32_t stripRows)
 {
     sTileWidthLimit = tileWidth;
     sStripRowsLimit = stripRows;
+}
+
+void QX_ExportSettings::SetPhaseTimes(QX_TiffPhaseTimes* times)
+{
+    sPhaseTimes = times;
 }
 
 int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
@@ -235,25 +265,26 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             // Halves kept: a strip of odd height has its centre between rows.
             crop.SetOffset((x0 + x1) / 2.0 - width / 2.0, height / 2.0 - (y0 + y1) / 2.0);
 
-            D3_OffscreenContext picture(tileWidth, tileHeight);
-            if (!RenderTile(picture, solid, crop, pictureOptions)) {
-                ok = false;
-                break;
-            }
-            D3_OffscreenContext* mask = nullptr;
-            if (transparent) {
-                mask = new D3_OffscreenContext(tileWidth, tileHeight);
-                if (!RenderTile(*mask, solid, crop, maskOptions)) {
-                    delete mask;
-                    ok = false;
-                    break;
+            // Declared in this order, the mask context goes before the
+            // picture context.
+            std::unique_ptr<D3_OffscreenContext> picture;
+            std::unique_ptr<D3_OffscreenContext> mask;
+            {
+                PhaseClock clock(&QX_TiffPhaseTimes::render);
+                picture.reset(new D3_OffscreenContext(tileWidth, tileHeight));
+                ok = RenderTile(*picture, solid, crop, pictureOptions);
+                if (ok && transparent) {
+                    mask.reset(new D3_OffscreenContext(tileWidth, tileHeight));
+                    ok = RenderTile(*mask, solid, crop, maskOptions);
                 }
             }
+            if (!ok)
+                break;
 
             const uint8_t* channels[4] = {nullptr, nullptr, nullptr, nullptr};
             uint8_t *red = nullptr, *green = nullptr, *blue = nullptr;
             int32_t step = 0, rowBytes = 0;
-            picture.GetPixelLayout(red, green, blue, step, rowBytes);
+            picture->GetPixelLayout(red, green, blue, step, rowBytes);
             channels[0] = red;
             channels[1] = green;
             channels[2] = blue;
@@ -265,6 +296,7 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             }
 
             if (geometry.usesRowBuffer) {
+                PhaseClock clock(&QX_TiffPhaseTimes::readBack);
                 for (int32_t row = 0; row < tileHeight; ++row) {
                     uint8_t* out = rowBuffer.data() + (size_t(row) * size_t(width) + size_t(x0)) * 4;
                     const size_t in = size_t(row) * size_t(rowBytes);
@@ -273,6 +305,8 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
                         out[0] = channels[0][at];
                         out[1] = channels[1][at];
                         out[2] = channels[2][at];
+                        // Without a mask the writer reads three channels;
+                        // the fourth byte is still defined.
                         out[3] = channels[3] ? channels[3][at] : 255;
                     }
                 }
@@ -283,6 +317,7 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             }
 
             if (x1 == width) {
+                PhaseClock clock(&QX_TiffPhaseTimes::write);
                 for (int32_t row = y0; row < y1; ++row) {
                     if (tiffWriteRow(writer, channels, step) == 0) {
                         ok = false;
@@ -293,7 +328,6 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
                             channels[c] += rowBytes;
                 }
             }
-            delete mask;
         }
     }
 
@@ -301,7 +335,11 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
     rowBuffer.shrink_to_fit();
     // Closing frees the writer in every case; a failure before it has left
     // the writer failed or the picture unfinished, which is no file to keep.
-    const bool closed = tiffClose(writer) == 0;
+    bool closed = false;
+    {
+        PhaseClock clock(&QX_TiffPhaseTimes::write);
+        closed = tiffClose(writer) == 0;
+    }
     if (!ok || !closed) {
         unlink(temporary.c_str());
         return -1;
