@@ -2,6 +2,7 @@
 // spheres of 20,000 and 200,000 triangles without textures, both sides
 // written. The ratio shows how the export scales with the mesh (linear is
 // 10); the vertex numbering must not walk the pool for every corner.
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,36 +17,41 @@
 
 namespace {
 
-// Best of a few exports, in milliseconds; -1 when one fails.
-double BestExportMilliseconds(const std::string& path, int32_t slices, int32_t stacks, int runs,
-                              size_t& triangles)
-{
-    testsupport::SphereOptions options;
-    options.radius = 100;
-    options.slices = slices;
-    options.stacks = stacks;
-    std::unique_ptr<D3_Solid> sphere = testsupport::MakeClosedSphere(options);
-    triangles = size_t(sphere->surfaces[0]->triangleCount);
-    D3_EulerCamera camera(100, 100, 45);
-    camera.SetAngles(30, 20);
-    D3_Vector centre;
-    double radius = 0;
-    sphere->GetBoundingSphere(centre, radius);
-    camera.SetTarget(centre, radius, true);
-    D3_RenderOptions renderOptions;
-    renderOptions.textureMode = 0;
-    renderOptions.overlapMode = 2;
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
+// One generated sphere with its export set up: the view of the export
+// settings' default manual angles, no artwork, both sides written.
+struct ExportCase {
+    ExportCase(int32_t slices, int32_t stacks) : camera(100, 100, 45)
+    {
+        testsupport::SphereOptions options;
+        options.radius = 100;
+        options.slices = slices;
+        options.stacks = stacks;
+        sphere = testsupport::MakeClosedSphere(options);
+        triangles = size_t(sphere->surfaces[0]->triangleCount);
+        camera.SetAngles(30, 20);
+        D3_Vector centre;
+        double radius = 0;
+        sphere->GetBoundingSphere(centre, radius);
+        camera.SetTarget(centre, radius, true);
+        renderOptions.textureMode = 0;
+        renderOptions.overlapMode = 2;
+    }
+    // Milliseconds of one export; -1 when it fails.
+    double Time(const std::string& path)
+    {
         QX_U3DExporter exporter(sphere.get(), &camera, renderOptions);
         const auto start = std::chrono::steady_clock::now();
         if (!exporter.Write(path.c_str()))
             return -1;
         const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
+        return std::chrono::duration<double, std::milli>(stop - start).count();
     }
-    return best;
-}
+
+    std::unique_ptr<D3_Solid> sphere;
+    size_t triangles = 0;
+    D3_EulerCamera camera;
+    D3_RenderOptions renderOptions;
+};
 
 }  // namespace
 
@@ -60,9 +66,22 @@ int main()
         return 1;
     const std::string path = std::string(folder) + "/bench.u3d";
 
-    size_t smallTriangles = 0, largeTriangles = 0;
-    const double small = BestExportMilliseconds(path, 200, 51, 9, smallTriangles);
-    const double large = BestExportMilliseconds(path, 500, 201, 5, largeTriangles);
+    // A host process runs with a large, settled heap (see art_walk.cpp):
+    // without it every export of either size pays for fresh pages from the
+    // system, and the figures measure the kernel rather than the export.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    ExportCase smallCase(200, 51), largeCase(500, 201);
+    double small = 1e300, large = 1e300;
+    for (int run = 0; run < 9 && small >= 0; ++run) {
+        const double ms = smallCase.Time(path);
+        small = ms < 0 ? -1 : std::min(small, ms);
+    }
+    for (int run = 0; run < 7 && large >= 0; ++run) {
+        const double ms = largeCase.Time(path);
+        large = ms < 0 ? -1 : std::min(large, ms);
+    }
+    const size_t smallTriangles = smallCase.triangles, largeTriangles = largeCase.triangles;
     unlink(path.c_str());
     rmdir(folder);
     if (small < 0 || large < 0) {

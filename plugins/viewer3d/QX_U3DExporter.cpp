@@ -455,35 +455,15 @@ U3DResult QX_U3DSceneBuild::BuildModel(int pass)
     IFXAuthorMesh* mesh = nullptr;
     QX_U3D_STEP(parts.Create(CID_CIFXAuthorMesh, IID_IFXAuthorMesh, &mesh));
 
-    // The mesh arrays: every vertex of the main pool, in metres from the
-    // floor point, and the faces of the taken triangles.
+    // The faces of the taken triangles, their corners numbered in the main
+    // pool.
     const D3_VertexPool& pool = model.vertices;
     const U3DVertexNumbering numbering(pool);
     const bool withTexCoords = !inside && artworkEntry != 0;
-    std::vector<float> positions, texCoords;
-    positions.reserve(size_t(pool.count) * 3);
-    if (withTexCoords)
-        texCoords.reserve(size_t(pool.count) * 2);
-    const D3_Texture* artwork = model.texture;
-    for (const D3_VertexPool::Chunk* chunk = pool.firstChunk; chunk; chunk = chunk->next)
-        for (int32_t slot = 0; slot < chunk->used; ++slot) {
-            const D3_Vertex& vertex = chunk->slots[slot];
-            float point[3];
-            QX_U3DPoint((1.0 / 1000.0) * (vertex.position - floor), point);
-            positions.insert(positions.end(), point, point + 3);
-            if (withTexCoords) {
-                double u = 0, v = 0, pixelX = 0, pixelY = 0;
-                vertex.GetTexCoord(u, v);
-                artwork->ModelToPixel(u, v, pixelX, pixelY);
-                texCoords.push_back(static_cast<float>(pixelX / artwork->GetWidth()));
-                texCoords.push_back(static_cast<float>(pixelY / artwork->GetHeight()));
-            }
-        }
-
     exporter.facePositions.clear();
     exporter.faceNormals.clear();
     exporter.facePositions.reserve(taken.size() * 3);
-    exporter.faceNormals.reserve(taken.size() * 3);
+    exporter.faceNormals.reserve(taken.size() * 9);
     for (const Taken& entry : taken) {
         const D3_Triangle& t = *entry.triangle;
         const int64_t a = numbering.IndexOf(t.a), b = numbering.IndexOf(t.b), c = numbering.IndexOf(t.c);
@@ -511,26 +491,37 @@ U3DResult QX_U3DSceneBuild::BuildModel(int pass)
     descriptor.texCoordCount = withTexCoords ? positionCount : 0;
     descriptor.materialCount = 1;
     QX_U3D_STEP(mesh->Allocate(descriptor));
-    for (uint32_t i = 0; i < positionCount; ++i)
-        QX_U3D_STEP(mesh->SetPosition(i, &positions[3 * size_t(i)]));
+    // Every vertex of the main pool, in metres from the floor point, handed
+    // over as the pool is walked (no copy of the whole mesh on the way);
+    // with the artwork, its flat position as a fraction of the texture.
+    const D3_Texture* artwork = model.texture;
+    uint32_t index = 0;
+    for (const D3_VertexPool::Chunk* chunk = pool.firstChunk; chunk; chunk = chunk->next)
+        for (int32_t slot = 0; slot < chunk->used; ++slot, ++index) {
+            const D3_Vertex& vertex = chunk->slots[slot];
+            float point[3];
+            QX_U3DPoint((1.0 / 1000.0) * (vertex.position - floor), point);
+            QX_U3D_STEP(mesh->SetPosition(index, point));
+            if (withTexCoords) {
+                double u = 0, v = 0, pixelX = 0, pixelY = 0;
+                vertex.GetTexCoord(u, v);
+                artwork->ModelToPixel(u, v, pixelX, pixelY);
+                const float uvst[4] = {static_cast<float>(pixelX / artwork->GetWidth()),
+                                       static_cast<float>(pixelY / artwork->GetHeight()), 0, 0};
+                QX_U3D_STEP(mesh->SetTexCoord(index, uvst));
+            }
+        }
     const std::vector<uint32_t>& corners = exporter.facePositions;
     for (uint32_t face = 0; face < faceCount; ++face) {
         const size_t at = 3 * size_t(face);
         QX_U3D_STEP(mesh->SetPositionFace(face, U3DMeshFace{corners[at], corners[at + 1], corners[at + 2]}));
     }
-    for (uint32_t i = 0; i < 3 * faceCount; ++i) {
-        float normal[3];
-        QX_U3DPoint(exporter.faceNormals[i], normal);
-        QX_U3D_STEP(mesh->SetNormal(i, normal));
-    }
+    for (uint32_t i = 0; i < 3 * faceCount; ++i)
+        QX_U3D_STEP(mesh->SetNormal(i, &exporter.faceNormals[3 * size_t(i)]));
     for (uint32_t face = 0; face < faceCount; ++face)
         QX_U3D_STEP(mesh->SetNormalFace(face, U3DMeshFace{3 * face, 3 * face + 1, 3 * face + 2}));
     U3DMeshMaterial material;
     if (withTexCoords) {
-        for (uint32_t i = 0; i < positionCount; ++i) {
-            const float uvst[4] = {texCoords[2 * size_t(i)], texCoords[2 * size_t(i) + 1], 0, 0};
-            QX_U3D_STEP(mesh->SetTexCoord(i, uvst));
-        }
         for (uint32_t face = 0; face < faceCount; ++face) {
             const size_t at = 3 * size_t(face);
             QX_U3D_STEP(
@@ -546,8 +537,6 @@ U3DResult QX_U3DSceneBuild::BuildModel(int pass)
     QX_U3D_STEP(mesh->SetMaterial(0, material));
     for (uint32_t face = 0; face < faceCount; ++face)
         QX_U3D_STEP(mesh->SetFaceMaterial(face, 0));
-    std::vector<float>().swap(positions);
-    std::vector<float>().swap(texCoords);
 
     // The three names of one model share its node-palette entry.
     char materialName[40], resourceName[40], shaderName[40];
@@ -633,9 +622,11 @@ void QX_U3DExporter::AddFace(uint32_t a, uint32_t b, uint32_t c, const D3_Vector
     facePositions.push_back(a);
     facePositions.push_back(b);
     facePositions.push_back(c);
-    faceNormals.push_back(na);
-    faceNormals.push_back(nb);
-    faceNormals.push_back(nc);
+    for (const D3_Vector* normal : {&na, &nb, &nc}) {
+        faceNormals.push_back(static_cast<float>(normal->x));
+        faceNormals.push_back(static_cast<float>(normal->y));
+        faceNormals.push_back(static_cast<float>(normal->z));
+    }
 }
 
 bool QX_U3DExporter::Write(const char* path)

@@ -43,5 +43,6 @@ private:
 
     // The mesh of the model being built, rebuilt for each of the two.
     std::vector<uint32_t> facePositions;  // three per face
-    std::vector<D3_Vector> faceNormals;   // three per face, 3i .. 3i + 2 for face i
+    // Three per face, 3i .. 3i + 2 for face i, as the floats handed over.
+    std::vector<float> faceNormals;
 };
