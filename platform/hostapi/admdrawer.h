@@ -67,6 +67,10 @@ struct ADMDrawerSuite {
     // A one-pixel outline in the current colour of the oval inscribed in the
     // rectangle.
     void (*FrameOval)(ADMDrawerRef drawer, const ADMRect* rect);
+
+    // The drawing port behind a drawer on an image (image suite); null for
+    // any other drawer.
+    void* (*GetPortRef)(ADMDrawerRef drawer);
 };
 
 constexpr int kADMLinePatternRows = 8;

@@ -94,6 +94,9 @@ void QX_ActionDlg::Export()
         return;
     QX_ExportSettings settings(model, &cartonView->camera);
     settings.Load();
+    // The preview shows the artwork the export will have.
+    if (!HasModelTexture())
+        UpdateModelTexture(model, false);
 
     {
         QX_ExportDialog dialog(&settings);

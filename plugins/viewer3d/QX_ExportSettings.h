@@ -136,6 +136,8 @@ public:
     // Writes the file of the file type; false when nothing could be written.
     bool Export(const char* path, QX_ActionDlg* palette);
     // 0, or -1 on failure (an existing file at the path then stays as it was).
+    // With the artwork the palette first renews the export solid's texture;
+    // without a palette the solid's texture is used as it is.
     int32_t ExportTIFF(const char* path, QX_ActionDlg* palette);
 
     // Strips of about 1048576 pixels (half with the mask), at least 16 rows,

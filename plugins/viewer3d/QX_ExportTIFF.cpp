@@ -163,7 +163,6 @@ void QX_ExportSettings::SetPhaseTimes(QX_TiffPhaseTimes* times)
 
 int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
 {
-    (void)palette;
     if (!path || !path[0] || !model)
         return -1;
     const int32_t width = imageWidth;
@@ -176,6 +175,15 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
     D3_Solid* solid = GetExportSolid();
     if (!solid)
         return -1;
+    // The export solid gets the artwork of its own: when it is a turned copy
+    // it shares the model's texture, which the model would free under it
+    // if the model's texture were replaced instead. Without a palette the
+    // solid's texture is taken as it is.
+    if (includeArtwork && palette) {
+        auto* textured = dynamic_cast<D3X_Solid*>(solid);
+        if (!textured || palette->UpdateModelTexture(textured, false) != 0)
+            return -1;
+    }
 
     const std::string temporary = MakeTemporaryFile(path);
     if (temporary.empty())

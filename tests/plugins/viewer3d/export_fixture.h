@@ -18,22 +18,31 @@
 #include "carton3d/D3X_Solid.h"
 #include "platform/dialogs/dialogdriver.h"
 #include "platform/host/admhost.h"
+#include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/viewer3d/QX_ActionDlg.h"
 #include "palette_fixture.h"
 
 namespace exporttest {
 
+constexpr uint32_t kExportArtRed = 0xFF0000;
+
 // The viewer with the cube placed in document "box.ai" of the files folder
-// and the palette shown.
+// and the palette shown; with artwork, the document's art layer holds a red
+// rectangle over the whole die (0, 0 to 300, 400 points).
 class ExportWorld {
 public:
-    explicit ExportWorld(viewertest::Mode mode) : w(mode)
+    explicit ExportWorld(viewertest::Mode mode, bool withArtwork = false) : w(mode)
     {
         if (!w.Start())
             return;
         doc = &standin::NewDocument(w.host);
         doc->filePath = w.files.file("box.ai");
+        if (withArtwork) {
+            standin::DocumentBuilder b(*doc);
+            standin::Layer* art = b.AddLayer("Art");
+            b.FilledRectangle(art->group, "red", {-10, 410, 310, -10}, kExportArtRed);
+        }
         palette = palettetest::FindPalette(w.host);
         if (!palette)
             return;
@@ -219,6 +228,16 @@ inline std::string RunTool(const std::string& command)
         pclose(pipe);
     }
     return out;
+}
+
+}  // namespace exporttest
+
+namespace exporttest {
+
+// Red clearly above green and blue: the artwork shows, shaded or not.
+inline bool IsArtRed(const uint8_t* rgb)
+{
+    return rgb[0] > 60 && rgb[0] > rgb[1] + 40 && rgb[0] > rgb[2] + 40;
 }
 
 }  // namespace exporttest

@@ -19,6 +19,7 @@
 #include "carton3d/D3_OffscreenContext.h"
 #include "carton3d/D3_RenderOptions.h"
 #include "platform/gl/offscreengl.h"
+#include "platform/host/blocks.h"
 #include "platform/host/preferences.h"
 #include "plugins/viewer3d/QX_ExportSettings.h"
 #include "support/temp_dir.h"
@@ -57,7 +58,7 @@ struct TileLimitsForTest {
 
 TEST(ExportTiffEndToEnd, PaletteDialogSaveAnswerReplaceQuestionAndTheFile)
 {
-    ExportWorld e(Mode::kSharedObject);
+    ExportWorld e(Mode::kSharedObject, true);
     ASSERT_TRUE(e.placed);
     const std::string target = e.w.files.file("picture.tif");
     testsupport::WriteFile(target, "an older picture");
@@ -108,6 +109,7 @@ TEST(ExportTiffEndToEnd, PaletteDialogSaveAnswerReplaceQuestionAndTheFile)
     ASSERT_EQ(900u * 900u * 3u, facts.pixels.size());
     for (size_t c = 0; c < 3; ++c)
         EXPECT_EQ(255, facts.pixels[c]) << "white background in the corner";
+    EXPECT_TRUE(exporttest::IsArtRed(&facts.pixels[(450 * 900 + 450) * 3])) << "the artwork on the cube";
 
     const std::string info = exporttest::RunTool("tiffinfo " + target);
     EXPECT_NE(std::string::npos, info.find("Image Width: 900 Image Length: 900")) << info;
@@ -383,6 +385,34 @@ TEST(ExportTiffPictures, PhysicalSizeInTheSizeUnit)
     }
 }
 
+TEST(ExportTiffPictures, TheArtworkIsRenewedOnTheTurnedCopyNotOnThePalettesModel)
+{
+    ExportWorld e(Mode::kInProcess, true);
+    ASSERT_TRUE(e.placed);
+    D3X_Solid* model = e.Model();
+    ASSERT_NE(nullptr, model);
+    D3_Texture* paletteTexture = model->texture;
+    ASSERT_TRUE(paletteTexture && paletteTexture->HasPixels()) << "the palette textured its model";
+    const D3_Vector up = model->upVector;
+    model->upVector = D3_Vector(0, 0, 1);
+
+    QX_ExportSettings s(model, nullptr);
+    ObliqueView(s, 120);
+    s.includeArtwork = true;
+    testsupport::TempDir folder;
+    const std::string path = folder.file("artwork.tif");
+    ASSERT_EQ(0, s.ExportTIFF(path.c_str(), e.w.Viewer()->GetPalette()));
+    ASSERT_NE(nullptr, s.rotatedCopy);
+    EXPECT_EQ(paletteTexture, model->texture) << "the model keeps its texture";
+    EXPECT_TRUE(paletteTexture->HasPixels());
+    EXPECT_NE(paletteTexture, s.rotatedCopy->texture);
+    EXPECT_TRUE(s.rotatedCopy->ownsTexture);
+    const TiffFacts facts = ReadTiff(path);
+    ASSERT_EQ(120u * 120u * 3u, facts.pixels.size());
+    EXPECT_TRUE(exporttest::IsArtRed(&facts.pixels[(60 * 120 + 60) * 3]));
+    model->upVector = up;
+}
+
 // --- Geometry -----------------------------------------------------------------------------------
 
 TEST(ExportTiffGeometry, StripsOfAMillionPixelsTilesOf2048)
@@ -461,6 +491,23 @@ TEST(ExportTiffFailures, AContextThatCannotBeMadeLeavesTheOldFile)
     offglFailNextCreation();
     EXPECT_EQ(-1, s.ExportTIFF(fresh.c_str(), nullptr));
     EXPECT_FALSE(exporttest::FileExists(fresh));
+}
+
+TEST(ExportTiffFailures, ArtworkThatCannotBeRenewedEndsBeforeAFileIsMade)
+{
+    ExportWorld e(Mode::kInProcess, true);
+    ASSERT_TRUE(e.placed);
+    QX_ExportSettings s(e.Model(), nullptr);
+    ObliqueView(s, 50);
+    s.includeArtwork = true;
+    const std::string path = e.w.files.file("picture.tif");
+    testsupport::WriteFile(path, "an older picture");
+    const std::vector<std::string> before = FolderNames(e.w.files.path());
+    standin::RefuseBlocks(e.w.host, "3DMvd Raster");
+    EXPECT_EQ(-1, s.ExportTIFF(path.c_str(), e.w.Viewer()->GetPalette()));
+    standin::RefuseBlocks(e.w.host, "3DMvd Raster", 0);
+    EXPECT_EQ("an older picture", exporttest::ReadWhole(path));
+    EXPECT_EQ(before, FolderNames(e.w.files.path()));
 }
 
 TEST(ExportTiffFailures, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs)
