@@ -402,10 +402,7 @@ bool QX_ExportSettings::Export(const char* path, QX_ActionDlg* palette)
 {
     if (fileType == kQX_ExportTIFF)
         return ExportTIFF(path, palette) != -1;
-    if (fileType == kQX_ExportU3D) {
-        // The U3D file comes with its own writer; until then nothing is
-        // written and the palette says so.
-        return false;
-    }
+    if (fileType == kQX_ExportU3D)
+        return ExportU3D(path, palette) != -1;
     return false;
 }

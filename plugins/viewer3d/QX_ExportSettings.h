@@ -139,6 +139,7 @@ public:
     // With the artwork the palette first renews the export solid's texture;
     // without a palette the solid's texture is used as it is.
     int32_t ExportTIFF(const char* path, QX_ActionDlg* palette);
+    int32_t ExportU3D(const char* path, QX_ActionDlg* palette);
 
     // Strips of about 1048576 pixels (half with the mask), at least 16 rows,
     // at most maxStripRows; tiles at most maxTileWidth wide.

@@ -126,8 +126,10 @@ inline U3DPicture DrawDecodedScene(const u3dtest::Walk& walk, int32_t size)
                      GL_UNSIGNED_BYTE, jpeg.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Repeated, as the model is drawn for the comparison: a die larger
+        // than the artwork's rectangle has coordinates past the texture.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
     glColor4f(1, 1, 1, 1);
@@ -216,7 +218,14 @@ inline U3DPicture DrawModelFromDecodedCamera(D3_Solid& model, const u3dtest::Wal
     for (int i = 0; i < 3; ++i)
         options.backgroundColour[i] = 0;
     options.backgroundColour[3] = 1;
+    // Repeated, as the decoded texture is drawn: the model's own clamping
+    // would blend coordinates past the texture with its border colour.
+    const int32_t wrapMode = model.texture ? model.texture->GetWrapMode() : 0;
+    if (model.texture)
+        model.texture->SetWrapMode(2);
     model.Render(camera, options);
+    if (model.texture)
+        model.texture->SetWrapMode(wrapMode);
     context.End();
     return U3DPictureOf(context);
 }
