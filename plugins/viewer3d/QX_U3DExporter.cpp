@@ -41,10 +41,15 @@ constexpr double kU3DLightElevation = 0.959931;
 // meaning is the library's. Floats are given by their IEEE bits:
 // 0x37480000 = 1.1920929e-05, 0xBF800000 = -1.0, 0x42960000 = 75.0,
 // 0x3F800000 = 1.0, 0x3F000000 = 0.5.
-const uint32_t kU3DCompilerRecord[IFXAuthorGeomCompiler::PARAMETER_WORDS] = {
-    0,           0, 1,           1,    0x37480000u, 0,   1,   1,   0, 0,   0, 0,   0, 1,   0, 0xBF800000u, 3,
-    0x42960000u, 1, 1,           1000, 0,           250, 0,   250, 0, 250, 0, 250, 0, 250, 1, 999999999u,  1,
-    0x3F800000u, 0, 0x3F000000u, 1,    0x3F800000u, 0,   256, 0,   0, 0};
+// clang-format off
+const uint32_t kU3DCompilerRecord[] = {
+    0, 0, 1, 1, 0x37480000u, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0xBF800000u, 3, 0x42960000u, 1, 1, 1000,
+    0, 250, 0, 250, 0, 250, 0, 250, 0, 250,
+    1, 999999999u, 1, 0x3F800000u, 0, 0x3F000000u, 1, 0x3F800000u, 0, 256, 0, 0, 0};
+// clang-format on
+static_assert(sizeof kU3DCompilerRecord / sizeof kU3DCompilerRecord[0] ==
+                  IFXAuthorGeomCompiler::PARAMETER_WORDS,
+              "the record has a word for every parameter");
 
 // Texture objects as they go out: bytes per pixel, compression, channel
 // mask, quality.
