@@ -195,6 +195,29 @@ TEST(ExportTiffEndToEnd, CancelAndOtherEndsWriteNothing)
     }
 }
 
+TEST(ExportTiffEndToEnd, TheSaveDialogStartsAtTheDocumentsPathOrNowhereWhenItIsTooLong)
+{
+    const struct {
+        const char* name;
+        size_t nameLength;
+        bool shown;
+    } cases[] = {{"a short path", 10, true}, {"a path of 511 characters", 0, true}, {"over 512", 600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportWorld e(Mode::kSharedObject);
+        ASSERT_TRUE(e.placed);
+        std::string path = e.w.files.path() + "/";
+        const size_t length = c.nameLength ? c.nameLength : 511 - path.size() - 3;
+        path += std::string(length, 'd') + ".ai";
+        e.doc->filePath = path;
+        e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
+        e.User().answers.push_back(standin::DialogAnswer::Cancel());
+        ASSERT_TRUE(e.ChooseExport());
+        ASSERT_EQ(1u, e.User().shown.size());
+        EXPECT_EQ(c.shown ? path : std::string(), e.User().shown[0].startFolder);
+    }
+}
+
 TEST(ExportTiffEndToEnd, AFolderThatIsNotThereSaysCouldNotExport)
 {
     ExportWorld e(Mode::kSharedObject);
@@ -312,8 +335,8 @@ TEST(ExportTiffPictures, StripsAndTilesPutTogetherTheOneContextPicture)
         ASSERT_EQ(0, s.ExportTIFF(path.c_str(), nullptr));
         const TiffFacts facts = ReadTiff(path);
         ASSERT_EQ(161u * 161u * 3u, facts.pixels.size());
-        EXPECT_LE(DifferingPixels(facts.pixels, 3, whole, 3, 161u * 161u), 161 * 2)
-            << "at most the odd edge pixel of a tile seam";
+        EXPECT_EQ(0, DifferingPixels(facts.pixels, 3, whole, 3, 161u * 161u))
+            << "every pixel within 2 levels of the one-context picture, seams included";
     }
 }
 
