@@ -403,8 +403,8 @@ bool QX_ExportSettings::Export(const char* path, QX_ActionDlg* palette)
     if (fileType == kQX_ExportTIFF)
         return ExportTIFF(path, palette) != -1;
     if (fileType == kQX_ExportU3D) {
-        // The U3D file comes with its own writer; until then nothing is
-        // written and the palette says so.
+        // The U3D file is written by its own export, which this source does
+        // not hold: nothing is written, and the palette says so.
         return false;
     }
     return false;

@@ -218,21 +218,36 @@ TEST(ExportTiffEndToEnd, TheSaveDialogStartsAtTheDocumentsPathOrNowhereWhenItIsT
     }
 }
 
-TEST(ExportTiffEndToEnd, AFolderThatIsNotThereSaysCouldNotExport)
+TEST(ExportTiffEndToEnd, TargetsThatCannotBeWrittenSayCouldNotExport)
 {
-    ExportWorld e(Mode::kSharedObject);
-    ASSERT_TRUE(e.placed);
-    e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
-    e.User().answers.push_back(standin::DialogAnswer::Choose(e.w.files.file("missing") + "/picture"));
-    e.w.AnswerMessage();
-    ASSERT_TRUE(e.ChooseExport());
-    ASSERT_EQ(1u, e.w.messages.size());
-    EXPECT_EQ("Could Not Export", e.w.messages[0].message);
-    EXPECT_EQ("The file could not be written, probably because you don't have permission to write in that "
-              "folder. Please try to export the image file to a different folder.",
-              e.w.messages[0].secondary);
-    EXPECT_EQ(std::vector<std::string>{"Cancel"}, e.w.messages[0].buttons);
-    EXPECT_FALSE(exporttest::FileExists(e.w.files.file("missing")));
+    const struct {
+        const char* name;
+        bool missingFolder;  // else a name the extension no longer fits
+    } cases[] = {{"a folder that is not there", true}, {"no room for the extension", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportWorld e(Mode::kSharedObject);
+        ASSERT_TRUE(e.placed);
+        std::string chosen = e.w.files.file("missing") + "/picture";
+        if (!c.missingFolder) {
+            // 1020 bytes: the path fits the 1024-byte buffer, ".tif" after it not.
+            chosen = e.w.files.path() + "/";
+            chosen += std::string(1020 - chosen.size(), 'p');
+        }
+        e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
+        e.User().answers.push_back(standin::DialogAnswer::Choose(chosen));
+        e.w.AnswerMessage();
+        const std::vector<std::string> before = FolderNames(e.w.files.path());
+        ASSERT_TRUE(e.ChooseExport());
+        ASSERT_EQ(1u, e.w.messages.size());
+        EXPECT_EQ("Could Not Export", e.w.messages[0].message);
+        EXPECT_EQ(
+            "The file could not be written, probably because you don't have permission to write in that "
+            "folder. Please try to export the image file to a different folder.",
+            e.w.messages[0].secondary);
+        EXPECT_EQ(std::vector<std::string>{"Cancel"}, e.w.messages[0].buttons);
+        EXPECT_EQ(before, FolderNames(e.w.files.path()));
+    }
 }
 
 // --- Pictures, in process -------------------------------------------------------------------
