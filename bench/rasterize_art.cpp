@@ -9,6 +9,7 @@
 // ratio of the whole, and fails when that passes 12. The viewer runs in
 // process against the stand-in host.
 #include "tests/support/thread_timing.h"
+#include <malloc.h>
 #include <stdio.h>
 
 #include <functional>
@@ -66,6 +67,11 @@ struct Figure {
 
 int main()
 {
+    // The image, its cairo copy and the texture are megabytes each: kept
+    // on the heap between runs, so that each run does not pay the kernel
+    // for fresh zeroed pages, which would drown the drawing in noise.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     standin::Host host(15);
     standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
@@ -82,16 +88,19 @@ int main()
         AIArtSet set = ArtOf(host, f.paths);
         const AIRect pixels = {0, 0, kImageWidth, kImageHeight};
         const float originX = kLeft - 72 / kArtResolution, originY = kTop + 72 / kArtResolution;
-        ADMImageRef image = nullptr;
         bool ok = true;
+        // Each drawing makes and destroys its image, as a rasterisation does.
         f.drawing = benchtime::BestOf(kRuns, [&] {
-            if (image)
-                images->Destroy(image);
-            image = D3_SPBlockTexture::RasterizeToImage(set, pixels, originX, originY, kArtResolution);
-            ok &= image != nullptr;
+            ADMImageRef made =
+                D3_SPBlockTexture::RasterizeToImage(set, pixels, originX, originY, kArtResolution);
+            ok &= made != nullptr;
+            if (made)
+                images->Destroy(made);
         });
+        ADMImageRef image =
+            D3_SPBlockTexture::RasterizeToImage(set, pixels, originX, originY, kArtResolution);
         D3_SPBlockTexture texture;
-        ok &= texture.Resize(kImageWidth / 2, kImageHeight / 2, 3, false);
+        ok &= image != nullptr && texture.Resize(kImageWidth / 2, kImageHeight / 2, 3, false);
         f.averaging =
             benchtime::BestOf(kRuns, [&] { D3_SPBlockTexture::AverageImage(image, &texture, 0, 0); });
         if (image)

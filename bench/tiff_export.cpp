@@ -14,6 +14,7 @@
 
 #include "carton3d/D3_Carton.h"
 #include "carton3d/QX_LoadedModel.h"
+#include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/admhost.h"

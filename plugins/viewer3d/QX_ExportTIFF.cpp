@@ -91,8 +91,8 @@ int32_t LargestViewport()
     return std::min(dims[0], dims[1]);
 }
 
-// A renders a tile with its own pixel memory; false when the context could
-// not be made or made current.
+// Renders a tile into the context's own pixel memory; false when the
+// context could not be made or made current.
 bool RenderTile(D3_OffscreenContext& context, D3_Solid* solid, D3_Camera& camera,
                 const D3_RenderOptions& options)
 {
@@ -102,6 +102,48 @@ bool RenderTile(D3_OffscreenContext& context, D3_Solid* solid, D3_Camera& camera
     context.End();
     return true;
 }
+
+// The contexts of one tile size: the picture and, with a transparent
+// background, the mask (declared after it, so destroyed before it).
+struct TileContexts {
+    int32_t width;
+    int32_t height;
+    std::unique_ptr<D3_OffscreenContext> picture;
+    std::unique_ptr<D3_OffscreenContext> mask;
+};
+
+// The contexts are used again from tile to tile of the same size: making an
+// OSMesa context (and uploading the artwork into its texture cache) costs
+// tens of milliseconds, which per tile would make a picture wider than one
+// tile slower than its pixel count says, since its strips are lower. A
+// strip has at most two tile sizes (full tiles and the last one) and the
+// contexts of a strip height are dropped when the height changes, so the
+// contexts together never hold more than one strip.
+class TileContextCache {
+public:
+    TileContexts* For(int32_t width, int32_t height, bool withMask)
+    {
+        for (TileContexts& tile : tiles_)
+            if (tile.width == width && tile.height == height)
+                return &tile;
+        if (!tiles_.empty() && tiles_.front().height != height)
+            Clear();
+        TileContexts tile{width, height, std::make_unique<D3_OffscreenContext>(width, height), nullptr};
+        if (withMask)
+            tile.mask = std::make_unique<D3_OffscreenContext>(width, height);
+        tiles_.push_back(std::move(tile));
+        return &tiles_.back();
+    }
+    void Clear()
+    {
+        // Mask before picture within each size.
+        while (!tiles_.empty())
+            tiles_.pop_back();
+    }
+
+private:
+    std::vector<TileContexts> tiles_;
+};
 
 // The temporary file beside the target; empty when it cannot be made.
 std::string MakeTemporaryFile(const char* target)
@@ -263,6 +305,7 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
     maskOptions.diffuseLevel = 0;
     SetColour(maskOptions.backgroundColour, 0.0f);
 
+    TileContextCache contexts;
     for (int32_t y0 = 0; ok && y0 < height; y0 += geometry.rowsPerStrip) {
         const int32_t y1 = std::min(height, y0 + geometry.rowsPerStrip);
         for (int32_t x0 = 0; ok && x0 < width; x0 += geometry.tileWidth) {
@@ -273,18 +316,13 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             // Halves kept: a strip of odd height has its centre between rows.
             crop.SetOffset((x0 + x1) / 2.0 - width / 2.0, height / 2.0 - (y0 + y1) / 2.0);
 
-            // Declared in this order, the mask context goes before the
-            // picture context.
-            std::unique_ptr<D3_OffscreenContext> picture;
-            std::unique_ptr<D3_OffscreenContext> mask;
+            TileContexts* tile = nullptr;
             {
                 PhaseClock clock(&QX_TiffPhaseTimes::render);
-                picture.reset(new D3_OffscreenContext(tileWidth, tileHeight));
-                ok = RenderTile(*picture, solid, crop, pictureOptions);
-                if (ok && transparent) {
-                    mask.reset(new D3_OffscreenContext(tileWidth, tileHeight));
-                    ok = RenderTile(*mask, solid, crop, maskOptions);
-                }
+                tile = contexts.For(tileWidth, tileHeight, transparent);
+                ok = RenderTile(*tile->picture, solid, crop, pictureOptions);
+                if (ok && transparent)
+                    ok = RenderTile(*tile->mask, solid, crop, maskOptions);
             }
             if (!ok)
                 break;
@@ -292,14 +330,14 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             const uint8_t* channels[4] = {nullptr, nullptr, nullptr, nullptr};
             uint8_t *red = nullptr, *green = nullptr, *blue = nullptr;
             int32_t step = 0, rowBytes = 0;
-            picture->GetPixelLayout(red, green, blue, step, rowBytes);
+            tile->picture->GetPixelLayout(red, green, blue, step, rowBytes);
             channels[0] = red;
             channels[1] = green;
             channels[2] = blue;
-            if (mask) {
+            if (tile->mask) {
                 uint8_t *maskRed = nullptr, *maskGreen = nullptr, *maskBlue = nullptr;
                 int32_t maskStep = 0, maskRowBytes = 0;
-                mask->GetPixelLayout(maskRed, maskGreen, maskBlue, maskStep, maskRowBytes);
+                tile->mask->GetPixelLayout(maskRed, maskGreen, maskBlue, maskStep, maskRowBytes);
                 channels[3] = maskRed;
             }
 
@@ -339,6 +377,7 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
         }
     }
 
+    contexts.Clear();
     rowBuffer.clear();
     rowBuffer.shrink_to_fit();
     // Closing frees the writer in every case; a failure before it has left

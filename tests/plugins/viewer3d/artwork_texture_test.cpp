@@ -322,9 +322,20 @@ TEST(PaletteTexture, ColoursUnderKnownPointsTopLayerLastAndTypedLayersLeftOff)
         {"varnish and guide layers unpainted", 250, 350, kArtWhite},
         {"empty paper", 250, 250, kArtWhite},
     };
-    for (const Probe& p : probes) {
-        const int64_t texel = s.TexelAt(p.x, p.y);
-        EXPECT_TRUE(NearColour(texel, p.colour, 2)) << p.what << ": " << Hex(texel);
+    // A design placed at a quarter turn: the texture turns with it, and the
+    // same artwork points still find their colours.
+    for (int32_t angle : {0, 90}) {
+        SCOPED_TRACE("design angle " + std::to_string(angle));
+        if (angle != 0) {
+            b.Tag(viewertest::PlacementArt(s.Doc()), kQX_AngleKey, std::to_string(angle));
+            ASSERT_TRUE(palettetest::ChooseFlyout(s.w.host, palettetest::FindPalette(s.w.host), "Refresh"));
+        }
+        ASSERT_TRUE(s.Texture() && s.Texture()->HasPixels());
+        EXPECT_EQ(-angle, s.Texture()->GetRotation());
+        for (const Probe& p : probes) {
+            const int64_t texel = s.TexelAt(p.x, p.y);
+            EXPECT_TRUE(NearColour(texel, p.colour, 2)) << p.what << ": " << Hex(texel);
+        }
     }
     EXPECT_TRUE(s.palette->HasModelTexture());
     EXPECT_TRUE(standin::Dialogs(s.w.host).Alerts().empty());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "carton3d/D3_Camera.h"
+#include "carton3d/D3_Carton.h"
 #include "carton3d/D3_Vertex.h"
 #include "platform/host/preferences.h"
 #include "plugins/viewer3d/QX_ExportSettings.h"
@@ -504,6 +505,47 @@ TEST(ExportSettingsSolid, CameraLooksAtTheTurnedModelWithTheManualAngles)
     EXPECT_NEAR(radius / sin(35 * M_PI / 360), camera.distance, 1e-9);
     EXPECT_TRUE(camera.up.IsNear(D3_Vector(0, 1, 0), 0));
     model->upVector = original;
+}
+
+// A carton that offers an artifact-free copy and then cannot make one.
+class ExportFailingCopyCarton : public D3_Carton {
+public:
+    D3_Solid* MakeArtifactFreeCopy(bool, int32_t) override
+    {
+        ++attempts;
+        return nullptr;
+    }
+    bool CanMakeArtifactFreeCopy() const override { return true; }
+    int attempts = 0;
+};
+
+TEST(ExportSettingsSolid, AnArtifactFreeCopyThatFailsIsToldOnceAndTheOptionCleared)
+{
+    ExportWorld e(Mode::kInProcess);
+    ASSERT_TRUE(e.placed);
+    ExportFailingCopyCarton carton;
+    QX_ExportSettings s(&carton, nullptr);
+    s.SwitchToU3D();
+    ASSERT_TRUE(s.avoidArtifacts);
+    e.w.AnswerMessage();
+    EXPECT_EQ(&carton, s.GetExportSolid()) << "the model itself, as without the option";
+    EXPECT_FALSE(s.avoidArtifacts);
+    EXPECT_EQ(&carton, s.GetExportSolid());
+    EXPECT_EQ(1, carton.attempts);
+    ASSERT_EQ(1u, e.w.messages.size()) << "told once";
+    EXPECT_EQ("Unable to prevent artifacts", e.w.messages[0].message);
+    EXPECT_EQ(
+        "The option \"Prevent Artifacts\" cuts away parts of panels that are covered by other panels to "
+        "avoid rendering problems in other applications. However, for this Plyview 3D box file, the "
+        "operation failed.",
+        e.w.messages[0].secondary);
+    EXPECT_EQ((std::vector<std::string>{"OK", "Cancel"}), e.w.messages[0].buttons);
+
+    // A TIFF never asks for the copy.
+    ExportFailingCopyCarton other;
+    QX_ExportSettings tiff(&other, nullptr);
+    EXPECT_EQ(&other, tiff.GetExportSolid());
+    EXPECT_EQ(0, other.attempts);
 }
 
 }  // namespace

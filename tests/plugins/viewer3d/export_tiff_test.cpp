@@ -195,21 +195,59 @@ TEST(ExportTiffEndToEnd, CancelAndOtherEndsWriteNothing)
     }
 }
 
-TEST(ExportTiffEndToEnd, AFolderThatIsNotThereSaysCouldNotExport)
+TEST(ExportTiffEndToEnd, TheSaveDialogStartsAtTheDocumentsPathOrNowhereWhenItIsTooLong)
 {
-    ExportWorld e(Mode::kSharedObject);
-    ASSERT_TRUE(e.placed);
-    e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
-    e.User().answers.push_back(standin::DialogAnswer::Choose(e.w.files.file("missing") + "/picture"));
-    e.w.AnswerMessage();
-    ASSERT_TRUE(e.ChooseExport());
-    ASSERT_EQ(1u, e.w.messages.size());
-    EXPECT_EQ("Could Not Export", e.w.messages[0].message);
-    EXPECT_EQ("The file could not be written, probably because you don't have permission to write in that "
-              "folder. Please try to export the image file to a different folder.",
-              e.w.messages[0].secondary);
-    EXPECT_EQ(std::vector<std::string>{"Cancel"}, e.w.messages[0].buttons);
-    EXPECT_FALSE(exporttest::FileExists(e.w.files.file("missing")));
+    const struct {
+        const char* name;
+        size_t nameLength;
+        bool shown;
+    } cases[] = {{"a short path", 10, true}, {"a path of 511 characters", 0, true}, {"over 512", 600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportWorld e(Mode::kSharedObject);
+        ASSERT_TRUE(e.placed);
+        std::string path = e.w.files.path() + "/";
+        const size_t length = c.nameLength ? c.nameLength : 511 - path.size() - 3;
+        path += std::string(length, 'd') + ".ai";
+        e.doc->filePath = path;
+        e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
+        e.User().answers.push_back(standin::DialogAnswer::Cancel());
+        ASSERT_TRUE(e.ChooseExport());
+        ASSERT_EQ(1u, e.User().shown.size());
+        EXPECT_EQ(c.shown ? path : std::string(), e.User().shown[0].startFolder);
+    }
+}
+
+TEST(ExportTiffEndToEnd, TargetsThatCannotBeWrittenSayCouldNotExport)
+{
+    const struct {
+        const char* name;
+        bool missingFolder;  // else a name the extension no longer fits
+    } cases[] = {{"a folder that is not there", true}, {"no room for the extension", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportWorld e(Mode::kSharedObject);
+        ASSERT_TRUE(e.placed);
+        std::string chosen = e.w.files.file("missing") + "/picture";
+        if (!c.missingFolder) {
+            // 1020 bytes: the path fits the 1024-byte buffer, ".tif" after it not.
+            chosen = e.w.files.path() + "/";
+            chosen += std::string(1020 - chosen.size(), 'p');
+        }
+        e.Dialogs().QueueModalScript(exporttest::ScriptTiff900White);
+        e.User().answers.push_back(standin::DialogAnswer::Choose(chosen));
+        e.w.AnswerMessage();
+        const std::vector<std::string> before = FolderNames(e.w.files.path());
+        ASSERT_TRUE(e.ChooseExport());
+        ASSERT_EQ(1u, e.w.messages.size());
+        EXPECT_EQ("Could Not Export", e.w.messages[0].message);
+        EXPECT_EQ(
+            "The file could not be written, probably because you don't have permission to write in that "
+            "folder. Please try to export the image file to a different folder.",
+            e.w.messages[0].secondary);
+        EXPECT_EQ(std::vector<std::string>{"Cancel"}, e.w.messages[0].buttons);
+        EXPECT_EQ(before, FolderNames(e.w.files.path()));
+    }
 }
 
 // --- Pictures, in process -------------------------------------------------------------------
@@ -312,8 +350,8 @@ TEST(ExportTiffPictures, StripsAndTilesPutTogetherTheOneContextPicture)
         ASSERT_EQ(0, s.ExportTIFF(path.c_str(), nullptr));
         const TiffFacts facts = ReadTiff(path);
         ASSERT_EQ(161u * 161u * 3u, facts.pixels.size());
-        EXPECT_LE(DifferingPixels(facts.pixels, 3, whole, 3, 161u * 161u), 161 * 2)
-            << "at most the odd edge pixel of a tile seam";
+        EXPECT_EQ(0, DifferingPixels(facts.pixels, 3, whole, 3, 161u * 161u))
+            << "every pixel within 2 levels of the one-context picture, seams included";
     }
 }
 
