@@ -187,10 +187,12 @@ void DialogManager::RestoreResources()
     // pictures.
     for (int32_t id : {16000, 16001, 16002, 16003, 16009, 16010, 16011, 16012, 16013})
         put(id, {AdmResource::kPicture, 16, 16, {}, {}});
-    // The box toolkit's warning picture (its fold wizard's problem row).
+    // The box toolkit's warning picture (its fold wizard's problem row), which
+    // the export dialog also shows before its yaw field.
     put(16015, {AdmResource::kPicture, 32, 32, {}, {}});
-    // The fold-angles page's second snap picture and its 11 x 11 zoom buttons.
-    put(16014, {AdmResource::kPicture, 16, 16, {}, {}});
+    // The export dialog's picture before its pitch field, which is also the
+    // fold-angles page's second snap picture; the page's 11 x 11 zoom buttons.
+    put(16014, {AdmResource::kPicture, 32, 32, {}, {}});
     put(16034, {AdmResource::kPicture, 11, 11, {}, {}});
     put(16035, {AdmResource::kPicture, 11, 11, {}, {}});
     put(16110, {AdmResource::kIcon, 20, 20, {}, {}});

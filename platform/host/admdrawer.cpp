@@ -4,10 +4,12 @@
 // images and icons. A drawer that is not being drawn with does nothing. Drawers made
 // on the document window's port (window.h) draw rectangles, frames and
 // lines over the document's paths, in a colour with alpha and, for lines, a
-// pen pattern.
+// pen pattern. Drawers on images (imagedrawer.h) fill rectangles in a
+// colour and hand out their port for the draw-art suite.
 #include "platform/hostapi/admdrawer.h"
 
 #include "platform/host/admhost.h"
+#include "platform/host/imagedrawer.h"
 #include "platform/host/window.h"
 
 #include <algorithm>
@@ -20,6 +22,12 @@ WindowDrawer* OnWindow(ADMDrawerRef ref)
 {
     Host* host = Host::Current();
     return host ? WindowDrawerOf(*host, ref) : nullptr;
+}
+
+ImageDrawer* OnImage(ADMDrawerRef ref)
+{
+    Host* host = Host::Current();
+    return host ? ImageDrawerOf(*host, ref) : nullptr;
 }
 
 AdmDrawer* DrawerFor(ADMDrawerRef ref)
@@ -35,6 +43,11 @@ int32_t GetTextWidthInFont(int32_t font, const char* text)
 
 void GetBoundsRect(ADMDrawerRef ref, ADMRect* rect)
 {
+    if (ImageDrawer* image = OnImage(ref)) {
+        if (rect)
+            *rect = ImageDrawerBounds(image);
+        return;
+    }
     if (WindowDrawer* window = OnWindow(ref)) {
         if (rect)
             *rect = WindowDrawerBounds(window);
@@ -67,6 +80,11 @@ void ClearRect(ADMDrawerRef ref, const ADMRect* rect)
 
 void FillRect(ADMDrawerRef ref, const ADMRect* rect)
 {
+    if (ImageDrawer* image = OnImage(ref)) {
+        if (rect)
+            ImageDrawerFill(image, *rect);
+        return;
+    }
     if (WindowDrawer* window = OnWindow(ref)) {
         if (rect)
             WindowDrawerFill(*Host::Current(), window, *rect);
@@ -79,6 +97,11 @@ void FillRect(ADMDrawerRef ref, const ADMRect* rect)
 
 void SetRGBColor(ADMDrawerRef ref, const ADMRGBColor* colour)
 {
+    if (ImageDrawer* image = OnImage(ref)) {
+        if (colour)
+            image->colour = *colour;
+        return;
+    }
     if (WindowDrawer* window = OnWindow(ref)) {
         if (colour)
             WindowDrawerColour(window, *colour);
@@ -91,6 +114,10 @@ void SetRGBColor(ADMDrawerRef ref, const ADMRGBColor* colour)
 
 void SetADMColor(ADMDrawerRef ref, int32_t colour)
 {
+    if (ImageDrawer* image = OnImage(ref)) {
+        image->colour = DialogManager::StandardColour(colour);
+        return;
+    }
     if (WindowDrawer* window = OnWindow(ref)) {
         WindowDrawerColour(window, DialogManager::StandardColour(colour));
         return;
@@ -227,11 +254,17 @@ void FrameOval(ADMDrawerRef ref, const ADMRect* rect)
         WindowDrawerOval(*Host::Current(), window, *rect);
 }
 
+void* GetPortRef(ADMDrawerRef ref)
+{
+    ImageDrawer* image = OnImage(ref);
+    return image ? ImageDrawerPort(image) : nullptr;
+}
+
 const ADMDrawerSuite kSuite = {
-    GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth,   ClearRect,    FillRect,
-    SetRGBColor,        SetADMColor,   DrawText,    DrawTextInaBox, DrawLine,     FrameRect,
-    DrawADMImage,       Create,        Destroy,     SetClipRect,    SetRGBAColor, SetLinePattern,
-    SetClipRects,       DrawIcon,      FrameOval,   DrawTextLeft,   DrawTextRight};
+    GetTextWidthInFont, GetBoundsRect, GetFontInfo, GetTextWidth,   ClearRect,     FillRect,
+    SetRGBColor,        SetADMColor,   DrawText,    DrawTextInaBox, DrawLine,      FrameRect,
+    DrawADMImage,       Create,        Destroy,     SetClipRect,    SetRGBAColor,  SetLinePattern,
+    SetClipRects,       DrawIcon,      FrameOval,   DrawTextLeft,   DrawTextRight, GetPortRef};
 
 }  // namespace
 

@@ -24,6 +24,9 @@ struct ExportedSuite {
     const void* procs;
 };
 
+// The next `times` blocks asked for under that name (-1: all of them) are
+// refused with kSPOutOfMemoryError; 0 lets them through again.
+void RefuseBlocks(Host& host, const std::string& name, int times = -1);
 // Blocks allocated and not yet freed, in allocation order. The host frees
 // what is left when it goes.
 std::vector<BlockInfo> LiveBlocks(Host& host);

@@ -165,6 +165,11 @@ struct alignas(64) Art {
     std::u16string text;
     std::vector<TextRun> textRuns;
     AIRealMatrix textMatrix{1, 0, 0, 1, 0, 0};
+
+    // The colours the draw-art suite paints a painted fill and stroke in,
+    // 0xRRGGBB (artpainter.h); the builder's coloured shapes set them.
+    uint32_t fillRgb = 0x000000;
+    uint32_t strokeRgb = 0x000000;
 };
 
 // A named colour of the document (custom colour suite).

@@ -23,6 +23,37 @@ Art* DocumentBuilder::PathThrough(Art* parent, const std::string& name,
     return path;
 }
 
+Art* DocumentBuilder::FilledRectangle(Art* parent, const std::string& name, AIRealRect rect, uint32_t fillRgb)
+{
+    Art* path = PathThrough(
+        parent, name,
+        {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}},
+        true);
+    path->fillPaint = true;
+    path->fillRgb = fillRgb;
+    return path;
+}
+
+Art* DocumentBuilder::FilledDisc(Art* parent, const std::string& name, AIRealPoint centre, double radius,
+                                 uint32_t fillRgb)
+{
+    // The handle length that makes a cubic quarter arc meet the circle at
+    // its middle.
+    const double k = 0.5522847498 * radius;
+    const double x = centre.h, y = centre.v, r = radius;
+    Art* path = Add(parent, kAIPathArt, name);
+    // Counter-clockwise from the right: each anchor's handles lie along the
+    // tangent, `in` before the anchor and `out` after it.
+    path->segments.push_back({{x + r, y}, {x + r, y - k}, {x + r, y + k}, false});
+    path->segments.push_back({{x, y + r}, {x + k, y + r}, {x - k, y + r}, false});
+    path->segments.push_back({{x - r, y}, {x - r, y + k}, {x - r, y - k}, false});
+    path->segments.push_back({{x, y - r}, {x - k, y - r}, {x + k, y - r}, false});
+    path->closed = true;
+    path->fillPaint = true;
+    path->fillRgb = fillRgb;
+    return path;
+}
+
 Art* DocumentBuilder::Placed(Art* parent, const std::string& name, Art* content)
 {
     Art* placed = Add(parent, kAIPlacedArt, name);

@@ -49,6 +49,21 @@ public:
     // A path through the points (corner anchors, handles on the anchors).
     Art* PathThrough(Art* parent, const std::string& name, std::initializer_list<AIRealPoint> points,
                      bool closed = false);
+    // Coloured shapes for the draw-art suite: a closed path filled in
+    // `fillRgb` (0xRRGGBB), unstroked. The rectangle runs through its four
+    // corners; the disc is four quarter arcs (handles at 0.5523 of the
+    // radius), a circle to well within a hundredth of its radius.
+    Art* FilledRectangle(Art* parent, const std::string& name, AIRealRect rect, uint32_t fillRgb);
+    Art* FilledDisc(Art* parent, const std::string& name, AIRealPoint centre, double radius,
+                    uint32_t fillRgb);
+    // Strokes the path in `strokeRgb`, `width` points wide.
+    Art* Stroke(Art* path, uint32_t strokeRgb, float width)
+    {
+        path->strokePaint = true;
+        path->strokeRgb = strokeRgb;
+        path->strokeWidth = width;
+        return path;
+    }
     // Gives the art an opacity mask made of `maskArt` (art beside the tree).
     Art* Mask(Art* art, Art* maskArt, bool linked)
     {

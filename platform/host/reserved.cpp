@@ -27,7 +27,6 @@ const ReservedSuite kReserved[] = {
     {"AI Plugin Suite", {1003, 1003, 1003}},
     {"AI Entry Suite", {1005, 1004, 1004}},
     {"AI Gradient Suite", {1007, 1007, 1006}},
-    {"AI Draw Art Suite", {1009, 1008, 1007}},
     {"AIATE Paint Suite", {1001, 1001, 1001}},
     {"AI Text Frame Suite", {1002, 1001, 1001}},
     {"AI Undo Suite", {1001, 1001, 1001}},

@@ -1,7 +1,11 @@
 // "SP Blocks Suite" of the stand-in host (version 2): zero-filled named
 // blocks. Blocks still allocated when the host goes are freed with it: an
-// exported suite's table lives as long as the host serves the suite.
+// exported suite's table lives as long as the host serves the suite. Tests
+// make the host refuse blocks by name (RefuseBlocks) or the next calls
+// whatever their name (Host::FailCall "AllocateBlock").
 #include <stdlib.h>
+
+#include <map>
 
 #include "platform/host/blocks.h"
 #include "platform/hostapi/spblocks.h"
@@ -19,6 +23,7 @@ struct BlockStore {
             free(const_cast<void*>(block.block));
     }
     std::vector<BlockInfo> blocks;
+    std::map<std::string, int> refusals;  // name -> how many more (-1: all)
 };
 
 ASErr AllocateBlock(size_t size, const char* debugName, void** block)
@@ -30,10 +35,17 @@ ASErr AllocateBlock(size_t size, const char* debugName, void** block)
         return kSPBadParameterError;
     if (ASErr injected = host->TakeFailure("AllocateBlock"))
         return injected;
+    BlockStore& store = host->Extension<BlockStore>();
+    auto refused = store.refusals.find(debugName ? debugName : "");
+    if (refused != store.refusals.end() && refused->second != 0) {
+        if (refused->second > 0)
+            --refused->second;
+        return kSPOutOfMemoryError;
+    }
     void* memory = calloc(1, size ? size : 1);
     if (!memory)
         return kSPOutOfMemoryError;
-    host->Extension<BlockStore>().blocks.push_back({memory, size, debugName ? debugName : ""});
+    store.blocks.push_back({memory, size, debugName ? debugName : ""});
     *block = memory;
     return 0;
 }
@@ -61,6 +73,11 @@ const SPBlocksSuite kSuite = {AllocateBlock, FreeBlock};
 void InstallSPBlocksSuite(Host& host)
 {
     host.AddSuite(kSPBlocksSuite, 2, &kSuite);
+}
+
+void RefuseBlocks(Host& host, const std::string& name, int times)
+{
+    host.Extension<BlockStore>().refusals[name] = times;
 }
 
 std::vector<BlockInfo> LiveBlocks(Host& host)

@@ -72,6 +72,10 @@ struct ADMDrawerSuite {
     // or right edge, centred vertically on it, clipped to it.
     void (*DrawTextLeft)(ADMDrawerRef drawer, const char* text, const ADMRect* rect);
     void (*DrawTextRight)(ADMDrawerRef drawer, const char* text, const ADMRect* rect);
+
+    // The drawing port behind a drawer on an image (image suite); null for
+    // any other drawer.
+    void* (*GetPortRef)(ADMDrawerRef drawer);
 };
 
 constexpr int kADMLinePatternRows = 8;

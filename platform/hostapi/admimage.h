@@ -26,4 +26,9 @@ struct ADMImageSuite {
     int32_t (*GetRowBytes)(ADMImageRef image);
     // The first byte of the top row; valid until the image is destroyed.
     uint8_t* (*GetBaseAddress)(ADMImageRef image);
+    // A drawer on the image (local (0, 0) its top left pixel), whose port the
+    // draw-art suite can draw into; null when the image is unknown or
+    // already has one. It lasts until EndADMDrawer or the image's end.
+    ADMDrawerRef (*BeginADMDrawer)(ADMImageRef image);
+    void (*EndADMDrawer)(ADMImageRef image);
 };

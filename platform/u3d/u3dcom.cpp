@@ -3,6 +3,8 @@
 // of that level deletes whatever of it is still alive.
 #include "platform/u3d/u3dcom.h"
 
+#include "platform/u3d/u3dtesthook.h"
+
 #include <set>
 #include <vector>
 
@@ -14,6 +16,17 @@ struct Registry {
     std::vector<std::set<Object*>> levels;  // levels[i]: components of start i+1
     bool tearing = false;
 };
+
+struct FailureHook {
+    uint32_t counted = 0;  // counted calls since the hook was last set
+    uint32_t failAt = 0;   // 0: none fails
+};
+
+FailureHook& failureHook()
+{
+    static FailureHook hook;
+    return hook;
+}
 
 Registry& registry()
 {
@@ -39,6 +52,16 @@ Object::Object() : level_(static_cast<int>(registry().levels.size()) - 1)
 }
 
 Object::~Object() = default;
+
+bool injectedFailure()
+{
+    FailureHook& hook = failureHook();
+    ++hook.counted;
+    if (hook.failAt == 0 || hook.counted != hook.failAt)
+        return false;
+    hook.failAt = 0;
+    return true;
+}
 
 void unregisterObject(Object* object)
 {
@@ -68,4 +91,13 @@ U3DResult U3DShutDown()
         delete object;
     r.tearing = false;
     return static_cast<U3DResult>(left.size());
+}
+
+uint32_t U3DTestFailCall(uint32_t n)
+{
+    u3d::FailureHook& hook = u3d::failureHook();
+    const uint32_t counted = hook.counted;
+    hook.counted = 0;
+    hook.failAt = n;
+    return counted;
 }

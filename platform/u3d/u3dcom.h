@@ -52,6 +52,9 @@ bool systemStarted();
 // then dropped without touching the (possibly already deleted) other side.
 bool tearingDown();
 void unregisterObject(Object* object);
+// Counts one call that the test hook (u3dtesthook.h) may fail; true when it
+// is the call to fail.
+bool injectedFailure();
 
 // The component behind an interface pointer, or null for a foreign one.
 inline Object* objectOf(IFXUnknown* unknown)

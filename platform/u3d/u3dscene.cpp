@@ -508,6 +508,8 @@ U3DResult U3DCreateComponent(U3DClassId classId, U3DInterfaceId interfaceId, voi
     *out = nullptr;
     if (!systemStarted())
         return U3D_E_NOT_STARTED;
+    if (injectedFailure())
+        return U3D_E_OUT_OF_MEMORY;
     IFXUnknown* created = nullptr;
     switch (classId) {
     case CID_CIFXCoreServices:

@@ -64,6 +64,9 @@ U3DResult StdioBuffer::write(const uint8_t* bytes, size_t count)
         return U3D_E_NOT_INITIALIZED;
     if (failed_ || complete_)
         return U3D_E_IO;
+    const bool injected = injectedFailure();
+    if (injected)
+        count /= 2;
     while (count > 0) {
         const ssize_t done = ::write(fd_, bytes, count);
         if (done < 0 && errno == EINTR)
@@ -74,6 +77,10 @@ U3DResult StdioBuffer::write(const uint8_t* bytes, size_t count)
         }
         bytes += done;
         count -= static_cast<size_t>(done);
+    }
+    if (injected) {
+        abandon();
+        return U3D_E_IO;
     }
     return U3D_OK;
 }

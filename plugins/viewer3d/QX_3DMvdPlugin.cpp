@@ -32,6 +32,7 @@
 #include "plugins/viewer3d/QX_ActionDlg.h"
 #include "plugins/viewer3d/QX_DrawGuideAnnotator.h"
 #include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
+#include "plugins/viewer3d/ZentrioSuiteImp.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
     JQADM_Dialog::SetMessagePictureID(kQX3DMessagePictureID);
     JQADM_Dialog::SetCriticalPictureID(kQX3DCriticalPictureID);
 
-    // The exported "Kelvra 3D Suite" comes with the artwork rasteriser.
+    exportedSuite = new ZentrioSuiteImp(this);
     char title[kQX3DPathSize];
     snprintf(title, sizeof title, "%s", TranslateForHost(kQX3DGuideToolName));
     AIAddToolData data;
@@ -209,6 +210,9 @@ QX_3DMvdPlugin::~QX_3DMvdPlugin()
     DeleteAndClear(guideAnnotator);
     DeleteAndClear(layerDeletionNotifier);
     DeleteAndClear(helpItem);
+    // The suite stays registered and its table stays in its host block:
+    // the host serves it until it quits.
+    DeleteAndClear(exportedSuite);
     // Translated texts loaded the string tables; they go with the bundle.
     locReset();
     ReleaseLibraryPools();

@@ -69,11 +69,21 @@ public:
     // design import plug-in, whose broadcast then loads the model.
     void PlaceBoxFile();
 
-    // Rasterising the artwork into the model's texture and the export come
-    // with the artwork rasteriser and the export dialog; the distribution
-    // state with the art distribution.
-    void UpdateTextures() {}
-    void Export() {}
+    // Rasterises the document's artwork into the model's texture and draws
+    // the view again, under the host's wait cursor.
+    void UpdateTextures();
+    // The artwork of the visible layers (not the design's, varnish or 3D
+    // guide layers) inside the die bounds as the model's texture: 0; a
+    // host error; -1 without a model or when no texture could be made. No
+    // visible artwork resets the texture and answers the count's result.
+    // `tiled` is always false.
+    ASErr UpdateModelTexture(D3X_Solid* solid, bool tiled = false);
+    // There is a model and it has a texture.
+    bool HasModelTexture() const;
+    // "Export...": the export dialog on the stored settings, the save
+    // dialog, then the file; tells the user when it could not be written.
+    void Export();
+    // The distribution state comes with the art distribution.
     ASErr UpdateDistributionState() { return 0; }
     // The view is drawn again (after its model changed outside the palette).
     void InvalidateView();

@@ -364,17 +364,19 @@ private:
         return true;
     }
 
-    std::string parents(Decoder& d)
+    std::string parents(Decoder& d, NodeRecord& node)
     {
         const uint32_t count = d.u32();
         std::string text = "parents=[";
         for (uint32_t i = 0; i < count && i < 1000; ++i) {
-            const std::string name = d.string();
-            for (int k = 0; k < 16; ++k)
-                d.f32();
-            if (!name.empty())
-                refer(kNodes, name);
-            text += (i ? "," : "") + quoted(name);
+            NodeParent parent;
+            parent.name = d.string();
+            for (float& value : parent.matrix)
+                value = d.f32();
+            if (!parent.name.empty())
+                refer(kNodes, parent.name);
+            text += (i ? "," : "") + quoted(parent.name);
+            node.parents.push_back(parent);
         }
         return text + "]";
     }
@@ -473,40 +475,46 @@ private:
         case 0xFFFFFF23:
         case 0xFFFFFF24: {
             name = d.string();
-            text += " " + quoted(name) + " " + parents(d);
+            NodeRecord node;
+            node.blockType = type;
+            text += " " + quoted(name) + " " + parents(d, node);
             if (!chain || chain->type != 0 || chain->index != 0)
                 error("node block outside the head of a node chain");
             if (type == 0xFFFFFF22) {
-                const std::string resource = d.string();
-                refer(kModels, resource);
-                text += " resource=" + quoted(resource) + " visibility=" + std::to_string(d.u32());
+                node.resource = d.string();
+                refer(kModels, node.resource);
+                text += " resource=" + quoted(node.resource) + " visibility=" + std::to_string(d.u32());
             } else if (type == 0xFFFFFF23) {
-                const std::string resource = d.string();
-                refer(kLights, resource);
-                text += " resource=" + quoted(resource);
+                node.resource = d.string();
+                refer(kLights, node.resource);
+                text += " resource=" + quoted(node.resource);
             } else if (type == 0xFFFFFF24) {
-                const std::string resource = d.string();
-                refer(kViews, resource);
+                node.resource = d.string();
+                refer(kViews, node.resource);
                 const uint32_t attributes = d.u32();
+                node.viewAttributes = attributes;
                 d.f32();
                 d.f32();
                 char values[160] = "";
                 if ((attributes & 6) == 0) {
-                    const float fov = d.f32();
-                    std::snprintf(values, sizeof values, " fov=%g", fov);
+                    node.fieldOfView = d.f32();
+                    std::snprintf(values, sizeof values, " fov=%g", node.fieldOfView);
                 } else {
                     error("unexpected projection mode");
                 }
-                text +=
-                    " resource=" + quoted(resource) + " attributes=" + std::to_string(attributes) + values;
-                float port[4];
-                for (float& v : port)
-                    v = d.f32();
+                text += " resource=" + quoted(node.resource) + " attributes=" + std::to_string(attributes) +
+                        values;
+                float* port = node.viewport;
+                for (int i = 0; i < 4; ++i)
+                    port[i] = d.f32();
                 std::snprintf(values, sizeof values, " port=%g,%g@%g,%g", port[0], port[1], port[2], port[3]);
                 text += values;
                 if (d.u32() != 0 || d.u32() != 0)
                     error("backdrops or overlays present");
             }
+            if (!w_.nodes.count(name))
+                w_.nodeOrder.push_back(name);
+            w_.nodes[name] = std::move(node);
             break;
         }
         case 0xFFFFFF31: {
@@ -627,6 +635,11 @@ private:
             for (float& x : v)
                 x = d.f32();
             const float intensity = d.f32();
+            LightRecord& light = w_.lights[name];
+            light.type = lightType;
+            for (int i = 0; i < 4; ++i)
+                light.colour[i] = v[i];
+            light.intensity = intensity;
             char values[200];
             std::snprintf(values, sizeof values,
                           " attributes=%u type=%u colour=%.4f,%.4f,%.4f,%.4f intensity=%g", attributes,
@@ -663,6 +676,9 @@ private:
             d.u32();
             const std::string material = d.string();
             refer(kMaterials, material);
+            ShaderRecord& shader = w_.shaders[name];
+            shader.material = material;
+            shader.channels = channels;
             text += " " + quoted(name) + " material=" + quoted(material) +
                     " channels=" + std::to_string(channels);
             for (int layer = 0; layer < 8; ++layer) {
@@ -677,6 +693,7 @@ private:
                 for (int i = 0; i < 32; ++i)
                     d.f32();
                 d.u8();
+                shader.layers[layer] = ShaderLayer{texture, blend, source, mode};
                 text += " layer" + std::to_string(layer) + "=" + quoted(texture) + "/blend" +
                         std::to_string(blend) + "/source" + std::to_string(source) + "/mode" +
                         std::to_string(mode);

@@ -81,6 +81,34 @@ struct MeshContents {
     std::vector<std::vector<uint32_t>> texIndices;         // per layer, 3 per face
 };
 
+// A node as its block gives it; matrices are column-major, as written.
+struct NodeParent {
+    std::string name;  // empty: the world
+    float matrix[16] = {};
+};
+struct NodeRecord {
+    uint32_t blockType = 0;
+    std::vector<NodeParent> parents;
+    std::string resource;  // of a model, light or view node
+    uint32_t viewAttributes = 0;
+    float fieldOfView = 0;
+    float viewport[4] = {};  // width, height, x, y as written
+};
+struct ShaderLayer {
+    std::string texture;
+    uint32_t blend = 0, source = 0, mode = 0;
+};
+struct ShaderRecord {
+    std::string material;
+    uint32_t channels = 0;
+    std::map<int, ShaderLayer> layers;  // the layers the channels name
+};
+struct LightRecord {
+    uint32_t type = 0;
+    float colour[4] = {};
+    float intensity = 0;
+};
+
 struct Walk {
     std::vector<std::string> errors;
     std::string listing;
@@ -90,6 +118,10 @@ struct Walk {
     std::map<std::string, std::vector<uint8_t>> images;  // by texture name
     std::map<std::string, uint32_t> textureFormats;      // image type per texture
     std::map<std::string, uint32_t> textureCompression;
+    std::map<std::string, NodeRecord> nodes;  // by node name
+    std::vector<std::string> nodeOrder;       // node names in file order
+    std::map<std::string, ShaderRecord> shaders;
+    std::map<std::string, LightRecord> lights;  // light resources by name
 };
 
 // Walks the whole file and checks it: alignment and zero padding, known

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "carton3d/D3X_Solid.h"
+#include "carton3d/D3_Carton.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "plugins/viewer3d/QX_3DGuideTool.h"
 #include "plugins/viewer3d/QX_ActionDlg.h"
