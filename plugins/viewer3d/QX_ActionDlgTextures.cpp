@@ -1,8 +1,6 @@
 // The 3D view palette's texture operations: the document's artwork drawn
 // by the host into the model's texture, placed on the design's flat
 // layout so that the panels show the print they carry.
-#include <math.h>
-
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/D3_Texture.h"
 #include "framework/dialogs/JQADM_Dialog.h"

@@ -8,7 +8,6 @@
 
 #include "platform/hostapi/spsuites.h"
 
-class D3_SPBlockTexture;
 class QX_3DMvdPlugin;
 struct Kelvra3DSuite;
 
