@@ -73,6 +73,11 @@ ASErr QXW_AIAnnotationHandler::Dispatch(const char* caller, const char* selector
 
 // --- file format ---------------------------------------------------------------
 
+ASErr QXW_AIFileFormatHandler::Add(QXW_AIFileFormat* object)
+{
+    return AddObject(object, kQXW_AddFileFormatError);
+}
+
 ASErr QXW_AIFileFormatHandler::Dispatch(const char* caller, const char* selector, void* message)
 {
     if (!message || !QXW_IsEqual(caller, kAIFileFormatCaller))

@@ -26,6 +26,7 @@ constexpr ASErr kQXW_AddMenuError = kvFourCC("ErAM");
 constexpr ASErr kQXW_RemoveMenuError = kvFourCC("ErRM");
 constexpr ASErr kQXW_AddNotifierError = kvFourCC("ErAN");
 constexpr ASErr kQXW_AddTimerError = kvFourCC("ErAT");
+constexpr ASErr kQXW_AddFileFormatError = kvFourCC("ErAF");
 constexpr ASErr kQXW_RemoveTimerError = kvFourCC("ErRT");
 
 // Caller and selector comparison through the current basic suite; false when
@@ -94,6 +95,7 @@ public:
 
 class QXW_AIFileFormatHandler : public QXW_AIHandler<QXW_AIFileFormat> {
 public:
+    ASErr Add(QXW_AIFileFormat* object);
     ASErr Dispatch(const char* caller, const char* selector, void* message);
 };
 

@@ -246,6 +246,11 @@ ASErr QXW_AIPlugin::AddNotifier(QXW_AINotifier* object)
     return fNotifierHandler ? fNotifierHandler->Add(object) : kQXW_AddNotifierError;
 }
 
+ASErr QXW_AIPlugin::AddFileFormat(QXW_AIFileFormat* object)
+{
+    return fFileFormatHandler ? fFileFormatHandler->Add(object) : kQXW_AddFileFormatError;
+}
+
 ASErr QXW_AIPlugin::AddTimer(QXW_AITimer* object)
 {
     return fTimerHandler ? fTimerHandler->Add(object) : kQXW_AddTimerError;

@@ -60,6 +60,7 @@ public:
     // Defined with the help item among the dialogs (QXW_AIHelpMenu.cpp).
     ASErr AddHelpMenu(const char* group, const char* item, const char* target);
     ASErr AddNotifier(QXW_AINotifier* object);
+    ASErr AddFileFormat(QXW_AIFileFormat* object);
     ASErr AddTimer(QXW_AITimer* object);
     ASErr AddTool(QXW_AITool* object);
     ASErr RemoveAnnotation(QXW_AIAnnotation* object);

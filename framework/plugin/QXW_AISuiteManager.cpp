@@ -50,6 +50,8 @@ QXW_SuiteRef<ATECharFeaturesSuite> sATECharFeatures;
 QXW_SuiteRef<ATETextRunsIteratorSuite> sATETextRunsIterator;
 QXW_SuiteRef<ATEApplicationPaintSuite> sATEApplicationPaint;
 QXW_SuiteRef<AIATEPaintSuite> sAIATEPaint;
+QXW_SuiteRef<AIFileFormatSuite> sAIFileFormat;
+QXW_SuiteRef<AIActionManagerSuite> sAIActionManager;
 
 namespace {
 
@@ -291,6 +293,8 @@ const NamedReference kNamedReferences[] = {
     {kSPAccessSuite, &sSPAccess.ptr},
     {kAIRuntimeSuite, &sAIRuntime.ptr},
     {kAINotifierSuite, &sAINotifier.ptr},
+    {kAIFileFormatSuite, &sAIFileFormat.ptr},
+    {kAIActionManagerSuite, &sAIActionManager.ptr},
     {kAITimerSuite, &sAITimer.ptr},
     {kAIToolSuite, &sAITool.ptr},
     {kAIAnnotatorSuite, &sAIAnnotator.ptr},

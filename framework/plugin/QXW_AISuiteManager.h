@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/hostapi/aiactionmanager.h"
 #include "platform/hostapi/aiannotator.h"
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aiartset.h"
@@ -21,6 +22,7 @@
 #include "platform/hostapi/aidocument.h"
 #include "platform/hostapi/aidocumentview.h"
 #include "platform/hostapi/aienvelope.h"
+#include "platform/hostapi/aifileformat.h"
 #include "platform/hostapi/aifilepath.h"
 #include "platform/hostapi/aifolders.h"
 #include "platform/hostapi/ailayer.h"
@@ -112,6 +114,8 @@ extern QXW_SuiteRef<ATECharFeaturesSuite> sATECharFeatures;
 extern QXW_SuiteRef<ATETextRunsIteratorSuite> sATETextRunsIterator;
 extern QXW_SuiteRef<ATEApplicationPaintSuite> sATEApplicationPaint;
 extern QXW_SuiteRef<AIATEPaintSuite> sAIATEPaint;
+extern QXW_SuiteRef<AIFileFormatSuite> sAIFileFormat;
+extern QXW_SuiteRef<AIActionManagerSuite> sAIActionManager;
 
 // One row of the live table.
 struct QXW_SuiteRow {

@@ -2,8 +2,8 @@
 // every play; "host_saveDocument" writes the current document's dump over
 // its file (a new file in the same folder renamed over it) and moves the
 // file's modification time one second on, so that a save is always seen
-// as newer without the test waiting on the clock. Other actions do
-// nothing.
+// as newer without the test waiting on the clock; "host_openDocument"
+// is File > Open of its 'name' parameter. Other actions do nothing.
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/host/actions.h"
+#include "platform/host/commands.h"
 #include "platform/host/document.h"
 #include "platform/hostapi/aiactionmanager.h"
 
@@ -75,13 +76,26 @@ ASErr SaveDocument(Document& document)
     return 0;
 }
 
+bool IsLiveBlock(const ActionManager& actions, AIActionParamValueRef parameters)
+{
+    for (const auto& block : actions.blocks)
+        if (block.get() == parameters)
+            return true;
+    return false;
+}
+
 ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamValueRef parameters)
 {
     Host* host = Host::Current();
     if (!host || !eventName)
         return kSPBadParameterError;
     ActionManager& actions = Actions(*host);
-    ActionPlay play{eventName, dialogMode, parameters != nullptr, 0};
+    ActionPlay play{eventName, dialogMode, parameters != nullptr, 0, {}};
+    if (parameters) {
+        if (!IsLiveBlock(actions, parameters))
+            return kSPBadParameterError;
+        play.parameters = *parameters;
+    }
     if (actions.throws > 0) {
         --actions.throws;
         play.result = -1;
@@ -93,11 +107,70 @@ ASErr PlayActionEvent(const char* eventName, int32_t dialogMode, AIActionParamVa
         Document* document = CurrentDocument(*host);
         play.result = document ? SaveDocument(*document) : kAINoDocumentError;
     }
+    if (!play.result && play.event == kHostOpenDocumentAction) {
+        // Recorded before the command runs: the open's own messages come
+        // after the play in the logs, as they do in the host.
+        auto name = play.parameters.strings.find(kHostOpenNameKey);
+        size_t index = actions.plays.size();
+        actions.plays.push_back(play);
+        ASErr result =
+            name == play.parameters.strings.end() ? kSPBadParameterError : OpenFile(*host, name->second);
+        Actions(*host).plays[index].result = result;
+        return result;
+    }
     actions.plays.push_back(play);
     return play.result;
 }
 
-const AIActionManagerSuite kSuite = {PlayActionEvent};
+ASErr NewActionParamValue(AIActionParamValueRef* parameters)
+{
+    Host* host = Host::Current();
+    if (!host || !parameters)
+        return kSPBadParameterError;
+    *parameters = nullptr;
+    if (ASErr injected = host->TakeFailure("AINewActionParamValue"))
+        return injected;
+    ActionManager& actions = Actions(*host);
+    actions.blocks.push_back(std::make_unique<AIActionParamValue>());
+    *parameters = actions.blocks.back().get();
+    return 0;
+}
+
+ASErr DeleteActionParamValue(AIActionParamValueRef parameters)
+{
+    Host* host = Host::Current();
+    if (!host)
+        return kSPBadParameterError;
+    auto& blocks = Actions(*host).blocks;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        if (it->get() == parameters) {
+            blocks.erase(it);
+            return 0;
+        }
+    }
+    return kSPBadParameterError;
+}
+
+ASErr ActionSetInteger(AIActionParamValueRef parameters, uint32_t key, int32_t value)
+{
+    Host* host = Host::Current();
+    if (!host || !IsLiveBlock(Actions(*host), parameters))
+        return kSPBadParameterError;
+    parameters->integers[key] = value;
+    return 0;
+}
+
+ASErr ActionSetString(AIActionParamValueRef parameters, uint32_t key, const char* value)
+{
+    Host* host = Host::Current();
+    if (!host || !value || !IsLiveBlock(Actions(*host), parameters))
+        return kSPBadParameterError;
+    parameters->strings[key] = value;
+    return 0;
+}
+
+const AIActionManagerSuite kSuite = {PlayActionEvent, NewActionParamValue, DeleteActionParamValue,
+                                     ActionSetInteger, ActionSetString};
 
 }  // namespace
 

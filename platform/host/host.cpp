@@ -337,7 +337,22 @@ ASErr Host::SendTo(Plugin* plugin, const char* caller, const char* selector, SPM
     ASErr result = plugin->entry(caller, selector, message);
     calling_.pop_back();
     messageLog_.push_back({plugin->name, caller, selector, result});
+    // Work queued during the call may call plug-ins again and queue more.
+    while (calling_.empty() && !afterCalls_.empty()) {
+        std::vector<std::function<void()>> queued;
+        queued.swap(afterCalls_);
+        for (auto& work : queued)
+            work();
+    }
     return result;
+}
+
+void Host::AfterCalls(std::function<void()> work)
+{
+    if (calling_.empty())
+        work();
+    else
+        afterCalls_.push_back(std::move(work));
 }
 
 ASErr Host::Send(const std::string& name, const char* caller, const char* selector, SPMessageData* message)

@@ -193,6 +193,14 @@ public:
     // Returns the shutdown answers in load order.
     std::vector<ASErr> Quit();
 
+    // Runs `work` once no plug-in is being called: at once when none is,
+    // else right after the outermost message returns. What a command does
+    // after a plug-in's call (announcing the changed selection) goes here,
+    // so that it never reaches a plug-in inside its own call.
+    void AfterCalls(std::function<void()> work);
+    // Whether a plug-in's entry is running.
+    bool InPluginCall() const { return !calling_.empty(); }
+
     // Sends one message to a loaded plug-in: fills the head (check word,
     // plug-in reference, basic suite) and calls its entry.
     ASErr Send(const std::string& plugin, const char* caller, const char* selector, SPMessageData* message);
@@ -293,6 +301,7 @@ private:
     std::map<int32_t, std::string> folders_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<Plugin*> calling_;  // plug-ins whose entry is running, innermost last
+    std::vector<std::function<void()>> afterCalls_;
     std::vector<std::unique_ptr<Notifier>> notifiers_;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Tool>> tools_;

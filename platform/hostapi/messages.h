@@ -105,6 +105,8 @@ struct AIMenuMessage {
 struct AIFileFormatMessage {
     SPMessageData d;
     AIFileFormatHandle fileFormat;
+    int32_t option;          // kAIFileFormatOpenOption or kAIFileFormatPlaceOption (aifileformat.h)
+    AIFilePathRef filePath;  // the file the command names
 };
 
 struct AIFilterMessage {

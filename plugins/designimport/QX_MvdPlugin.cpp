@@ -1,13 +1,27 @@
-// The import plug-in's object and the finishing of an import; see
-// QX_MvdPlugin.h.
+// The import plug-in's object: construction, start-up, the exported
+// suite's work, the check of a reopened document's design and the
+// finishing of an import; see QX_MvdPlugin.h.
 #include "plugins/designimport/QX_MvdPlugin.h"
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 
-#include "framework/plugin/HandleListPair.h"
+#include "designlib/runtime/loc.h"
+#include "framework/dialogs/JQADM_AboutDialog.h"
+#include "framework/dialogs/JQADM_Alerts.h"
+#include "framework/dialogs/JQADM_Dialog.h"
+#include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_FileDialogs.h"
+#include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/KELVRA_BoxFileFormat.h"
+#include "plugins/designimport/MvdImportSuiteImp.h"
 #include "plugins/designimport/QX_CADFileFormat.h"
+#include "plugins/designimport/QX_MvdNotifiers.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
 namespace {
@@ -80,6 +94,27 @@ const char* const kImportSuites[] = {
 };
 static_assert(sizeof kImportSuites / sizeof kImportSuites[0] == 62, "the import plug-in asks for 62 suites");
 
+// Whether `format` asks for exactly one text argument ("%s") and nothing
+// else but "%%": a translation is outside text and is never handed to a
+// printf with arguments it does not expect.
+bool IsOneTextFormat(const char* format)
+{
+    int texts = 0;
+    for (const char* c = format; *c; ++c) {
+        if (*c != '%')
+            continue;
+        if (c[1] == '%') {
+            ++c;
+        } else if (c[1] == 's') {
+            ++texts;
+            ++c;
+        } else {
+            return false;
+        }
+    }
+    return texts == 1;
+}
+
 // Two sizes count as the same below a tenth of a point.
 constexpr double kSameSizeTolerance = 0.1;
 // A die closer than this to the page centre is not moved.
@@ -87,16 +122,193 @@ constexpr double kCentredTolerance = 0.001;
 
 }  // namespace
 
+template <class T>
+void DeleteAndClear(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), placing(false), importFinished(true), currentFormat(nullptr), importer(this)
+    : QXW_AIPlugin(message), placing(false), importFinished(true), currentFormat(nullptr), importer(this),
+      boxFileFormat(nullptr), artNotifier(nullptr), fileOpenedNotifier(nullptr),
+      docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr), moveTool(nullptr),
+      moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
 {
     for (const char* name : kImportSuites)
         RequireSuite(name);
-    SetStartupError(AcquireSuites());
+    if (ASErr error = AcquireSuites()) {
+        SetStartupError(error);
+        return;
+    }
+    ASErr resourcesError = SetupResources(kQX_MvdResourceBundle);
+    if (resourcesError == 0)
+        LoadStringTable(kQX_MvdStringTable);
+    JQADM_Dialog::SetPluginRef(GetPluginRef());
+    JQADM_Dialog::SetMessagePictureID(kQX_MvdMessagePictureID);
+    JQADM_Dialog::SetCriticalPictureID(kQX_MvdCriticalPictureID);
+    // A plug-in without its resources is deleted again by the entry, so it
+    // must leave nothing behind that outlives it: an exported suite would
+    // lead a partner's call into freed memory.
+    if (resourcesError == 0) {
+        importSuite = new MvdImportSuiteImp(this);
+    }
+    SetStartupError(resourcesError);
 }
 
+// The host keeps the notifiers, the file format and the suite listed after
+// the plug-in is gone; the objects behind them go with the plug-in, and
+// their containers (freed at shutdown, or never filled) no longer reach
+// them.
 QX_MvdPlugin::~QX_MvdPlugin()
-{}
+{
+    DeleteAndClear(layerOptionsNotifier);
+    DeleteAndClear(docViewChangedNotifier);
+    DeleteAndClear(fileOpenedNotifier);
+    DeleteAndClear(artNotifier);
+    DeleteAndClear(boxFileFormat);
+    currentFormat = nullptr;
+    DeleteAndClear(importSuite);
+    // The string tables loaded for the plug-in go with its bundle.
+    locReset();
+}
+
+ASErr QX_MvdPlugin::OnApplicationStarted()
+{
+    // A second notification must not make a second set of objects.
+    if (boxFileFormat)
+        return 0;
+    // The host reads the title as a length byte and its characters; a
+    // translation too long for that keeps the title untranslated.
+    unsigned char title[256];
+    if (!ToPascalString(Translate(kQX_BoxFormatTitle), title))
+        ToPascalString(kQX_BoxFormatTitle, title);
+    AIFileFormatData format{0, title, kQX_BoxFormatTitleOrder, kQX_BoxFormatExtension};
+    boxFileFormat =
+        new KELVRA_BoxFileFormat(this, kQX_BoxFormatName, &format, kQX_BoxFormatOptions, &importer);
+    AddFileFormat(boxFileFormat);
+
+    artNotifier = new QX_ArtNotifier(this);
+    AddNotifier(artNotifier);
+    fileOpenedNotifier = new QX_FileOpenedNotifier(this);
+    AddNotifier(fileOpenedNotifier);
+    docViewChangedNotifier = new QX_DocViewChangedNotifier(this);
+    AddNotifier(docViewChangedNotifier);
+    layerOptionsNotifier = new QX_LayerOptionsNotifier(this);
+    AddNotifier(layerOptionsNotifier);
+
+    QXW_EnsureMenuGroup(GetPluginRef(), kQX_MvdFamilyGroup, nullptr, 1);
+    QXW_EnsureMenuGroup(GetPluginRef(), kQX_MvdActionsGroup, kQX_MvdFamilyGroup, 1);
+    return 0;
+}
+
+ASErr QX_MvdPlugin::About(SPMessageData*)
+{
+    char version[64];
+    const char* format = Translate("Version %s");
+    // The translation is outside text: it is used as a format only when it
+    // asks for exactly the one text argument given.
+    if (IsOneTextFormat(format))
+        snprintf(version, sizeof version, format, kQX_MvdVersion.version);
+    else
+        snprintf(version, sizeof version, "%s", format);
+    JQADM_AboutDialog about(kQX_MvdVersion.product, version, kQX_MvdVersion.buildDate, false);
+    return 0;
+}
+
+QX_CADFileFormat* QX_MvdPlugin::FindFormatForPath(const char* path)
+{
+    if (boxFileFormat && path && boxFileFormat->Accepts(path))
+        return boxFileFormat;
+    return nullptr;
+}
+
+ASErr QX_MvdPlugin::PlaceBoxFile(const char* path)
+{
+    QX_CADFileFormat* format = FindFormatForPath(path);
+    placing = true;
+    currentFormat = format;
+    if (!format)
+        return kKelvraNoFileFormatError;
+    return importer.ImportIntoDocument(path, format);
+}
+
+ASErr QX_MvdPlugin::OpenBoxFile(const char* path)
+{
+    placing = false;
+    if (!sAIActionManager)
+        return kSPBadParameterError;
+    AIActionParamValueRef parameters = nullptr;
+    if (ASErr error = sAIActionManager->AINewActionParamValue(&parameters))
+        return error;
+    ASErr result = sAIActionManager->AIActionSetInteger(parameters, kQX_OpenColourKey, kQX_OpenColourValue);
+    if (!result)
+        result = sAIActionManager->AIActionSetString(parameters, kQX_OpenNameKey, path ? path : "");
+    if (!result)
+        result = sAIActionManager->PlayActionEvent(kQX_OpenDocumentAction, kQX_OpenDialogStatus, parameters);
+    sAIActionManager->AIDeleteActionParamValue(parameters);
+    return result;
+}
+
+ASErr QX_MvdPlugin::RefreshPlacedDesign()
+{
+    char documentPath[kQX_MvdPathSize];
+    if (ASErr error = QXW_GetDocumentPath(documentPath, sizeof documentPath))
+        return error;
+    AILayerHandle data = nullptr;
+    if (ASErr error = handleLists.FindLayerByType(&data, kQX_DataLayerType))
+        return error;
+    if (!data)
+        return 0;
+    AIArtHandle art = nullptr;
+    if (ASErr error = sAIArt->GetFirstArtOfLayer(data, &art))
+        return error;
+    const char* stamp = nullptr;
+    const char* stored = nullptr;
+    if (ASErr error = sAITag->GetTag(art, kQX_LastModifiedKey, "string", &stamp))
+        return error;
+    if (ASErr error = sAITag->GetTag(art, kQX_SpecKey, "string", &stored))
+        return error;
+    long storedTime = stamp ? atol(stamp) : 0;
+    // The tag's text lasts only until the document changes; the re-place
+    // below changes it.
+    char storedPath[kQX_MvdPathSize];
+    if (!stored || strlen(stored) >= sizeof storedPath)
+        return 0;
+    memcpy(storedPath, stored, strlen(stored) + 1);
+    char shownPath[kQX_MvdPathSize];
+    snprintf(shownPath, sizeof shownPath, "%s", storedPath);
+    ConvertToHostEncoding(storedPath, shownPath, sizeof shownPath);
+    char fileName[kQX_MvdPathSize];
+    HandleListPair::GetFileName(storedPath, fileName, sizeof fileName);
+
+    struct stat status {};
+    if (stat(storedPath, &status) == 0) {
+        if (storedTime >= static_cast<long>(status.st_mtim.tv_sec))
+            return 0;
+        char shownName[kQX_MvdPathSize];
+        HandleListPair::GetFileName(shownPath, shownName, sizeof shownName);
+        JQADM_MessageAlert(kQX_DesignModifiedMessage, shownName);
+        PlaceBoxFile(storedPath);
+        return 0;
+    }
+    char candidate[kQX_MvdPathSize];
+    HandleListPair::GetDirectory(documentPath, candidate, sizeof candidate);
+    size_t used = strlen(candidate);
+    // A name that does not fit whole would name another file.
+    if (used + strlen(fileName) < sizeof candidate) {
+        memcpy(candidate + used, fileName, strlen(fileName) + 1);
+        if (stat(candidate, &status) == 0) {
+            PlaceBoxFile(candidate);
+            return 0;
+        }
+    }
+    JQADM_MessageAlert(kQX_DesignNotFoundMessage, shownPath);
+    char chosen[kQX_MvdPathSize];
+    if (QXW_GetFileDialog(kQX_ChooseBoxFileTitle, "", nullptr, fileName, chosen, sizeof chosen))
+        PlaceBoxFile(chosen);
+    return 0;
+}
 
 ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* height, double* centreX,
                             double* centreY, int32_t* angle)

@@ -23,6 +23,7 @@
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
+#include "platform/hostapi/aifolders.h"
 #include "plugins/designimport/QX_CADFileFormat.h"
 #include "plugins/designimport/QX_MvdPlugin.h"
 #include "support/plugin_fixture.h"
@@ -118,6 +119,9 @@ protected:
         unsetenv("LANG");
         locReset();
         fwtest::factory() = [](SPMessageData* message) { return new QX_MvdPlugin(message); };
+        // The plug-in reads its resources below the plug-ins folder; this
+        // one has none, which the plug-in takes as an empty string table.
+        host.SetFolder(kAIPluginsFolder, dir.path());
         standin::LoadResult loaded = host.LoadInProcess("MorvexCADImport", &QXW_PluginEntry);
         ASSERT_TRUE(loaded.loaded) << loaded.result;
         plugin = static_cast<QX_MvdPlugin*>(fwtest::lastPlugin());
