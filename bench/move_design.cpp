@@ -10,42 +10,25 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
-#include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "platform/host/window.h"
-#include "plugins/designimport/QX_MoveCADAnnotator.h"
 #include "plugins/designimport/QX_MoveCADTool.h"
 #include "plugins/designimport/QX_MvdPlugin.h"
+#include "platform/hostapi/aifolders.h"
 #include "tests/support/plugin_factory.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"
 
 namespace {
 
 constexpr double kMaxRatio = 12.0;
 constexpr int kRuns = 7;
-constexpr const char* kBenchCall = "Kv Move Bench Call";
 constexpr const char* kToolName = "Move Structural Design";
-
-class BenchCall : public QXW_AINotifier {
-public:
-    BenchCall(QXW_AIPlugin* plugin, std::function<void()> body)
-        : QXW_AINotifier(plugin, "Kv Move Bench Call", kBenchCall), fBody(std::move(body))
-    {}
-    ASErr Notify(AINotifierMessage*) override
-    {
-        fBody();
-        return 0;
-    }
-
-private:
-    std::function<void()> fBody;
-};
 
 // A placed design of `paths` die paths in 100 columns, locked as an import
 // leaves it, and a window over part of it.
@@ -81,7 +64,11 @@ struct Figure {
 
 int main()
 {
+    testsupport::TempDir dir;
     standin::Host host(15);
+    // The plug-in reads its (here empty) resources below the plug-ins
+    // folder and makes its tool only when it finds that folder.
+    host.SetFolder(kAIPluginsFolder, dir.path());
     standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
     fwtest::factory() = [](SPMessageData* message) { return new QX_MvdPlugin(message); };
@@ -90,18 +77,8 @@ int main()
         return 2;
     }
     auto* plugin = static_cast<QX_MvdPlugin*>(fwtest::lastPlugin());
-    QX_MoveCADTool* tool = nullptr;
-    QX_MoveCADAnnotator* annotator = nullptr;
-    auto* call = new BenchCall(plugin, [&] {
-        AIAddToolData data{kToolName, kToolName, 0, 16006, 0, 0};
-        tool = new QX_MoveCADTool(plugin, kToolName, &data, 1);
-        plugin->AddTool(tool);
-        annotator = new QX_MoveCADAnnotator(plugin, "MoveCADAnnotator");
-        plugin->AddAnnotation(annotator);
-    });
-    plugin->AddNotifier(call);
-    host.Broadcast(kBenchCall);
-    delete call;
+    host.AppStarted();
+    QX_MoveCADTool* tool = plugin->GetMoveTool();
     if (!tool || !tool->GetHandle() || !host.SelectTool(kToolName)) {
         fprintf(stderr, "move_design: the move tool was not made\n");
         return 2;
@@ -128,8 +105,6 @@ int main()
             f.move = std::min(f.move, benchtime::ThreadSeconds() - start);
         }
     }
-    delete annotator;
-    delete tool;
     host.Quit();
     if (!ok) {
         fprintf(stderr, "move_design: a drag or a move failed\n");

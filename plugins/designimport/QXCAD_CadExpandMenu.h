@@ -12,6 +12,9 @@
 class HandleListPair;
 class QX_CadDocument;
 
+#define kQX_ExpandMenuTitle "Expand Structural Design Layer..."
+constexpr int32_t kQX_ExpandMenuOptions = 1;
+
 class QXCAD_CadExpandMenu : public QXW_AIMenu {
 public:
     // The host menu item; the caller registers the object with the plug-in's

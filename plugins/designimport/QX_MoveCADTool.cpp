@@ -2,6 +2,7 @@
 #include "plugins/designimport/QX_MoveCADTool.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -10,14 +11,16 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_CursorSnap.h"
+#include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/hostapi/admbasic.h"
 #include "platform/hostapi/admdrawer.h"
 
 namespace {
 
-// The plug-in's cursor resource of the tool.
+// The plug-in's cursor and icon resources of the tool.
 constexpr int32_t kMoveCursorID = 16008;
+constexpr int32_t kMoveIconID = 16006;
 // What the host's smart targets may snap the cursor to.
 constexpr const char* kSnapControl = "ATFGP v i o f";
 // A curved stretch of a path is drawn as this many straight lines.
@@ -135,6 +138,20 @@ private:
 };
 
 }  // namespace
+
+void QX_MoveCADTool::Describe(AIAddToolData* data, char* title, size_t size)
+{
+    snprintf(title, size, "%s", TranslateForHost(kQX_MoveToolName));
+    *data = AIAddToolData{};
+    data->title = title;
+    data->tooltip = title;
+    data->iconResourceID = kMoveIconID;
+    data->sameGroupAs = kAIToolNewGroup;
+    data->sameToolsetAs = kAIToolNewGroup;
+    int32_t selectTool = 0;
+    if (sAITool && sAITool->GetToolNumberFromName(kAIHostSelectTool, &selectTool) == 0)
+        data->sameGroupAs = data->sameToolsetAs = selectTool;
+}
 
 QX_MoveCADTool::QX_MoveCADTool(QXW_AIPlugin* plugin, const char* name, const AIAddToolData* data,
                                int32_t options)

@@ -7,6 +7,7 @@
 // moving the art needs no update of it.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "framework/plugin/QXW_AITool.h"
@@ -16,6 +17,11 @@
 
 class HandleListPair;
 class QX_CadDocument;
+
+#define kQX_MoveToolName "Move Structural Design"
+// The host tracks the cursor for the tool.
+constexpr int32_t kQX_MoveToolOptions = 1;
+#define kQX_MoveAnnotatorName "MoveCADAnnotator"
 
 // A point in artwork points, kept as the host's 32-bit floats.
 struct QX_ToolPoint {
@@ -58,6 +64,12 @@ public:
     bool IsDragging() const { return dragging; }
     // The offset of the outlines drawn last.
     QX_ToolPoint GetDragOffset() const { return dragOffset; }
+
+    // The tool's host description: title and tooltip the translated tool
+    // name (in `title`, at most size - 1 bytes), the plug-in's icon 16006,
+    // and the group and set of the host's selection tool, beside which the
+    // tool sits.
+    static void Describe(AIAddToolData* data, char* title, size_t size);
 
 private:
     QX_ToolPoint startPoint;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugin/QXW_AIMenu.h"
 #include "platform/dialogs/dialogdriver.h"
 #include "import_fixture.h"
 #include "plugins/designimport/QXCAD_CadExpandMenu.h"
@@ -43,20 +42,11 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
-        InMessage([&] {
-            QXW_EnsureMenuGroup(plugin->GetPluginRef(), "Kelvra Plyview 3D RV", nullptr, 1);
-            QXW_EnsureMenuGroup(plugin->GetPluginRef(), "Actions", "Kelvra Plyview 3D RV", 1);
-            menu = new QXCAD_CadExpandMenu(plugin, "Actions", kExpandItem, 1);
-            EXPECT_EQ(0, plugin->AddMenu(menu));
-        });
+        host.AppStarted();
+        menu = plugin->GetExpandMenu();
+        ASSERT_NE(nullptr, menu);
         ASSERT_NE(nullptr, menu->GetHandle());
     }
-    void TearDown() override
-    {
-        delete menu;
-        ImportTest::TearDown();
-    }
-
     // One ordinary layer, then the placed design (its data layer and three
     // sublayers): five layers in all.
     void PlaceDesign()
@@ -146,8 +136,9 @@ protected:
 
 TEST_F(ExpandLayerTest, TheItemIsEnabledOnlyWhileTheDocumentHoldsDesignArt)
 {
-    // Choosing runs Update first; without design art the item is disabled
-    // and the dialog never comes.
+    // The item is in the family's "Actions" group and starts disabled.
+    EXPECT_EQ(menu->GetHandle(), host.FindMenuItem(kExpandItem, "Actions"));
+    EXPECT_FALSE(host.IsMenuItemEnabled(menu->GetHandle()));
     InMessage([&] { menu->Update(nullptr); });
     EXPECT_FALSE(host.IsMenuItemEnabled(menu->GetHandle()));
     PlaceDesign();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,23 +57,22 @@ protected:
         // A window over the middle of the page at zoom 1: the page centre
         // (306, 396) shows at pixel (160, 120).
         view = standin::DocumentBuilder(*doc).AddView(1, {146, 516}, {306, 396});
-        InMessage([&] {
-            AIAddToolData data{"Move Structural Design", "Move Structural Design", 0, 16006, 0, 0};
-            tool = new QX_MoveCADTool(plugin, kToolName, &data, 1);
-            EXPECT_EQ(0, plugin->AddTool(tool));
-            annotator = new QX_MoveCADAnnotator(plugin, "MoveCADAnnotator");
-            EXPECT_EQ(0, plugin->AddAnnotation(annotator));
-        });
+        host.AppStarted();
+        tool = plugin->GetMoveTool();
+        annotator = plugin->GetMoveAnnotator();
+        ASSERT_TRUE(tool && annotator);
         ASSERT_NE(nullptr, tool->GetHandle());
+        // Beside the host's selection tool, in its group and set.
+        std::optional<standin::ToolInfo> info = host.FindTool(kToolName);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ("Move Structural Design", info->title);
+        EXPECT_EQ(16006, info->iconResourceID);
+        EXPECT_EQ(0, info->sameGroupAs);
+        EXPECT_EQ(0, info->sameToolsetAs);
+        EXPECT_EQ(1, info->options);
+        ASSERT_TRUE(host.FindAnnotator("MoveCADAnnotator").has_value());
         ASSERT_TRUE(host.SelectTool(kToolName));
     }
-    void TearDown() override
-    {
-        delete annotator;
-        delete tool;
-        ImportTest::TearDown();
-    }
-
     ASErr Tool(const char* selector, AIRealPoint cursor)
     {
         return host.ToolMessage(tool->GetHandle(), selector, cursor);
