@@ -35,6 +35,8 @@ struct ExpandSeen {
     std::string selected;
     std::string proposedName;
     bool okIsDefault = false;
+    // Where the controls sit, in the dialog.
+    ADMRect source{}, list{}, target{}, name{}, ok{}, cancel{};
 };
 
 class ExpandLayerTest : public importtest::ImportTest {
@@ -89,6 +91,16 @@ protected:
                     seen->selected = entry->TextUtf8();
             }
             seen->proposedName = name->TextUtf8();
+            standin::AdmItem* source = d.Find(kADMTextStaticType, "Expand Structural Design Layer:");
+            standin::AdmItem* target = d.Find(kADMTextStaticType, "Into a New Layer:");
+            if (source && target) {
+                seen->source = source->bounds;
+                seen->target = target->bounds;
+            }
+            seen->list = list->bounds;
+            seen->name = name->bounds;
+            seen->ok = ok->bounds;
+            seen->cancel = cancel->bounds;
             if (answer.chooseEntry >= 0)
                 d.ChooseEntry(list, size_t(answer.chooseEntry));
             if (!answer.typedName.empty())
@@ -166,6 +178,22 @@ TEST_F(ExpandLayerTest, OkWithMainDesignCurrentCopiesItBelowTheDataLayerUntagged
     EXPECT_EQ(sublayers, seen.entries);
     EXPECT_EQ("Main Design", seen.selected) << "the current design sublayer is proposed";
     EXPECT_EQ("Layer 6", seen.proposedName) << "five layers before";
+    // The label, the list, the second label and the name field stand in one
+    // column, the label, list and field equally wide; the buttons, equally
+    // wide, stand right of the first label, OK level with it.
+    EXPECT_EQ(seen.source.left, seen.list.left);
+    EXPECT_EQ(seen.source.right, seen.list.right);
+    EXPECT_EQ(seen.source.left, seen.name.left);
+    EXPECT_EQ(seen.source.right, seen.name.right);
+    EXPECT_EQ(seen.source.left, seen.target.left);
+    EXPECT_LE(seen.source.bottom, seen.list.top);
+    EXPECT_LE(seen.list.bottom, seen.target.top);
+    EXPECT_LE(seen.target.bottom, seen.name.top);
+    EXPECT_EQ(seen.ok.left, seen.cancel.left);
+    EXPECT_EQ(seen.ok.right, seen.cancel.right);
+    EXPECT_LT(seen.source.right, seen.ok.left);
+    EXPECT_EQ(seen.source.top, seen.ok.top);
+    EXPECT_LE(seen.ok.bottom, seen.cancel.top);
 
     // The new layer sits directly below the data layer, top-level, ordinary.
     Layer* made = FindLayerTitled("Layer 6");

@@ -373,6 +373,8 @@ TEST_F(MoveToolTest, SmartTargetsSnapTheCursorToAnAnchorAndTheMoveFollowsTheSnap
     // Off (the host's default): the raw cursor, no snap asked for.
     ASSERT_EQ(0, Tool(kAITrackCursorSelector, {anchor.h + 1.5, anchor.v - 1}));
     EXPECT_TRUE(standin::CursorSnap(host).calls.empty());
+    EXPECT_EQ(16008, standin::Cursor(host).cursorID) << "the tool's own cursor";
+    EXPECT_EQ(plugin->GetPluginRef(), standin::Cursor(host).plugin);
 
     standin::CursorSnap(host).smartTargets = true;
     // Tracking snaps too, so that the host shows where the cursor goes.
