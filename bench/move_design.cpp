@@ -32,7 +32,7 @@ constexpr const char* kToolName = "Move Structural Design";
 
 // A placed design of `paths` die paths in 100 columns, locked as an import
 // leaves it, and a window over part of it.
-void PlacedDesign(standin::Host& host, int paths)
+standin::Document& PlacedDesign(standin::Host& host, int paths)
 {
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
@@ -52,10 +52,12 @@ void PlacedDesign(standin::Host& host, int paths)
     main->flags &= ~standin::kLayerEditable;
     data->flags &= ~standin::kLayerEditable;
     b.AddView(1, {-10, 300}, {150, 180});
+    return doc;
 }
 
 struct Figure {
     int count;
+    standin::Document* document;
     double redraw;  // seconds per drag redraw
     double move;    // seconds per mouse-up
 };
@@ -84,13 +86,17 @@ int main()
         return 2;
     }
 
-    Figure figures[] = {{1000, 1e30, 1e30}, {10000, 1e30, 1e30}};
+    // Each size is built once and dragged again in every run, so that no
+    // design left over from an earlier run grows the heap under a later one.
+    Figure figures[] = {{1000, nullptr, 1e30, 1e30}, {10000, nullptr, 1e30, 1e30}};
+    for (Figure& f : figures)
+        f.document = &PlacedDesign(host, f.count);
     bool ok = true;
     // The sizes take turns, so that both meet the same load on a shared
     // machine; each keeps its best time.
     for (int run = 0; run < kRuns; ++run) {
         for (Figure& f : figures) {
-            PlacedDesign(host, f.count);
+            standin::SetCurrentDocument(host, f.document);
             ok &= host.ToolMessage(tool->GetHandle(), kAIMouseDownSelector, {100, 100}) == 0;
             ok &= host.ToolMessage(tool->GetHandle(), kAIMouseDragSelector, {110, 95}) == 0;
             double start = benchtime::ThreadSeconds();
