@@ -9,6 +9,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "designlib/core/elem.h"
+#include "designlib/doc/layer.h"
+#include "designlib/doc/rule.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Alerts.h"
@@ -182,6 +185,12 @@ QX_MvdPlugin::~QX_MvdPlugin()
     DeleteAndClear(importSuite);
     // The string tables loaded for the plug-in go with its bundle.
     locReset();
+    // The design library keeps freed records in per-kind pools for the life
+    // of the process; an unloaded plug-in gives their memory back first.
+    elemReleasePools();
+    nodeReleasePool();
+    layerInfoReleasePool();
+    ruleReleasePool();
 }
 
 ASErr QX_MvdPlugin::OnApplicationStarted()
@@ -323,7 +332,10 @@ ASErr QX_MvdPlugin::RefreshPlacedDesign()
     }
     JQADM_MessageAlert(kQX_DesignNotFoundMessage, shownPath);
     char chosen[kQX_MvdPathSize];
-    if (QXW_GetFileDialog(kQX_ChooseBoxFileTitle, "", nullptr, fileName, chosen, sizeof chosen))
+    // An empty file-type list: the six bytes the list starts with, then the
+    // empty name that ends it.
+    static const char kNoFileTypes[8] = {};
+    if (QXW_GetFileDialog(kQX_ChooseBoxFileTitle, kNoFileTypes, nullptr, fileName, chosen, sizeof chosen))
         PlaceBoxFile(chosen);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "designlib/toolkit/boxwrite.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
+#include "import_stream_check.h"
 #include "plugins/designimport/stream/importstream.h"
 #include "support/box_file_builder.h"
 
@@ -24,119 +25,13 @@ namespace boximporttest {
 
 using importtest::kPointsPerMm;
 
-// One element of a run, in design millimetres.
-struct RunElement {
-    bool curve;
-    Point2 p[4];  // a line: start and end in p[0] and p[3]
-    int type;
-};
-
-// The paths the import should make in one design layer: runs of elements
-// of one line type, each starting where the one before it ended.
-struct ExpectedLayer {
-    std::string className;
-    std::string name;
-    std::vector<std::vector<RunElement>> runs;
-};
-
-// Streams the file and joins its elements as the import must: a run goes on
-// while the line type stays and the next element starts within 0.0001
-// points of where the last one ended; a layer's end ends it.
-std::vector<ExpectedLayer> StreamRuns(const std::string& path)
-{
-    std::vector<ExpectedLayer> layers;
-    ImportStream stream;
-    dsgnInitImport(&stream);
-    EXPECT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1));
-    bool open = false;
-    const float tolerance = 0.0001f / static_cast<float>(kPointsPerMm);
-    for (int steps = 0; steps < 1000000; ++steps) {
-        int code = dsgnNextImportElement(&stream);
-        if (code == IMPORT_END)
-            break;
-        if (code == IMPORT_LAYER_START) {
-            char text[1024];
-            ExpectedLayer layer;
-            dsgnLayerClassName(&stream, text, sizeof text);
-            layer.className = text;
-            dsgnLayerName(&stream, text, sizeof text);
-            layer.name = text;
-            layers.push_back(layer);
-            open = false;
-        } else if (code == IMPORT_LAYER_END) {
-            open = false;
-        } else if (code == IMPORT_LINE || code == IMPORT_BEZIER) {
-            RunElement e{};
-            e.type = dsgnElementType(&stream);
-            if (code == IMPORT_LINE) {
-                Segment s = dsgnGetLine(&stream);
-                e.p[0] = e.p[1] = s.start;
-                e.p[2] = e.p[3] = s.end;
-            } else {
-                ImportCurve c = dsgnGetBezier(&stream);
-                e.curve = true;
-                for (int i = 0; i < 4; ++i)
-                    e.p[i] = c.points[i];
-            }
-            EXPECT_FALSE(layers.empty()) << "an element outside every layer";
-            if (layers.empty())
-                continue;
-            auto& runs = layers.back().runs;
-            if (open && runs.back().back().type == e.type &&
-                fabsf(runs.back().back().p[3].x - e.p[0].x) <= tolerance &&
-                fabsf(runs.back().back().p[3].y - e.p[0].y) <= tolerance)
-                runs.back().push_back(e);
-            else
-                runs.push_back({e});
-            open = true;
-        }
-    }
-    EXPECT_FALSE(dsgnImportFailed(&stream));
-    dsgnCloseImport(&stream);
-    return layers;
-}
-
-std::vector<const standin::Art*> PathsOf(const standin::Layer* layer)
-{
-    std::vector<const standin::Art*> paths;
-    for (const standin::Art* art = layer->group->firstChild; art; art = art->next)
-        if (art->type == kAIPathArt)
-            paths.push_back(art);
-    return paths;
-}
-
-const standin::CustomColor* StrokeColour(const standin::Document& doc, const standin::Art* path)
-{
-    if (path->stroke.kind != kAICustomColor)
-        return nullptr;
-    return doc.CustomColorOf(path->stroke.custom);
-}
-
-// The expected anchors of a run, with their handles and corners.
-struct Anchor {
-    Point2 p, in, out;
-    bool corner;
-};
-
-std::vector<Anchor> AnchorsOf(const std::vector<RunElement>& run)
-{
-    std::vector<Anchor> anchors;
-    const RunElement& first = run.front();
-    anchors.push_back({first.p[0], first.p[0], first.curve ? first.p[1] : first.p[0], true});
-    for (size_t i = 0; i < run.size(); ++i) {
-        const RunElement& e = run[i];
-        Anchor a{e.p[3], e.curve ? e.p[2] : e.p[3], e.p[3], true};
-        if (i + 1 < run.size()) {
-            const RunElement& next = run[i + 1];
-            // The join takes the next element's kind: a curve leaves it
-            // smooth with the curve's first handle.
-            a.corner = !next.curve;
-            a.out = next.curve ? next.p[1] : e.p[3];
-        }
-        anchors.push_back(a);
-    }
-    return anchors;
-}
+using importtest::AnchorsOf;
+using importtest::ExpectedLayer;
+using importtest::PathsOf;
+using importtest::RunElement;
+using importtest::StreamRuns;
+using importtest::StrokeColour;
+using Anchor = importtest::Anchor;
 
 class BoxImportTest : public importtest::ImportTest {};
 
