@@ -105,6 +105,10 @@ ASErr SetAIColor(AISwatchRef handle, const AIColor* color)
     if (!color || (color->kind == kAICustomColor && !document->CustomColorOf(color->custom)))
         return kSPBadParameterError;
     swatch->color = *color;
+    // A custom colour's swatch shows the colour's own name, as the host's
+    // swatches of named colours do.
+    if (color->kind == kAICustomColor)
+        swatch->name = document->CustomColorOf(color->custom)->name;
     return 0;
 }
 

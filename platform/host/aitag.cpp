@@ -40,7 +40,17 @@ ASErr GetTag(AIArtHandle handle, const char* name, const char* type, void* value
     return 0;
 }
 
-const AITagSuite kSuite = {SetTag, GetTag};
+ASErr RemoveTag(AIArtHandle handle, const char* name)
+{
+    if (!name)
+        return kSPBadParameterError;
+    Art* art = nullptr;
+    if (ASErr error = CurrentArt("RemoveTag", handle, &art))
+        return error;
+    return art->tags.erase(name) ? 0 : kAIBadTagError;
+}
+
+const AITagSuite kSuite = {SetTag, GetTag, RemoveTag};
 
 }  // namespace
 

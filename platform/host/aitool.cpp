@@ -104,6 +104,22 @@ ASErr SetSelectedTool(AIToolHandle tool)
     return kSPBadParameterError;
 }
 
+// The handle of the selected tool: the host's own or a plug-in's.
+ASErr GetSelectedTool(AIToolHandle* tool)
+{
+    Host* host = Host::Current();
+    if (!host)
+        return kSPBadParameterError;
+    if (ASErr injected = host->TakeFailure("GetSelectedTool"))
+        return injected;
+    if (!tool)
+        return kSPBadParameterError;
+    int32_t number = 0;
+    if (ASErr error = GetToolNumberFromName(host->SelectedTool().c_str(), &number))
+        return error;
+    return GetToolHandleFromNumber(number, tool);
+}
+
 ASErr AddTool(SPPluginRef plugin, const char* name, const AIAddToolData* data, int32_t options,
               AIToolHandle* tool)
 {
@@ -128,14 +144,26 @@ ASErr SetToolTitle(AIToolHandle tool, const char* title)
     return host->SetToolTitle(tool, title);
 }
 
-const AIToolSuite kSuite = {AddTool, SetToolTitle, GetToolNumberFromName, GetToolHandleFromNumber,
-                            SetSelectedTool};
+const AIToolSuite kSuite = {AddTool,         SetToolTitle,   GetToolNumberFromName, GetToolHandleFromNumber,
+                            SetSelectedTool, GetSelectedTool};
 
 }  // namespace
 
 std::string Host::SelectedTool()
 {
     return Extension<ToolSelection>().selected;
+}
+
+bool Host::SelectTool(const std::string& name)
+{
+    for (int32_t i = 0; i < kHostToolCount; ++i)
+        if (kHostTools[i] == name)
+            return SelectToolNumber(*this, i) == 0;
+    std::vector<ToolInfo> tools = Tools();
+    for (size_t i = 0; i < tools.size(); ++i)
+        if (tools[i].name == name)
+            return SelectToolNumber(*this, kFirstPluginTool + static_cast<int32_t>(i)) == 0;
+    return false;
 }
 
 void InstallAIToolSuite(Host& host)

@@ -2,7 +2,7 @@
 // behind it. The context lives only as long as one tool message: a tool that
 // undoes at the start of a message can never take back the user's earlier
 // work, only edits it made itself within that message.
-#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host/document.h"
@@ -23,6 +23,9 @@ struct Kept {
 struct UndoContext {
     bool open = false;
     std::vector<Kept> kept;
+    // The arts in `kept`: a tool that edits every art of a large design in
+    // one message must not search the list at each edit.
+    std::unordered_set<const Art*> keptArts;
 };
 
 ASErr UndoChanges()
@@ -41,6 +44,7 @@ ASErr UndoChanges()
         k->art->attributes = k->attributes;
     }
     context.kept.clear();
+    context.keptArts.clear();
     return 0;
 }
 
@@ -53,6 +57,7 @@ void OpenUndoContext(Host& host)
     UndoContext& context = host.Extension<UndoContext>();
     context.open = true;
     context.kept.clear();
+    context.keptArts.clear();
 }
 
 void CloseUndoContext(Host& host)
@@ -60,6 +65,7 @@ void CloseUndoContext(Host& host)
     UndoContext& context = host.Extension<UndoContext>();
     context.open = false;
     context.kept.clear();
+    context.keptArts.clear();
 }
 
 void KeepForUndo(Art* art)
@@ -70,9 +76,7 @@ void KeepForUndo(Art* art)
     UndoContext& context = host->Extension<UndoContext>();
     if (!context.open)
         return;
-    bool known =
-        std::any_of(context.kept.begin(), context.kept.end(), [art](const Kept& k) { return k.art == art; });
-    if (!known)
+    if (context.keptArts.insert(art).second)
         context.kept.push_back({CurrentDocument(*host), art, art->segments, art->closed, art->attributes});
 }
 

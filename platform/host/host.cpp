@@ -423,6 +423,8 @@ ASErr Host::ToolMessage(AIToolHandle handle, const char* selector, AIRealPoint c
         message.tool = handle;
         message.cursor = cursor;
         message.modifiers = static_cast<int32_t>(sysKeyModifiers());
+        AIEvent event{message.modifiers, cursor};
+        message.event = &event;
         // What the tool edits within this message, and only that, may be
         // undone by it.
         OpenUndoContext(*this);

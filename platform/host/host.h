@@ -226,6 +226,9 @@ public:
     // --- Tool selection (aitool.cpp) -----------------------------------------
     // The name of the selected tool: the host's own select tool at first.
     std::string SelectedTool();
+    // The user picks the tool of that name (the host's own or a plug-in's);
+    // false when there is none.
+    bool SelectTool(const std::string& name);
 
     // --- Browser (aiurl.cpp) --------------------------------------------------
     // Whether the URL suite reports the addresses as taken (at first: yes).

@@ -19,7 +19,6 @@ struct ReservedSuite {
 const ReservedSuite kReserved[] = {
     {"AI Real Bezier Suite", {1002, 1002, 1002}},
     {"ADM List Entry Suite", {4, 4, 4}},
-    {"AI Cursor Snap Suite", {1003, 1003, 1002}},
     {"AI Pathfinder Suite", {1004, 1004, 1004}},
     {"AI Raster Suite", {1008, 1008, 1008}},
     {"AI Rasterize Suite", {1007, 1007, 1007}},

@@ -15,4 +15,6 @@ struct AITagSuite {
     // For the type "string" `value` is a `const char**` that receives the
     // host's copy, valid until the tag or its art changes.
     ASErr (*GetTag)(AIArtHandle art, const char* name, const char* type, void* value);
+    // Removes the tag; kAIBadTagError when the art has none of that name.
+    ASErr (*RemoveTag)(AIArtHandle art, const char* name);
 };

@@ -33,4 +33,5 @@ struct AIToolSuite {
     ASErr (*GetToolNumberFromName)(const char* name, int32_t* number);
     ASErr (*GetToolHandleFromNumber)(int32_t number, AIToolHandle* tool);
     ASErr (*SetSelectedTool)(AIToolHandle tool);
+    ASErr (*GetSelectedTool)(AIToolHandle* tool);
 };

@@ -63,11 +63,18 @@ struct AITimerMessage {
     AITimerHandle timer;
 };
 
+// The user's mouse event behind a tool message.
+struct AIEvent {
+    int32_t modifiers;  // keyboard modifier state
+    AIRealPoint where;  // artwork coordinates
+};
+
 struct AIToolMessage {
     SPMessageData d;
     AIToolHandle tool;
     AIRealPoint cursor;  // artwork coordinates
     int32_t modifiers;   // keyboard modifier state when the event happened
+    const AIEvent* event;
 };
 
 // A rectangle in whole view pixels (y down).

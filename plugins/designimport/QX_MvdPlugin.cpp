@@ -24,6 +24,9 @@
 #include "plugins/designimport/KELVRA_BoxFileFormat.h"
 #include "plugins/designimport/MvdImportSuiteImp.h"
 #include "plugins/designimport/QX_CADFileFormat.h"
+#include "plugins/designimport/QXCAD_CadExpandMenu.h"
+#include "plugins/designimport/QX_MoveCADAnnotator.h"
+#include "plugins/designimport/QX_MoveCADTool.h"
 #include "plugins/designimport/QX_MvdNotifiers.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
@@ -155,6 +158,11 @@ QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
     // lead a partner's call into freed memory.
     if (resourcesError == 0) {
         importSuite = new MvdImportSuiteImp(this);
+        char toolTitle[128];
+        AIAddToolData toolData{};
+        QX_MoveCADTool::Describe(&toolData, toolTitle, sizeof toolTitle);
+        moveTool = new QX_MoveCADTool(this, kQX_MoveToolName, &toolData, kQX_MoveToolOptions);
+        AddTool(moveTool);
     }
     SetStartupError(resourcesError);
 }
@@ -165,6 +173,9 @@ QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
 // them.
 QX_MvdPlugin::~QX_MvdPlugin()
 {
+    DeleteAndClear(moveAnnotator);
+    DeleteAndClear(expandMenu);
+    DeleteAndClear(moveTool);
     DeleteAndClear(layerOptionsNotifier);
     DeleteAndClear(docViewChangedNotifier);
     DeleteAndClear(fileOpenedNotifier);
@@ -208,6 +219,13 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
 
     QXW_EnsureMenuGroup(GetPluginRef(), kQX_MvdFamilyGroup, nullptr, 1);
     QXW_EnsureMenuGroup(GetPluginRef(), kQX_MvdActionsGroup, kQX_MvdFamilyGroup, 1);
+    expandMenu =
+        new QXCAD_CadExpandMenu(this, kQX_MvdActionsGroup, kQX_ExpandMenuTitle, kQX_ExpandMenuOptions);
+    AddMenu(expandMenu);
+    if (sAIMenu && expandMenu->GetHandle())
+        sAIMenu->DisableItem(expandMenu->GetHandle());
+    moveAnnotator = new QX_MoveCADAnnotator(this, kQX_MoveAnnotatorName);
+    AddAnnotation(moveAnnotator);
     return 0;
 }
 
