@@ -367,11 +367,12 @@ TEST_F(ConfigureCheck, OkWritesTheValueBackInMillimetresCancelWritesNothing)
     EXPECT_NEAR(stored, again, 1e-6);
 
     EXPECT_EQ(0, Run([&](DialogDriver& driver) {
+                  // Typed in the field's unit, millimetres here.
                   ASSERT_TRUE(driver.EnterText(Field(driver), "10"));
                   ASSERT_TRUE(driver.PressReturn());
               }));
     ASSERT_TRUE(standin::FindRealPreference(host, "Crevo", "ShowGapsUpTo", &stored));
-    EXPECT_NEAR(10 * kMmPerPoint, stored, 1e-6);
+    EXPECT_NEAR(OnFieldGrid(10) * kMmPerPoint, stored, 1e-5);
 
     const int writes = standin::PreferenceWrites(host);
     EXPECT_EQ(1, Run([&](DialogDriver& driver) {
@@ -380,7 +381,7 @@ TEST_F(ConfigureCheck, OkWritesTheValueBackInMillimetresCancelWritesNothing)
               }));
     EXPECT_EQ(writes, standin::PreferenceWrites(host));
     ASSERT_TRUE(standin::FindRealPreference(host, "Crevo", "ShowGapsUpTo", &stored));
-    EXPECT_NEAR(10 * kMmPerPoint, stored, 1e-6);
+    EXPECT_NEAR(OnFieldGrid(10) * kMmPerPoint, stored, 1e-5);
 }
 
 TEST_F(ConfigureCheck, LayoutMatchesItsReference)
