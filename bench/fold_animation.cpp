@@ -37,6 +37,7 @@
 #include "plugins/boxtoolkit/QX_FoldDlg.h"
 #include "plugins/boxtoolkit/geometry/QX_BasicBox.h"
 #include "tests/support/box_file_builder.h"
+#include "tests/support/carton_designs.h"
 #include "tests/support/fold_box_fixtures.h"
 #include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
@@ -62,28 +63,6 @@ public:
 private:
     std::function<void()> body_;
 };
-
-// A strip of `panels` panels 10 x 50 mm joined by creases across it.
-std::string StripDesign(int panels)
-{
-    testsupport::BoxFileBuilder b;
-    b.ItemNumber(100);
-    b.BeginGroup("STRIP");
-    for (int i = 1; i < panels; ++i) {
-        b.ItemNumber(100 * i);
-        b.LineType(2);
-        b.Move(10.0f * i, 0);
-        b.Line(10.0f * i, 50);
-    }
-    b.LineType(1);
-    b.Move(0, 0);
-    b.Line(10.0f * panels, 0);
-    b.Line(10.0f * panels, 50);
-    b.Line(0, 50);
-    b.Line(0, 0);
-    b.EndGroup();
-    return b.Finish();
-}
 
 struct StepTimes {
     double meanMs = -1;
@@ -175,7 +154,7 @@ int main()
     const std::string boxPath = tmp.file("box.box");
     foldboxes::WriteBasicBox(boxPath);
     const std::string stripPath = tmp.file("strip.box");
-    testsupport::WriteFile(stripPath, StripDesign(60));
+    testsupport::WriteFile(stripPath, cartons::stripDesignBytes(60));
 
     const StepTimes box = TimeAnimation(host, plugin, boxPath, 80, 65, 90);
     const StepTimes strip = TimeAnimation(host, plugin, stripPath, 5, 25, 174);

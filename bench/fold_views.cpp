@@ -105,29 +105,6 @@ Times Measure(int count, D3_OffscreenContext& context)
     return times;
 }
 
-// A strip of `panels` panels 10 x 50 mm joined by creases across it, in
-// one group, its outline cut.
-std::string StripDesign(int panels)
-{
-    testsupport::BoxFileBuilder b;
-    b.ItemNumber(100);
-    b.BeginGroup("STRIP");
-    for (int i = 1; i < panels; ++i) {
-        b.ItemNumber(100 * i);
-        b.LineType(2);
-        b.Move(10.0f * i, 0);
-        b.Line(10.0f * i, 50);
-    }
-    b.LineType(1);
-    b.Move(0, 0);
-    b.Line(10.0f * panels, 0);
-    b.Line(10.0f * panels, 50);
-    b.Line(0, 50);
-    b.Line(0, 0);
-    b.EndGroup();
-    return b.Finish();
-}
-
 // Best frame time of the 3D fold view on the design folded to the engine
 // angle; -1 when the design does not fold into the expected panels.
 double FrameTime(const std::string& bytes, int panels, float angle, D3_OffscreenContext& context)
@@ -191,7 +168,7 @@ int main()
     // 90 degrees fold the cube; 174 (6 degrees from flat) bend the strip's
     // 60 panels into a ring.
     const double cube = FrameTime(cartons::cubeNetDesign().bytes, 6, 90, context);
-    const double ring = FrameTime(StripDesign(60), 60, 174, context);
+    const double ring = FrameTime(cartons::stripDesignBytes(60), 60, 174, context);
     if (cube <= 0 || ring <= 0) {
         fprintf(stderr, "the designs did not fold\n");
         return 1;

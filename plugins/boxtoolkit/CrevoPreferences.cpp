@@ -1,20 +1,16 @@
 #include "plugins/boxtoolkit/CrevoPreferences.h"
 
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "platform/hostapi/admitem.h"
 #include "platform/hostapi/aipreference.h"
 
 namespace {
 
-// The host's ruler preference values and the field units they show in.
+// The host's ruler preference values.
 constexpr int32_t kRulerInches = 0;
 constexpr int32_t kRulerPicas = 3;
 constexpr int32_t kRulerCentimetres = 4;
 constexpr int32_t kRulerPixels = 6;
-constexpr int32_t kFieldInches = 2;
-constexpr int32_t kFieldMillimetres = 3;
-constexpr int32_t kFieldCentimetres = 4;
-constexpr int32_t kFieldPicas = 5;
-constexpr int32_t kFieldPixels = 10;
 
 }  // namespace
 
@@ -36,17 +32,17 @@ int32_t CrevoRulerFieldUnits()
 {
     int32_t ruler = 1;
     if (!sAIPreference || sAIPreference->GetIntegerPreference(nullptr, "rulerType", &ruler) != 0)
-        return kFieldMillimetres;
+        return kADMMillimeterUnits;
     switch (ruler) {
     case kRulerInches:
-        return kFieldInches;
+        return kADMInchUnits;
     case kRulerPicas:
-        return kFieldPicas;
+        return kADMPicaUnits;
     case kRulerCentimetres:
-        return kFieldCentimetres;
+        return kADMCentimeterUnits;
     case kRulerPixels:
-        return kFieldPixels;
+        return kADMPixelUnits;
     default:
-        return kFieldMillimetres;
+        return kADMMillimeterUnits;
     }
 }

@@ -20,6 +20,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/admkit/admkit.h"
 #include "platform/hostapi/admitem.h"
+#include "plugins/boxtoolkit/CrevoPreferences.h"
 #include "plugins/boxtoolkit/CrevoTempBoxFile.h"
 #include "plugins/boxtoolkit/QX_FoldAnglesPageImp.h"
 #include "plugins/boxtoolkit/QX_LayoutViewer.h"
@@ -38,27 +39,6 @@ constexpr int32_t kViewGap = 8;
 // Between neighbouring controls.
 constexpr int32_t kSpacing = 8;
 constexpr int32_t kPathSize = 1024;
-
-// The fields' unit from the host's ruler preference: 0 inches, 3 picas,
-// 4 centimetres, 6 pixels, anything else (and no preference) millimetres.
-int32_t FieldUnits()
-{
-    int32_t ruler = 1;
-    if (!sAIPreference || sAIPreference->GetIntegerPreference(nullptr, "rulerType", &ruler) != 0)
-        ruler = 1;
-    switch (ruler) {
-    case 0:
-        return kADMInchUnits;
-    case 3:
-        return kADMPicaUnits;
-    case 4:
-        return kADMCentimeterUnits;
-    case 6:
-        return kADMPixelUnits;
-    default:
-        return kADMMillimeterUnits;
-    }
-}
 
 bool ReadBoolean(const char* key)
 {
@@ -114,7 +94,7 @@ double QX_CreateBoxDlg::StoredSizeToField(double points)
 void QX_CreateBoxDlg::CreateItems()
 {
     anglesPage = nullptr;
-    const int32_t units = FieldUnits();
+    const int32_t units = CrevoRulerFieldUnits();
     delete model;
     model = new QX_BasicBox(100.0, 100.0, 100.0);
     cancelled = true;

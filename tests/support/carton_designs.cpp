@@ -446,4 +446,25 @@ CartonDesign manyUpDesign(ManyUpOptions options)
     return out;
 }
 
+std::string stripDesignBytes(int panels)
+{
+    testsupport::BoxFileBuilder b;
+    b.ItemNumber(100);
+    b.BeginGroup("STRIP");
+    for (int i = 1; i < panels; ++i) {
+        b.ItemNumber(100 * i);
+        b.LineType(2);
+        b.Move(10.0f * i, 0);
+        b.Line(10.0f * i, 50);
+    }
+    b.LineType(1);
+    b.Move(0, 0);
+    b.Line(10.0f * panels, 0);
+    b.Line(10.0f * panels, 50);
+    b.Line(0, 50);
+    b.Line(0, 0);
+    b.EndGroup();
+    return b.Finish();
+}
+
 }  // namespace cartons

@@ -130,6 +130,11 @@ struct CubeNetOptions {
     bool curvedLidCrease = false;               // the lid's crease drawn as a half circle
 };
 
+// A strip of `panels` panels 10 x 50 mm joined by creases across it, in one
+// group keyed 100 and named "STRIP", its outline cut: the file's bytes. The
+// benchmarks fold it flat, into a ring or in steps.
+std::string stripDesignBytes(int panels);
+
 // A cube net: the tray's base and four walls, all squares of `side`, and a
 // lid of the same size on the far edge of the back wall. 6 panels (base,
 // front, right, back, left, lid), 5 creases, the lid's being entry 5.
