@@ -9,7 +9,6 @@
 // ratio of the whole, and fails when that passes 12. The viewer runs in
 // process against the stand-in host.
 #include "tests/support/thread_timing.h"
-#include <malloc.h>
 #include <stdio.h>
 
 #include <functional>
@@ -68,10 +67,8 @@ struct Figure {
 int main()
 {
     // The image, its cairo copy and the texture are megabytes each: kept
-    // on the heap between runs, so that each run does not pay the kernel
-    // for fresh zeroed pages, which would drown the drawing in noise.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // on the heap between runs.
+    benchtime::SettleHeap();
     standin::Host host(15);
     standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;

@@ -2,7 +2,6 @@
 // spheres of 20,000 and 200,000 triangles without textures, both sides
 // written. The ratio shows how the export scales with the mesh (linear is
 // 10); the vertex numbering must not walk the pool for every corner.
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "carton3d/D3_Camera.h"
 #include "plugins/viewer3d/QX_U3DExporter.h"
 #include "tests/support/closed_solid.h"
+#include "tests/support/thread_timing.h"
 
 namespace {
 
@@ -66,11 +66,7 @@ int main()
         return 1;
     const std::string path = std::string(folder) + "/bench.u3d";
 
-    // A host process runs with a large, settled heap (see art_walk.cpp):
-    // without it every export of either size pays for fresh pages from the
-    // system, and the figures measure the kernel rather than the export.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    benchtime::SettleHeap();
     ExportCase smallCase(200, 51), largeCase(500, 201);
     double small = 1e300, large = 1e300;
     for (int run = 0; run < 9 && small >= 0; ++run) {
