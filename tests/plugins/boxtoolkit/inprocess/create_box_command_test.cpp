@@ -86,31 +86,11 @@ protected:
             driver.Click(driver.Find(kADMTextPushButtonType, "Save As..."));
         });
     }
-    // The answer to a message dialog: its button of that text.
-    void QueueButton(const char* text)
-    {
-        std::string button = text;
-        standin::Dialogs(host).QueueModalScript([button](standin::DialogDriver& driver) {
-            driver.Click(driver.Find(kADMTextPushButtonType, button.c_str()));
-        });
-    }
     ASErr RunCreate()
     {
         ASErr result = -1;
         InMessage([&] { result = plugin->GetCreateBoxMenu()->Go(nullptr); });
         return result;
-    }
-    std::vector<std::string> ModalTitles()
-    {
-        std::vector<std::string> titles;
-        for (const standin::ModalRecord& r : standin::Dialogs(host).ModalLog())
-            titles.push_back(r.title);
-        return titles;
-    }
-    bool Exists(const std::string& path) const
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0;
     }
 
     testsupport::TempDir saved;

@@ -89,11 +89,6 @@ protected:
             driver.AdvanceClock(10);
         EXPECT_TRUE(standin::Dialogs(host).Timers(driver.Dialog()).empty());
     }
-    bool Exists(const std::string& path) const
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0;
-    }
     bool StoredBoolean(const std::string& key)
     {
         standin::PreferenceValue value;

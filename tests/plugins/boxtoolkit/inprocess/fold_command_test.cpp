@@ -83,30 +83,11 @@ protected:
             driver.Click(driver.Find(kADMTextPushButtonType, text.c_str()));
         });
     }
-    void QueueButton(const char* text)
-    {
-        std::string button = text;
-        standin::Dialogs(host).QueueModalScript([button](standin::DialogDriver& driver) {
-            driver.Click(driver.Find(kADMTextPushButtonType, button.c_str()));
-        });
-    }
     ASErr RunFold()
     {
         ASErr result = -1;
         InMessage([&] { result = plugin->GetFoldMenu()->Go(nullptr); });
         return result;
-    }
-    std::vector<std::string> ModalTitles()
-    {
-        std::vector<std::string> titles;
-        for (const standin::ModalRecord& r : standin::Dialogs(host).ModalLog())
-            titles.push_back(r.title);
-        return titles;
-    }
-    bool Exists(const std::string& path) const
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0;
     }
 
     testsupport::TempDir saved;

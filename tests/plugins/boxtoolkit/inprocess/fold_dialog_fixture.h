@@ -133,6 +133,28 @@ protected:
         EXPECT_TRUE(check.ok) << name << ": " << check.message;
     }
 
+    // The answer to the next message dialog: its button of that text.
+    void QueueButton(const char* text)
+    {
+        std::string button = text;
+        standin::Dialogs(host).QueueModalScript([button](standin::DialogDriver& driver) {
+            driver.Click(driver.Find(kADMTextPushButtonType, button.c_str()));
+        });
+    }
+    // The titles of the modal dialogs run so far, in order.
+    std::vector<std::string> ModalTitles()
+    {
+        std::vector<std::string> titles;
+        for (const standin::ModalRecord& r : standin::Dialogs(host).ModalLog())
+            titles.push_back(r.title);
+        return titles;
+    }
+    static bool Exists(const std::string& path)
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0;
+    }
+
     static std::string ReferencePath(const std::string& name)
     {
         const char* source = getenv("KV_SOURCE_DIR");
