@@ -100,11 +100,13 @@ struct View {
 
 // The record is laid out by what a walk over many arts reads. The first
 // cache line holds what every handle check and every step of a walk reads
-// (type, disposed, attributes, links, styled art, mask); the paint, which a
-// walk reads for each path to find pattern fills, follows; then the anchors,
-// kept inside the record for short paths (segmentlist.h), so that moving a
-// path reads one run of memory. What only some suites or tests read comes
-// last. Keep new fields out of the first part unless a walk needs them.
+// (type, disposed, attributes, links, styled art, mask); the tags, which
+// walks filter by, and the paint, which a walk reads for each path to find
+// pattern fills, follow; then the anchors, kept inside the record for short
+// paths (segmentlist.h), so that moving a path reads one run of memory. What
+// only some suites or tests read comes last. Keep new fields out of the first
+// part unless a walk needs them: the art suite's sibling step reads ahead the
+// first six cache lines of the next record (aiart.cpp).
 struct alignas(64) Art {
     int16_t type = kAIUnknownArt;
     bool disposed = false;  // its handle is dead
@@ -126,6 +128,8 @@ struct alignas(64) Art {
     // there is none.
     Art* styled = nullptr;  // art style suite
     Art* mask = nullptr;    // the opacity mask
+
+    std::map<std::string, std::string> tags;  // tag suite, type "string"
 
     // Paint (path style suite).
     bool fillPaint = false;
@@ -154,8 +158,6 @@ struct alignas(64) Art {
     Art* content = nullptr;           // placed art: the file's art
     Art* envelopeContents = nullptr;  // envelope: the art it bends
     Symbol* symbol = nullptr;         // symbol instance: its symbol
-
-    std::map<std::string, std::string> tags;  // tag suite, type "string"
 
     std::string name;  // the builder's label, for tests and messages
 
