@@ -39,6 +39,12 @@ uint8_t swapBits8(uint8_t value)
     return kReversed.of[value];
 }
 
+// The sixteen low bits of `value` in the opposite order.
+uint32_t reverse16(uint32_t value)
+{
+    return (uint32_t(kReversed.of[value & 0xFF]) << 8) | kReversed.of[(value >> 8) & 0xFF];
+}
+
 }  // namespace
 
 namespace {
@@ -126,96 +132,88 @@ void BitWriter::writeSymbol(uint32_t context, uint32_t value, bool* escaped)
     }
 
     const uint32_t range = high_ + 1 - low_;
-    high_ = low_ - 1 + range * (cumulative + frequency) / total;
-    low_ = low_ + range * cumulative / total;
+    const uint32_t high = low_ - 1 + range * (cumulative + frequency) / total;
+    const uint32_t low = low_ + range * cumulative / total;
     addSymbol(context, symbol);
-    renormalise();
+    renormalise(low, high);
 }
 
-void BitWriter::renormalise()
+// Takes the narrowed interval and stores the registers once, at the end,
+// with the flag writeU8 tests: the compiler reads low and high back as one
+// wide word, and right after storing them apart that read stalled longer
+// than the coding itself took in a large mesh.
+__attribute__((always_inline)) inline void BitWriter::renormalise(uint32_t low, uint32_t high)
 {
     // Shift out the bits that low and high already share, all at once: the
-    // first one, the pending underflow bits (its opposite), then the rest.
-    const uint32_t differ = (low_ ^ high_) & 0xFFFF;
-    const int shared = differ ? __builtin_clz(differ) - 16 : 16;
+    // first one, the pending underflow bits (its opposite), then the rest,
+    // from bit 15 of low down.
+    const uint32_t differ = (low ^ high) & 0xFFFF;
+    const uint32_t shared = differ ? __builtin_clz(differ) - 16 : 16;
     if (shared > 0) {
-        const uint32_t first = low_ >> 15;
-        writeBit(first);
-        for (; underflow_ > 0; --underflow_)
-            writeBit(first ^ 1u);
-        // Bits 14 .. 16-shared of low, most significant first in the stream.
-        const int rest = shared - 1;
-        if (rest > 0) {
-            const uint32_t bits = (low_ >> (16 - shared)) & ((1u << rest) - 1);
-            writeBitsReversed(bits, rest);
+        const uint32_t streamOrder = reverse16(low) & ((1u << shared) - 1);
+        if (underflow_ == 0) {
+            appendBits(streamOrder, shared);
+        } else {
+            const uint32_t first = streamOrder & 1u;
+            appendBits(first, 1);
+            const uint32_t run = first ? 0 : 0x7FFFFFFF;
+            for (; underflow_ >= 31; underflow_ -= 31)
+                appendBits(run, 31);
+            appendBits(run & ((1u << underflow_) - 1), underflow_);
+            underflow_ = 0;
+            appendBits(streamOrder >> 1, shared - 1);
         }
-        high_ = ((high_ << shared) & 0xFFFF) | ((1u << shared) - 1);
-        low_ = (low_ << shared) & 0xFFFF;
+        high = ((high << shared) & 0xFFFF) | ((1u << shared) - 1);
+        low = (low << shared) & 0xFFFF;
     }
-    // Straddling the middle closely: widen and remember the pending bit.
-    while ((high_ & kQuarter) == 0 && (low_ & kQuarter) != 0) {
-        high_ = (((high_ & ~kHalf) << 1) | kHalf | 1u) & 0xFFFF;
-        low_ = (low_ << 1) & (kHalf - 1);
-        ++underflow_;
-    }
+    // Straddling the middle closely (low 01..., high 10...): widen and
+    // remember a pending bit, as often as the next bits of low stay 1 where
+    // those of high stay 0. All steps at once: one by one, the data-driven
+    // loop branch cost more than the rest of a byte's coding.
+    const uint32_t straddling = ((low & ~high) & (kHalf - 1)) << 17;
+    const uint32_t steps = __builtin_clz(~straddling);  // at most 15
+    high = kHalf | ((high << steps) & (kHalf - 1)) | ((1u << steps) - 1);
+    low = (low << steps) & (kHalf - 1);
+    underflow_ += steps;
+    low_ = low;
+    high_ = high;
+    atRest_ = low == 0 && high == 0xFFFF && underflow_ == 0;
 }
 
-// Writes the `count` low bits of `bits`, the highest first.
-void BitWriter::writeBitsReversed(uint32_t bits, int count)
-{
-    // count is at most 15: reverse all sixteen bits, keep the top count.
-    const uint32_t reversed16 = (uint32_t(kReversed.of[bits & 0xFF]) << 8) | kReversed.of[(bits >> 8) & 0xFF];
-    const uint32_t streamOrder = reversed16 >> (16 - count);
-    const uint32_t room = 32 - bitOffset_;
-    if (uint32_t(count) < room) {
-        current_ |= streamOrder << bitOffset_;
-        bitOffset_ += count;
-        return;
-    }
-    current_ |= streamOrder << bitOffset_;
-    const uint32_t left = count - room;
-    pushWord();
-    current_ = left ? streamOrder >> room : 0;
-    bitOffset_ = left;
-}
-
-void BitWriter::writeU8(uint8_t value)
+// One byte through the 256-symbol uniform context; the body of writeU8,
+// kept inline so that the multi-byte writers code their bytes in one run.
+__attribute__((always_inline)) inline void BitWriter::codeUniformByte(uint8_t value)
 {
     // With the coder at rest a uniform byte shifts out exactly its own eight
     // bits and leaves the coder at rest again: copy them straight in. Same
     // bits as the general path, which runs whenever compressed symbols have
     // left the coder mid-interval.
-    if (low_ == 0 && high_ == 0xFFFF && underflow_ == 0) {
-        current_ |= uint32_t(value) << bitOffset_;
-        if (bitOffset_ + 8 >= 32) {
-            const uint32_t spilled = bitOffset_ + 8 - 32;
-            pushWord();
-            current_ = spilled ? uint32_t(value) >> (8 - spilled) : 0;
-            bitOffset_ = spilled;
-        } else {
-            bitOffset_ += 8;
-        }
+    if (atRest_) {
+        appendBits(value, 8);
         return;
     }
     // The general path for the 256-symbol context without the histogram
     // look-ups: plain fields after compressed ones are most of a large mesh.
     const uint32_t cumulative = swapBits8(value);
     const uint32_t range = high_ + 1 - low_;
-    high_ = low_ - 1 + ((range * (cumulative + 1)) >> 8);
-    low_ = low_ + ((range * cumulative) >> 8);
-    renormalise();
+    renormalise(low_ + ((range * cumulative) >> 8), low_ - 1 + ((range * (cumulative + 1)) >> 8));
+}
+
+void BitWriter::writeU8(uint8_t value)
+{
+    codeUniformByte(value);
 }
 
 void BitWriter::writeU16(uint16_t value)
 {
-    writeU8(static_cast<uint8_t>(value & 0xFF));
-    writeU8(static_cast<uint8_t>(value >> 8));
+    codeUniformByte(static_cast<uint8_t>(value & 0xFF));
+    codeUniformByte(static_cast<uint8_t>(value >> 8));
 }
 
 void BitWriter::writeU32(uint32_t value)
 {
-    writeU16(static_cast<uint16_t>(value & 0xFFFF));
-    writeU16(static_cast<uint16_t>(value >> 16));
+    for (int byte = 0; byte < 4; ++byte)
+        codeUniformByte(static_cast<uint8_t>(value >> (8 * byte)));
 }
 
 void BitWriter::writeU64(uint64_t value)
@@ -301,9 +299,10 @@ void BitWriter::flush()
     if (compressed_)
         writeU32(0);
     compressed_ = false;
+    drainStage();
     for (uint32_t shift = 0; shift < bitOffset_; shift += 8)
-        out_.push_back(static_cast<uint8_t>(current_ >> shift));
-    current_ = 0;
+        out_.push_back(static_cast<uint8_t>(pending_ >> shift));
+    pending_ = 0;
     bitOffset_ = 0;
 }
 

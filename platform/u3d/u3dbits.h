@@ -51,7 +51,7 @@ public:
     bool ok() const { return ok_; }
 
     // Room for about this many more data bytes, to spare reallocations.
-    void reserve(size_t bytes) { out_.reserve(out_.size() + bytes + 8); }
+    void reserve(size_t bytes) { out_.reserve(out_.size() + stagedBytes_ + bytes + 8); }
 
     // Ends the block: flushes the coder when any compressed field was written
     // and returns the data bytes (without block padding).
@@ -69,31 +69,45 @@ private:
     void writeSymbol(uint32_t context, uint32_t symbol, bool* escaped);
     void addSymbol(uint32_t context, uint64_t symbol);
     Histogram& histogram(uint32_t context);
-    void renormalise();
-    void writeBit(uint32_t bit)
+    inline void renormalise(uint32_t low, uint32_t high);
+    inline void codeUniformByte(uint8_t value);
+    // Appends `count` (at most 32) bits given in stream order, the first in
+    // bit 0; the bits above `count` are zero.
+    void appendBits(uint32_t bits, uint32_t count)
     {
-        current_ |= bit << bitOffset_;
-        if (++bitOffset_ == 32)
-            pushWord();
+        pending_ |= uint64_t(bits) << bitOffset_;
+        bitOffset_ += count;
+        if (bitOffset_ >= 32) {
+            uint8_t* word = staged_ + stagedBytes_;
+            for (int byte = 0; byte < 4; ++byte)
+                word[byte] = static_cast<uint8_t>(pending_ >> (8 * byte));
+            stagedBytes_ += 4;
+            if (stagedBytes_ == sizeof staged_)
+                drainStage();
+            pending_ >>= 32;
+            bitOffset_ -= 32;
+        }
     }
-    void pushWord()
+    // Whole words wait in a small stage and go to out_ a stage at a time: a
+    // vector append per word cost as much as coding the word.
+    void drainStage()
     {
-        for (int shift = 0; shift < 32; shift += 8)
-            out_.push_back(static_cast<uint8_t>(current_ >> shift));
-        current_ = 0;
-        bitOffset_ = 0;
+        out_.insert(out_.end(), staged_, staged_ + stagedBytes_);
+        stagedBytes_ = 0;
     }
     void flush();
-    void writeBitsReversed(uint32_t bits, int count);
 
     uint32_t low_ = 0;
     uint32_t high_ = 0xFFFF;
     uint32_t underflow_ = 0;
+    bool atRest_ = true;  // low 0, high 0xFFFF, nothing pending
     bool compressed_ = false;
     bool ok_ = true;
-    std::vector<uint8_t> out_;  // a block header's room, then whole data words
-    uint32_t current_ = 0;
-    uint32_t bitOffset_ = 0;
+    uint8_t staged_[256];
+    size_t stagedBytes_ = 0;
+    std::vector<uint8_t> out_;        // a block header's room, then whole data words
+    uint64_t pending_ = 0;            // bits not yet in a whole word, the first in bit 0
+    uint32_t bitOffset_ = 0;          // how many; below 32 between calls
     std::vector<Histogram> dynamic_;  // indexed by context, grown on demand
 };
 
