@@ -71,7 +71,8 @@ protected:
     {
         if (host) {
             EXPECT_TRUE(standin::User(*host).unexpected.empty()) << "a dialog no test answered";
-            host->Quit();
+            if (!quit_)
+                host->Quit();
         }
         world_.reset();
         if (hadTmp_)
@@ -114,6 +115,13 @@ protected:
     }
 
     standin::DialogManager& dialogs() { return standin::Dialogs(*host); }
+    // The host quits (palettes destroyed, plug-ins shut down) before the
+    // test ends.
+    void QuitHost()
+    {
+        host->Quit();
+        quit_ = true;
+    }
 
     // --- The drawing ---------------------------------------------------------
     struct Drawing {
@@ -328,6 +336,7 @@ private:
     std::unique_ptr<tktest::ToolkitHost> world_;
     std::string oldTmp_;
     bool hadTmp_ = false;
+    bool quit_ = false;
 };
 
 }  // namespace checkfold

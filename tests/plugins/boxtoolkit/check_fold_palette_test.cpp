@@ -113,6 +113,27 @@ TEST_F(CheckFoldPalette, StartsHiddenAndItsMenuItemShowsAndHidesIt)
     EXPECT_EQ("Show Plyview 3D Make", ShowItemText());
 }
 
+// A stored "Visible" shows the palette at the start; hiding it and quitting
+// leaves the stored value as it was: the palette writes no preference.
+TEST_F(CheckFoldPalette, AStoredVisibleShowsItAtTheStartAndIsNeverWritten)
+{
+    Start(true, [](standin::Host& h) {
+        standin::PreferenceValue visible;
+        visible.kind = standin::PreferenceValue::kBoolean;
+        visible.integer = 1;
+        standin::SetPreference(h, "QX_CheckAndFoldDialog", "Visible", visible);
+    });
+    ASSERT_NE(nullptr, Palette());
+    EXPECT_TRUE(Palette()->visible);
+    EXPECT_EQ("Hide Plyview 3D Make", ShowItemText());
+    ChooseShowHide();
+    EXPECT_FALSE(Palette()->visible);
+    QuitHost();
+    standin::PreferenceValue stored;
+    ASSERT_TRUE(standin::FindPreference(*host, "QX_CheckAndFoldDialog", "Visible", &stored));
+    EXPECT_EQ(1, stored.integer);
+}
+
 // Selection -> swatch row, message, its lines, Check and Fold... enabled;
 // each state's picture against its reference.
 TEST_F(CheckFoldPalette, FollowsTheSelection)

@@ -8,6 +8,7 @@
 // a Check just before.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -308,6 +309,28 @@ TEST_F(FoldSelection, CancellingSaveAsReopensTheWizardWhoseCancelEndsIt)
     EXPECT_EQ((std::vector<std::string>{"Fold Selection", "Fold Selection"}), ModalTitles());
     EXPECT_EQ(0, DisposedLines());
     EXPECT_EQ("", PlacedPath());
+}
+
+// No private temporary folder can be had: a check that could not run does
+// not call the selection clean, and Fold... says it once and opens nothing.
+TEST_F(FoldSelection, WithoutATemporaryFolderNothingRunsAndFoldSaysSoOnce)
+{
+    StartWith3D();
+    const std::string items =
+        temporary.path() + "/TemporaryItems." + std::to_string(static_cast<unsigned long>(getuid()));
+    ASSERT_EQ(0, mkdir(items.c_str(), 0755));
+    Select({drawing.creases[0], drawing.creases[1]});
+    ASSERT_TRUE(Driver()->Click(Button("Check")));
+    EXPECT_EQ("Click 'Check' or 'Fold'", MessageLabel()->TextUtf8());
+    LetTheQuestionCome();
+    EXPECT_TRUE(dialogs().Alerts().empty());
+
+    SelectAllWithTheButton();
+    ASSERT_TRUE(Driver()->Click(Button("Fold...")));
+    ASSERT_EQ(1u, dialogs().Alerts().size());
+    EXPECT_EQ("Failed to write temporary file.", dialogs().Alerts()[0].TextUtf8());
+    EXPECT_TRUE(dialogs().ModalLog().empty());
+    EXPECT_EQ(0, DisposedLines());
 }
 
 // Fold... while the question of a Check waits: the question first, then
