@@ -329,6 +329,11 @@ TEST_F(CheckFoldPalette, TheMarkerListWalksTheMarksInTheWindow)
     EXPECT_NEAR((a.v + b.v) / 2, View().centre.v, 0.01);
     ASSERT_TRUE(Driver()->Click(Picture(kPreviousPicture)));
     EXPECT_EQ(1, SelectedRow(MarkerList()));
+    // Back to the gaps while the double lines are active: the gap row is
+    // made anew twice (gaps on, double lines off) and stays the chosen one.
+    ASSERT_TRUE(Driver()->ChooseEntry(MarkerList(), 0));
+    EXPECT_EQ(0, SelectedRow(MarkerList()));
+    EXPECT_EQ("1/1", RowTexts(MarkerList(), 0).at(1));
 
     // Hide, then show again: both kinds of mark go and come back (the
     // window shows the whole drawing again).
@@ -336,7 +341,7 @@ TEST_F(CheckFoldPalette, TheMarkerListWalksTheMarksInTheWindow)
     ASSERT_TRUE(Driver()->MouseClick(Picture(kHidePicture, kADMPictureCheckBoxType)));
     ASSERT_EQ(0, host->Redraw());
     EXPECT_EQ(0, IconsOf(kGapIcon) + IconsOf(kDoubleLineIcon));
-    EXPECT_EQ(1, SelectedRow(MarkerList())) << "the chosen row stays chosen";
+    EXPECT_EQ(0, SelectedRow(MarkerList())) << "the chosen row stays chosen";
     ASSERT_TRUE(Driver()->MouseClick(Picture(kHidePicture, kADMPictureCheckBoxType)));
     ASSERT_EQ(0, host->Redraw());
     EXPECT_EQ(1, IconsOf(kGapIcon));

@@ -334,7 +334,8 @@ TEST_F(FoldSelection, WithoutATemporaryFolderNothingRunsAndFoldSaysSoOnce)
 }
 
 // Fold... while the question of a Check waits: the question first, then
-// the wizard; the palette's timer is gone and asks nothing later.
+// the wizard, whose changes reach the palette; the palette's timer is gone
+// and asks nothing later.
 TEST_F(FoldSelection, AWaitingDoubleLineQuestionComesBeforeTheWizard)
 {
     StartWith3D();
@@ -346,6 +347,12 @@ TEST_F(FoldSelection, AWaitingDoubleLineQuestionComesBeforeTheWizard)
     dialogs().QueueModalScript([&](DialogDriver& driver) {
         alertsWhenTheWizardOpened = dialogs().Alerts().size();
         EXPECT_TRUE(dialogs().Timers(Palette()).empty()) << "the palette's timer does not run on";
+        // A change in the wizard has the palette rebuild its marks, which
+        // asks the document window to draw them again.
+        driver.Settle();
+        const int invalidations = standin::Window(*host).invalidationCount;
+        driver.EnterText(FieldBeside(driver, "Close gaps smaller than:"), "1.5 mm");
+        EXPECT_GT(standin::Window(*host).invalidationCount, invalidations);
         driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
     });
     ASSERT_TRUE(Driver()->Click(Button("Fold...")));
