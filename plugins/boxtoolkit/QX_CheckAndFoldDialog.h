@@ -105,8 +105,8 @@ private:
     void Step(bool forward);
     void ToggleHideMarkers();
     void DeleteMarkers();
-    // Drops the slots at the indices' documents; the current one is found
-    // again by its document.
+    // Drops the slot at that index (never slot 0); the current slot stays
+    // current, or slot 0 becomes current when it was the one dropped.
     void RemoveSlot(size_t index);
     // The question of a Check whose document is no longer current is
     // dropped: its records would name another document's paths.
