@@ -522,4 +522,19 @@ ASErr CurrentSymbol(const char* call, AISymbolHandle handle, Symbol** symbol)
     return CurrentRecord(call, handle, symbol, &Document::SymbolOf);
 }
 
+void SwitchToDocument(Host& host, Document* document)
+{
+    SetCurrentDocument(host, document);
+    Document* current = CurrentDocument(host);
+    host.Broadcast("AI Document Changed Notifier", current ? HandleOf(current) : nullptr);
+}
+
+void CloseDocumentAndAnnounce(Host& host, Document* document)
+{
+    CloseDocument(host, document);
+    host.Broadcast("AI Document Closed Notifier", HandleOf(document));
+    Document* current = CurrentDocument(host);
+    host.Broadcast("AI Document Changed Notifier", current ? HandleOf(current) : nullptr);
+}
+
 }  // namespace standin

@@ -445,4 +445,12 @@ size_t LiveTextObjects(Host& host);
 // The open document behind a handle, or null.
 Document* DocumentOf(Host& host, AIDocumentHandle handle);
 
+// The host's notifications of a person's document switches and closings,
+// each carrying the document's handle as its data: "AI Document Changed
+// Notifier" with the document now current (null when none is), "AI
+// Document Closed Notifier" with the one that closed, sent once it is no
+// longer open. Closing is followed by the change to what is then current.
+void SwitchToDocument(Host& host, Document* document);
+void CloseDocumentAndAnnounce(Host& host, Document* document);
+
 }  // namespace standin

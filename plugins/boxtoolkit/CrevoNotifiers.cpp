@@ -22,11 +22,13 @@ DocumentClosedNotifier::DocumentClosedNotifier(QX_CrevoPlugin* plugin)
     : QXW_AINotifier(plugin, "DocumentClosed", "AI Document Closed Notifier"), crevoPlugin(plugin)
 {}
 
-ASErr DocumentClosedNotifier::Notify(AINotifierMessage*)
+// The host names the document that closed in the notification's data.
+ASErr DocumentClosedNotifier::Notify(AINotifierMessage* message)
 {
     if (!crevoPlugin)
         return 1;
-    crevoPlugin->OnDocumentClosed();
+    crevoPlugin->OnDocumentClosed(
+        message ? static_cast<AIDocumentHandle>(const_cast<void*>(message->notifyData)) : nullptr);
     return 0;
 }
 

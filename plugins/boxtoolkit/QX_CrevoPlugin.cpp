@@ -25,6 +25,7 @@
 #include "plugins/boxtoolkit/CrevoSuiteImp.h"
 #include "plugins/boxtoolkit/DoubleLinesAnnotator.h"
 #include "plugins/boxtoolkit/Extend_Tool.h"
+#include "plugins/boxtoolkit/QX_CheckAndFoldDialog.h"
 #include "plugins/boxtoolkit/QX_ToolkitMenus.h"
 #include "plugins/boxtoolkit/SegmentHiglighter.h"
 #include "plugins/boxtoolkit/ToolInstallationPreference.h"
@@ -162,6 +163,9 @@ QX_CrevoPlugin::~QX_CrevoPlugin()
 {
     DeleteAndClear(extendTool);
     DeleteAndClear(foldSuite);
+    // The palette outlives the shutdown, which leaves it to the host; it
+    // goes with the plug-in object.
+    DeleteAndClear(checkAndFoldPalette);
     ReleaseLibraryPools();
 }
 
@@ -218,6 +222,7 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     AddAnnotation(circleAnnotator);
     doubleLinesAnnotator = new DoubleLinesAnnotator(this, kCrevoDoubleLinesAnnotatorName);
     AddAnnotation(doubleLinesAnnotator);
+    checkAndFoldPalette = new QX_CheckAndFoldDialog(this);
     return 0;
 }
 
@@ -261,14 +266,20 @@ ASErr QX_CrevoPlugin::About(SPMessageData*)
     return 0;
 }
 
-// The three events are the check-and-fold palette's to follow. The toolkit
-// makes no palette yet, so checkAndFoldPalette stays null and there is
-// nobody to tell; the palette's own work hands the events on from here.
 void QX_CrevoPlugin::OnDocumentChanged()
-{}
+{
+    if (checkAndFoldPalette)
+        checkAndFoldPalette->OnDocumentChanged();
+}
 
-void QX_CrevoPlugin::OnDocumentClosed()
-{}
+void QX_CrevoPlugin::OnDocumentClosed(AIDocumentHandle closed)
+{
+    if (checkAndFoldPalette)
+        checkAndFoldPalette->OnDocumentClosed(closed);
+}
 
 void QX_CrevoPlugin::OnSelectionChanged()
-{}
+{
+    if (checkAndFoldPalette)
+        checkAndFoldPalette->OnSelectionChanged();
+}

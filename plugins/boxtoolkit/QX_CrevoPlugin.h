@@ -68,9 +68,16 @@ public:
     ASErr About(SPMessageData* message) override;
 
     // From the three notifiers: handed to the palette when it exists.
+    // `closed` is the document the host reports closed, null when it does
+    // not say.
     void OnDocumentChanged();
-    void OnDocumentClosed();
+    void OnDocumentClosed(AIDocumentHandle closed);
     void OnSelectionChanged();
+
+    // "Fold..." of the palette: the selection folded in the wizard, saved
+    // and placed in place of the drawing. 0 or the error of the last
+    // failing step; a cancel or a declined placing end it with 0.
+    ASErr FoldSelection();
 
     QX_CreateBoxMenu* GetCreateBoxMenu() const { return createBoxMenu; }
     QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }

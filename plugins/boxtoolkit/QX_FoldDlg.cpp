@@ -14,6 +14,7 @@
 #include "platform/hostapi/aiartset.h"
 #include "plugins/boxtoolkit/CrevoPartnerSuites.h"
 #include "plugins/boxtoolkit/QX_3DFoldViewer.h"
+#include "plugins/boxtoolkit/QX_CheckAndFoldDialog.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
 #include "plugins/boxtoolkit/QX_FoldAnglesPageImp.h"
 #include "plugins/boxtoolkit/QX_FoldBasePanelPage.h"
@@ -176,6 +177,9 @@ void QX_FoldDlg::ItemChanged(JQADM_Item* item)
     }
     if (!basePanelPage->ItemChanged(item))
         anglesPage->ItemChanged(item);
+    // The gap settings may have changed: the palette's marks follow.
+    if (QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr)
+        palette->RefreshMarkerList();
 }
 
 bool QX_FoldDlg::OnTimer()

@@ -15,6 +15,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
 #include "framework/dialogs/JQADM_Alerts.h"
+#include "plugins/boxtoolkit/QX_CheckAndFoldDialog.h"
 #include "plugins/boxtoolkit/QX_CreateBoxDlg.h"
 #include "plugins/boxtoolkit/QX_FoldDlg.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
@@ -24,20 +25,18 @@ namespace {
 
 // Paths as the data layer stores them.
 constexpr size_t kDesignPathSize = 1024;
-// The host's predefined wait and arrow cursors.
-constexpr int32_t kWaitCursorID = -3;
-constexpr int32_t kArrowCursorID = -4;
 
-void SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor)
+}  // namespace
+
+void QX_SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor)
 {
     if (const ADMBasicSuite* basic = ADMKit_Basic())
         basic->SetPlatformCursor(plugin->GetPluginRef(), cursor);
 }
 
-// Whether two paths name the same file: compared exactly once resolved (on
-// this system "Box.box" and "box.box" are two files), as given when either
-// cannot be resolved.
-bool SamePath(const char* a, const char* b)
+// Compared exactly once resolved: on this system "Box.box" and "box.box"
+// are two files.
+bool QX_SameFilePath(const char* a, const char* b)
 {
     char resolvedA[PATH_MAX], resolvedB[PATH_MAX];
     if (realpath(a, resolvedA) && realpath(b, resolvedB))
@@ -45,17 +44,13 @@ bool SamePath(const char* a, const char* b)
     return strcmp(a, b) == 0;
 }
 
-// The question before a saved file replaces the document's placed design;
-// without user interaction the answer is "No".
-bool UserAgreesToPlace()
+bool QX_AskToPlaceSavedFile()
 {
     JQADM_MessageDialog question("Place this Plyview 3D box file in the document?", true,
                                  "The current Plyview 3D box file will be replaced by this saved file.", true,
                                  "Yes", "No", true);
     return question.result == 0;
 }
-
-}  // namespace
 
 ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers)
 {
@@ -119,9 +114,9 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
     ASErr chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
     for (;;) {
         if (chosen == 0) {
-            SetHostCursor(plugin, kWaitCursorID);
+            QX_SetHostCursor(plugin, kQX_WaitCursorID);
             const ASErr written = plugin->WriteFoldSessionToBoxFile(path, &session);
-            SetHostCursor(plugin, kArrowCursorID);
+            QX_SetHostCursor(plugin, kQX_ArrowCursorID);
             if (written == 0)
                 break;
         }
@@ -137,7 +132,7 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
         chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
     }
     delete wizard;
-    if (!SamePath(path, placed) && !UserAgreesToPlace())
+    if (!QX_SameFilePath(path, placed) && !QX_AskToPlaceSavedFile())
         return 0;
     if (AcquireDurUvivozSuite())
         sKelvraDurUvivozSuite->PlaceBoxFile(path);
@@ -168,13 +163,13 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
         delete dialog;
         return 0;
     }
-    SetHostCursor(plugin, kWaitCursorID);
+    QX_SetHostCursor(plugin, kQX_WaitCursorID);
     if (plugin->WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
-        SetHostCursor(plugin, kArrowCursorID);
+        QX_SetHostCursor(plugin, kQX_ArrowCursorID);
         delete dialog;
         return 1;
     }
-    SetHostCursor(plugin, kArrowCursorID);
+    QX_SetHostCursor(plugin, kQX_ArrowCursorID);
 
     AIDocumentHandle document = nullptr;
     ASErr error = sAIDocument ? sAIDocument->GetDocument(&document) : kSPBadParameterError;
@@ -192,8 +187,8 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
         QX_CadDocument cad;
         char placed[kDesignPathSize];
         const bool samePlaced =
-            cad.HasCadArt() && cad.GetDesignPath(placed, sizeof placed) == 0 && SamePath(placed, path);
-        if (samePlaced || UserAgreesToPlace()) {
+            cad.HasCadArt() && cad.GetDesignPath(placed, sizeof placed) == 0 && QX_SameFilePath(placed, path);
+        if (samePlaced || QX_AskToPlaceSavedFile()) {
             if (AcquireDurUvivozSuite())
                 sKelvraDurUvivozSuite->PlaceBoxFile(path);
         }
@@ -205,7 +200,25 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
 }
 
 QX_CheckAndFoldMenu::QX_CheckAndFoldMenu(QXW_AIPlugin* plugin)
-    : QXW_AIMenu(plugin, kCrevoFamilyGroup, "Show Plyview 3D Make", 1)
+    : QXW_AIMenu(plugin, kCrevoFamilyGroup, kCheckAndFoldShowText, 1)
 {
     QX_SetMenuCommand(this, '1', kAIMenuOptionModifier);
+}
+
+ASErr QX_CheckAndFoldMenu::Update(AIMenuMessage*)
+{
+    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
+    QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr;
+    if (palette && palette->HasControls())
+        SetItemText(palette->IsVisible() ? kCheckAndFoldHideText : kCheckAndFoldShowText);
+    return 0;
+}
+
+ASErr QX_CheckAndFoldMenu::Go(AIMenuMessage*)
+{
+    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
+    QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr;
+    if (palette && palette->HasControls())
+        palette->Show(!palette->IsVisible());
+    return 0;
 }

@@ -36,10 +36,28 @@ public:
     ASErr Go(AIMenuMessage* message) override;
 };
 
+#define kCheckAndFoldShowText "Show Plyview 3D Make"
+#define kCheckAndFoldHideText "Hide Plyview 3D Make"
+
 class QX_CheckAndFoldMenu : public QXW_AIMenu {
 public:
     explicit QX_CheckAndFoldMenu(QXW_AIPlugin* plugin);
+    // The item reads "Hide ..." while the palette is shown.
+    ASErr Update(AIMenuMessage* message) override;
+    // Shows the palette when it is hidden, hides it when it is shown.
+    ASErr Go(AIMenuMessage* message) override;
 };
+
+// The host's predefined wait and arrow cursors.
+constexpr int32_t kQX_WaitCursorID = -3;
+constexpr int32_t kQX_ArrowCursorID = -4;
+void QX_SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor);
+// Whether two paths name the same file: compared exactly once resolved, as
+// given when either cannot be resolved.
+bool QX_SameFilePath(const char* a, const char* b);
+// The question before a saved file replaces the document's placed design;
+// true for "Yes". Without user interaction the answer is "No".
+bool QX_AskToPlaceSavedFile();
 
 // Gives the item its command key: the character with the modifier bits
 // (1 Shift, 2 Option, 4 Control; Command is implied).

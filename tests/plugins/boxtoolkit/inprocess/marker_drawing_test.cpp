@@ -79,8 +79,12 @@ TEST_F(MarkerDrawing, DoubleLineIconsStandOverTheMiddleOfEachOverlapInView)
     ASSERT_TRUE(host.FindAnnotator("Crevo DoubleLinesAnnotator").has_value());
     DoubleLinesAnnotator* annotator = plugin->GetDoubleLinesAnnotator();
     ASSERT_NE(nullptr, annotator);
-    EXPECT_FALSE(annotator->valid);
+    // The palette made at the start gave it the empty records of the state
+    // without a document.
+    EXPECT_TRUE(annotator->valid);
+    EXPECT_EQ(0, annotator->records.Count());
     EXPECT_FALSE(annotator->visible);
+    annotator->valid = 0;
 
     Line({{0, 0}, {100, 0}});
     Line({{0, 0}, {100, 0}});
@@ -154,7 +158,9 @@ TEST_F(MarkerDrawing, AnnotatorsLiveFromStartToShutdown)
         ASSERT_TRUE(annotator.has_value()) << name;
         EXPECT_TRUE(annotator->active) << name;
     }
-    EXPECT_EQ(nullptr, plugin->GetCircleAnnotator()->gapList);
+    // The palette points the gap marks at its list for "no document".
+    ASSERT_NE(nullptr, plugin->GetCircleAnnotator()->gapList);
+    EXPECT_TRUE(plugin->GetCircleAnnotator()->gapList->marks.empty());
     EXPECT_EQ(0, plugin->GetCircleAnnotator()->visible);
     host.Broadcast(kAIApplicationShutdownNotifier);
     EXPECT_EQ(nullptr, plugin->GetCircleAnnotator());
