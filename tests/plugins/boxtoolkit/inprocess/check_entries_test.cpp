@@ -184,8 +184,9 @@ TEST_F(CheckEntries, RowsDrawTheirColumnsAndThePictureMatchesItsReference)
             EXPECT_EQ(centre + 7 - inset, square.rect.right);
             EXPECT_TRUE(
                 SameColour(selected ? ADMRGBColor{65535, 0, 0} : ADMRGBColor{0, 0, 0}, square.colour));
-            if (selected)
+            if (selected) {
                 EXPECT_TRUE(SameColour(ADMRGBColor{65535, 65535, 65535}, fills[1].colour));
+            }
             const DrawRecord* name = FirstOf(row, DrawRecord::kTextLeft);
             ASSERT_NE(nullptr, name);
             EXPECT_EQ(entry->GetLineTypeName(), name->text);
