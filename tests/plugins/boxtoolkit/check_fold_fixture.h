@@ -199,7 +199,8 @@ protected:
         out->text = b.Add(out->layer, kAITextFrameArt, "text");
         out->text->text = u"Lid";
         out->text->textRuns.push_back(standin::TextRun{0, 3});
-        out->text->textMatrix = {1, 0, 0, 1, Points(20, 140).h, Points(20, 140).v};
+        const AIRealPoint anchor = Points(20, 140);
+        out->text->textMatrix = {1, 0, 0, 1, static_cast<float>(anchor.h), static_cast<float>(anchor.v)};
         const AIRealPoint middle = Points(80, 80);
         standin::View view;
         view.zoom = 1;
