@@ -1,5 +1,6 @@
 // "AI Art Set Suite" of the stand-in host (version 1006): art sets made by
-// plug-ins, kept by the host until disposed of.
+// plug-ins, kept by the host until disposed of; the selected and the
+// matching art of the current document.
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
@@ -140,8 +141,46 @@ ASErr SelectedArtSet(AIArtSet handle)
     return 0;
 }
 
-const AIArtSetSuite kSuite = {NewArtSet,      DisposeArtSet,  CountArtSet,        IndexArtSet,
-                              AddArtToArtSet, SelectedArtSet, RemoveArtFromArtSet};
+bool Fits(const Art* art, const AIArtSpec* specs, int16_t count)
+{
+    for (int16_t i = 0; i < count; ++i)
+        if ((specs[i].type == kAIAnyArt || specs[i].type == art->type) &&
+            (art->attributes & specs[i].whichAttr) == (specs[i].attr & specs[i].whichAttr))
+            return true;
+    return false;
+}
+
+void AddMatching(ArtSetRecord* set, Art* art, const AIArtSpec* specs, int16_t count)
+{
+    const bool layerGroup = art->layer && art->layer->group == art;
+    if (!layerGroup && Fits(art, specs, count) && set->members.insert(HandleOf(art)).second)
+        set->order.push_back(HandleOf(art));
+    for (Art* child = art->firstChild; child; child = child->next)
+        AddMatching(set, child, specs, count);
+}
+
+ASErr MatchingArtSet(const AIArtSpec* specs, int16_t count, AIArtSet handle)
+{
+    if (!specs || count <= 0)
+        return kSPBadParameterError;
+    ArtSetRecord* set = SetOf(handle);
+    if (!set)
+        return kSPUnknownHandleError;
+    Document* document = nullptr;
+    if (ASErr error = Current("MatchingArtSet", &document))
+        return error;
+    set->order.clear();
+    set->members.clear();
+    // Sized once: a set of a whole large document is filled in one pass.
+    set->order.reserve(document->ArtCount());
+    set->members.reserve(document->ArtCount());
+    for (Layer* layer : document->TopLayers())
+        AddMatching(set, layer->group, specs, count);
+    return 0;
+}
+
+const AIArtSetSuite kSuite = {NewArtSet,      DisposeArtSet,  CountArtSet,         IndexArtSet,
+                              AddArtToArtSet, SelectedArtSet, RemoveArtFromArtSet, MatchingArtSet};
 
 }  // namespace
 
