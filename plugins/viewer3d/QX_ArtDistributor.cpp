@@ -340,8 +340,12 @@ ASErr QX_ArtDistributor::AddDistributionTags(AIArtHandle art, int32_t number, co
     if (result == 0) {
         // The host's platform text; the conversion cuts by whole characters.
         char former[kFormerNameSize] = "";
-        ConvertToHostEncoding(name.c_str(), former, sizeof former);
+        const int converted = ConvertToHostEncoding(name.c_str(), former, sizeof former);
         result = sAITag->SetTag(art, kQX3DOriginalNameKey, "string", former);
+        // A name the platform text cannot hold whole would come back
+        // changed: that is a failure to tell, not a cut to make quietly.
+        if (result == 0 && converted != 0 && converted != kSysErrOutputFull)
+            result = converted;
     }
     WriteName(art, Translate(kDistributionName));
     return result;

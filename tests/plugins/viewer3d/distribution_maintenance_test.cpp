@@ -56,6 +56,33 @@ TEST(DistributionMaintenance, LoneMasterGetsItsNameBack)
     EXPECT_TRUE(world.Distributed().empty());
 }
 
+TEST(DistributionMaintenance, FormerNamesAreStoredAsPlatformTextCutByWholeCharacters)
+{
+    DistributionWorld world;
+    ASSERT_NE(nullptr, world.doc);
+    std::string accents;
+    for (int i = 0; i < 600; ++i)
+        accents += "é";  // two bytes of UTF-8, one of platform text
+    standin::Art* longName = world.Rect(accents, 0, 0, 1, 1, false);
+    const int32_t panel = 1;
+    EXPECT_EQ(0, world.distributor.AddDistributionTags(standin::HandleOf(longName), 3, &panel, 1));
+    EXPECT_EQ(600u, DistributionWorld::TagOf(longName, kQX3DOriginalNameKey).size());
+    EXPECT_EQ(0, world.distributor.RemoveDistributionTags(standin::HandleOf(longName)));
+    EXPECT_EQ(accents, longName->name);
+
+    std::string longer;
+    for (int i = 0; i < 1100; ++i)
+        longer += "é";
+    longName->name = longer;
+    EXPECT_EQ(0, world.distributor.AddDistributionTags(standin::HandleOf(longName), 3, &panel, 1));
+    EXPECT_EQ(1023u, DistributionWorld::TagOf(longName, kQX3DOriginalNameKey).size());
+
+    // A name the platform text cannot hold is told as a failure.
+    standin::Art* foreign = world.Rect("名前", 0, 0, 1, 1, false);
+    EXPECT_NE(0, world.distributor.AddDistributionTags(standin::HandleOf(foreign), 4, &panel, 1));
+    EXPECT_EQ("4", DistributionWorld::TagOf(foreign, kQX3DDistributionNumberKey));
+}
+
 TEST(DistributionMaintenance, MovedMasterRebuildsCopiesInTheirStackingPlaces)
 {
     DistributionWorld world;
