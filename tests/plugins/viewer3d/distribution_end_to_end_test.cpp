@@ -207,9 +207,10 @@ TEST_P(DistributionEndToEnd, DistributeOntoTheLidsPlaneThenUndistribute)
     EXPECT_TRUE(undistribute->enabled);
     EXPECT_TRUE(expand->enabled);
     EXPECT_GE(palettetest::FlyoutRow(palette, "Update Copies"), 0);
-    if (inProcess)
+    if (inProcess) {
         EXPECT_STREQ("The selection contains distributed art",
                      w.Viewer()->GetPalette()->GetCartonView()->caption);
+    }
 
     // The band selected, "Undistribute" keeps it and takes the copies.
     SelectOnly(band);
@@ -224,6 +225,47 @@ TEST_P(DistributionEndToEnd, DistributeOntoTheLidsPlaneThenUndistribute)
     ASSERT_TRUE(palettetest::ChooseFlyout(w.host, palette, "Refresh"));
     if (pictures)
         ExpectPalettePicture("distribution_palette_before");
+}
+
+TEST_P(DistributionEndToEnd, ExpandFromTheFlyoutThenUndistributeFromTheMenu)
+{
+    ASSERT_NE(nullptr, view);
+    standin::DialogDriver driver(standin::Dialogs(w.host), palette);
+    ASSERT_TRUE(driver.Drag(view, {{kLidX, kLidY}}));
+    ASSERT_EQ(0, w.host.ChooseMenu(w.host.FindMenuItem("Distribute Selection", "Actions")));
+    std::vector<standin::Art*> tagged = Distributed();
+    ASSERT_EQ(3u, tagged.size());
+    std::vector<standin::Art*> copies;
+    for (standin::Art* art : tagged)
+        if (art != band)
+            copies.push_back(art);
+
+    // "Expand" makes the selected copy plain art, deletes nothing and
+    // announces the changed selection.
+    SelectOnly(copies[0]);
+    const size_t broadcasts = w.host.BroadcastLog().size();
+    ASSERT_TRUE(palettetest::ChooseFlyout(w.host, palette, "Expand"));
+    EXPECT_EQ(2u, Distributed().size());
+    EXPECT_FALSE(copies[0]->disposed);
+    EXPECT_EQ("Band", copies[0]->name);
+    // Only a plug-in's notifications are logged (a dialog callback runs
+    // outside the plug-in's entry, so the log names no plug-in).
+    bool announced = false;
+    for (size_t i = broadcasts; i < w.host.BroadcastLog().size(); ++i)
+        announced |= w.host.BroadcastLog()[i].type == "AI Art Selection Changed Notifier";
+    EXPECT_TRUE(announced);
+    EXPECT_FALSE(palettetest::FlyoutEntry(palette, "Undistribute")->enabled);
+
+    // The master selected, the menu's "Undistribute" deletes the other copy
+    // and leaves the expanded one alone.
+    SelectOnly(band);
+    EXPECT_TRUE(w.UpdateAndIsEnabled("Undistribute", "Actions"));
+    EXPECT_EQ(0, w.host.ChooseMenu(w.host.FindMenuItem("Undistribute", "Actions")));
+    EXPECT_TRUE(Distributed().empty());
+    EXPECT_TRUE(copies[1]->disposed);
+    EXPECT_FALSE(copies[0]->disposed);
+    EXPECT_FALSE(band->disposed);
+    EXPECT_EQ("Band", band->name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, DistributionEndToEnd,
