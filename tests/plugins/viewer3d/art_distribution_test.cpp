@@ -207,18 +207,27 @@ TEST(ArtDistribution, LastNumberInTheDocumentRefusesTheRun)
 
 TEST(ArtDistribution, FailurePartWayLeavesTheDocumentAsItWas)
 {
-    DistributionWorld world;
-    ASSERT_NE(nullptr, world.doc);
-    standin::DocumentBuilder b(*world.doc);
-    standin::Art* first = world.Rect("A", 5, 5, 10, 10);
-    world.Rect("B", 20, 5, 25, 10);
-    b.Mask(first, b.PathThrough(nullptr, "mask", {{1, 1}, {2, 2}}), false);
-    const std::string before = world.Snapshot();
-    // Each duplicate checks its art and its place: the second duplicate's
-    // first check fails.
-    world.w.host.FailCall("DuplicateArt", kSPBadParameterError, 1, 2);
-    EXPECT_EQ(kSPBadParameterError, world.distributor.Distribute());
-    EXPECT_EQ(before, world.Snapshot());
+    // Each call named fails once after `skip` calls passed: the second
+    // duplicate (each checks its art and its place), the second copy's
+    // transform, the second copy's bounds (after the two objects' bounds of
+    // the overlap test).
+    const struct {
+        const char* call;
+        int skip;
+    } cases[] = {{"DuplicateArt", 2}, {"TransformArt", 1}, {"GetArtTransformBounds", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        DistributionWorld world;
+        ASSERT_NE(nullptr, world.doc);
+        standin::DocumentBuilder b(*world.doc);
+        standin::Art* first = world.Rect("A", 5, 5, 10, 10);
+        world.Rect("B", 20, 5, 25, 10);
+        b.Mask(first, b.PathThrough(nullptr, "mask", {{1, 1}, {2, 2}}), false);
+        const std::string before = world.Snapshot();
+        world.w.host.FailCall(c.call, kSPBadParameterError, 1, c.skip);
+        EXPECT_EQ(kSPBadParameterError, world.distributor.Distribute());
+        EXPECT_EQ(before, world.Snapshot());
+    }
 }
 
 // --- Stored panel lists -------------------------------------------------------------

@@ -139,19 +139,28 @@ TEST(DistributionMaintenance, GroupWhoseCopyWasDeletedGetsNone)
 
 TEST(DistributionMaintenance, FailureAtTheSecondGroupKeepsTheOldCopies)
 {
-    DistributionWorld world;
-    ASSERT_NE(nullptr, world.doc);
-    world.distributor.model->selectedFlap = &world.model.q;
-    standin::Art* master = world.Rect("m", 10, 110, 20, 120);
-    standin::DocumentBuilder b(*world.doc);
-    b.Mask(master, b.PathThrough(nullptr, "mask", {{1, 1}, {2, 2}}), false);
-    ASSERT_EQ(0, world.distributor.Distribute());
-    MoveBy(master, 2, 2);
-    SelectOnly(world, {master});
-    const std::string before = world.Snapshot();
-    world.w.host.FailCall("DuplicateArt", kSPBadParameterError, 1, 2);
-    EXPECT_EQ(kSPBadParameterError, world.distributor.UpdateCopies());
-    EXPECT_EQ(before, world.Snapshot());
+    // The second group's duplicate (each checks its art and its place) or
+    // its transform fails.
+    const struct {
+        const char* call;
+        int skip;
+    } cases[] = {{"DuplicateArt", 2}, {"TransformArt", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        DistributionWorld world;
+        ASSERT_NE(nullptr, world.doc);
+        world.distributor.model->selectedFlap = &world.model.q;
+        standin::Art* master = world.Rect("m", 10, 110, 20, 120);
+        standin::DocumentBuilder b(*world.doc);
+        b.Mask(master, b.PathThrough(nullptr, "mask", {{1, 1}, {2, 2}}), false);
+        ASSERT_EQ(0, world.distributor.Distribute());
+        MoveBy(master, 2, 2);
+        SelectOnly(world, {master});
+        const std::string before = world.Snapshot();
+        world.w.host.FailCall(c.call, kSPBadParameterError, 1, c.skip);
+        EXPECT_EQ(kSPBadParameterError, world.distributor.UpdateCopies());
+        EXPECT_EQ(before, world.Snapshot());
+    }
 }
 
 TEST(DistributionMaintenance, MasterOffItsPanelIsShownBehindLockedAndHiddenLayers)
