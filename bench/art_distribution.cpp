@@ -36,7 +36,7 @@ namespace {
 
 constexpr double kMaxDistributeRatio = 12.0;
 constexpr double kMaxMaintenanceRatio = 3.0;
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 
 struct Bench {
     standin::Host* host;
