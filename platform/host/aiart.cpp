@@ -1,5 +1,7 @@
 // "AI Art Suite" of the stand-in host (versions 1013 to 1015): types,
-// attributes, tree links, bounds and editing of the current document's art.
+// attributes, tree links, bounds, names and editing of the current
+// document's art. An art's name is its record's name (the builder's label):
+// empty, it reads as the default name of its type.
 #include "platform/host/document.h"
 #include "platform/host/undo.h"
 #include "platform/hostapi/aiart.h"
@@ -221,6 +223,54 @@ ASErr ReorderArt(AIArtHandle handle, int16_t paintOrder, AIArtHandle prepHandle)
     return kSPBadParameterError;
 }
 
+// The name the host shows for art nobody named.
+const char* DefaultName(int16_t type)
+{
+    switch (type) {
+    case kAIGroupArt:
+        return "<Group>";
+    case kAIPathArt:
+        return "<Path>";
+    case kAICompoundPathArt:
+        return "<Compound Path>";
+    case kAIPlacedArt:
+        return "<Placed>";
+    case kAIPluginArt:
+        return "<Plugin Art>";
+    case kAITextFrameArt:
+        return "<Text>";
+    case kAISymbolArt:
+        return "<Symbol>";
+    default:
+        return "<Art>";
+    }
+}
+
+ASErr GetArtName(AIArtHandle handle, AIUnicodeStringRef name, ASBoolean* isDefaultName)
+{
+    Art* art = nullptr;
+    if (ASErr error = CurrentArt("GetArtName", handle, &art))
+        return error;
+    const bool unnamed = art->name.empty();
+    if (!WriteUnicodeString(*Host::Current(), name, unnamed ? DefaultName(art->type) : art->name))
+        return kSPBadParameterError;
+    if (isDefaultName)
+        *isDefaultName = unnamed;
+    return 0;
+}
+
+ASErr SetArtName(AIArtHandle handle, AIUnicodeStringRef name)
+{
+    Art* art = nullptr;
+    if (ASErr error = CurrentArt("SetArtName", handle, &art))
+        return error;
+    std::string text;
+    if (!ReadUnicodeString(*Host::Current(), name, &text))
+        return kSPBadParameterError;
+    art->name = text;
+    return 0;
+}
+
 const AIArtSuite kSuite = {GetArtType,
                            GetArtUserAttr,
                            GetArtParent,
@@ -236,7 +286,9 @@ const AIArtSuite kSuite = {GetArtType,
                            DuplicateArt,
                            SetArtUserAttr,
                            GetLayerOfArt,
-                           ReorderArt};
+                           ReorderArt,
+                           GetArtName,
+                           SetArtName};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // "AI Art Set Suite" of the stand-in host (version 1006): art sets made by
-// plug-ins, kept by the host until disposed of.
+// plug-ins, kept by the host until disposed of; the selected and the
+// matching art of the current document.
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
@@ -12,7 +13,28 @@ namespace {
 
 struct ArtSetRecord {
     std::vector<AIArtHandle> order;
+    // What `order` holds, for adding in constant time; a set filled from a
+    // walk of the document (each art met once) makes it only when art is
+    // first added or removed, so that a set of a whole large document
+    // costs one pass.
     std::unordered_set<AIArtHandle> members;
+    bool membersMade = true;
+
+    std::unordered_set<AIArtHandle>& Members()
+    {
+        if (!membersMade) {
+            members.insert(order.begin(), order.end());
+            membersMade = true;
+        }
+        return members;
+    }
+    // Refilled by a walk of the document.
+    void Refill()
+    {
+        order.clear();
+        members.clear();
+        membersMade = false;
+    }
 };
 
 struct ArtSets {
@@ -98,17 +120,15 @@ ASErr AddArtToArtSet(AIArtSet handle, AIArtHandle art)
     Art* record = nullptr;
     if (ASErr error = CurrentArt("AddArtToArtSet", art, &record))
         return error;
-    if (set->members.insert(art).second)
+    if (set->Members().insert(art).second)
         set->order.push_back(art);
     return 0;
 }
 
 void AddSelected(ArtSetRecord* set, Art* art)
 {
-    if (art->attributes & kAIArtSelected) {
-        set->members.insert(HandleOf(art));
+    if (art->attributes & kAIArtSelected)
         set->order.push_back(HandleOf(art));
-    }
     for (Art* child = art->firstChild; child; child = child->next)
         AddSelected(set, child);
 }
@@ -118,7 +138,7 @@ ASErr RemoveArtFromArtSet(AIArtSet handle, AIArtHandle art)
     ArtSetRecord* set = SetOf(handle);
     if (!set)
         return kSPUnknownHandleError;
-    if (set->members.erase(art))
+    if (set->Members().erase(art))
         set->order.erase(std::find(set->order.begin(), set->order.end(), art));
     return 0;
 }
@@ -131,8 +151,7 @@ ASErr SelectedArtSet(AIArtSet handle)
     Document* document = nullptr;
     if (ASErr error = Current("SelectedArtSet", &document))
         return error;
-    set->order.clear();
-    set->members.clear();
+    set->Refill();
     // Sublayers' groups lie inside their parents' groups, so the top-level
     // groups reach every layer.
     for (Layer* layer : document->TopLayers())
@@ -140,8 +159,43 @@ ASErr SelectedArtSet(AIArtSet handle)
     return 0;
 }
 
-const AIArtSetSuite kSuite = {NewArtSet,      DisposeArtSet,  CountArtSet,        IndexArtSet,
-                              AddArtToArtSet, SelectedArtSet, RemoveArtFromArtSet};
+bool Fits(const Art* art, const AIArtSpec* specs, int16_t count)
+{
+    for (int16_t i = 0; i < count; ++i)
+        if ((specs[i].type == kAIAnyArt || specs[i].type == art->type) &&
+            (art->attributes & specs[i].whichAttr) == (specs[i].attr & specs[i].whichAttr))
+            return true;
+    return false;
+}
+
+void AddMatching(ArtSetRecord* set, Art* art, const AIArtSpec* specs, int16_t count)
+{
+    const bool layerGroup = art->layer && art->layer->group == art;
+    if (!layerGroup && Fits(art, specs, count))
+        set->order.push_back(HandleOf(art));
+    for (Art* child = art->firstChild; child; child = child->next)
+        AddMatching(set, child, specs, count);
+}
+
+ASErr MatchingArtSet(const AIArtSpec* specs, int16_t count, AIArtSet handle)
+{
+    if (!specs || count <= 0)
+        return kSPBadParameterError;
+    ArtSetRecord* set = SetOf(handle);
+    if (!set)
+        return kSPUnknownHandleError;
+    Document* document = nullptr;
+    if (ASErr error = Current("MatchingArtSet", &document))
+        return error;
+    set->Refill();
+    set->order.reserve(document->ArtCount());
+    for (Layer* layer : document->TopLayers())
+        AddMatching(set, layer->group, specs, count);
+    return 0;
+}
+
+const AIArtSetSuite kSuite = {NewArtSet,      DisposeArtSet,  CountArtSet,         IndexArtSet,
+                              AddArtToArtSet, SelectedArtSet, RemoveArtFromArtSet, MatchingArtSet};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <string.h>
 
 #include "platform/host/admhost.h"
@@ -133,7 +134,26 @@ static ASErr TakeFrom(std::map<std::string, Failure>& table, const char* key)
 
 ASErr Host::TakeFailure(const char* call)
 {
-    return call ? TakeFrom(callFailures_, call) : 0;
+    if (!call)
+        return 0;
+    // Every suite call asks; counting is off unless a caller asked for it.
+    if (!callCounts_.empty()) {
+        auto counted = callCounts_.find(std::string_view(call));
+        if (counted != callCounts_.end())
+            ++counted->second;
+    }
+    return TakeFrom(callFailures_, call);
+}
+
+void Host::CountCalls(const std::string& call)
+{
+    callCounts_[call] = 0;
+}
+
+long long Host::CallCount(const std::string& call) const
+{
+    auto it = callCounts_.find(call);
+    return it == callCounts_.end() ? 0 : it->second;
 }
 
 ASErr Host::AcquireSuite(const char* name, int32_t version, const void** suite)

@@ -146,6 +146,12 @@ public:
     ASErr TakeFailure(const char* call);
     const std::vector<SuiteEvent>& SuiteLog() const { return suiteLog_; }
     void ClearSuiteLog() { suiteLog_.clear(); }
+    // Counts the calls of the named suite function (named as for FailCall)
+    // from now on, starting at 0; benchmarks and tests read how often a
+    // command called it. Only named functions are counted.
+    void CountCalls(const std::string& call);
+    // The calls counted since CountCalls; 0 for a function not counted.
+    long long CallCount(const std::string& call) const;
 
     // --- Driver ------------------------------------------------------------
     int MajorVersion() const { return majorVersion_; }
@@ -314,6 +320,7 @@ private:
     std::vector<std::unique_ptr<Tool>> tools_;
     std::vector<std::unique_ptr<Annotator>> annotators_;
     std::map<std::type_index, std::shared_ptr<void>> extensions_;
+    std::map<std::string, long long, std::less<>> callCounts_;
 };
 
 // Host text and file path objects, made through their suites and owned by

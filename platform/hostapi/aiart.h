@@ -63,6 +63,12 @@ struct AIArtSuite {
     // into another group or layer too. A layer's own group does not move, and
     // art cannot go inside itself; on failure it stays where it was.
     ASErr (*ReorderArt)(AIArtHandle art, int16_t paintOrder, AIArtHandle prep);
+    // The art's name into a string the caller made. Art the user never named
+    // answers the host's default name for its type ("<Path>", "<Group>", ...)
+    // with `isDefaultName` set (the flag may be null).
+    ASErr (*GetArtName)(AIArtHandle art, AIUnicodeStringRef name, ASBoolean* isDefaultName);
+    // Names the art; an empty text gives it back its default name.
+    ASErr (*SetArtName)(AIArtHandle art, AIUnicodeStringRef name);
 };
 
 // Paint orders: where new or moved art goes relative to a prep art. Within

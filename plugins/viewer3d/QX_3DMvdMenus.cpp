@@ -4,6 +4,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_ActionDlg.h"
+#include "plugins/viewer3d/QX_ArtDistributor.h"
 
 namespace {
 // Every item of the viewer is made with menu option 1.
@@ -97,13 +98,37 @@ QX_DistributeMenu::QX_DistributeMenu(QX_3DMvdPlugin* plugin)
 
 ASErr QX_DistributeMenu::Go(AIMenuMessage*)
 {
-    return 0;
+    QX_ArtDistributor* distributor = Viewer()->GetDistributor();
+    if (!Viewer()->IsModelLoaded() || !distributor)
+        return 0;
+    const ASErr tested = distributor->SelectionHasDistribution(&selectionDistributed);
+    if (tested)
+        selectionDistributed = false;
+    // The commands' own results are the user's business: they have told
+    // him what went wrong.
+    if (selectionDistributed)
+        distributor->UpdateCopies();
+    else
+        distributor->Distribute();
+    QX_ActionDlg* palette = Viewer()->GetPalette();
+    if (palette && palette->IsVisible())
+        palette->UpdateTextures();
+    return tested;
 }
 
 ASErr QX_DistributeMenu::Update(AIMenuMessage*)
 {
-    QX_3DEnableMenu(this, false);
-    return 0;
+    QX_ArtDistributor* distributor = Viewer()->GetDistributor();
+    if (!Viewer()->IsModelLoaded() || !distributor) {
+        QX_3DEnableMenu(this, false);
+        return 0;
+    }
+    QX_3DEnableMenu(this, true);
+    const ASErr tested = distributor->SelectionHasDistribution(&selectionDistributed);
+    if (tested)
+        selectionDistributed = false;
+    SetItemText(selectionDistributed ? kQX3DUpdateCopiesText : kQX3DDistributeText);
+    return tested;
 }
 
 QX_UndistributeMenu::QX_UndistributeMenu(QX_3DMvdPlugin* plugin)
@@ -112,11 +137,35 @@ QX_UndistributeMenu::QX_UndistributeMenu(QX_3DMvdPlugin* plugin)
 
 ASErr QX_UndistributeMenu::Go(AIMenuMessage*)
 {
+    QX_ArtDistributor* distributor = Viewer()->GetDistributor();
+    if (!Viewer()->IsModelLoaded() || !distributor)
+        return 0;
+    const ASErr tested = distributor->SelectionHasDistribution(&selectionDistributed);
+    if (tested) {
+        selectionDistributed = false;
+        return tested;
+    }
+    if (!selectionDistributed)
+        return 0;
+    distributor->Undistribute();
+    QX_ActionDlg* palette = Viewer()->GetPalette();
+    if (palette && palette->IsVisible()) {
+        palette->UpdateTextures();
+        palette->UpdateDistributionState();
+    }
     return 0;
 }
 
 ASErr QX_UndistributeMenu::Update(AIMenuMessage*)
 {
-    QX_3DEnableMenu(this, false);
-    return 0;
+    QX_ArtDistributor* distributor = Viewer()->GetDistributor();
+    if (!Viewer()->IsModelLoaded() || !distributor) {
+        QX_3DEnableMenu(this, false);
+        return 0;
+    }
+    const ASErr tested = distributor->SelectionHasDistribution(&selectionDistributed);
+    if (tested)
+        selectionDistributed = false;
+    QX_3DEnableMenu(this, selectionDistributed);
+    return tested;
 }

@@ -50,8 +50,8 @@ public:
     ASErr Update(AIMenuMessage* message) override;
 };
 
-// Distributing copies comes with the art distribution; until then there is
-// no distribution manager and both items stay disabled.
+// "Distribute Selection", which reads "Update Copies" while the selection
+// holds distributed art, and "Undistribute", enabled only then.
 class QX_DistributeMenu : public QX_3DMenu {
 public:
     explicit QX_DistributeMenu(QX_3DMvdPlugin* plugin);

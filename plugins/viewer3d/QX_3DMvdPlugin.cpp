@@ -30,6 +30,7 @@
 #include "plugins/viewer3d/QX_3DMvdTimers.h"
 #include "plugins/viewer3d/QX_3DRotateAndResaveTimer.h"
 #include "plugins/viewer3d/QX_ActionDlg.h"
+#include "plugins/viewer3d/QX_ArtDistributor.h"
 #include "plugins/viewer3d/QX_DrawGuideAnnotator.h"
 #include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
 #include "plugins/viewer3d/ZentrioSuiteImp.h"
@@ -174,7 +175,7 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
 
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
-    // The distribution manager comes with the art distribution.
+    distributor = new QX_ArtDistributor(this);
     AddTool(guideTool);
     SetStartupError(0);
 }
@@ -190,6 +191,7 @@ QX_3DMvdPlugin::~QX_3DMvdPlugin()
     modelMap.clear();
     DeleteAndClear(handleLists);
     DeleteAndClear(cadDocument);
+    DeleteAndClear(distributor);
     // What the viewer's design leaves to the host's end is freed here, so
     // that a plug-in unloaded and loaded again leaves nothing behind. The
     // shutdown normally took the first group already.

@@ -29,6 +29,7 @@
 #include "plugins/viewer3d/JQADM_3DCartonViewer.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_3DPartnerSuites.h"
+#include "plugins/viewer3d/QX_ArtDistributor.h"
 #include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
 #include "plugins/viewer3d/QX_TurnDialog.h"
 
@@ -71,6 +72,7 @@ constexpr const char kDistributedCaption[] = "The selection contains distributed
 constexpr const char kPickCaption[] = "Double click a panel to display it in the document window";
 constexpr const char kDistributeText[] = "Distribute Selection";
 constexpr const char kUpdateCopiesText[] = "Update Copies";
+constexpr const char kQX3DSelectionChangedNotifier[] = "AI Art Selection Changed Notifier";
 
 // "Place a box file.": one type, every box design file.
 const char kBoxFileTypes[] = "\0\0\0\0\0\0*.box\0*.box\0";
@@ -491,14 +493,58 @@ void QX_ActionDlg::MenuEntryChosen(JQADM_MenuEntry* entry)
     } else if (entry == exportEntry) {
         Export();
     } else if (entry == distributeEntry || entry == undistributeEntry || entry == expandEntry) {
-        // Distributing, undistributing and expanding come with the art
-        // distribution.
+        ChooseDistributionEntry(entry);
     } else if (entry == fitPanelEntry) {
         cartonView->FitPanel(-1, -1);
     } else if (entry == faceOutlinesEntry) {
         if (QX_DrawPanelAnnotator* annotator = plugin ? plugin->GetPanelAnnotator() : nullptr)
             annotator->SetShowOutlines(faceOutlinesEntry->GetState());
     }
+}
+
+ASErr QX_ActionDlg::UpdateDistributionState()
+{
+    if (!HasControls() || !BaseADMDialog::IsVisible())
+        return 0;
+    QX_ArtDistributor* distributor = plugin ? plugin->GetDistributor() : nullptr;
+    if (!distributor)
+        return 0;
+    bool distributed = false;
+    const ASErr tested = distributor->SelectionHasDistribution(&distributed);
+    if (tested)
+        distributed = false;
+    if (distributed != selectionDistributed) {
+        selectionDistributed = distributed;
+        UpdateState();
+    }
+    return tested;
+}
+
+void QX_ActionDlg::ChooseDistributionEntry(JQADM_MenuEntry* entry)
+{
+    QX_ArtDistributor* distributor = plugin ? plugin->GetDistributor() : nullptr;
+    if (!distributor)
+        return;
+    // The commands have told the user what went wrong; their results go
+    // nowhere.
+    if (entry == distributeEntry) {
+        if (selectionDistributed) {
+            distributor->UpdateCopies();
+            plugin->ActivateTextureUpdate();
+        } else {
+            distributor->Distribute();
+            UpdateTextures();
+        }
+        return;
+    }
+    if (entry == undistributeEntry)
+        distributor->Undistribute();
+    else
+        distributor->Expand();
+    if (sAINotifier)
+        sAINotifier->Notify(kQX3DSelectionChangedNotifier, nullptr);
+    if (entry == undistributeEntry)
+        UpdateTextures();
 }
 
 void QX_ActionDlg::MoveSelectedPanel(bool forward)

@@ -83,8 +83,10 @@ public:
     // "Export...": the export dialog on the stored settings, the save
     // dialog, then the file; tells the user when it could not be written.
     void Export();
-    // The distribution state comes with the art distribution.
-    ASErr UpdateDistributionState() { return 0; }
+    // Whether the selection holds distributed art, and the controls after
+    // it when that changed; only while the palette is shown. The test's
+    // result (a failing test counts as not distributed).
+    ASErr UpdateDistributionState();
     // The view is drawn again (after its model changed outside the palette).
     void InvalidateView();
 
@@ -98,6 +100,8 @@ private:
     // Moves the selected panel one step in its draw-order group and stores
     // every panel's priority.
     void MoveSelectedPanel(bool forward);
+    // "Distribute Selection" or "Update Copies", "Undistribute", "Expand".
+    void ChooseDistributionEntry(JQADM_MenuEntry* entry);
     void ForgetControls();
 
     QX_CadDocument* cadDocument;

@@ -94,7 +94,9 @@ TEST_P(DocumentSequence, PlacedSwitchedClosedAndPurged)
     EXPECT_EQ("1", PlacementArt(first)->tags["QPF_CG_Fold90"]);
     EXPECT_TRUE(w.UpdateAndIsEnabled("Export...", "Actions"));
     EXPECT_TRUE(w.UpdateAndIsEnabled("Refresh Plyview 3D View", "Actions"));
-    EXPECT_FALSE(w.UpdateAndIsEnabled("Distribute Selection", "Actions"));
+    // With a model, distributing is offered; undistributing only for a
+    // selection that holds distributed art (nothing is selected).
+    EXPECT_TRUE(w.UpdateAndIsEnabled("Distribute Selection", "Actions"));
     EXPECT_FALSE(w.UpdateAndIsEnabled("Undistribute", "Actions"));
     QX_LoadedModel* firstModel = nullptr;
     if (inProcess) {

@@ -12,6 +12,7 @@
 
 #include "platform/host/preferences.h"
 #include "platform/host/window.h"
+#include "platform/hostapi/admitem.h"
 #include "platform/hostapi/aidocument.h"
 #include "plugins/viewer3d/QX_3DMvdNotifiers.h"
 #include "guide_fixture.h"
