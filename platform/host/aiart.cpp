@@ -39,25 +39,17 @@ ASErr GetArtFirstChild(AIArtHandle art, AIArtHandle* child)
     return LinkedArt("GetArtFirstChild", art, child, &Art::firstChild);
 }
 
-// Walks go from sibling to sibling doing some work at each art. In a large
-// document every record is a trip to main memory, and that wait, not the
-// work, decided how a walk scaled; so the step asks for the record after the
-// sibling (its first lines, which hold what a walk reads) and the sibling's
-// first tag while the caller is still busy with the sibling. The requests
-// stay in the step itself: GCC takes a helper that only prefetches for a
-// function without effects and drops the call.
+// Walks go from sibling to sibling doing some work at each art: the step
+// asks for the record after the sibling and for the sibling's first tag.
 ASErr GetArtSibling(AIArtHandle art, AIArtHandle* sibling)
 {
     ASErr error = LinkedArt("GetArtSibling", art, sibling, &Art::next);
     if (error || !*sibling)
         return error;
-    constexpr size_t kLine = 64, kWalkedLines = 6;
     const Art* next = reinterpret_cast<const Art*>(*sibling);
     if (!next->tags.empty())
         __builtin_prefetch(&*next->tags.begin());
-    if (const Art* after = next->next)
-        for (size_t line = 0; line < kWalkedLines; ++line)
-            __builtin_prefetch(reinterpret_cast<const char*>(after) + kLine * line);
+    ReadAhead(next->next, kArtWalkedLines);
     return 0;
 }
 

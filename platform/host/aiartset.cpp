@@ -129,8 +129,10 @@ void AddSelected(ArtSetRecord* set, Art* art)
 {
     if (art->attributes & kAIArtSelected)
         set->order.push_back(HandleOf(art));
-    for (Art* child = art->firstChild; child; child = child->next)
+    for (Art* child = art->firstChild; child; child = child->next) {
+        ReadAhead(child->next, 1);
         AddSelected(set, child);
+    }
 }
 
 ASErr RemoveArtFromArtSet(AIArtSet handle, AIArtHandle art)
@@ -173,8 +175,10 @@ void AddMatching(ArtSetRecord* set, Art* art, const AIArtSpec* specs, int16_t co
     const bool layerGroup = art->layer && art->layer->group == art;
     if (!layerGroup && Fits(art, specs, count))
         set->order.push_back(HandleOf(art));
-    for (Art* child = art->firstChild; child; child = child->next)
+    for (Art* child = art->firstChild; child; child = child->next) {
+        ReadAhead(child->next, 1);
         AddMatching(set, child, specs, count);
+    }
 }
 
 ASErr MatchingArtSet(const AIArtSpec* specs, int16_t count, AIArtSet handle)

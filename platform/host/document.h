@@ -105,8 +105,8 @@ struct View {
 // pattern fills, follow; then the anchors, kept inside the record for short
 // paths (segmentlist.h), so that moving a path reads one run of memory. What
 // only some suites or tests read comes last. Keep new fields out of the first
-// part unless a walk needs them: the art suite's sibling step reads ahead the
-// first six cache lines of the next record (aiart.cpp).
+// part unless a walk needs them: walks read ahead the first lines of the
+// record they reach next (ReadAhead).
 struct alignas(64) Art {
     int16_t type = kAIUnknownArt;
     bool disposed = false;  // its handle is dead
@@ -173,6 +173,23 @@ struct alignas(64) Art {
     uint32_t fillRgb = 0x000000;
     uint32_t strokeRgb = 0x000000;
 };
+
+// Cache lines at the start of an art record: the links and tags, the
+// paint, then the first anchors.
+constexpr size_t kArtWalkedLines = 6;
+
+// A walk asks for the first `lines` cache lines of the record it will reach
+// next while it is still busy with the current one: in a large document
+// every record is otherwise a wait for main memory, and that wait, not the
+// work, decided how a walk scaled. Always inlined: GCC takes a function that
+// only prefetches for one without effects and drops the call.
+__attribute__((always_inline)) inline void ReadAhead(const Art* art, size_t lines)
+{
+    if (!art)
+        return;
+    for (size_t line = 0; line < lines; ++line)
+        __builtin_prefetch(reinterpret_cast<const char*>(art) + 64 * line);
+}
 
 // A named colour of the document (custom colour suite).
 struct CustomColor {
