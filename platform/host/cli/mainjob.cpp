@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -368,7 +369,6 @@ private:
     AdmDialog* palette_ = nullptr;
     AdmItem* cartonView_ = nullptr;
     standin::Raster cartonPicture_;
-    int step_ = 0;
 };
 
 int Job::Run()
@@ -420,7 +420,6 @@ int Job::Run()
 bool Job::Step(int number, const std::string& heading, const std::function<bool()>& body)
 {
     using Clock = std::chrono::steady_clock;
-    step_ = number;
     expected_.clear();
     errors_.clear();
     fprintf(log_, "step %d: %s\n", number, heading.c_str());
@@ -635,7 +634,8 @@ void Job::PlayCreateBox(DialogDriver& d)
                 continue;
             const ADMRect p = panel->rect;
             const int h = (r.rect.left + r.rect.right) / 2, v = (r.rect.top + r.rect.bottom) / 2;
-            const bool across = h > p.left && h<p.right, along = v> p.top && v < p.bottom;
+            const bool across = h > p.left && h < p.right;
+            const bool along = v > p.top && v < p.bottom;
             if ((addition.side == 0 && across && r.rect.bottom <= p.top) ||
                 (addition.side == 1 && along && r.rect.left >= p.right) ||
                 (addition.side == 2 && across && r.rect.top >= p.bottom) ||

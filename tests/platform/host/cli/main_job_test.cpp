@@ -10,9 +10,11 @@
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -522,14 +524,14 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
 INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
 
 // The program itself, twice into the same folder: both runs list the same
-// files, and the exports are the same as the in-process run's (the same U3D
-// bytes, the same TIFF pixels).
+// files, the sanitizers report nothing, and the exports are the same as the
+// in-process run's (the same U3D bytes, the same TIFF pixels).
 TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
 {
     JobFolder program, inProcess;
     ASSERT_EQ(0, RunInProcess(15, inProcess).code);
-    const std::string command = std::string(KV_STANDIN_HOST) + " --main-job '" + program.Out() + "' '" +
-                                JobPlugins(15) + "' 2>/dev/null";
+    const std::string command =
+        std::string(KV_STANDIN_HOST) + " --main-job '" + program.Out() + "' '" + JobPlugins(15) + "' 2>&1";
     std::string logs[2];
     for (std::string& log : logs) {
         FILE* pipe = popen(command.c_str(), "r");
@@ -541,6 +543,9 @@ TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
         const int status = pclose(pipe);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(0, WEXITSTATUS(status)) << log;
+        // The sanitizers of the test tree say nothing.
+        EXPECT_EQ(std::string::npos, log.find("runtime error")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
     }
     EXPECT_EQ(ListedFiles(logs[0]), ListedFiles(logs[1]));
     EXPECT_EQ(FolderFiles(program), ListedFiles(logs[1]));
@@ -573,6 +578,87 @@ TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
     EXPECT_NE(std::string::npos, printed.find("notes.txt")) << printed;
     EXPECT_EQ("keep me", JobFileBytes(mine));
     remove(mine.c_str());
+}
+
+// The box and angle options: three sizes from 0.1 to 5000 mm, an angle
+// from -180 to 180; anything else leaves the options as they were.
+TEST(MainJobOptions, BoxAndAngleTexts)
+{
+    struct {
+        const char* box;
+        bool taken;
+    } boxes[] = {{"60,40,100", true},    {"0.1,5000,2.5", true},
+                 {"60,40", false},       {"60,40,100,", false},
+                 {"0.05,40,100", false}, {"60,40,5001", false},
+                 {"a,b,c", false},       {"60,,100", false},
+                 {"60,40,1e400", false}, {"", false}};
+    for (const auto& row : boxes) {
+        mainjob::Options options;
+        EXPECT_EQ(row.taken, mainjob::ParseBox(row.box, &options)) << row.box;
+        if (!row.taken) {
+            EXPECT_EQ(60, options.width) << row.box;
+        }
+    }
+    mainjob::Options sized;
+    ASSERT_TRUE(mainjob::ParseBox("0.1,5000,2.5", &sized));
+    EXPECT_EQ(0.1, sized.width);
+    EXPECT_EQ(5000, sized.height);
+    EXPECT_EQ(2.5, sized.depth);
+    struct {
+        const char* angle;
+        bool taken;
+    } angles[] = {{"80", true},   {"-180", true}, {"180", true}, {"180.5", false},
+                  {"nan", false}, {"", false},    {"9x", false}};
+    for (const auto& row : angles) {
+        mainjob::Options options;
+        EXPECT_EQ(row.taken, mainjob::ParseAngle(row.angle, &options)) << row.angle;
+        if (!row.taken) {
+            EXPECT_EQ(80, options.angle) << row.angle;
+        }
+    }
+}
+
+// Without the import plug-in the first step fails and the run stops there,
+// saying why and listing the (no) files written.
+TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
+{
+    JobFolder folder;
+    const std::string plugins = folder.Out() + "-plugins";
+    ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
+    std::string vantrelis = plugins + "/Vantrelis";
+    ASSERT_EQ(0, mkdir(vantrelis.c_str(), 0755));
+    std::vector<std::string> made;
+    for (const char* name : {"KelvraPlyview3D", "ZentrioToolkitForBoxes"}) {
+        const std::string bundle = vantrelis + "/" + name + ".plugin";
+        mkdir(bundle.c_str(), 0755);
+        mkdir((bundle + "/Contents").c_str(), 0755);
+        const std::string link = bundle + "/Contents/" + name + ".so";
+        ASSERT_EQ(
+            0, symlink((JobPlugins(15) + "/Vantrelis/" + name + ".plugin/Contents/" + name + ".so").c_str(),
+                       link.c_str()));
+        made.insert(made.end(), {link, bundle + "/Contents", bundle});
+    }
+    mainjob::Options options;
+    options.out = folder.Out();
+    options.plugins = plugins;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    EXPECT_EQ(1, mainjob::Run(options, log));
+    fclose(log);
+    const std::string printed(text, size);
+    free(text);
+    EXPECT_NE(std::string::npos,
+              printed.find("step 1 failed: the plug-ins folder holds no loadable MorvexCADImport"))
+        << printed;
+    EXPECT_EQ(std::string::npos, printed.find("step 2")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("files in " + folder.Out() + ":\n")) << printed;
+    EXPECT_TRUE(ListedFiles(printed).empty());
+    EXPECT_TRUE(FolderFiles(folder).empty());
+    for (const std::string& path : made)
+        remove(path.c_str());
+    rmdir(vantrelis.c_str());
+    rmdir(plugins.c_str());
 }
 
 }  // namespace
