@@ -875,6 +875,13 @@ void Job::PlayExport(DialogDriver& d, bool tiff)
         else
             Fail("the export dialog shows no size field");
         fprintf(log_, "  TIFF Image, %s square\n", size ? size->TextUtf8().c_str() : "?");
+        // The view the export takes from the palette's carton view, as the
+        // dialog shows it: its last three fields.
+        const std::vector<AdmItem*> edits = d.Items(kADMTextEditType);
+        if (edits.size() >= 3)
+            fprintf(log_, "  view angle: yaw %s, pitch %s, perspective %s\n",
+                    edits[edits.size() - 3]->TextUtf8().c_str(), edits[edits.size() - 2]->TextUtf8().c_str(),
+                    edits[edits.size() - 1]->TextUtf8().c_str());
     } else {
         choose("U3D File");
         fprintf(log_, "  U3D File\n");

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "carton3d/D3_Camera.h"
 #include "carton3d/D3_Carton.h"
 #include "carton3d/QX_FoldCalls.h"
 #include "carton3d/QX_LoadedModel.h"
@@ -335,6 +336,92 @@ void ExpectCornersAre(const RgbImage& image, uint32_t rgb, const std::string& wh
         EXPECT_EQ(rgb, RgbAt(image, c[0], c[1])) << what << " corner " << c[0] << ", " << c[1];
 }
 
+// --- Where the export's camera sees the front and top panels ----------------------
+
+// A panel of the carton rebuilt from the folded file, as the export's
+// camera sees it: where its middle falls in the picture, and whether its
+// outside faces the camera.
+struct SeenPanel {
+    bool found = false, facing = false;
+    double x = 0, y = 0;
+};
+
+// The export draws the viewer's levelled carton turned upright, from the
+// yaw, pitch and field of view of the palette's camera, fitted to the
+// turned model's bounding sphere; the panel is the one whose flat layout
+// (texture coordinates, design millimetres) has its middle inside `flat`.
+std::vector<SeenPanel> SeePanels(const std::string& folded, double yaw, double pitch, double fov, int size,
+                                 const std::vector<AIRealRect>& flat)
+{
+    std::vector<SeenPanel> seen(flat.size());
+    bool hasBase = false, opened = false;
+    int32_t code = 0;
+    std::unique_ptr<D3_Carton> carton(
+        BuildCartonFromBoxFile(folded.c_str(), hasBase, opened, code, QX_FoldEngineCalls()));
+    if (!carton)
+        return seen;
+    double tilt = 0;
+    carton->LevelUpVector(tilt);
+    D3_Vector u = carton->upVector;
+    std::unique_ptr<D3_Solid> upright(carton->Clone(false));
+    if (!(u.x == 0 && u.y == 1 && u.z == 0)) {
+        const D3_Vector yAxis{0, 1, 0};
+        D3_Vector a = (u.x == 0 && u.y == -1 && u.z == 0) ? D3_Vector{1, 0, 0} : D3_CrossProduct(u, yAxis);
+        a = (1 / std::sqrt(D3_Dot(a, a))) * a;
+        if (a.x < 0)
+            a = -1.0 * a;
+        const D3_Vector b = D3_CrossProduct(a, u);
+        upright->Transform(D3_Matrix(a.x, a.y, a.z, u.x, u.y, u.z, b.x, b.y, b.z), D3_Vector{0, 0, 0});
+        upright->upVector = yAxis;
+    }
+    D3_EulerCamera camera(size, size, fov);
+    camera.SetAngles(yaw, pitch);
+    D3_Vector centre;
+    double radius = 0;
+    upright->GetBoundingSphere(centre, radius);
+    camera.SetTarget(centre, radius, true);
+    camera.up = D3_Vector{0, 1, 0};
+    D3_Vector eye, right, up, back;
+    camera.GetFrame(eye, right, up, back);
+    for (D3_Surface* surface : upright->surfaces) {
+        double su = 0, sv = 0, area = 0;
+        D3_Vector middle{0, 0, 0}, normal{0, 0, 0};
+        for (int32_t i = 0; i < surface->triangleCount; ++i) {
+            const D3_Triangle* t = surface->GetTriangle(i);
+            if (!t || !t->IsSet())
+                continue;
+            const double w = t->GetArea();
+            su += w * (t->a->u + t->b->u + t->c->u) / 3;
+            sv += w * (t->a->v + t->b->v + t->c->v) / 3;
+            middle = middle + (w / 3) * (t->a->position + t->b->position + t->c->position);
+            normal = normal + w * t->normal;
+            area += w;
+        }
+        if (area <= 0)
+            continue;
+        su /= area;
+        sv /= area;
+        middle = (1 / area) * middle;
+        for (size_t k = 0; k < flat.size(); ++k) {
+            if (su < flat[k].left || su > flat[k].right || sv < flat[k].bottom || sv > flat[k].top)
+                continue;
+            seen[k].found = true;
+            // The outside is the side the face normal points to.
+            seen[k].facing = D3_Dot(normal, eye - middle) > 0;
+            camera.ProjectToPixel(middle, seen[k].x, seen[k].y);
+        }
+    }
+    return seen;
+}
+
+// The yaw, pitch and field of view the export dialog showed.
+bool LoggedViewAngles(const std::string& log, double* yaw, double* pitch, double* fov)
+{
+    const size_t at = log.find("view angle: yaw ");
+    return at != std::string::npos &&
+           sscanf(log.c_str() + at, "view angle: yaw %lf, pitch %lf, perspective %lf", yaw, pitch, fov) == 3;
+}
+
 // --- The U3D file against the carton rebuilt from the folded file ------------------
 
 void CheckU3D(const std::string& u3d, const std::string& folded)
@@ -488,9 +575,27 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
     ASSERT_EQ(800u, tiff.height);
     EXPECT_EQ(8, bits);
     ASSERT_FALSE(tiff.rgb.empty()) << "libtiff reads every pixel";
-    uint32_t x = 0, y = 0;
-    ASSERT_TRUE(DominantMiddle(tiff, 0, 800 * 800 / 100, &x, &y)) << "the red front panel";
-    EXPECT_TRUE(Dominant(tiff.At(x, y), 0)) << x << ", " << y;
+    double yaw = 0, pitch = 0, fov = 0;
+    ASSERT_TRUE(LoggedViewAngles(run.log, &yaw, &pitch, &fov)) << run.log;
+    // The front and top panels in the flat layout of the job's net (the
+    // base hung from the left side), design millimetres.
+    const double w = kJobWidth, h = kJobHeight, d = kJobDepth;
+    const std::vector<AIRealRect> flatPanels = {{d + h, w + h, d + h + w, w},
+                                                {d + h, w + h + d, d + h + w, w + h}};
+    const std::vector<SeenPanel> seen = SeePanels(folded, yaw, pitch, fov, 800, flatPanels);
+    int facing = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        const int channel = k == 0 ? 0 : 2;  // front red, top blue
+        ASSERT_TRUE(seen[k].found) << "panel " << k;
+        if (!seen[k].facing)
+            continue;
+        ++facing;
+        const uint32_t px = uint32_t(seen[k].x), py = uint32_t(seen[k].y);
+        ASSERT_LT(px, 800u);
+        ASSERT_LT(py, 800u);
+        EXPECT_TRUE(Dominant(tiff.At(px, py), channel)) << "panel " << k << " at " << px << ", " << py;
+    }
+    EXPECT_GE(facing, 1) << "the front or the top faces the export's camera";
     ExpectCornersAre(tiff, 0xFFFFFF, "box.tif");
 
     CheckU3D(folder.File("box.u3d"), folded);
@@ -502,6 +607,7 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
     EXPECT_TRUE(viewCheck.ok) << viewCheck.message;
     const RgbImage carton = ReadPngPixels(view);
     ASSERT_GT(carton.width, 0u);
+    uint32_t x = 0, y = 0;
     ASSERT_TRUE(DominantMiddle(carton, 0, 200, &x, &y)) << "the red front panel in the carton view";
     EXPECT_TRUE(Dominant(carton.At(x, y), 0));
     EXPECT_EQ(0xFFFFFFu, RgbAt(carton, carton.width - 2, 1)) << "the view's background";
