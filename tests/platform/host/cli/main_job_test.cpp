@@ -350,8 +350,8 @@ struct SeenPanel {
 // yaw, pitch and field of view of the palette's camera, fitted to the
 // turned model's bounding sphere; the panel is the one whose flat layout
 // (texture coordinates, design millimetres) has its middle inside `flat`.
-std::vector<SeenPanel> SeePanels(const std::string& folded, double yaw, double pitch, double fov, int size,
-                                 const std::vector<AIRealRect>& flat)
+std::vector<SeenPanel> SeePanels(const std::string& folded, double yaw, double pitch, double fov, int width,
+                                 int height, const std::vector<AIRealRect>& flat)
 {
     std::vector<SeenPanel> seen(flat.size());
     bool hasBase = false, opened = false;
@@ -374,7 +374,7 @@ std::vector<SeenPanel> SeePanels(const std::string& folded, double yaw, double p
         upright->Transform(D3_Matrix(a.x, a.y, a.z, u.x, u.y, u.z, b.x, b.y, b.z), D3_Vector{0, 0, 0});
         upright->upVector = yAxis;
     }
-    D3_EulerCamera camera(size, size, fov);
+    D3_EulerCamera camera(width, height, fov);
     camera.SetAngles(yaw, pitch);
     D3_Vector centre;
     double radius = 0;
@@ -582,7 +582,7 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
     const double w = kJobWidth, h = kJobHeight, d = kJobDepth;
     const std::vector<AIRealRect> flatPanels = {{d + h, w + h, d + h + w, w},
                                                 {d + h, w + h + d, d + h + w, w + h}};
-    const std::vector<SeenPanel> seen = SeePanels(folded, yaw, pitch, fov, 800, flatPanels);
+    const std::vector<SeenPanel> seen = SeePanels(folded, yaw, pitch, fov, 800, 800, flatPanels);
     int facing = 0;
     for (size_t k = 0; k < seen.size(); ++k) {
         const int channel = k == 0 ? 0 : 2;  // front red, top blue
@@ -610,6 +610,22 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
     uint32_t x = 0, y = 0;
     ASSERT_TRUE(DominantMiddle(carton, 0, 200, &x, &y)) << "the red front panel in the carton view";
     EXPECT_TRUE(Dominant(carton.At(x, y), 0));
+    // The palette draws the levelled carton with its up vector as the
+    // camera's up: the same view as of the upright copy, at the view's size.
+    const std::vector<SeenPanel> inView =
+        SeePanels(folded, yaw, pitch, fov, int(carton.width), int(carton.height), flatPanels);
+    int facingInView = 0;
+    for (size_t k = 0; k < inView.size(); ++k) {
+        if (!inView[k].found || !inView[k].facing)
+            continue;
+        ++facingInView;
+        const uint32_t px = uint32_t(inView[k].x), py = uint32_t(inView[k].y);
+        ASSERT_LT(px, carton.width);
+        ASSERT_LT(py, carton.height);
+        EXPECT_TRUE(Dominant(carton.At(px, py), k == 0 ? 0 : 2))
+            << "panel " << k << " at " << px << ", " << py;
+    }
+    EXPECT_GE(facingInView, 1) << "the front or the top faces the palette's camera";
     EXPECT_EQ(0xFFFFFFu, RgbAt(carton, carton.width - 2, 1)) << "the view's background";
 
     const std::string window = folder.File("document.png");
