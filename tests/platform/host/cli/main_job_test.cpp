@@ -1,0 +1,786 @@
+// The main job end to end: standin-host's job run in process for hosts 15
+// and 13 (so that the document it leaves can be read), and once more as the
+// program itself. Every file it writes is read back apart from the plug-ins'
+// writers: the box design files through the design reader and the fold
+// engine, the document against the import stream of the folded file, the
+// TIFF with libtiff and tiffinfo, the U3D file with the test reader against
+// the carton rebuilt here, the pictures with cairo and libpng against
+// stored references.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "carton3d/D3_Camera.h"
+#include "carton3d/D3_Carton.h"
+#include "carton3d/QX_FoldCalls.h"
+#include "carton3d/QX_LoadedModel.h"
+#include "designlib/boxfile/boxkey.h"
+#include "designlib/boxfile/dsgnopen.h"
+#include "designlib/boxfile/dsgnread.h"
+#include "designlib/fold/foldiface.h"
+#include "designlib/toolkit/foldext.h"
+#include "platform/host/cli/mainjob.h"
+#include "platform/host/document.h"
+#include "platform/host/host.h"
+#include "plugins/boxtoolkit/inprocess/box_readback.h"
+#include "plugins/designimport/import_stream_check.h"
+#include "support/image_compare.h"
+#include "support/u3d_reader.h"
+
+namespace {
+
+constexpr double kJobAngle = 80;
+constexpr double kJobWidth = 60, kJobHeight = 40, kJobDepth = 100;
+constexpr uint32_t kWindowBackground = 0xFFFFFF;
+constexpr uint32_t kWindowPathGrey = 0x808080;
+
+std::string JobPlugins(int version)
+{
+    return std::string(KV_MAINJOB_PLUGINS_DIR) + "/" + std::to_string(version);
+}
+
+std::string JobReference(const std::string& name)
+{
+    const char* source = getenv("KV_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/platform/host/cli/reference/" + name;
+}
+
+// A folder in the build tree, removed with what the job wrote into it.
+class JobFolder {
+public:
+    JobFolder()
+    {
+        std::string pattern = std::string(KV_MAINJOB_WORK_DIR) + "/main-job-test.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data()))
+            path_ = name.data();
+    }
+    ~JobFolder()
+    {
+        if (path_.empty())
+            return;
+        for (const char* file : mainjob::kOutputFiles)
+            remove((path_ + "/out/" + file).c_str());
+        rmdir((path_ + "/out").c_str());
+        rmdir(path_.c_str());
+    }
+    std::string Out() const { return path_ + "/out"; }
+    std::string File(const std::string& name) const { return Out() + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string JobFileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+// What the log lists under "files in": name and size.
+std::map<std::string, long long> ListedFiles(const std::string& log)
+{
+    std::map<std::string, long long> listed;
+    std::istringstream lines(log);
+    std::string line;
+    bool inList = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("files in ", 0) == 0) {
+            inList = true;
+            continue;
+        }
+        if (!inList || line.rfind("  ", 0) != 0)
+            inList = false;
+        if (!inList)
+            continue;
+        std::istringstream fields(line);
+        std::string name, unit;
+        long long size = -1;
+        fields >> name >> size >> unit;
+        if (unit == "bytes")
+            listed[name] = size;
+    }
+    return listed;
+}
+
+std::map<std::string, long long> FolderFiles(const JobFolder& folder)
+{
+    std::map<std::string, long long> files;
+    for (const char* name : mainjob::kOutputFiles) {
+        struct stat info;
+        if (stat(folder.File(name).c_str(), &info) == 0)
+            files[name] = static_cast<long long>(info.st_size);
+    }
+    return files;
+}
+
+// --- Box design files ------------------------------------------------------------------
+
+// Opens as a block design file without a state mark.
+void ExpectPlainBoxFile(const std::string& path)
+{
+    DesignReader reader;
+    dsgnInitReader(&reader);
+    EXPECT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1)) << path;
+    EXPECT_EQ(0, dsgnGetStateMark(&reader)) << path;
+    dsgnClose(&reader);
+    dsgnDestroyReader(&reader);
+}
+
+// Folds into 13 panels (six sides, seven glue flaps), every fold at the
+// engine angle.
+void ExpectFolds(const std::string& path, double engineAngle)
+{
+    FoldSession session;
+    foldInit(&session);
+    ASSERT_EQ(1, foldOpen(&session, BOX_DESIGN_KEY, path.c_str())) << path;
+    EXPECT_EQ(0, foldCompute(&session));
+    EXPECT_EQ(13, foldPanelCount(&session));
+    EXPECT_GT(foldFoldCount(&session), 0);
+    for (int k = 1; k <= foldFoldCount(&session); ++k) {
+        FoldLineInfo line = {};
+        ASSERT_EQ(1, foldGetFoldLine(&session, k, &line));
+        float degrees = 0;
+        ASSERT_EQ(1, foldGetAngleOfLine(&session, &line, &degrees));
+        EXPECT_NEAR(engineAngle, std::fabs(degrees), 1e-3) << path << " fold " << k;
+    }
+    foldCleanup(&session);
+}
+
+// --- The document ----------------------------------------------------------------------
+
+std::string JobTag(const standin::Art* art, const char* key)
+{
+    auto it = art->tags.find(key);
+    return it == art->tags.end() ? "" : it->second;
+}
+
+const standin::Layer* JobDataLayer(const standin::Document& doc)
+{
+    for (const standin::Layer* layer : doc.TopLayers())
+        if (JobTag(layer->group, "QPF_CG_LayerType") == "MorvexCAD")
+            return layer;
+    return nullptr;
+}
+
+void JobDieBounds(const standin::Art* art, AIRealRect* r)
+{
+    for (const standin::Art* child = art->firstChild; child; child = child->next) {
+        AIRealRect own;
+        if (JobTag(child, "QPF_CG_MvdType") == "die" && standin::ArtBounds(child, nullptr, &own)) {
+            r->left = std::min(r->left, own.left);
+            r->right = std::max(r->right, own.right);
+            r->bottom = std::min(r->bottom, own.bottom);
+            r->top = std::max(r->top, own.top);
+        }
+        JobDieBounds(child, r);
+    }
+}
+
+struct DocumentFacts {
+    bool read = false;
+    std::string placedPath;
+    int tagsAddedToViewer = 0;
+    bool viewerListens = false;
+    std::vector<std::pair<uint32_t, AIRealRect>> artwork;  // fill and anchors' bounds of the artwork paths
+};
+
+// The placed design against the folded file's import stream, and the
+// artwork layer as the job drew it.
+void CheckDocument(standin::Host& host, const std::string& folded, DocumentFacts* facts)
+{
+    standin::Document* doc = standin::CurrentDocument(host);
+    ASSERT_NE(nullptr, doc);
+    const standin::Layer* data = JobDataLayer(*doc);
+    ASSERT_NE(nullptr, data);
+    facts->read = true;
+    facts->placedPath = JobTag(data->group, "QPF_CG_MvdSpec");
+    AIRealRect die{1e30, -1e30, -1e30, 1e30};
+    for (const standin::Layer* layer : doc->TopLayers())
+        JobDieBounds(layer->group, &die);
+    const double originX = die.left + std::stod(JobTag(data->group, "QPF_CG_MvdOriginX"));
+    const double originY = die.top + std::stod(JobTag(data->group, "QPF_CG_MvdOriginY"));
+    ASSERT_FALSE(importtest::StreamRuns(folded).empty());
+    importtest::ExpectLayersFollowStream(folded, originX, originY, [data](const std::string& title) {
+        for (const standin::Layer* sublayer : data->sublayers)
+            if (sublayer->title == title)
+                return sublayer;
+        return static_cast<const standin::Layer*>(nullptr);
+    });
+    const standin::Layer* artwork = doc->FindLayer("Artwork");
+    ASSERT_NE(nullptr, artwork);
+    for (const standin::Art* art = artwork->group->firstChild; art; art = art->next) {
+        AIRealRect bounds{};
+        if (standin::ArtBounds(art, nullptr, &bounds))
+            facts->artwork.push_back({art->fillRgb, bounds});
+    }
+    for (const standin::BroadcastEvent& sent : host.BroadcastLog())
+        facts->tagsAddedToViewer += sent.type == "Kelvra Box Tags Added";
+    for (const standin::NotifierInfo& n : host.Notifiers())
+        facts->viewerListens =
+            facts->viewerListens || (n.plugin == "KelvraPlyview3D" && n.type == "Kelvra Box Tags Added");
+}
+
+// --- Pictures ---------------------------------------------------------------------------
+
+struct RgbImage {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel, top row first
+    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+RgbImage ReadTiffPixels(const std::string& path, uint16_t* bits, uint16_t* samples)
+{
+    RgbImage image;
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff)
+        return image;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &image.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &image.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    std::vector<uint32_t> raster(size_t(image.width) * image.height);
+    if (TIFFReadRGBAImageOriented(tiff, image.width, image.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        image.rgb.resize(raster.size() * 3);
+        for (size_t i = 0; i < raster.size(); ++i) {
+            image.rgb[3 * i] = TIFFGetR(raster[i]);
+            image.rgb[3 * i + 1] = TIFFGetG(raster[i]);
+            image.rgb[3 * i + 2] = TIFFGetB(raster[i]);
+        }
+    }
+    TIFFClose(tiff);
+    return image;
+}
+
+RgbImage ReadPngPixels(const std::string& path)
+{
+    RgbImage image;
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return image;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+        image.width = png.width;
+        image.height = png.height;
+        image.rgb = std::move(pixels);
+    } else {
+        png_image_free(&png);
+    }
+    return image;
+}
+
+// The channel over twice each other channel.
+bool Dominant(const uint8_t* p, int channel)
+{
+    return p[channel] > 2 * p[(channel + 1) % 3] && p[channel] > 2 * p[(channel + 2) % 3];
+}
+
+// The middle (centroid) of the pixels where the channel dominates; false
+// when there are fewer than `least`.
+bool DominantMiddle(const RgbImage& image, int channel, size_t least, uint32_t* x, uint32_t* y)
+{
+    double sumX = 0, sumY = 0;
+    size_t count = 0;
+    for (uint32_t row = 0; row < image.height; ++row)
+        for (uint32_t column = 0; column < image.width; ++column)
+            if (Dominant(image.At(column, row), channel)) {
+                sumX += column;
+                sumY += row;
+                ++count;
+            }
+    if (count < least)
+        return false;
+    *x = uint32_t(sumX / double(count));
+    *y = uint32_t(sumY / double(count));
+    return true;
+}
+
+uint32_t RgbAt(const RgbImage& image, uint32_t x, uint32_t y)
+{
+    const uint8_t* p = image.At(x, y);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+void ExpectCornersAre(const RgbImage& image, uint32_t rgb, const std::string& what)
+{
+    ASSERT_GT(image.width, 0u);
+    const uint32_t w = image.width - 1, h = image.height - 1;
+    const uint32_t corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    for (const auto& c : corners)
+        EXPECT_EQ(rgb, RgbAt(image, c[0], c[1])) << what << " corner " << c[0] << ", " << c[1];
+}
+
+// --- Where the export's camera sees the front and top panels ----------------------
+
+// A panel of the carton rebuilt from the folded file, as the export's
+// camera sees it: where its middle falls in the picture, and whether its
+// outside faces the camera.
+struct SeenPanel {
+    bool found = false, facing = false;
+    double x = 0, y = 0;
+};
+
+// The export draws the viewer's levelled carton turned upright, from the
+// yaw, pitch and field of view of the palette's camera, fitted to the
+// turned model's bounding sphere; the panel is the one whose flat layout
+// (texture coordinates, design millimetres) has its middle inside `flat`.
+std::vector<SeenPanel> SeePanels(const std::string& folded, double yaw, double pitch, double fov, int width,
+                                 int height, const std::vector<AIRealRect>& flat)
+{
+    std::vector<SeenPanel> seen(flat.size());
+    bool hasBase = false, opened = false;
+    int32_t code = 0;
+    std::unique_ptr<D3_Carton> carton(
+        BuildCartonFromBoxFile(folded.c_str(), hasBase, opened, code, QX_FoldEngineCalls()));
+    if (!carton)
+        return seen;
+    double tilt = 0;
+    carton->LevelUpVector(tilt);
+    D3_Vector u = carton->upVector;
+    std::unique_ptr<D3_Solid> upright(carton->Clone(false));
+    if (!(u.x == 0 && u.y == 1 && u.z == 0)) {
+        const D3_Vector yAxis{0, 1, 0};
+        D3_Vector a = (u.x == 0 && u.y == -1 && u.z == 0) ? D3_Vector{1, 0, 0} : D3_CrossProduct(u, yAxis);
+        a = (1 / std::sqrt(D3_Dot(a, a))) * a;
+        if (a.x < 0)
+            a = -1.0 * a;
+        const D3_Vector b = D3_CrossProduct(a, u);
+        upright->Transform(D3_Matrix(a.x, a.y, a.z, u.x, u.y, u.z, b.x, b.y, b.z), D3_Vector{0, 0, 0});
+        upright->upVector = yAxis;
+    }
+    D3_EulerCamera camera(width, height, fov);
+    camera.SetAngles(yaw, pitch);
+    D3_Vector centre;
+    double radius = 0;
+    upright->GetBoundingSphere(centre, radius);
+    camera.SetTarget(centre, radius, true);
+    camera.up = D3_Vector{0, 1, 0};
+    D3_Vector eye, right, up, back;
+    camera.GetFrame(eye, right, up, back);
+    for (D3_Surface* surface : upright->surfaces) {
+        double su = 0, sv = 0, area = 0;
+        D3_Vector middle{0, 0, 0}, normal{0, 0, 0};
+        for (int32_t i = 0; i < surface->triangleCount; ++i) {
+            const D3_Triangle* t = surface->GetTriangle(i);
+            if (!t || !t->IsSet())
+                continue;
+            const double w = t->GetArea();
+            su += w * (t->a->u + t->b->u + t->c->u) / 3;
+            sv += w * (t->a->v + t->b->v + t->c->v) / 3;
+            middle = middle + (w / 3) * (t->a->position + t->b->position + t->c->position);
+            normal = normal + w * t->normal;
+            area += w;
+        }
+        if (area <= 0)
+            continue;
+        su /= area;
+        sv /= area;
+        middle = (1 / area) * middle;
+        for (size_t k = 0; k < flat.size(); ++k) {
+            if (su < flat[k].left || su > flat[k].right || sv < flat[k].bottom || sv > flat[k].top)
+                continue;
+            seen[k].found = true;
+            // The outside is the side the face normal points to.
+            seen[k].facing = D3_Dot(normal, eye - middle) > 0;
+            camera.ProjectToPixel(middle, seen[k].x, seen[k].y);
+        }
+    }
+    return seen;
+}
+
+// The yaw, pitch and field of view the export dialog showed.
+bool LoggedViewAngles(const std::string& log, double* yaw, double* pitch, double* fov)
+{
+    const size_t at = log.find("view angle: yaw ");
+    return at != std::string::npos &&
+           sscanf(log.c_str() + at, "view angle: yaw %lf, pitch %lf, perspective %lf", yaw, pitch, fov) == 3;
+}
+
+// --- The U3D file against the carton rebuilt from the folded file ------------------
+
+void CheckU3D(const std::string& u3d, const std::string& folded)
+{
+    const u3dtest::Walk walk = u3dtest::walkFile(u3dtest::readWholeFile(u3d));
+    for (const std::string& error : walk.errors)
+        ADD_FAILURE() << u3d << ": " << error;
+    EXPECT_EQ(1u, walk.nodes.count("Plyview 3D Camera"));
+    EXPECT_EQ(1u, walk.nodes.count("Plyview 3D Object"));
+    auto outside = walk.nodes.find("Outside");
+    ASSERT_NE(walk.nodes.end(), outside);
+    auto mesh = walk.meshes.find(outside->second.resource);
+    ASSERT_NE(walk.meshes.end(), mesh);
+
+    bool hasBase = false, opened = false;
+    int32_t code = 0;
+    std::unique_ptr<D3_Carton> carton(
+        BuildCartonFromBoxFile(folded.c_str(), hasBase, opened, code, QX_FoldEngineCalls()));
+    ASSERT_NE(nullptr, carton);
+    ASSERT_TRUE(carton->CanMakeArtifactFreeCopy());
+    std::unique_ptr<D3_Solid> clean(carton->MakeArtifactFreeCopy(true, 10));
+    ASSERT_NE(nullptr, clean);
+    // The default export avoids artifacts: its outside takes the triangles
+    // of the artifact-free copy whose front is visible.
+    uint32_t visible = 0;
+    for (D3_Surface* surface : clean->surfaces)
+        for (int32_t i = 0; i < surface->triangleCount; ++i)
+            visible += surface->IsVisible(surface->GetTriangle(i), false);
+    EXPECT_EQ(visible, mesh->second.faceCount);
+
+    // Positions in metres, within the folded box's extent.
+    double low[3] = {1e30, 1e30, 1e30}, high[3] = {-1e30, -1e30, -1e30};
+    for (int32_t i = 0; i < carton->GetVertexCount(false); ++i) {
+        const D3_Vector& p = carton->GetVertex(i)->position;
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], c[k]);
+            high[k] = std::max(high[k], c[k]);
+        }
+    }
+    const double diagonalMetres = std::sqrt(std::pow(high[0] - low[0], 2) + std::pow(high[1] - low[1], 2) +
+                                            std::pow(high[2] - low[2], 2)) /
+                                  1000;
+    const std::vector<float>& positions = mesh->second.positions;
+    ASSERT_FALSE(positions.empty());
+    for (size_t i = 0; i + 2 < positions.size(); i += 3)
+        for (size_t j = 0; j + 2 < positions.size(); j += 3) {
+            const double apart = std::sqrt(std::pow(positions[i] - positions[j], 2) +
+                                           std::pow(positions[i + 1] - positions[j + 1], 2) +
+                                           std::pow(positions[i + 2] - positions[j + 2], 2));
+            ASSERT_LE(apart, diagonalMetres + 1e-5) << "positions " << i / 3 << " and " << j / 3;
+        }
+}
+
+// --- The run -------------------------------------------------------------------------------
+
+struct JobResult {
+    int code = -1;
+    std::string log;
+    DocumentFacts document;
+};
+
+JobResult RunInProcess(int version, const JobFolder& folder)
+{
+    JobResult result;
+    mainjob::Options options;
+    options.hostVersion = version;
+    options.out = folder.Out();
+    options.plugins = JobPlugins(version);
+    const std::string folded = folder.File("box_folded.box");
+    options.beforeQuit = [&result, folded](standin::Host& host) {
+        CheckDocument(host, folded, &result.document);
+    };
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    result.code = mainjob::Run(options, log);
+    fclose(log);
+    result.log.assign(text, size);
+    free(text);
+    return result;
+}
+
+class MainJob : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
+{
+    const int version = GetParam();
+    JobFolder folder;
+    const JobResult run = RunInProcess(version, folder);
+    ASSERT_EQ(0, run.code) << run.log;
+
+    // The log: every step, and the files as the folder holds them.
+    for (int step = 1; step <= 7; ++step)
+        EXPECT_NE(std::string::npos, run.log.find("step " + std::to_string(step) + " done in ")) << step;
+    EXPECT_NE(std::string::npos, run.log.find("step 8: the files written"));
+    EXPECT_EQ(std::string::npos, run.log.find("failed"));
+    const std::map<std::string, long long> files = FolderFiles(folder);
+    EXPECT_EQ(6u, files.size());
+    EXPECT_EQ(files, ListedFiles(run.log));
+
+    // The two box design files: the same die, element by element; the
+    // folded one with the wizard's angle on every fold.
+    const std::string box = folder.File("box.box"), folded = folder.File("box_folded.box");
+    ExpectPlainBoxFile(box);
+    ExpectPlainBoxFile(folded);
+    const crevotest::ReadBack flat = crevotest::ReadBoxFile(box), bent = crevotest::ReadBoxFile(folded);
+    ASSERT_TRUE(flat.opened && bent.opened);
+    ASSERT_EQ(flat.elements.size(), bent.elements.size());
+    EXPECT_FALSE(flat.elements.empty());
+    for (size_t i = 0; i < flat.elements.size(); ++i) {
+        EXPECT_EQ(flat.elements[i].kind, bent.elements[i].kind) << i;
+        EXPECT_EQ(flat.elements[i].lineType, bent.elements[i].lineType) << i;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_NEAR(flat.elements[i].p[k], bent.elements[i].p[k], 0.005) << "element " << i;
+    }
+    ExpectFolds(box, 90);
+    ExpectFolds(folded, 180 - kJobAngle);
+
+    // The document: the folded file placed (its paths follow the file's
+    // import stream, checked inside the run), both announced to the viewer,
+    // the artwork as drawn.
+    ASSERT_TRUE(run.document.read);
+    EXPECT_EQ(folded, run.document.placedPath);
+    EXPECT_TRUE(run.document.viewerListens);
+    EXPECT_EQ(2, run.document.tagsAddedToViewer);
+    size_t announced = 0;
+    for (size_t at = run.log.find("notification \"Kelvra Box Tags Added\" to KelvraPlyview3D");
+         at != std::string::npos;
+         at = run.log.find("notification \"Kelvra Box Tags Added\" to KelvraPlyview3D", at + 1))
+        ++announced;
+    EXPECT_EQ(2u, announced);
+    ASSERT_EQ(2u, run.document.artwork.size());
+    EXPECT_EQ(0xFF0000u, run.document.artwork[0].first);
+    EXPECT_EQ(0x0000FFu, run.document.artwork[1].first);
+    const double mm = 72 / 25.4;
+    EXPECT_NEAR(kJobWidth * mm, run.document.artwork[0].second.right - run.document.artwork[0].second.left,
+                1e-3);
+    EXPECT_NEAR(kJobHeight * mm, run.document.artwork[0].second.top - run.document.artwork[0].second.bottom,
+                1e-3);
+    EXPECT_NEAR(kJobDepth * mm, run.document.artwork[1].second.top - run.document.artwork[1].second.bottom,
+                1e-3);
+
+    // The TIFF: tiffinfo reads it; 800 pixels square, 8 bits a sample; the
+    // front panel, which faces the export's camera, red; corners white.
+    const std::string tif = folder.File("box.tif");
+    EXPECT_EQ(0, WEXITSTATUS(system(("tiffinfo '" + tif + "' > /dev/null 2>&1").c_str())));
+    uint16_t bits = 0, samples = 0;
+    const RgbImage tiff = ReadTiffPixels(tif, &bits, &samples);
+    ASSERT_EQ(800u, tiff.width);
+    ASSERT_EQ(800u, tiff.height);
+    EXPECT_EQ(8, bits);
+    ASSERT_FALSE(tiff.rgb.empty()) << "libtiff reads every pixel";
+    double yaw = 0, pitch = 0, fov = 0;
+    ASSERT_TRUE(LoggedViewAngles(run.log, &yaw, &pitch, &fov)) << run.log;
+    // The front and top panels in the flat layout of the job's net (the
+    // base hung from the left side), design millimetres.
+    const double w = kJobWidth, h = kJobHeight, d = kJobDepth;
+    const std::vector<AIRealRect> flatPanels = {{d + h, w + h, d + h + w, w},
+                                                {d + h, w + h + d, d + h + w, w + h}};
+    const std::vector<SeenPanel> seen = SeePanels(folded, yaw, pitch, fov, 800, 800, flatPanels);
+    int facing = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        const int channel = k == 0 ? 0 : 2;  // front red, top blue
+        ASSERT_TRUE(seen[k].found) << "panel " << k;
+        if (!seen[k].facing)
+            continue;
+        ++facing;
+        const uint32_t px = uint32_t(seen[k].x), py = uint32_t(seen[k].y);
+        ASSERT_LT(px, 800u);
+        ASSERT_LT(py, 800u);
+        EXPECT_TRUE(Dominant(tiff.At(px, py), channel)) << "panel " << k << " at " << px << ", " << py;
+    }
+    EXPECT_GE(facing, 1) << "the front or the top faces the export's camera";
+    ExpectCornersAre(tiff, 0xFFFFFF, "box.tif");
+
+    CheckU3D(folder.File("box.u3d"), folded);
+
+    // The pictures against their references, with probes.
+    const std::string view = folder.File("view3d.png");
+    const testsupport::ImageCheck viewCheck =
+        testsupport::CompareWithReference(view, JobReference("view3d.png"));
+    EXPECT_TRUE(viewCheck.ok) << viewCheck.message;
+    const RgbImage carton = ReadPngPixels(view);
+    ASSERT_GT(carton.width, 0u);
+    uint32_t x = 0, y = 0;
+    ASSERT_TRUE(DominantMiddle(carton, 0, 200, &x, &y)) << "the red front panel in the carton view";
+    EXPECT_TRUE(Dominant(carton.At(x, y), 0));
+    // The palette draws the levelled carton with its up vector as the
+    // camera's up: the same view as of the upright copy, at the view's size.
+    const std::vector<SeenPanel> inView =
+        SeePanels(folded, yaw, pitch, fov, int(carton.width), int(carton.height), flatPanels);
+    int facingInView = 0;
+    for (size_t k = 0; k < inView.size(); ++k) {
+        if (!inView[k].found || !inView[k].facing)
+            continue;
+        ++facingInView;
+        const uint32_t px = uint32_t(inView[k].x), py = uint32_t(inView[k].y);
+        ASSERT_LT(px, carton.width);
+        ASSERT_LT(py, carton.height);
+        EXPECT_TRUE(Dominant(carton.At(px, py), k == 0 ? 0 : 2))
+            << "panel " << k << " at " << px << ", " << py;
+    }
+    EXPECT_GE(facingInView, 1) << "the front or the top faces the palette's camera";
+    EXPECT_EQ(0xFFFFFFu, RgbAt(carton, carton.width - 2, 1)) << "the view's background";
+
+    const std::string window = folder.File("document.png");
+    const RgbImage document = ReadPngPixels(window);
+    ASSERT_EQ(320u, document.width);
+    ASSERT_EQ(240u, document.height);
+    const testsupport::ImageCheck windowCheck =
+        testsupport::CompareWithReference(window, JobReference("document.png"));
+    EXPECT_TRUE(windowCheck.ok) << windowCheck.message;
+    ExpectCornersAre(document, kWindowBackground, "document.png");
+    size_t grey = 0;
+    for (uint32_t row = 0; row < document.height; ++row)
+        for (uint32_t column = 0; column < document.width; ++column)
+            grey += RgbAt(document, column, row) == kWindowPathGrey;
+    EXPECT_GT(grey, 200u) << "the die outline in the painter's path grey";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
+
+// The program itself, twice into the same folder: both runs list the same
+// files, the sanitizers report nothing, and the exports are the same as the
+// in-process run's (the same U3D bytes, the same TIFF pixels).
+TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
+{
+    JobFolder program, inProcess;
+    ASSERT_EQ(0, RunInProcess(15, inProcess).code);
+    const std::string command =
+        std::string(KV_STANDIN_HOST) + " --main-job '" + program.Out() + "' '" + JobPlugins(15) + "' 2>&1";
+    std::string logs[2];
+    for (std::string& log : logs) {
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, pipe);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            log.append(buffer, n);
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << log;
+        // The sanitizers of the test tree say nothing.
+        EXPECT_EQ(std::string::npos, log.find("runtime error")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
+    }
+    EXPECT_EQ(ListedFiles(logs[0]), ListedFiles(logs[1]));
+    EXPECT_EQ(FolderFiles(program), ListedFiles(logs[1]));
+    EXPECT_EQ(JobFileBytes(inProcess.File("box.u3d")), JobFileBytes(program.File("box.u3d")));
+    uint16_t bits = 0, samples = 0;
+    EXPECT_EQ(ReadTiffPixels(inProcess.File("box.tif"), &bits, &samples).rgb,
+              ReadTiffPixels(program.File("box.tif"), &bits, &samples).rgb);
+}
+
+// A folder holding a file the job does not write is left as it is.
+TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
+{
+    JobFolder folder;
+    mkdir(folder.Out().c_str(), 0755);
+    const std::string mine = folder.Out() + "/notes.txt";
+    FILE* f = fopen(mine.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("keep me", f);
+    fclose(f);
+    mainjob::Options options;
+    options.out = folder.Out();
+    options.plugins = JobPlugins(15);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    EXPECT_EQ(2, mainjob::Run(options, log));
+    fclose(log);
+    const std::string printed(text, size);
+    free(text);
+    EXPECT_NE(std::string::npos, printed.find("notes.txt")) << printed;
+    EXPECT_EQ("keep me", JobFileBytes(mine));
+    remove(mine.c_str());
+}
+
+// The box and angle options: three sizes from 0.1 to 5000 mm, an angle
+// from -180 to 180; anything else leaves the options as they were.
+TEST(MainJobOptions, BoxAndAngleTexts)
+{
+    struct {
+        const char* box;
+        bool taken;
+    } boxes[] = {{"60,40,100", true},    {"0.1,5000,2.5", true},
+                 {"60,40", false},       {"60,40,100,", false},
+                 {"0.05,40,100", false}, {"60,40,5001", false},
+                 {"a,b,c", false},       {"60,,100", false},
+                 {"60,40,1e400", false}, {"", false}};
+    for (const auto& row : boxes) {
+        mainjob::Options options;
+        EXPECT_EQ(row.taken, mainjob::ParseBox(row.box, &options)) << row.box;
+        if (!row.taken) {
+            EXPECT_EQ(60, options.width) << row.box;
+        }
+    }
+    mainjob::Options sized;
+    ASSERT_TRUE(mainjob::ParseBox("0.1,5000,2.5", &sized));
+    EXPECT_EQ(0.1, sized.width);
+    EXPECT_EQ(5000, sized.height);
+    EXPECT_EQ(2.5, sized.depth);
+    struct {
+        const char* angle;
+        bool taken;
+    } angles[] = {{"80", true},   {"-180", true}, {"180", true}, {"180.5", false},
+                  {"nan", false}, {"", false},    {"9x", false}};
+    for (const auto& row : angles) {
+        mainjob::Options options;
+        EXPECT_EQ(row.taken, mainjob::ParseAngle(row.angle, &options)) << row.angle;
+        if (!row.taken) {
+            EXPECT_EQ(80, options.angle) << row.angle;
+        }
+    }
+}
+
+// Without the import plug-in the first step fails and the run stops there,
+// saying why and listing the (no) files written.
+TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
+{
+    JobFolder folder;
+    const std::string plugins = folder.Out() + "-plugins";
+    ASSERT_EQ(0, mkdir(plugins.c_str(), 0755));
+    std::string vantrelis = plugins + "/Vantrelis";
+    ASSERT_EQ(0, mkdir(vantrelis.c_str(), 0755));
+    std::vector<std::string> made;
+    for (const char* name : {"KelvraPlyview3D", "ZentrioToolkitForBoxes"}) {
+        const std::string bundle = vantrelis + "/" + name + ".plugin";
+        mkdir(bundle.c_str(), 0755);
+        mkdir((bundle + "/Contents").c_str(), 0755);
+        const std::string link = bundle + "/Contents/" + name + ".so";
+        ASSERT_EQ(
+            0, symlink((JobPlugins(15) + "/Vantrelis/" + name + ".plugin/Contents/" + name + ".so").c_str(),
+                       link.c_str()));
+        made.insert(made.end(), {link, bundle + "/Contents", bundle});
+    }
+    mainjob::Options options;
+    options.out = folder.Out();
+    options.plugins = plugins;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    EXPECT_EQ(1, mainjob::Run(options, log));
+    fclose(log);
+    const std::string printed(text, size);
+    free(text);
+    EXPECT_NE(std::string::npos,
+              printed.find("step 1 failed: the plug-ins folder holds no loadable MorvexCADImport"))
+        << printed;
+    EXPECT_EQ(std::string::npos, printed.find("step 2")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("files in " + folder.Out() + ":\n")) << printed;
+    EXPECT_TRUE(ListedFiles(printed).empty());
+    EXPECT_TRUE(FolderFiles(folder).empty());
+    for (const std::string& path : made)
+        remove(path.c_str());
+    rmdir(vantrelis.c_str());
+    rmdir(plugins.c_str());
+}
+
+}  // namespace
