@@ -19,18 +19,15 @@
 #include <vector>
 
 #include "framework/plugin/QXW_AINotifier.h"
-#include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/boxtoolkit/CircleAnnotator.h"
 #include "plugins/boxtoolkit/DoubleLines.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
 #include "plugins/boxtoolkit/geometry/SegmentOverlap.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/seeded_die.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"
+#include "bench/toolkit_in_process.h"
 
 namespace {
 
@@ -135,18 +132,11 @@ struct Figures {
 
 int main()
 {
-    testsupport::TempDir tmp;
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
-    QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_CrevoPlugin(message); };
-    if (!host.LoadInProcess("ZentrioToolkitForBoxes", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "die_checks: the toolkit did not load\n");
+    ToolkitInProcess toolkit;
+    if (!toolkit.Load("die_checks"))
         return 2;
-    }
-    host.AppStarted();
-    auto* plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
+    standin::Host& host = toolkit.host;
+    QX_CrevoPlugin* plugin = toolkit.plugin;
     auto inMessage = [&](std::function<void()> body) {
         BenchCall call(plugin, std::move(body));
         plugin->AddNotifier(&call);

@@ -24,8 +24,6 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/foldext.h"
 #include "framework/plugin/QXW_AINotifier.h"
-#include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "framework/dialogs/JQADM_TextPushButton.h"
 #include "platform/admkit/BaseADMDialog.h"
 #include "platform/host/admhost.h"
@@ -39,8 +37,7 @@
 #include "tests/support/box_file_builder.h"
 #include "tests/support/carton_designs.h"
 #include "tests/support/fold_box_fixtures.h"
-#include "tests/support/plugin_factory.h"
-#include "tests/support/temp_dir.h"
+#include "bench/toolkit_in_process.h"
 
 namespace {
 
@@ -137,23 +134,16 @@ StepTimes TimeAnimation(standin::Host& host, QX_CrevoPlugin* plugin, const std::
 
 int main()
 {
-    testsupport::TempDir tmp;
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
-    QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_CrevoPlugin(message); };
-    if (!host.LoadInProcess("ZentrioToolkitForBoxes", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "fold_animation: the toolkit did not load\n");
+    ToolkitInProcess toolkit;
+    if (!toolkit.Load("fold_animation"))
         return 2;
-    }
-    host.AppStarted();
-    auto* plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
+    standin::Host& host = toolkit.host;
+    QX_CrevoPlugin* plugin = toolkit.plugin;
     host.SetStepClock(100);
 
-    const std::string boxPath = tmp.file("box.box");
+    const std::string boxPath = toolkit.tmp.file("box.box");
     foldboxes::WriteBasicBox(boxPath);
-    const std::string stripPath = tmp.file("strip.box");
+    const std::string stripPath = toolkit.tmp.file("strip.box");
     testsupport::WriteFile(stripPath, cartons::stripDesignBytes(60));
 
     const StepTimes box = TimeAnimation(host, plugin, boxPath, 80, 65, 90);

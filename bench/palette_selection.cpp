@@ -14,17 +14,14 @@
 #include <string>
 
 #include "framework/plugin/QXW_AINotifier.h"
-#include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/dialogs/dialogmanager.h"
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/boxtoolkit/QX_CheckAndFoldDialog.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
-#include "tests/support/plugin_factory.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"
+#include "bench/toolkit_in_process.h"
 
 namespace {
 
@@ -100,18 +97,12 @@ bool CutChosenAndCheckOn(standin::Host& host)
 
 int main()
 {
-    testsupport::TempDir tmp;
-    setenv("TMPDIR", tmp.path().c_str(), 1);
-    standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
-    QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_CrevoPlugin(message); };
-    if (!host.LoadInProcess("ZentrioToolkitForBoxes", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "palette_selection: the toolkit did not load\n");
+    benchtime::SettleHeap();
+    ToolkitInProcess toolkit;
+    if (!toolkit.Load("palette_selection"))
         return 2;
-    }
-    host.AppStarted();
-    auto* plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
+    standin::Host& host = toolkit.host;
+    QX_CrevoPlugin* plugin = toolkit.plugin;
     QX_CheckAndFoldDialog* palette = plugin->GetCheckAndFoldPalette();
     if (!palette) {
         fprintf(stderr, "palette_selection: the toolkit made no palette\n");

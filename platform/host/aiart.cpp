@@ -49,7 +49,7 @@ ASErr GetArtSibling(AIArtHandle art, AIArtHandle* sibling)
     const Art* next = reinterpret_cast<const Art*>(*sibling);
     if (!next->tags.empty())
         __builtin_prefetch(&*next->tags.begin());
-    ReadAhead(next->next, kArtWalkedLines);
+    ReadAhead(next->next, 0, kArtWalkedLines);
     return 0;
 }
 

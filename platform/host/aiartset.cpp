@@ -125,12 +125,17 @@ ASErr AddArtToArtSet(AIArtSet handle, AIArtHandle art)
     return 0;
 }
 
+// Records of arts made one after another lie one after another (document.h),
+// and these walks do almost nothing at each art: they ask for the record
+// sixteen places ahead in memory, far enough to arrive in time.
+constexpr ptrdiff_t kWalkAhead = 16;
+
 void AddSelected(ArtSetRecord* set, Art* art)
 {
     if (art->attributes & kAIArtSelected)
         set->order.push_back(HandleOf(art));
     for (Art* child = art->firstChild; child; child = child->next) {
-        ReadAhead(child->next, 1);
+        ReadAhead(child, kWalkAhead, 1);
         AddSelected(set, child);
     }
 }
@@ -176,7 +181,7 @@ void AddMatching(ArtSetRecord* set, Art* art, const AIArtSpec* specs, int16_t co
     if (!layerGroup && Fits(art, specs, count))
         set->order.push_back(HandleOf(art));
     for (Art* child = art->firstChild; child; child = child->next) {
-        ReadAhead(child->next, 1);
+        ReadAhead(child, kWalkAhead, 1);
         AddMatching(set, child, specs, count);
     }
 }

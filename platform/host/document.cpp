@@ -268,8 +268,14 @@ Layer* Document::NextTopLayer(const Layer* layer) const
 
 Art* Document::ArtOf(AIArtHandle handle) const
 {
-    return arts_.Holds(handle) && !reinterpret_cast<Art*>(handle)->disposed ? reinterpret_cast<Art*>(handle)
-                                                                            : nullptr;
+    if (!arts_.Holds(handle))
+        return nullptr;
+    Art* art = reinterpret_cast<Art*>(handle);
+    // Plug-ins go through lists of arts that a walk made, in the order their
+    // records lie: every handle check asks for the next record's first
+    // lines, so that the next call finds them in the caches.
+    ReadAhead(art, 1, 3);
+    return art->disposed ? nullptr : art;
 }
 
 Layer* Document::LayerOf(AILayerHandle handle) const

@@ -13,6 +13,7 @@
 // geometry) rather than beside them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -178,17 +179,20 @@ struct alignas(64) Art {
 // paint, then the first anchors.
 constexpr size_t kArtWalkedLines = 6;
 
-// A walk asks for the first `lines` cache lines of the record it will reach
-// next while it is still busy with the current one: in a large document
-// every record is otherwise a wait for main memory, and that wait, not the
-// work, decided how a walk scaled. Always inlined: GCC takes a function that
-// only prefetches for one without effects and drops the call.
-__attribute__((always_inline)) inline void ReadAhead(const Art* art, size_t lines)
+// A walk asks for the first `lines` cache lines of a record it will reach
+// soon (`ahead` records after `art` in memory) while it is still busy with
+// the current one: in a large document every record is otherwise a wait for
+// main memory, and that wait, not the work, decided how a walk scaled. The
+// address is worked out as a number: the record may lie past the chunk's
+// end, where a prefetch does no harm. Always inlined: GCC takes a function
+// that only prefetches for one without effects and drops the call.
+__attribute__((always_inline)) inline void ReadAhead(const Art* art, ptrdiff_t ahead, size_t lines)
 {
     if (!art)
         return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(art) + uintptr_t(ahead) * sizeof(Art);
     for (size_t line = 0; line < lines; ++line)
-        __builtin_prefetch(reinterpret_cast<const char*>(art) + 64 * line);
+        __builtin_prefetch(reinterpret_cast<const void*>(start + 64 * line));
 }
 
 // A named colour of the document (custom colour suite).

@@ -34,31 +34,9 @@ ASErr QX_CrevoPlugin::FoldSelection()
         return 1;
     }
 
-    QX_FoldDlg* wizard = new QX_FoldDlg(this, &session, true);
-    if (wizard->cancelled) {
-        delete wizard;
-        return 0;
-    }
     char path[kCrevoPathSize];
-    for (;;) {
-        if (SaveBoxFileAs(path, sizeof path, false) == 0) {
-            QX_SetHostCursor(this, kQX_WaitCursorID);
-            const ASErr written = WriteFoldSessionToBoxFile(path, &session);
-            QX_SetHostCursor(this, kQX_ArrowCursorID);
-            if (written == 0)
-                break;
-        }
-        // Save As cancelled or the write refused: back to the wizard, which
-        // opens on the session as the user left it.
-        QX_FoldDlg* again = new QX_FoldDlg(wizard);
-        delete wizard;
-        wizard = again;
-        if (wizard->cancelled) {
-            delete wizard;
-            return 0;
-        }
-    }
-    delete wizard;
+    if (!FoldAndSave(&session, true, false, path, sizeof path))
+        return 0;
 
     QX_CadDocument cad;
     char placed[kCrevoPathSize];
@@ -73,4 +51,30 @@ ASErr QX_CrevoPlugin::FoldSelection()
     if (ASErr placing = sKelvraDurUvivozSuite->PlaceBoxFile(path))
         return placing;
     return cad.DeleteSelectedUntaggedArt();
+}
+
+bool QX_CrevoPlugin::FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path,
+                                 size_t size)
+{
+    QX_FoldDlg* wizard = new QX_FoldDlg(this, session, selectionMode);
+    for (;;) {
+        if (wizard->cancelled) {
+            delete wizard;
+            return false;
+        }
+        if (SaveBoxFileAs(path, size, fromPlacedFile) == 0) {
+            QX_SetHostCursor(this, kQX_WaitCursorID);
+            const ASErr written = WriteFoldSessionToBoxFile(path, session);
+            QX_SetHostCursor(this, kQX_ArrowCursorID);
+            if (written == 0) {
+                delete wizard;
+                return true;
+            }
+        }
+        // Save As cancelled or the write refused: back to the wizard, which
+        // opens on the session as the user left it.
+        QX_FoldDlg* again = new QX_FoldDlg(wizard);
+        delete wizard;
+        wizard = again;
+    }
 }

@@ -99,6 +99,12 @@ public:
     // texts as the outlines of point texts made for the moment: 0, or 1
     // after the failure message.
     ASErr WriteFoldSessionToBoxFile(const char* path, FoldSession* session);
+    // Runs the fold wizard on the session (`selectionMode` as QX_FoldDlg
+    // takes it) until its design is saved to a box design file chosen with
+    // SaveBoxFileAs, whose path goes to `path`: a cancelled Save As or a
+    // refused write opens the wizard again on the session as the user left
+    // it. False when the user cancels the wizard.
+    bool FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path, size_t size);
     // Writes the whole objects selected in the current document to a new
     // temporary box design file whose path goes to `path` (`size` bytes):
     // 0 when it was written; 1 with an empty path when no temporary file

@@ -105,33 +105,9 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
         JQADM_MessageAlert("Failed to open %s.", placed);
         return 1;
     }
-    QX_FoldDlg* wizard = new QX_FoldDlg(plugin, &session, false);
-    if (wizard->cancelled) {
-        delete wizard;
-        return 0;
-    }
     char path[kCrevoPathSize];
-    ASErr chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
-    for (;;) {
-        if (chosen == 0) {
-            QX_SetHostCursor(plugin, kQX_WaitCursorID);
-            const ASErr written = plugin->WriteFoldSessionToBoxFile(path, &session);
-            QX_SetHostCursor(plugin, kQX_ArrowCursorID);
-            if (written == 0)
-                break;
-        }
-        // Save As cancelled or the write refused: back to the wizard, which
-        // opens on the session as the user left it.
-        QX_FoldDlg* again = new QX_FoldDlg(wizard);
-        delete wizard;
-        wizard = again;
-        if (wizard->cancelled) {
-            delete wizard;
-            return 0;
-        }
-        chosen = plugin->SaveBoxFileAs(path, sizeof path, true);
-    }
-    delete wizard;
+    if (!plugin->FoldAndSave(&session, false, true, path, sizeof path))
+        return 0;
     if (!QX_SameFilePath(path, placed) && !QX_AskToPlaceSavedFile())
         return 0;
     if (AcquireDurUvivozSuite())

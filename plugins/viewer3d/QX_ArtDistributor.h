@@ -159,6 +159,8 @@ private:
     ASErr ReadName(AIArtHandle art, std::string* utf8);
     ASErr WriteName(AIArtHandle art, const char* utf8);
     ASErr ParentLayer(AILayerHandle layer, AILayerHandle* parent);
+    ASErr EveryLayerUp(AILayerHandle layer, ASErr (*get)(AILayerHandle, ASBoolean*), bool* flag);
+    ASErr SetEveryParentLayer(AILayerHandle layer, ASErr (*set)(AILayerHandle, ASBoolean));
     // The distributed art of the selected whole objects.
     ASErr SelectedDistributedArt(std::vector<AIArtHandle>* distributed);
     // Rebuilds the copies of one master: 0, 1 (told), or a host error with

@@ -450,14 +450,16 @@ ASErr QX_ArtDistributor::ParentLayer(AILayerHandle layer, AILayerHandle* parent)
     return sAIArt->GetLayerOfArt(above, parent);
 }
 
-ASErr QX_ArtDistributor::IsLayerEditable(AILayerHandle layer, bool* flag)
+// Whether the layer and every layer above it answer yes to `get`.
+ASErr QX_ArtDistributor::EveryLayerUp(AILayerHandle layer, ASErr (*get)(AILayerHandle, ASBoolean*),
+                                      bool* flag)
 {
     *flag = true;
     for (AILayerHandle at = layer; at;) {
-        ASBoolean editable = false;
-        if (ASErr error = sAILayer->GetLayerEditable(at, &editable))
+        ASBoolean answer = false;
+        if (ASErr error = get(at, &answer))
             return error;
-        if (!editable) {
+        if (!answer) {
             *flag = false;
             return 0;
         }
@@ -465,49 +467,39 @@ ASErr QX_ArtDistributor::IsLayerEditable(AILayerHandle layer, bool* flag)
             return error;
     }
     return 0;
+}
+
+// Sets `set` to yes on every layer above the layer (not on the layer).
+ASErr QX_ArtDistributor::SetEveryParentLayer(AILayerHandle layer, ASErr (*set)(AILayerHandle, ASBoolean))
+{
+    for (AILayerHandle at = layer;;) {
+        AILayerHandle parent = nullptr;
+        if (ASErr error = ParentLayer(at, &parent))
+            return error;
+        if (!parent)
+            return 0;
+        if (ASErr error = set(parent, true))
+            return error;
+        at = parent;
+    }
+}
+
+ASErr QX_ArtDistributor::IsLayerEditable(AILayerHandle layer, bool* flag)
+{
+    return EveryLayerUp(layer, sAILayer->GetLayerEditable, flag);
 }
 
 ASErr QX_ArtDistributor::IsLayerVisible(AILayerHandle layer, bool* flag)
 {
-    *flag = true;
-    for (AILayerHandle at = layer; at;) {
-        ASBoolean visible = false;
-        if (ASErr error = sAILayer->GetLayerVisible(at, &visible))
-            return error;
-        if (!visible) {
-            *flag = false;
-            return 0;
-        }
-        if (ASErr error = ParentLayer(at, &at))
-            return error;
-    }
-    return 0;
+    return EveryLayerUp(layer, sAILayer->GetLayerVisible, flag);
 }
 
 ASErr QX_ArtDistributor::UnlockParentLayers(AILayerHandle layer)
 {
-    for (AILayerHandle at = layer;;) {
-        AILayerHandle parent = nullptr;
-        if (ASErr error = ParentLayer(at, &parent))
-            return error;
-        if (!parent)
-            return 0;
-        if (ASErr error = sAILayer->SetLayerEditable(parent, true))
-            return error;
-        at = parent;
-    }
+    return SetEveryParentLayer(layer, sAILayer->SetLayerEditable);
 }
 
 ASErr QX_ArtDistributor::ShowParentLayers(AILayerHandle layer)
 {
-    for (AILayerHandle at = layer;;) {
-        AILayerHandle parent = nullptr;
-        if (ASErr error = ParentLayer(at, &parent))
-            return error;
-        if (!parent)
-            return 0;
-        if (ASErr error = sAILayer->SetLayerVisible(parent, true))
-            return error;
-        at = parent;
-    }
+    return SetEveryParentLayer(layer, sAILayer->SetLayerVisible);
 }

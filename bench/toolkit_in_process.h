@@ -1,0 +1,41 @@
+// The box toolkit loaded in process into a generation-15 stand-in host, as
+// the toolkit's benchmarks run it: temporary files in a folder of their own
+// (removed at the end), no dialog unless a benchmark drives one, and a suite
+// manager of its own.
+#pragma once
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_PluginEntry.h"
+#include "platform/host/userdriver.h"
+#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+#include "tests/support/plugin_factory.h"
+#include "tests/support/temp_dir.h"
+
+struct ToolkitInProcess {
+    testsupport::TempDir tmp;
+    // The host reads the temporary folder when it is made.
+    struct TemporaryFolder {
+        explicit TemporaryFolder(const testsupport::TempDir& dir) { setenv("TMPDIR", dir.path().c_str(), 1); }
+    } temporaryFolder{tmp};
+    standin::Host host{15};
+    QXW_AISuiteManager fresh;
+    QX_CrevoPlugin* plugin = nullptr;
+
+    // Loads the toolkit and starts the application; false after a message
+    // naming the benchmark.
+    bool Load(const char* bench)
+    {
+        standin::User(host).interactionLevel = kASInteractionNever;
+        fwtest::factory() = [](SPMessageData* message) { return new QX_CrevoPlugin(message); };
+        if (!host.LoadInProcess("ZentrioToolkitForBoxes", &QXW_PluginEntry).loaded) {
+            fprintf(stderr, "%s: the toolkit did not load\n", bench);
+            return false;
+        }
+        host.AppStarted();
+        plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
+        return true;
+    }
+};
