@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugin/QXW_AINotifier.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/boxtoolkit/CircleAnnotator.h"
@@ -34,21 +33,6 @@ namespace {
 constexpr double kMaxRatio = 15.0;
 constexpr double kGapPoints = 2.8346457;  // 1 mm
 constexpr float kThresholdMm = 1.5f;
-
-class BenchCall : public QXW_AINotifier {
-public:
-    BenchCall(QXW_AIPlugin* plugin, std::function<void()> body)
-        : QXW_AINotifier(plugin, "Kv Bench Call", "Kv Bench Call"), body_(std::move(body))
-    {}
-    ASErr Notify(AINotifierMessage*) override
-    {
-        body_();
-        return 0;
-    }
-
-private:
-    std::function<void()> body_;
-};
 
 struct Die {
     standin::Document* doc;
@@ -137,11 +121,7 @@ int main()
         return 2;
     standin::Host& host = toolkit.host;
     QX_CrevoPlugin* plugin = toolkit.plugin;
-    auto inMessage = [&](std::function<void()> body) {
-        BenchCall call(plugin, std::move(body));
-        plugin->AddNotifier(&call);
-        host.Broadcast("Kv Bench Call");
-    };
+    auto inMessage = [&](std::function<void()> body) { toolkit.InMessage(std::move(body)); };
 
     bool ok = true;
     Figures figures[2];

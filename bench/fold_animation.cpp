@@ -23,7 +23,6 @@
 
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/foldext.h"
-#include "framework/plugin/QXW_AINotifier.h"
 #include "framework/dialogs/JQADM_TextPushButton.h"
 #include "platform/admkit/BaseADMDialog.h"
 #include "platform/host/admhost.h"
@@ -46,21 +45,6 @@ constexpr int kViewHeight = 400;
 constexpr int kAnimations = 5;
 constexpr double kBoxBudgetMs = 20;
 
-class AnimationBenchCall : public QXW_AINotifier {
-public:
-    AnimationBenchCall(QXW_AIPlugin* plugin, std::function<void()> body)
-        : QXW_AINotifier(plugin, "Kv Animation Bench Call", "Kv Animation Bench Call"), body_(std::move(body))
-    {}
-    ASErr Notify(AINotifierMessage*) override
-    {
-        body_();
-        return 0;
-    }
-
-private:
-    std::function<void()> body_;
-};
-
 struct StepTimes {
     double meanMs = -1;
     double slowestMs = -1;
@@ -69,9 +53,11 @@ struct StepTimes {
 
 // Opens the design, folds it to the angle on the panel under (x, y) and
 // times the steps of the wizard's opening animation.
-StepTimes TimeAnimation(standin::Host& host, QX_CrevoPlugin* plugin, const std::string& path, float baseX,
-                        float baseY, float angle)
+StepTimes TimeAnimation(ToolkitInProcess& toolkit, const std::string& path, float baseX, float baseY,
+                        float angle)
 {
+    standin::Host& host = toolkit.host;
+    QX_CrevoPlugin* plugin = toolkit.plugin;
     FoldSession session;
     foldInit(&session);
     StepTimes best;
@@ -123,9 +109,7 @@ StepTimes TimeAnimation(standin::Host& host, QX_CrevoPlugin* plugin, const std::
         }
         driver.Click(driver.ItemByID(page.cancelButton->GetID()));
     });
-    AnimationBenchCall call(plugin, [&] { QX_FoldDlg wizard(plugin, &session, false); });
-    plugin->AddNotifier(&call);
-    host.Broadcast("Kv Animation Bench Call");
+    toolkit.InMessage([&] { QX_FoldDlg wizard(plugin, &session, false); });
     foldCleanup(&session);
     return best;
 }
@@ -138,7 +122,6 @@ int main()
     if (!toolkit.Load("fold_animation"))
         return 2;
     standin::Host& host = toolkit.host;
-    QX_CrevoPlugin* plugin = toolkit.plugin;
     host.SetStepClock(100);
 
     const std::string boxPath = toolkit.tmp.file("box.box");
@@ -146,8 +129,8 @@ int main()
     const std::string stripPath = toolkit.tmp.file("strip.box");
     testsupport::WriteFile(stripPath, cartons::stripDesignBytes(60));
 
-    const StepTimes box = TimeAnimation(host, plugin, boxPath, 80, 65, 90);
-    const StepTimes strip = TimeAnimation(host, plugin, stripPath, 5, 25, 174);
+    const StepTimes box = TimeAnimation(toolkit, boxPath, 80, 65, 90);
+    const StepTimes strip = TimeAnimation(toolkit, stripPath, 5, 25, 174);
     if (box.steps == 0 || strip.steps == 0) {
         fprintf(stderr, "fold_animation: the %s did not fold\n", box.steps == 0 ? "box" : "strip");
         return 1;

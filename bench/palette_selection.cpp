@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "framework/plugin/QXW_AINotifier.h"
 #include "platform/dialogs/dialogmanager.h"
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
@@ -26,21 +25,6 @@
 namespace {
 
 constexpr double kMaxRatio = 12.0;
-
-class PaletteBenchCall : public QXW_AINotifier {
-public:
-    PaletteBenchCall(QXW_AIPlugin* plugin, std::function<void()> body)
-        : QXW_AINotifier(plugin, "Kv Palette Bench Call", "Kv Palette Bench Call"), body_(std::move(body))
-    {}
-    ASErr Notify(AINotifierMessage*) override
-    {
-        body_();
-        return 0;
-    }
-
-private:
-    std::function<void()> body_;
-};
 
 // A new current document with `paths` selected cut lines on a grid, every
 // second pair of them in a selected group of their own.
@@ -108,11 +92,7 @@ int main()
         fprintf(stderr, "palette_selection: the toolkit made no palette\n");
         return 2;
     }
-    auto inMessage = [&](std::function<void()> body) {
-        PaletteBenchCall call(plugin, std::move(body));
-        plugin->AddNotifier(&call);
-        host.Broadcast("Kv Palette Bench Call");
-    };
+    auto inMessage = [&](std::function<void()> body) { toolkit.InMessage(std::move(body)); };
 
     bool ok = true;
     const int sizes[2] = {1000, 10000};

@@ -7,6 +7,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <functional>
+#include <utility>
+
+#include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/userdriver.h"
@@ -38,4 +42,30 @@ struct ToolkitInProcess {
         plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
         return true;
     }
+
+    // Runs `body` inside a notifier message to the toolkit, as the host
+    // calls a plug-in: the suites and dialogs are there for it.
+    void InMessage(std::function<void()> body)
+    {
+        Call call(plugin, std::move(body));
+        plugin->AddNotifier(&call);
+        host.Broadcast(kCallName);
+    }
+
+private:
+    static constexpr const char* kCallName = "Kv Toolkit Bench Call";
+    class Call : public QXW_AINotifier {
+    public:
+        Call(QXW_AIPlugin* owner, std::function<void()> body)
+            : QXW_AINotifier(owner, kCallName, kCallName), body_(std::move(body))
+        {}
+        ASErr Notify(AINotifierMessage*) override
+        {
+            body_();
+            return 0;
+        }
+
+    private:
+        std::function<void()> body_;
+    };
 };
