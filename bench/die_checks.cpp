@@ -46,16 +46,7 @@ Die NewDie(standin::Host& host, int segments)
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
     standin::Layer* layer = b.AddLayer("Die");
-    auto colour = std::make_unique<standin::CustomColor>();
-    colour->name = "Cut";
-    AIColor cut{};
-    cut.kind = kAICustomColor;
-    cut.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-    doc.customColors.push_back(std::move(colour));
-    auto swatch = std::make_unique<standin::Swatch>();
-    swatch->name = "Cut";
-    swatch->color = cut;
-    doc.swatches.push_back(std::move(swatch));
+    AIColor cut = b.SwatchColour("Cut");
     // A box has five segments; every kind of double line over every
     // hundredth box doubles one segment in a hundred, in the same share at
     // both sizes.

@@ -33,16 +33,7 @@ void NewSelection(standin::Host& host, int paths)
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
     standin::Layer* layer = b.AddLayer("Die");
-    auto colour = std::make_unique<standin::CustomColor>();
-    colour->name = "Cut";
-    AIColor cut{};
-    cut.kind = kAICustomColor;
-    cut.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-    doc.customColors.push_back(std::move(colour));
-    auto swatch = std::make_unique<standin::Swatch>();
-    swatch->name = "Cut";
-    swatch->color = cut;
-    doc.swatches.push_back(std::move(swatch));
+    AIColor cut = b.SwatchColour("Cut");
     standin::Art* group = nullptr;
     for (int i = 0; i < paths; ++i) {
         const double x = (i % 100) * 20.0, y = (i / 100) * 20.0;

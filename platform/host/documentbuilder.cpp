@@ -1,6 +1,8 @@
 // Building documents in a few lines; see documentbuilder.h.
 #include "platform/host/documentbuilder.h"
 
+#include <memory>
+
 #include "platform/hostapi/aipathstyle.h"
 
 namespace standin {
@@ -68,6 +70,21 @@ Pattern* DocumentBuilder::FillWithPattern(Art* path, const std::string& patternN
     path->fillKind = kAIPatternColor;
     path->fillPattern = pattern;
     return pattern;
+}
+
+AIColor DocumentBuilder::SwatchColour(const std::string& name)
+{
+    auto colour = std::make_unique<CustomColor>();
+    colour->name = name;
+    AIColor color{};
+    color.kind = kAICustomColor;
+    color.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
+    doc_.customColors.push_back(std::move(colour));
+    auto swatch = std::make_unique<Swatch>();
+    swatch->name = name;
+    swatch->color = color;
+    doc_.swatches.push_back(std::move(swatch));
+    return color;
 }
 
 Art* DocumentBuilder::SymbolInstance(Art* parent, const std::string& name, const std::string& symbolName,

@@ -37,6 +37,10 @@ public:
     Art* Placed(Art* parent, const std::string& name, Art* content);
     // Fills the path with a new pattern drawn from `patternArt`.
     Pattern* FillWithPattern(Art* path, const std::string& patternName, Art* patternArt);
+    // A new custom colour with a swatch of the same name, as a designer's
+    // line types ("Cut", "Crease") are kept; the colour a path is stroked
+    // with to be of that type.
+    AIColor SwatchColour(const std::string& name);
     // A symbol instance of a new symbol defined by `definition`.
     Art* SymbolInstance(Art* parent, const std::string& name, const std::string& symbolName, Art* definition);
 

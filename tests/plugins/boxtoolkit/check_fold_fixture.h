@@ -139,17 +139,7 @@ protected:
         for (const auto& swatch : document.swatches)
             if (swatch->name == name)
                 return swatch->color;
-        auto colour = std::make_unique<standin::CustomColor>();
-        colour->name = name;
-        AIColor color{};
-        color.kind = kAICustomColor;
-        color.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-        document.customColors.push_back(std::move(colour));
-        auto swatch = std::make_unique<standin::Swatch>();
-        swatch->name = name;
-        swatch->color = color;
-        document.swatches.push_back(std::move(swatch));
-        return color;
+        return standin::DocumentBuilder(document).SwatchColour(name);
     }
 
     // The cut along the back's bottom edge.

@@ -73,20 +73,7 @@ protected:
         other_ = Colour("Poster Red");
         layer_ = DocumentBuilder(*doc_).AddLayer("Die");
     }
-    AIColor Colour(const std::string& name)
-    {
-        auto colour = std::make_unique<standin::CustomColor>();
-        colour->name = name;
-        AIColor color{};
-        color.kind = kAICustomColor;
-        color.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-        doc_->customColors.push_back(std::move(colour));
-        auto swatch = std::make_unique<standin::Swatch>();
-        swatch->name = name;
-        swatch->color = color;
-        doc_->swatches.push_back(std::move(swatch));
-        return color;
-    }
+    AIColor Colour(const std::string& name) { return standin::DocumentBuilder(*doc_).SwatchColour(name); }
     Art* Stroke(Art* art, const AIColor& color)
     {
         art->strokePaint = true;

@@ -37,20 +37,7 @@ protected:
         doc = &standin::NewDocument(host);
         layer = DocumentBuilder(*doc).AddLayer("Artwork")->group;
     }
-    AIColor Swatch(const std::string& name)
-    {
-        auto colour = std::make_unique<standin::CustomColor>();
-        colour->name = name;
-        AIColor color{};
-        color.kind = kAICustomColor;
-        color.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-        doc->customColors.push_back(std::move(colour));
-        auto swatch = std::make_unique<standin::Swatch>();
-        swatch->name = name;
-        swatch->color = color;
-        doc->swatches.push_back(std::move(swatch));
-        return color;
-    }
+    AIColor Swatch(const std::string& name) { return standin::DocumentBuilder(*doc).SwatchColour(name); }
     Art* Stroke(Art* path, const AIColor& color)
     {
         path->strokePaint = true;

@@ -35,15 +35,7 @@ protected:
         DocumentBuilder b(*doc);
         layer = b.AddLayer("Die")->group;
         b.AddView(1.0, AIRealPoint{-20, 120}, AIRealPoint{140, 0});
-        auto colour = std::make_unique<standin::CustomColor>();
-        colour->name = "Cut";
-        cut.kind = kAICustomColor;
-        cut.custom = reinterpret_cast<AICustomColorHandle>(colour.get());
-        doc->customColors.push_back(std::move(colour));
-        auto swatch = std::make_unique<standin::Swatch>();
-        swatch->name = "Cut";
-        swatch->color = cut;
-        doc->swatches.push_back(std::move(swatch));
+        cut = b.SwatchColour("Cut");
     }
     Art* CutLine(std::initializer_list<AIRealPoint> points, bool closed = false)
     {
