@@ -92,6 +92,14 @@ ASErr QX_ArtSetHolder::Arts(std::vector<AIArtHandle>* arts) const
     return 0;
 }
 
+std::unique_ptr<int32_t[]> QX_GroupTargetIds(const D3_FlapCopyGroup& group, int32_t* count)
+{
+    int32_t* ids = nullptr;
+    *count = 0;
+    group.GetTargetIds(ids, *count);
+    return std::unique_ptr<int32_t[]>(ids);
+}
+
 bool QX_RectsOverlap(const AIRealRect& art, const double panel[4])
 {
     return !(panel[0] > art.right || art.bottom > panel[3] || art.left > panel[2] || panel[1] > art.top);
@@ -573,10 +581,8 @@ ASErr QX_ArtDistributor::Distribute()
     };
     bool distributed = false;
     for (const D3_FlapCopyGroup& group : groups) {
-        int32_t* rawIds = nullptr;
         int32_t idCount = 0;
-        group.GetTargetIds(rawIds, idCount);
-        std::unique_ptr<int32_t[]> ids(rawIds);
+        const std::unique_ptr<int32_t[]> ids = QX_GroupTargetIds(group, &idCount);
         if (!ids)
             continue;  // a group without targets serves no panel
         AIRealMatrix matrix;

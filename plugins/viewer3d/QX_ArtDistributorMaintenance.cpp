@@ -194,10 +194,8 @@ ASErr QX_ArtDistributor::UpdateMaster(AIArtHandle master, const AIRealMatrix& to
         return error;
     };
     for (const D3_FlapCopyGroup& group : solid->GroupFlapsByPlacement(panel)) {
-        int32_t* rawIds = nullptr;
         int32_t idCount = 0;
-        group.GetTargetIds(rawIds, idCount);
-        std::unique_ptr<int32_t[]> ids(rawIds);
+        const std::unique_ptr<int32_t[]> ids = QX_GroupTargetIds(group, &idCount);
         if (!ids)
             continue;  // a group without targets serves no panel
         auto served = std::find_if(old.begin(), old.end(), [&](AIArtHandle copy) {

@@ -1,8 +1,11 @@
 // What the two halves of the art distribution manager share: an art set
-// owned for one scope, the overlap test of art bounds against a panel's
-// bounds, and the message shown when tagging fails.
+// owned for one scope, a flap group's target numbers, the overlap test of
+// art bounds against a panel's bounds, and the message shown when tagging
+// fails.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/hostapi/aigeometry.h"
@@ -24,6 +27,12 @@ struct QX_ArtSetHolder {
     AIArtSet set;
     ASErr error;
 };
+
+class D3_FlapCopyGroup;
+
+// The panel numbers a group of flaps copies onto, owned; null when the group
+// has none (such a group serves no panel).
+std::unique_ptr<int32_t[]> QX_GroupTargetIds(const D3_FlapCopyGroup& group, int32_t* count);
 
 // Art bounds (y up) against panel bounds {xmin, ymin, xmax, ymax}: bounds
 // that only touch overlap.
