@@ -10,18 +10,11 @@
 #include "platform/hostapi/aiartset.h"
 #include "platform/hostapi/aitag.h"
 #include "platform/hostapi/aiunicodestring.h"
+#include "support/host_suites.h"
 
 namespace {
 
 using namespace standin;
-
-template <class Suite>
-const Suite* NamesSuiteOf(Host& host, const char* name, int32_t version)
-{
-    const Suite* suite = static_cast<const Suite*>(host.FindSuite(name, version));
-    EXPECT_NE(nullptr, suite) << name << " " << version;
-    return suite;
-}
 
 TEST(ArtNames, UnnamedArtReadsItsTypesDefaultName)
 {
@@ -30,8 +23,8 @@ TEST(ArtNames, UnnamedArtReadsItsTypesDefaultName)
     DocumentBuilder b(doc);
     Art* group = b.Group(b.AddLayer("L")->group, "");
     Art* named = b.Path(group, "Étiquette");
-    auto* arts = NamesSuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
-    auto* strings = NamesSuiteOf<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
+    auto* arts = testsupport::HostSuite<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* strings = testsupport::HostSuite<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
     AIUnicodeStringRef text = nullptr;
     ASSERT_EQ(0, strings->NewFromUTF8("", &text));
     auto read = [&](Art* art, ASBoolean* isDefault) {
@@ -70,7 +63,7 @@ TEST(ArtNames, MatchingSetsHoldEveryFittingArtOnceInDocumentOrder)
     Art* g = b.Group(b.AddLayer("Second")->group, "G");
     b.Path(g, "C", kAIArtLocked);
     b.CompoundPath(g, "D");
-    auto* sets = NamesSuiteOf<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
+    auto* sets = testsupport::HostSuite<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
     AIArtSet set = nullptr;
     ASSERT_EQ(0, sets->NewArtSet(&set));
     auto names = [&] {
@@ -99,7 +92,7 @@ TEST(ArtNames, CountedCallsAreCountedFromTheirStart)
     Host host;
     Document& doc = NewDocument(host);
     Art* art = DocumentBuilder(doc).Path(DocumentBuilder(doc).AddLayer("L")->group, "P");
-    auto* tags = NamesSuiteOf<AITagSuite>(host, kAITagSuite, 1002);
+    auto* tags = testsupport::HostSuite<AITagSuite>(host, kAITagSuite, 1002);
     const char* value = nullptr;
     tags->GetTag(HandleOf(art), "k", "string", &value);
     EXPECT_EQ(0, host.CallCount("GetTag"));  // not counted yet

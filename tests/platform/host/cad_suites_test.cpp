@@ -18,25 +18,18 @@
 #include "platform/hostapi/airealmath.h"
 #include "platform/hostapi/aitag.h"
 #include "platform/hostapi/aitransformart.h"
+#include "support/host_suites.h"
 
 namespace {
 
 using namespace standin;
-
-template <class Suite>
-const Suite* SuiteOf(Host& host, const char* name, int32_t version)
-{
-    const Suite* suite = static_cast<const Suite*>(host.FindSuite(name, version));
-    EXPECT_NE(nullptr, suite) << name << " " << version;
-    return suite;
-}
 
 TEST(CadSuites, TagsAreStringsAndAMissingKeyIsTheTagError)
 {
     Host host;
     Document& doc = NewDocument(host);
     Art* art = DocumentBuilder(doc).Path(DocumentBuilder(doc).AddLayer("L")->group, "P");
-    auto* tags = SuiteOf<AITagSuite>(host, kAITagSuite, 1002);
+    auto* tags = testsupport::HostSuite<AITagSuite>(host, kAITagSuite, 1002);
     ASSERT_EQ(0, tags->SetTag(HandleOf(art), "key", "string", "value"));
     const char* value = nullptr;
     ASSERT_EQ(0, tags->GetTag(HandleOf(art), "key", "string", &value));
@@ -60,7 +53,7 @@ TEST(CadSuites, SelectedArtInDocumentOrderEachOnce)
     Art* g = b.Group(b.AddLayer("Second")->group, "G", kAIArtSelected);
     b.Path(g, "C");
     b.Path(g, "D", kAIArtSelected);
-    auto* sets = SuiteOf<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
+    auto* sets = testsupport::HostSuite<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
     AIArtSet set = nullptr;
     ASSERT_EQ(0, sets->NewArtSet(&set));
     ASSERT_EQ(0, sets->AddArtToArtSet(set, HandleOf(doc.FindArt("C"))));
@@ -86,7 +79,7 @@ TEST(CadSuites, SelectedArtInDocumentOrderEachOnce)
 TEST(CadSuites, MatrixAppendsApplyAfterWhatIsThere)
 {
     Host host;
-    auto* math = SuiteOf<AIRealMathSuite>(host, kAIRealMathSuite, 1001);
+    auto* math = testsupport::HostSuite<AIRealMathSuite>(host, kAIRealMathSuite, 1001);
     AIRealMatrix m;
     math->AIRealMatrixSetTranslate(&m, 10, 0);
     math->AIRealMatrixConcatScale(&m, 2, 3);
@@ -116,7 +109,7 @@ TEST(CadSuites, TransformsMoveArtChildrenAndLinkedMasksOnlyOnEditableLayers)
     Art* path = b.PathThrough(group, "P", {{1, 2}});
     b.Mask(group, b.PathThrough(nullptr, "Linked", {{5, 5}}), true);
     b.Mask(path, b.PathThrough(nullptr, "Unlinked", {{7, 7}}), false);
-    auto* transform = SuiteOf<AITransformArtSuite>(host, kAITransformArtSuite, 1001);
+    auto* transform = testsupport::HostSuite<AITransformArtSuite>(host, kAITransformArtSuite, 1001);
     const AIRealMatrix shift = {1, 0, 0, 1, 10, 20};
     const int32_t options = kTransformObjects | kTransformChildren | kTransformLinkedMasks;
     ASSERT_EQ(0, transform->TransformArt(HandleOf(group), &shift, 1, options));
@@ -149,7 +142,7 @@ TEST(CadSuites, BoundsMasksAndLayerGroups)
     b.PathThrough(group, "A", {{0, 10}, {5, -3}});
     b.PathThrough(group, "B", {{20, 4}});
     b.Group(group, "Empty");
-    auto* art = SuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* art = testsupport::HostSuite<AIArtSuite>(host, kAIArtSuite, 1015);
     AIRealRect r{1, 1, 1, 1};
     ASSERT_EQ(0, art->GetArtTransformBounds(HandleOf(group), nullptr, kVisibleBounds, &r));
     EXPECT_EQ(0, r.left);
@@ -164,7 +157,7 @@ TEST(CadSuites, BoundsMasksAndLayerGroups)
     ASSERT_EQ(0, art->IsArtLayerGroup(HandleOf(group), &answer));
     EXPECT_FALSE(answer);
 
-    auto* masks = SuiteOf<AIMaskSuite>(host, kAIMaskSuite, 1003);
+    auto* masks = testsupport::HostSuite<AIMaskSuite>(host, kAIMaskSuite, 1003);
     AIMaskRef mask = reinterpret_cast<AIMaskRef>(1);
     ASSERT_EQ(0, masks->GetMask(HandleOf(group), &mask));
     EXPECT_EQ(nullptr, mask);
@@ -179,7 +172,7 @@ TEST(CadSuites, BoundsMasksAndLayerGroups)
 TEST(CadSuites, DocumentPageViewsAndDictionary)
 {
     Host host;
-    auto* docs = SuiteOf<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
+    auto* docs = testsupport::HostSuite<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
     AIDocumentHandle handle = nullptr;
     EXPECT_EQ(kAINoDocumentError, docs->GetDocument(&handle));
     Document& doc = NewDocument(host);
@@ -194,7 +187,7 @@ TEST(CadSuites, DocumentPageViewsAndDictionary)
     ASSERT_EQ(0, docs->GetDocumentRulerOrigin(&p));
     EXPECT_EQ(5, p.h);
 
-    auto* dict = SuiteOf<AIDictionarySuite>(host, kAIDictionarySuite, 1006);
+    auto* dict = testsupport::HostSuite<AIDictionarySuite>(host, kAIDictionarySuite, 1006);
     AIDictionaryRef ref = nullptr;
     ASSERT_EQ(0, docs->GetDictionary(&ref));
     ASSERT_NE(nullptr, ref);
@@ -211,7 +204,7 @@ TEST(CadSuites, DocumentPageViewsAndDictionary)
     ASSERT_EQ(0, docs->GetDictionary(&ref));
     EXPECT_EQ(nullptr, ref);
 
-    auto* views = SuiteOf<AIDocumentViewSuite>(host, kAIDocumentViewSuite, 1010);
+    auto* views = testsupport::HostSuite<AIDocumentViewSuite>(host, kAIDocumentViewSuite, 1010);
     AIDocumentViewHandle view = nullptr;
     EXPECT_EQ(kSPBadParameterError, views->GetNthDocumentView(0, &view));
     b.AddView(2, {100, 500}, {300, 400});
@@ -235,7 +228,7 @@ TEST(CadSuites, SublayerWalkAndSetters)
     Layer* s1 = b.AddLayer("S1", kLayerDefaultFlags, top);
     Layer* s2 = b.AddLayer("S2", kLayerDefaultFlags, top);
     Layer* next = b.AddLayer("Next");
-    auto* layers = SuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* layers = testsupport::HostSuite<AILayerSuite>(host, kAILayerSuite, 1011);
     AILayerHandle h = nullptr;
     ASSERT_EQ(0, layers->GetLayerFirstChild(HandleOf(top), &h));
     EXPECT_EQ(HandleOf(s1), h);
@@ -261,7 +254,7 @@ TEST(CadSuites, BordersFakeIsAbsentUntilInstalledAndRecords)
     Host host;
     EXPECT_EQ(nullptr, host.FindSuite(kVUBordersSuite, kVUBordersSuiteVersion));
     BordersFake& fake = InstallBordersFake(host);
-    auto* borders = SuiteOf<VUBordersSuite>(host, kVUBordersSuite, kVUBordersSuiteVersion);
+    auto* borders = testsupport::HostSuite<VUBordersSuite>(host, kVUBordersSuite, kVUBordersSuiteVersion);
     fake.rect = {1, 2, 3, 4};
     VUBordersRect r{0, 0, 0, 0};
     VUBordersSides s{0, 0, 0, 0};

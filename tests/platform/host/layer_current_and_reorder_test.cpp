@@ -6,6 +6,7 @@
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/ailayer.h"
 #include "platform/hostapi/aiunicodestring.h"
+#include "support/host_suites.h"
 
 namespace {
 
@@ -16,20 +17,12 @@ using standin::HandleOf;
 using standin::Host;
 using standin::Layer;
 
-template <class Suite>
-const Suite* LayerCurrentSuiteOf(Host& host, const char* name, int32_t version)
-{
-    const Suite* suite = static_cast<const Suite*>(host.FindSuite(name, version));
-    EXPECT_NE(nullptr, suite) << name;
-    return suite;
-}
-
 TEST(LayerCurrentSuites, CurrentLayerTitleLookUpAndDimming)
 {
     Host host;
     Document& doc = standin::NewDocument(host);
-    auto* layers = LayerCurrentSuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
-    auto* strings = LayerCurrentSuiteOf<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
+    auto* layers = testsupport::HostSuite<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* strings = testsupport::HostSuite<AIUnicodeStringSuite>(host, kAIUnicodeStringSuite, 1006);
     ASSERT_TRUE(layers && strings);
 
     AILayerHandle current = HandleOf(static_cast<Layer*>(nullptr));
@@ -84,7 +77,7 @@ TEST(LayerCurrentSuites, ArtMovesIntoAnotherGroupOrStays)
 {
     Host host;
     Document& doc = standin::NewDocument(host);
-    auto* arts = LayerCurrentSuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* arts = testsupport::HostSuite<AIArtSuite>(host, kAIArtSuite, 1015);
     ASSERT_NE(nullptr, arts);
     DocumentBuilder b(doc);
     Layer* from = b.AddLayer("From");

@@ -13,6 +13,7 @@
 #include "platform/hostapi/aidocument.h"
 #include "platform/hostapi/ailayer.h"
 #include "platform/hostapi/ainotifier.h"
+#include "support/host_suites.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ using standin::HandleOf;
 using standin::Host;
 using standin::Layer;
 
-template <class Suite>
-const Suite* SublayerSuiteOf(Host& host, const char* name, int32_t version)
-{
-    const Suite* suite = static_cast<const Suite*>(host.FindSuite(name, version));
-    EXPECT_NE(nullptr, suite) << name << " " << version;
-    return suite;
-}
-
 TEST(SublayerSuites, InsertedOnTopOrBottomAndDeletedWithTheirArt)
 {
     Host host;
@@ -39,7 +32,7 @@ TEST(SublayerSuites, InsertedOnTopOrBottomAndDeletedWithTheirArt)
     Layer* data = b.AddLayer("Data");
     Layer* old = b.AddLayer("Old", standin::kLayerDefaultFlags, data);
     Art* oldPath = b.Path(old->group, "old path");
-    auto* layers = SublayerSuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* layers = testsupport::HostSuite<AILayerSuite>(host, kAILayerSuite, 1011);
 
     AILayerHandle top = nullptr, bottom = nullptr;
     ASSERT_EQ(0, layers->InsertLayer(HandleOf(data), kPlaceInsideOnTop, &top));
@@ -89,7 +82,7 @@ TEST(SublayerSuites, ArtMovesIntoAnotherLayersGroup)
     Art* group = b.Add(from->group, kAIGroupArt, "group");
     Art* inner = b.Path(group, "inner");
     Art* resident = b.Path(to->group, "resident");
-    auto* art = SublayerSuiteOf<AIArtSuite>(host, kAIArtSuite, 1015);
+    auto* art = testsupport::HostSuite<AIArtSuite>(host, kAIArtSuite, 1015);
 
     ASSERT_EQ(0, art->ReorderArt(HandleOf(group), kPlaceInsideOnBottom, HandleOf(to->group)));
     EXPECT_EQ(nullptr, from->group->firstChild);
@@ -113,7 +106,7 @@ TEST(SublayerSuites, DocumentSetupSetsThePageSize)
 {
     Host host;
     Document& doc = standin::NewDocument(host);
-    auto* document = SublayerSuiteOf<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
+    auto* document = testsupport::HostSuite<AIDocumentSuite>(host, kAIDocumentSuite, 1012);
     AIDocumentSetup setup{};
     ASSERT_EQ(0, document->GetDocumentSetup(&setup));
     EXPECT_EQ(612.0f, setup.width);
@@ -142,7 +135,7 @@ TEST(SublayerSuites, PluginNotificationsAreLoggedAndDelivered)
     data.sameGroupAs = kAIToolNewGroup;
     data.sameToolsetAs = kAIToolNewGroup;
     ASSERT_EQ(0, host.AddTool(self, "sending tool", &data, 0, &tool));
-    auto* notifier = SublayerSuiteOf<AINotifierSuite>(host, kAINotifierSuite, 1002);
+    auto* notifier = testsupport::HostSuite<AINotifierSuite>(host, kAINotifierSuite, 1002);
     fakeplugin::state().onTool = [&](const std::string&) {
         return notifier->Notify("Kv Test Tags", nullptr);
     };

@@ -16,6 +16,7 @@
 #include "platform/hostapi/ailayer.h"
 #include "platform/hostapi/aitextframe.h"
 #include "platform/hostapi/aitransformart.h"
+#include "support/host_suites.h"
 
 namespace {
 
@@ -25,22 +26,14 @@ using standin::DocumentBuilder;
 using standin::HandleOf;
 using standin::Host;
 
-template <class Suite>
-const Suite* TextSuiteOf(Host& host, const char* name, int32_t version)
-{
-    const Suite* suite = static_cast<const Suite*>(host.FindSuite(name, version));
-    EXPECT_NE(nullptr, suite) << name << " " << version;
-    return suite;
-}
-
 struct TextSuites {
     explicit TextSuites(Host& host)
-        : frame(TextSuiteOf<AITextFrameSuite>(host, kAITextFrameSuite, 1002)),
-          range(TextSuiteOf<ATETextRangeSuite>(host, kATETextRangeSuite, 1)),
-          features(TextSuiteOf<ATECharFeaturesSuite>(host, kATECharFeaturesSuite, 101)),
-          runs(TextSuiteOf<ATETextRunsIteratorSuite>(host, kATETextRunsIteratorSuite, 1)),
-          paint(TextSuiteOf<AIATEPaintSuite>(host, kAIATEPaintSuite, 1001)),
-          release(TextSuiteOf<ATEApplicationPaintSuite>(host, kATEApplicationPaintSuite, 1))
+        : frame(testsupport::HostSuite<AITextFrameSuite>(host, kAITextFrameSuite, 1002)),
+          range(testsupport::HostSuite<ATETextRangeSuite>(host, kATETextRangeSuite, 1)),
+          features(testsupport::HostSuite<ATECharFeaturesSuite>(host, kATECharFeaturesSuite, 101)),
+          runs(testsupport::HostSuite<ATETextRunsIteratorSuite>(host, kATETextRunsIteratorSuite, 1)),
+          paint(testsupport::HostSuite<AIATEPaintSuite>(host, kAIATEPaintSuite, 1001)),
+          release(testsupport::HostSuite<ATEApplicationPaintSuite>(host, kATEApplicationPaintSuite, 1))
     {}
     const AITextFrameSuite* frame;
     const ATETextRangeSuite* range;
@@ -138,7 +131,7 @@ TEST(TextSuites, PointTextRunsFeaturesAndOutlines)
 
     // Turned a quarter about its anchor, the outlines turn with it.
     const AIRealMatrix quarter{0, 1, -1, 0, 10 + 20, 20 - 10};
-    auto* transform = TextSuiteOf<AITransformArtSuite>(host, kAITransformArtSuite, 1001);
+    auto* transform = testsupport::HostSuite<AITransformArtSuite>(host, kAITransformArtSuite, 1001);
     ASSERT_EQ(0, transform->TransformArt(text, &quarter, 1, kTransformObjects));
     AIArtHandle turned = nullptr;
     ASSERT_EQ(0, s.frame->CreateOutline(text, &turned));
@@ -225,7 +218,7 @@ TEST(LayerInsertion, LayersInsertedWhereAskedAndDeletedWithTheirArt)
     standin::Layer* first = b.AddLayer("First");
     standin::Layer* second = b.AddLayer("Second");
     Art* path = b.Path(second->group, "P");
-    auto* layers = TextSuiteOf<AILayerSuite>(host, kAILayerSuite, 1011);
+    auto* layers = testsupport::HostSuite<AILayerSuite>(host, kAILayerSuite, 1011);
 
     AILayerHandle front = nullptr, below = nullptr;
     ASSERT_EQ(0, layers->InsertLayer(nullptr, kPlaceAbove, &front));
@@ -252,7 +245,7 @@ TEST(ArtSetRemoval, RemovesOnlyWhatIsThere)
     Art* layer = b.AddLayer("L")->group;
     Art* a = b.Path(layer, "A");
     Art* c = b.Path(layer, "C");
-    auto* sets = TextSuiteOf<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
+    auto* sets = testsupport::HostSuite<AIArtSetSuite>(host, kAIArtSetSuite, 1006);
     AIArtSet set = nullptr;
     ASSERT_EQ(0, sets->NewArtSet(&set));
     sets->AddArtToArtSet(set, HandleOf(a));
@@ -276,7 +269,7 @@ TEST(AlertLabels, LabelTheNextAlertOnly)
 {
     Host host;
     standin::DialogManager& dialogs = standin::Dialogs(host);
-    auto* basic = TextSuiteOf<ADMBasicSuite>(host, kADMBasicSuite, 8);
+    auto* basic = testsupport::HostSuite<ADMBasicSuite>(host, kADMBasicSuite, 8);
     const std::u16string yes = u"Replace", no = u"Cancel", text = u"Replace it?";
     basic->SetAlertButtonText(reinterpret_cast<const ASUnicode*>(yes.c_str()),
                               reinterpret_cast<const ASUnicode*>(no.c_str()));
