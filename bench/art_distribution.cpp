@@ -22,15 +22,14 @@
 #include "carton3d/QX_LoadedModel.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_DistributionTags.h"
 #include "tests/support/carton_designs.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -208,16 +207,11 @@ int main()
     testsupport::WriteFile(bench.path, cartons::tuckEndDesign(cube).bytes);
 
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
-    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "art_distribution: the viewer did not load\n");
-        return 2;
-    }
-    host.AppStarted();
     bench.host = &host;
-    bench.viewer = static_cast<QX_3DMvdPlugin*>(fwtest::lastPlugin());
+    bench.viewer = LoadPluginInProcess<QX_3DMvdPlugin>(host, "KelvraPlyview3D", "art_distribution");
+    if (!bench.viewer)
+        return 2;
 
     Timing distribute[2];
     const int sizes[2] = {10000, 100000};

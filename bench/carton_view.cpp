@@ -25,7 +25,6 @@
 #include "framework/dialogs/JQADM_NonModalDialog.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/dialogs/dialogmanager.h"
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
@@ -34,9 +33,9 @@
 #include "plugins/viewer3d/JQADM_3DCartonViewer.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "tests/support/carton_designs.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/served_tray.h"
 #include "tests/support/temp_dir.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -115,15 +114,10 @@ int main()
     testsupport::WriteFile(path, cartons::cubeNetDesign().bytes);
 
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
-    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "carton_view: the viewer did not load\n");
+    QX_3DMvdPlugin* viewer = LoadPluginInProcess<QX_3DMvdPlugin>(host, "KelvraPlyview3D", "carton_view");
+    if (!viewer)
         return 2;
-    }
-    host.AppStarted();
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fwtest::lastPlugin());
     QX_3DMvdPlugin::SetFoldCalls(&kSeamCalls);
 
     Figure figures[] = {{83}, {833}};

@@ -14,15 +14,14 @@
 
 #include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/designimport/QX_CADFileFormat.h"
 #include "plugins/designimport/QX_MvdPlugin.h"
 #include "tests/support/box_import_designs.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -93,14 +92,10 @@ int main()
 {
     testsupport::TempDir dir;
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_MvdPlugin(message); };
-    if (!host.LoadInProcess("MorvexCADImport", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "import_design: the import plug-in did not load\n");
+    QX_MvdPlugin* plugin = LoadPluginInProcess<QX_MvdPlugin>(host, "MorvexCADImport", "import_design", false);
+    if (!plugin)
         return 2;
-    }
-    auto* plugin = static_cast<QX_MvdPlugin*>(fwtest::lastPlugin());
 
     Figure figures[] = {{10000, 1e30, 1e30}, {100000, 1e30, 1e30}};
     std::string paths[2];

@@ -13,16 +13,15 @@
 #include <string>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "platform/host/window.h"
 #include "plugins/designimport/QX_MoveCADTool.h"
 #include "plugins/designimport/QX_MvdPlugin.h"
 #include "platform/hostapi/aifolders.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -71,15 +70,10 @@ int main()
     // The plug-in reads its (here empty) resources below the plug-ins
     // folder and makes its tool only when it finds that folder.
     host.SetFolder(kAIPluginsFolder, dir.path());
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_MvdPlugin(message); };
-    if (!host.LoadInProcess("MorvexCADImport", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "move_design: the import plug-in did not load\n");
+    QX_MvdPlugin* plugin = LoadPluginInProcess<QX_MvdPlugin>(host, "MorvexCADImport", "move_design");
+    if (!plugin)
         return 2;
-    }
-    auto* plugin = static_cast<QX_MvdPlugin*>(fwtest::lastPlugin());
-    host.AppStarted();
     QX_MoveCADTool* tool = plugin->GetMoveTool();
     if (!tool || !tool->GetHandle() || !host.SelectTool(kToolName)) {
         fprintf(stderr, "move_design: the move tool was not made\n");

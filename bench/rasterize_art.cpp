@@ -14,7 +14,6 @@
 #include <functional>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/admkit/admkit.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
@@ -22,7 +21,7 @@
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_CadDocumentHolder.h"
 #include "plugins/viewer3d/RasterizeArtToTexture.h"
-#include "tests/support/plugin_factory.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -70,14 +69,9 @@ int main()
     // on the heap between runs.
     benchtime::SettleHeap();
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
-    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "rasterize_art: the viewer did not load\n");
+    if (!LoadPluginInProcess<QX_3DMvdPlugin>(host, "KelvraPlyview3D", "rasterize_art"))
         return 2;
-    }
-    host.AppStarted();
     const ADMImageSuite* images = ADMKit_Image();
 
     Figure figures[] = {{1000}, {10000}};

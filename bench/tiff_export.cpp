@@ -16,7 +16,6 @@
 #include "carton3d/QX_LoadedModel.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
@@ -24,8 +23,8 @@
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/QX_ExportSettings.h"
 #include "tests/support/carton_designs.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -105,15 +104,10 @@ int main()
     testsupport::WriteFile(box, cartons::cubeNetDesign(options).bytes);
 
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
-    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "tiff_export: the viewer did not load\n");
+    QX_3DMvdPlugin* viewer = LoadPluginInProcess<QX_3DMvdPlugin>(host, "KelvraPlyview3D", "tiff_export");
+    if (!viewer)
         return 2;
-    }
-    host.AppStarted();
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fwtest::lastPlugin());
     PlacedDocument(host, box);
     host.Broadcast(kKelvraBoxTagsAddedNotifier);
     QX_LoadedModel* loaded = viewer->GetCurrentModel();

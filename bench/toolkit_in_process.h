@@ -4,7 +4,6 @@
 // manager of its own.
 #pragma once
 
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <functional>
@@ -12,10 +11,8 @@
 
 #include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
-#include "platform/host/userdriver.h"
+#include "bench/plugin_in_process.h"
 #include "plugins/boxtoolkit/QX_CrevoPlugin.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
 
 struct ToolkitInProcess {
@@ -32,15 +29,8 @@ struct ToolkitInProcess {
     // naming the benchmark.
     bool Load(const char* bench)
     {
-        standin::User(host).interactionLevel = kASInteractionNever;
-        fwtest::factory() = [](SPMessageData* message) { return new QX_CrevoPlugin(message); };
-        if (!host.LoadInProcess("ZentrioToolkitForBoxes", &QXW_PluginEntry).loaded) {
-            fprintf(stderr, "%s: the toolkit did not load\n", bench);
-            return false;
-        }
-        host.AppStarted();
-        plugin = static_cast<QX_CrevoPlugin*>(fwtest::lastPlugin());
-        return true;
+        plugin = LoadPluginInProcess<QX_CrevoPlugin>(host, "ZentrioToolkitForBoxes", bench);
+        return plugin != nullptr;
     }
 
     // Runs `body` inside a notifier message to the toolkit, as the host

@@ -18,14 +18,13 @@
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/shared/IsBoxFile.h"
 #include "plugins/viewer3d/QX_3DMvdPlugin.h"
 #include "tests/support/carton_designs.h"
-#include "tests/support/plugin_factory.h"
 #include "tests/support/temp_dir.h"
+#include "bench/plugin_in_process.h"
 
 namespace {
 
@@ -87,15 +86,10 @@ int main()
     testsupport::WriteFile(large, largeBytes);
 
     standin::Host host(15);
-    standin::User(host).interactionLevel = kASInteractionNever;
     QXW_AISuiteManager fresh;
-    fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
-    if (!host.LoadInProcess("KelvraPlyview3D", &QXW_PluginEntry).loaded) {
-        fprintf(stderr, "viewer_refresh: the viewer did not load\n");
+    QX_3DMvdPlugin* viewer = LoadPluginInProcess<QX_3DMvdPlugin>(host, "KelvraPlyview3D", "viewer_refresh");
+    if (!viewer)
         return 2;
-    }
-    host.AppStarted();
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fwtest::lastPlugin());
 
     Figure figures[] = {
         {"small file", 1000, 0, 0},
