@@ -9,8 +9,6 @@ namespace u3d {
 
 namespace {
 
-constexpr uint32_t kHalf = 0x8000;
-constexpr uint32_t kQuarter = 0x4000;
 // Symbols from this one up are never counted in a dynamic histogram; they
 // always go out through the escape.
 constexpr uint64_t kFirstUncountedSymbol = 0xFFFF;
@@ -19,37 +17,9 @@ constexpr uint64_t kFirstUncountedSymbol = 0xFFFF;
 // that each counted symbol keeps a non-empty interval after renormalisation.
 constexpr uint32_t kMaxFrequency = 0x1FFF;
 
-struct ReversedBytes {
-    uint8_t of[256];
-    constexpr ReversedBytes() : of()
-    {
-        for (int value = 0; value < 256; ++value) {
-            uint8_t result = 0;
-            for (int bit = 0; bit < 8; ++bit)
-                if (value & (1 << bit))
-                    result = static_cast<uint8_t>(result | (0x80 >> bit));
-            of[value] = result;
-        }
-    }
-};
-constexpr ReversedBytes kReversed;
-
-uint8_t swapBits8(uint8_t value)
-{
-    return kReversed.of[value];
-}
-
-// The sixteen low bits of `value` in the opposite order.
-uint32_t reverse16(uint32_t value)
-{
-    return (uint32_t(kReversed.of[value & 0xFF]) << 8) | kReversed.of[(value >> 8) & 0xFF];
-}
+constexpr size_t kBlockHeaderBytes = 12;
 
 }  // namespace
-
-namespace {
-constexpr size_t kBlockHeaderBytes = 12;
-}
 
 BitWriter::BitWriter()
 {
@@ -94,126 +64,38 @@ void BitWriter::addSymbol(uint32_t context, uint64_t symbol)
     ++h.total;
 }
 
-// Codes value+1 in the context; in a dynamic context a value not yet counted
-// is replaced by the escape symbol 0 and *escaped is set, the caller then
-// writes the value uncompressed.
-void BitWriter::writeSymbol(uint32_t context, uint32_t value, bool* escaped)
+BitWriter::Share BitWriter::dynamicShare(uint32_t context, uint32_t value, bool* escaped)
 {
-    *escaped = false;
     // 64 bits: the symbol of 0xFFFFFFFF must not wrap round to the escape.
-    uint64_t symbol = uint64_t(value) + 1;
-    uint32_t total, cumulative, frequency;
-    if (context == kContextUncompressed) {
-        total = 256;
-        cumulative = value;
-        frequency = 1;
-    } else if (context >= kStaticFull) {
-        total = context - kStaticFull;
-        if (value >= total) {
-            ok_ = false;
-            value = 0;
-        }
-        cumulative = value;
-        frequency = 1;
+    const uint64_t symbol = uint64_t(value) + 1;
+    Histogram& h = histogram(context);
+    Share share{0, symbol < h.counts.size() ? h.counts[symbol] : 0, h.total};
+    *escaped = share.frequency == 0;
+    if (*escaped) {
+        share.frequency = h.counts[0];
+        addSymbol(context, 0);
+        addSymbol(context, symbol);
     } else {
-        Histogram& h = histogram(context);
-        total = h.total;
-        frequency = symbol < h.counts.size() ? h.counts[symbol] : 0;
-        if (frequency == 0) {
-            symbol = 0;
-            *escaped = true;
-            frequency = h.counts[0];
-            cumulative = 0;
-        } else {
-            cumulative = 0;
-            for (uint32_t s = 0; s < symbol; ++s)
-                cumulative += h.counts[s];
-        }
+        for (uint32_t s = 0; s < symbol; ++s)
+            share.cumulative += h.counts[s];
+        addSymbol(context, symbol);
     }
-
-    const uint32_t range = high_ + 1 - low_;
-    const uint32_t high = low_ - 1 + range * (cumulative + frequency) / total;
-    const uint32_t low = low_ + range * cumulative / total;
-    addSymbol(context, symbol);
-    renormalise(low, high);
-}
-
-// Takes the narrowed interval and stores the registers once, at the end,
-// with the flag writeU8 tests: the compiler reads low and high back as one
-// wide word, and right after storing them apart that read stalled longer
-// than the coding itself took in a large mesh.
-__attribute__((always_inline)) inline void BitWriter::renormalise(uint32_t low, uint32_t high)
-{
-    // Shift out the bits that low and high already share, all at once: the
-    // first one, the pending underflow bits (its opposite), then the rest,
-    // from bit 15 of low down.
-    const uint32_t differ = (low ^ high) & 0xFFFF;
-    const uint32_t shared = differ ? __builtin_clz(differ) - 16 : 16;
-    if (shared > 0) {
-        const uint32_t streamOrder = reverse16(low) & ((1u << shared) - 1);
-        if (underflow_ == 0) {
-            appendBits(streamOrder, shared);
-        } else {
-            const uint32_t first = streamOrder & 1u;
-            appendBits(first, 1);
-            const uint32_t run = first ? 0 : 0x7FFFFFFF;
-            for (; underflow_ >= 31; underflow_ -= 31)
-                appendBits(run, 31);
-            appendBits(run & ((1u << underflow_) - 1), underflow_);
-            underflow_ = 0;
-            appendBits(streamOrder >> 1, shared - 1);
-        }
-        high = ((high << shared) & 0xFFFF) | ((1u << shared) - 1);
-        low = (low << shared) & 0xFFFF;
-    }
-    // Straddling the middle closely (low 01..., high 10...): widen and
-    // remember a pending bit, as often as the next bits of low stay 1 where
-    // those of high stay 0. All steps at once: one by one, the data-driven
-    // loop branch cost more than the rest of a byte's coding.
-    const uint32_t straddling = ((low & ~high) & (kHalf - 1)) << 17;
-    const uint32_t steps = __builtin_clz(~straddling);  // at most 15
-    high = kHalf | ((high << steps) & (kHalf - 1)) | ((1u << steps) - 1);
-    low = (low << steps) & (kHalf - 1);
-    underflow_ += steps;
-    low_ = low;
-    high_ = high;
-    atRest_ = low == 0 && high == 0xFFFF && underflow_ == 0;
-}
-
-// One byte through the 256-symbol uniform context; the body of writeU8,
-// kept inline so that the multi-byte writers code their bytes in one run.
-__attribute__((always_inline)) inline void BitWriter::codeUniformByte(uint8_t value)
-{
-    // With the coder at rest a uniform byte shifts out exactly its own eight
-    // bits and leaves the coder at rest again: copy them straight in. Same
-    // bits as the general path, which runs whenever compressed symbols have
-    // left the coder mid-interval.
-    if (atRest_) {
-        appendBits(value, 8);
-        return;
-    }
-    // The general path for the 256-symbol context without the histogram
-    // look-ups: plain fields after compressed ones are most of a large mesh.
-    const uint32_t cumulative = swapBits8(value);
-    const uint32_t range = high_ + 1 - low_;
-    renormalise(low_ + ((range * cumulative) >> 8), low_ - 1 + ((range * (cumulative + 1)) >> 8));
+    return share;
 }
 
 void BitWriter::writeU8(uint8_t value)
 {
-    codeUniformByte(value);
+    Run(*this).writeU8(value);
 }
 
 void BitWriter::writeU16(uint16_t value)
 {
-    codeUniformByte(static_cast<uint8_t>(value & 0xFF));
-    codeUniformByte(static_cast<uint8_t>(value >> 8));
+    Run(*this).writeU16(value);
 }
 
 void BitWriter::writeU32(uint32_t value)
 {
-    for (int byte = 0; byte < 4; ++byte)
-        codeUniformByte(static_cast<uint8_t>(value >> (8 * byte)));
+    Run(*this).writeU32(value);
 }
 
 void BitWriter::writeU64(uint64_t value)
@@ -250,47 +132,17 @@ void BitWriter::writeString(const std::string& text)
 
 void BitWriter::writeCompressedU32(uint32_t context, uint32_t value)
 {
-    compressed_ = true;
-    if (context != kContextUncompressed && context < kMaxRange) {
-        bool escaped;
-        writeSymbol(context, value, &escaped);
-        if (escaped) {
-            writeU32(value);
-            addSymbol(context, uint64_t(value) + 1);
-        }
-    } else {
-        writeU32(value);
-    }
+    Run(*this).writeCompressed(context, value, 4);
 }
 
 void BitWriter::writeCompressedU16(uint32_t context, uint16_t value)
 {
-    compressed_ = true;
-    if (context != kContextUncompressed && context < kMaxRange) {
-        bool escaped;
-        writeSymbol(context, value, &escaped);
-        if (escaped) {
-            writeU16(value);
-            addSymbol(context, uint64_t(value) + 1);
-        }
-    } else {
-        writeU16(value);
-    }
+    Run(*this).writeCompressed(context, value, 2);
 }
 
 void BitWriter::writeCompressedU8(uint32_t context, uint8_t value)
 {
-    compressed_ = true;
-    if (context != kContextUncompressed && context < kMaxRange) {
-        bool escaped;
-        writeSymbol(context, value, &escaped);
-        if (escaped) {
-            writeU8(value);
-            addSymbol(context, uint64_t(value) + 1);
-        }
-    } else {
-        writeU8(value);
-    }
+    Run(*this).writeCompressed(context, value, 1);
 }
 
 void BitWriter::flush()
@@ -299,11 +151,12 @@ void BitWriter::flush()
     if (compressed_)
         writeU32(0);
     compressed_ = false;
-    drainStage();
-    for (uint32_t shift = 0; shift < bitOffset_; shift += 8)
-        out_.push_back(static_cast<uint8_t>(pending_ >> shift));
-    pending_ = 0;
-    bitOffset_ = 0;
+    drainStage(reg_.stagedBytes);
+    reg_.stagedBytes = 0;
+    for (uint32_t shift = 0; shift < reg_.bitCount; shift += 8)
+        out_.push_back(static_cast<uint8_t>(reg_.pending >> shift));
+    reg_.pending = 0;
+    reg_.bitCount = 0;
 }
 
 std::vector<uint8_t> BitWriter::finish()

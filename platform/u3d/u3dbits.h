@@ -51,7 +51,7 @@ public:
     bool ok() const { return ok_; }
 
     // Room for about this many more data bytes, to spare reallocations.
-    void reserve(size_t bytes) { out_.reserve(out_.size() + stagedBytes_ + bytes + 8); }
+    void reserve(size_t bytes) { out_.reserve(out_.size() + reg_.stagedBytes + bytes + 8); }
 
     // Ends the block: flushes the coder when any compressed field was written
     // and returns the data bytes (without block padding).
@@ -60,55 +60,217 @@ public:
     // size, metadata size 0, data and zero padding to four bytes.
     std::vector<uint8_t> block(uint32_t type);
 
+    class Run;
+
 private:
+    friend class Run;
+
     struct Histogram {
         std::vector<uint32_t> counts;  // counts[0] is the escape symbol
         uint32_t total = 1;
     };
+    // The coder's registers and the output bits not yet staged.
+    struct Registers {
+        uint32_t low = 0;
+        uint32_t high = 0xFFFF;
+        uint32_t underflow = 0;
+        uint32_t bitCount = 0;   // bits in pending, below 32 between fields
+        uint64_t pending = 0;    // the first in bit 0
+        size_t stagedBytes = 0;  // whole words waiting in the stage
+    };
+    // A symbol's share of its context: [cumulative, cumulative + frequency)
+    // out of total.
+    struct Share {
+        uint32_t cumulative;
+        uint32_t frequency;
+        uint32_t total;
+    };
 
-    void writeSymbol(uint32_t context, uint32_t symbol, bool* escaped);
+    // The share of value in a dynamic context, or of the escape when the
+    // value is not counted yet (*escaped then set); counts the symbol, and an
+    // escaped value after its escape, as every reader does.
+    Share dynamicShare(uint32_t context, uint32_t value, bool* escaped);
     void addSymbol(uint32_t context, uint64_t symbol);
     Histogram& histogram(uint32_t context);
-    inline void renormalise(uint32_t low, uint32_t high);
-    inline void codeUniformByte(uint8_t value);
-    // Appends `count` (at most 32) bits given in stream order, the first in
-    // bit 0; the bits above `count` are zero.
-    void appendBits(uint32_t bits, uint32_t count)
-    {
-        pending_ |= uint64_t(bits) << bitOffset_;
-        bitOffset_ += count;
-        if (bitOffset_ >= 32) {
-            uint8_t* word = staged_ + stagedBytes_;
-            for (int byte = 0; byte < 4; ++byte)
-                word[byte] = static_cast<uint8_t>(pending_ >> (8 * byte));
-            stagedBytes_ += 4;
-            if (stagedBytes_ == sizeof staged_)
-                drainStage();
-            pending_ >>= 32;
-            bitOffset_ -= 32;
-        }
-    }
-    // Whole words wait in a small stage and go to out_ a stage at a time: a
-    // vector append per word cost as much as coding the word.
-    void drainStage()
-    {
-        out_.insert(out_.end(), staged_, staged_ + stagedBytes_);
-        stagedBytes_ = 0;
-    }
+    void drainStage(size_t bytes) { out_.insert(out_.end(), staged_, staged_ + bytes); }
     void flush();
 
-    uint32_t low_ = 0;
-    uint32_t high_ = 0xFFFF;
-    uint32_t underflow_ = 0;
-    bool atRest_ = true;  // low 0, high 0xFFFF, nothing pending
+    Registers reg_;
     bool compressed_ = false;
     bool ok_ = true;
     uint8_t staged_[256];
-    size_t stagedBytes_ = 0;
     std::vector<uint8_t> out_;        // a block header's room, then whole data words
-    uint64_t pending_ = 0;            // bits not yet in a whole word, the first in bit 0
-    uint32_t bitOffset_ = 0;          // how many; below 32 between calls
     std::vector<Histogram> dynamic_;  // indexed by context, grown on demand
+};
+
+namespace detail {
+
+struct ReversedBytes {
+    uint8_t of[256];
+    constexpr ReversedBytes() : of()
+    {
+        for (int value = 0; value < 256; ++value) {
+            uint8_t result = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (value & (1 << bit))
+                    result = static_cast<uint8_t>(result | (0x80 >> bit));
+            of[value] = result;
+        }
+    }
+};
+inline constexpr ReversedBytes kReversed;
+
+}  // namespace detail
+
+// Fields coded with the coder's registers held in the caller's frame: a loop
+// of many fields (a base mesh's faces) keeps them in machine registers from
+// one field to the next. Held in the writer, every byte stored them and the
+// next read them back, since a byte written to the stage may alias any
+// member, and those round trips and the calls were a fifth of a plain
+// byte's time. The writer gets its registers back when the run ends; no
+// other writing to it meanwhile.
+class BitWriter::Run {
+public:
+    explicit Run(BitWriter& writer) : writer_(writer), r_(writer.reg_) {}
+    ~Run() { writer_.reg_ = r_; }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // Uniform bytes of the 256-symbol context, the lowest byte first.
+    __attribute__((always_inline)) void writeU8(uint8_t value) { uniformBytes(value, 1); }
+    __attribute__((always_inline)) void writeU16(uint16_t value) { uniformBytes(value, 2); }
+    __attribute__((always_inline)) void writeU32(uint32_t value) { uniformBytes(value, 4); }
+
+    // `bytes` is the field's width: an escaped or out-of-range value goes out
+    // uncompressed in that many bytes.
+    __attribute__((always_inline)) void writeCompressed(uint32_t context, uint32_t value, int bytes)
+    {
+        writer_.compressed_ = true;
+        if (context == kContextUncompressed || context >= kMaxRange) {
+            uniformBytes(value, bytes);
+        } else if (context >= kStaticFull) {
+            uint32_t total = context - kStaticFull;
+            if (value >= total) {
+                writer_.ok_ = false;
+                value = 0;
+            }
+            narrow(Share{value, 1, total});
+        } else {
+            bool escaped;
+            narrow(writer_.dynamicShare(context, value, &escaped));
+            if (escaped)
+                uniformBytes(value, bytes);
+        }
+    }
+
+private:
+    __attribute__((always_inline)) bool atRest() const
+    {
+        return r_.low == 0 && r_.high == 0xFFFF && r_.underflow == 0;
+    }
+
+    __attribute__((always_inline)) void uniformBytes(uint32_t value, int bytes)
+    {
+        // At rest a uniform byte shifts out exactly its own eight bits and
+        // leaves the coder at rest again: copy them straight in. Same bits as
+        // the general path, which runs whenever compressed symbols have left
+        // the coder mid-interval.
+        if (atRest()) {
+            appendBits(bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1), 8 * bytes);
+            return;
+        }
+        // The 256-symbol context without the general division: a byte's
+        // share is its bit-reversed value.
+#pragma GCC unroll 1
+        for (int byte = 0; byte < bytes; ++byte) {
+            const uint32_t cumulative = detail::kReversed.of[(value >> (8 * byte)) & 0xFF];
+            const uint32_t range = r_.high + 1 - r_.low;
+            // At least 64 wide, so low and high differ.
+            renormalise<false>(r_.low + ((range * cumulative) >> 8), r_.low + ((range * (cumulative + 1)) >> 8));
+        }
+    }
+
+    __attribute__((always_inline)) void narrow(Share share)
+    {
+        const uint32_t range = r_.high + 1 - r_.low;
+        renormalise<true>(r_.low + range * share.cumulative / share.total,
+                          r_.low + range * (share.cumulative + share.frequency) / share.total);
+    }
+
+    // Takes the narrowed interval [low, bound) and shifts out what is
+    // settled. kMayBeOne: the interval may hold a single value. Each
+    // mid-interval byte waits for the one before it to pass through here, so
+    // the steps are arranged to depend on each other as little as they can.
+    template <bool kMayBeOne>
+    __attribute__((always_inline)) void renormalise(uint32_t low, uint32_t bound)
+    {
+        const uint32_t high = bound - 1;
+        // Leading zeros of low ^ high: sixteen, then the bits low and high
+        // share, which go out at once: the first one, the pending underflow
+        // bits (its opposite), then the rest. 32 when they are equal.
+        const uint32_t differ = low ^ high;
+        const uint32_t lead = kMayBeOne && differ == 0 ? 32 : __builtin_clz(differ);
+        const uint32_t shared = lead - 16;
+        // Where low is 1 and high 0, below the first bit they differ in:
+        // straddling the middle closely once the shared bits are out, each
+        // such bit from the top is one more underflow step. Taken from the
+        // unshifted registers, so that it need not wait for the shift.
+        const uint32_t straddle = (low & ~high) << 1;
+        const uint32_t steps = __builtin_clz(~(kMayBeOne && lead == 32 ? 0 : straddle << lead));  // at most 15
+        if (shared > 0) {
+            const uint32_t streamOrder = reversed16(low) & ((1u << shared) - 1);
+            const uint32_t first = streamOrder & 1u;
+            if (r_.underflow <= 16) {
+                // The pending underflow bits, the opposite of the first one,
+                // go in right after it, in the same append.
+                const uint32_t run = (first - 1u) & ((1u << r_.underflow) - 1u);
+                appendBits(first | (run << 1) | ((streamOrder >> 1) << (1 + r_.underflow)), shared + r_.underflow);
+            } else {
+                appendBits(first, 1);
+                const uint32_t run = first ? 0 : 0x7FFFFFFF;
+                for (; r_.underflow >= 31; r_.underflow -= 31)
+                    appendBits(run, 31);
+                appendBits(run & ((1u << r_.underflow) - 1), r_.underflow);
+                appendBits(streamOrder >> 1, shared - 1);
+            }
+            r_.underflow = 0;
+        }
+        // After the shared bits low's top bit is 0 and high's 1; each
+        // underflow step keeps that top bit and drops the one below it.
+        // High takes ones from below: (bound << shift) - 1.
+        const uint32_t shift = lead + steps - 16;
+        r_.low = (low << shift) & 0x7FFF;
+        r_.high = 0x8000 | (((bound << shift) - 1) & 0x7FFF);
+        r_.underflow += steps;
+    }
+
+    // Appends `count` (at most 32) bits given in stream order, the first in
+    // bit 0; the bits above `count` are zero.
+    __attribute__((always_inline)) void appendBits(uint32_t bits, uint32_t count)
+    {
+        r_.pending |= uint64_t(bits) << r_.bitCount;
+        r_.bitCount += count;
+        if (r_.bitCount >= 32) {
+            for (int byte = 0; byte < 4; ++byte)
+                writer_.staged_[r_.stagedBytes + byte] = static_cast<uint8_t>(r_.pending >> (8 * byte));
+            r_.stagedBytes += 4;
+            if (r_.stagedBytes == sizeof writer_.staged_) {
+                writer_.drainStage(r_.stagedBytes);
+                r_.stagedBytes = 0;
+            }
+            r_.pending >>= 32;
+            r_.bitCount -= 32;
+        }
+    }
+
+    // The sixteen low bits of value in the opposite order.
+    __attribute__((always_inline)) static uint32_t reversed16(uint32_t value)
+    {
+        return (uint32_t(detail::kReversed.of[value & 0xFF]) << 8) | detail::kReversed.of[(value >> 8) & 0xFF];
+    }
+
+    BitWriter& writer_;
+    Registers r_;
 };
 
 }  // namespace u3d

@@ -6,6 +6,8 @@
 
 #include "platform/u3d/u3dbits.h"
 
+#include <cstring>
+
 namespace u3d {
 
 namespace {
@@ -171,6 +173,43 @@ Bytes blockClodMeshDeclaration(const std::string& name, const MeshData& mesh)
     return frame(kBlockClodMeshDeclaration, bits);
 }
 
+// The positions, normals and texture coordinates, then every face's shading
+// and corner indices: the bulk of a mesh file, coded in one run that keeps
+// the coder in registers across it.
+static void writeMeshBody(BitWriter& bits, const MeshData& mesh)
+{
+    const U3DMeshDescriptor& d = mesh.descriptor;
+    BitWriter::Run run(bits);
+    for (const std::vector<float>* values : {&mesh.positions, &mesh.normals, &mesh.texCoords}) {
+        for (float value : *values) {
+            uint32_t word;
+            std::memcpy(&word, &value, sizeof word);
+            run.writeU32(word);
+        }
+    }
+    const uint32_t positionContext = staticContext(d.positionCount);
+    const uint32_t normalContext = staticContext(d.normalCount);
+    const uint32_t texContext = staticContext(d.texCoordCount);
+    for (uint32_t face = 0; face < d.faceCount; ++face) {
+        const uint32_t shading = mesh.faceMaterials[face];
+        const U3DMeshMaterial& material = mesh.materials[shading];
+        run.writeCompressed(kContextShading, shading, 4);
+        const U3DMeshFace& p = mesh.positionFaces[face];
+        const uint32_t corners[3] = {p.a, p.b, p.c};
+        for (int corner = 0; corner < 3; ++corner) {
+            run.writeCompressed(positionContext, corners[corner], 4);
+            if (d.normalCount) {
+                const U3DMeshFace& n = mesh.normalFaces[face];
+                run.writeCompressed(normalContext, corner == 0 ? n.a : corner == 1 ? n.b : n.c, 4);
+            }
+            for (uint32_t layer = 0; layer < material.textureLayerCount; ++layer) {
+                const U3DMeshFace& t = mesh.texFaces[layer][face];
+                run.writeCompressed(texContext, corner == 0 ? t.a : corner == 1 ? t.b : t.c, 4);
+            }
+        }
+    }
+}
+
 Bytes blockBaseMeshContinuation(const std::string& name, const MeshData& mesh)
 {
     const U3DMeshDescriptor& d = mesh.descriptor;
@@ -187,33 +226,7 @@ Bytes blockBaseMeshContinuation(const std::string& name, const MeshData& mesh)
     bits.writeU32(0);
     bits.writeU32(0);
     bits.writeU32(d.texCoordCount);
-    for (float value : mesh.positions)
-        bits.writeF32(value);
-    for (float value : mesh.normals)
-        bits.writeF32(value);
-    for (float value : mesh.texCoords)
-        bits.writeF32(value);
-    const uint32_t positionContext = staticContext(d.positionCount);
-    const uint32_t normalContext = staticContext(d.normalCount);
-    const uint32_t texContext = staticContext(d.texCoordCount);
-    for (uint32_t face = 0; face < d.faceCount; ++face) {
-        const uint32_t shading = mesh.faceMaterials[face];
-        const U3DMeshMaterial& material = mesh.materials[shading];
-        bits.writeCompressedU32(kContextShading, shading);
-        const U3DMeshFace& p = mesh.positionFaces[face];
-        const uint32_t corners[3] = {p.a, p.b, p.c};
-        for (int corner = 0; corner < 3; ++corner) {
-            bits.writeCompressedU32(positionContext, corners[corner]);
-            if (d.normalCount) {
-                const U3DMeshFace& n = mesh.normalFaces[face];
-                bits.writeCompressedU32(normalContext, corner == 0 ? n.a : corner == 1 ? n.b : n.c);
-            }
-            for (uint32_t layer = 0; layer < material.textureLayerCount; ++layer) {
-                const U3DMeshFace& t = mesh.texFaces[layer][face];
-                bits.writeCompressedU32(texContext, corner == 0 ? t.a : corner == 1 ? t.b : t.c);
-            }
-        }
-    }
+    writeMeshBody(bits, mesh);
     return frame(kBlockBaseMeshContinuation, bits);
 }
 

@@ -4,6 +4,7 @@
 // exactly their little-endian bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -408,6 +409,147 @@ TEST(U3DCoder, FileHeaderBlockMatchesHandComputedBytes)
         0x6A, 0x00, 0x00, 0x00,                          // character encoding 106
     };
     EXPECT_EQ(u3d::blockFileHeader(0x1234, 0x189ABCDEFull), expected);
+}
+
+// The format's coder the plain way, one settled bit at a time: low and high
+// 16 bits wide; a shared top bit goes out followed by the pending underflow
+// bits (its opposite); an interval straddling the middle closely (low 01...,
+// high 10...) is widened and one more underflow bit is pending. Bits are
+// packed from each byte's lowest bit. Static and uniform symbols only.
+class PlainCoder {
+public:
+    void symbol(uint32_t cumulative, uint32_t total)
+    {
+        const uint32_t range = high_ - low_ + 1;
+        high_ = low_ + range * (cumulative + 1) / total - 1;
+        low_ = low_ + range * cumulative / total;
+        for (;;) {
+            if ((low_ & 0x8000) == (high_ & 0x8000)) {
+                const bool bit = (low_ & 0x8000) != 0;
+                put(bit);
+                for (; underflow_ > 0; --underflow_)
+                    put(!bit);
+                low_ = (low_ << 1) & 0xFFFF;
+                high_ = ((high_ << 1) & 0xFFFF) | 1;
+            } else if ((low_ & 0x4000) && !(high_ & 0x4000)) {
+                ++underflow_;
+                low_ = (low_ << 1) & 0x7FFF;
+                high_ = ((high_ << 1) & 0x7FFF) | 0x8001;
+            } else {
+                break;
+            }
+        }
+    }
+    // A plain byte: its share of 256 is the value with its bits reversed.
+    void byte(uint8_t value)
+    {
+        uint32_t reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (value & (1 << bit))
+                reversed |= 0x80u >> bit;
+        symbol(reversed, 256);
+    }
+    void u32(uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            byte(static_cast<uint8_t>(value >> shift));
+    }
+    // The writer's end of a block with compressed fields: a plain U32 0, then
+    // the settled bits padded to whole bytes.
+    std::vector<uint8_t> finish()
+    {
+        u32(0);
+        return bytes_;
+    }
+    // The static value whose share holds the middle of the interval, so that
+    // coding it leaves the interval straddling and adds pending bits.
+    uint32_t straddlingValue(uint32_t total) const
+    {
+        const uint32_t range = high_ - low_ + 1;
+        uint32_t value = 0;
+        while (value + 1 < total && low_ + range * (value + 1) / total <= 0x8000)
+            ++value;
+        return value;
+    }
+    uint32_t underflow() const { return underflow_; }
+
+private:
+    void put(bool bit)
+    {
+        if (bits_ % 8 == 0)
+            bytes_.push_back(0);
+        if (bit)
+            bytes_.back() = static_cast<uint8_t>(bytes_.back() | (1u << (bits_ % 8)));
+        ++bits_;
+    }
+
+    uint32_t low_ = 0, high_ = 0xFFFF, underflow_ = 0;
+    size_t bits_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST(U3DCoder, LongPendingRunsGiveTheBytesOfThePlainCoder)
+{
+    // Values picked to keep the interval straddling the middle pile up
+    // pending bits (up to dozens, past a word) until a plain field settles them;
+    // random static values and plain fields between. Each run is checked
+    // byte for byte against the plain coder and decoded back.
+    struct Case {
+        const char* name;
+        uint32_t total;     // static range of the compressed values
+        int straddling;     // straddling values in a row
+        bool wordBetween;   // a plain U32 after each row, else a U8
+        uint32_t longest;   // pending bits the longest run reaches at least
+    };
+    const Case cases[] = {
+        {"range 3, rows of 40, U32 between", 3, 40, true, 40},
+        {"range 1000, rows of 12, U8 between", 1000, 12, false, 40},
+        {"range 0x3FFE, rows of 12, U32 between", 0x3FFE, 12, true, 20},
+        {"range 5, rows of 60, U8 between", 5, 60, false, 40},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 engine(c.total);
+        PlainCoder plain;
+        u3d::BitWriter writer;
+        std::vector<Item> items;
+        uint32_t longestRun = 0;
+        for (int row = 0; row < 30; ++row) {
+            for (int i = 0; i < c.straddling; ++i) {
+                const uint32_t value = plain.straddlingValue(c.total);
+                plain.symbol(value, c.total);
+                writer.writeCompressedU32(staticRange(c.total), value);
+                items.push_back({Field::CU32, staticRange(c.total), value});
+                longestRun = std::max(longestRun, plain.underflow());
+            }
+            const uint32_t plainValue = static_cast<uint32_t>(engine());
+            if (c.wordBetween) {
+                plain.u32(plainValue);
+                writer.writeU32(plainValue);
+                items.push_back({Field::U32, 0, plainValue});
+            } else {
+                plain.byte(static_cast<uint8_t>(plainValue));
+                writer.writeU8(static_cast<uint8_t>(plainValue));
+                items.push_back({Field::U8, 0, plainValue & 0xFF});
+            }
+            const uint32_t randomValue = static_cast<uint32_t>(engine()) % c.total;
+            plain.symbol(randomValue, c.total);
+            writer.writeCompressedU32(staticRange(c.total), randomValue);
+            items.push_back({Field::CU32, staticRange(c.total), randomValue});
+        }
+        EXPECT_GE(longestRun, c.longest) << c.name << ": the rows must pile up long runs";
+        ASSERT_TRUE(writer.ok()) << c.name;
+        const std::vector<uint8_t> data = writer.finish();
+        EXPECT_EQ(data, plain.finish()) << c.name;
+
+        u3dtest::Decoder decoder(data.data(), data.size());
+        size_t mismatches = 0;
+        for (const Item& item : items)
+            if ((item.field == Field::U32   ? decoder.u32()
+                 : item.field == Field::U8 ? decoder.u8()
+                                           : decoder.compressedU32(item.context)) != item.value)
+                ++mismatches;
+        EXPECT_EQ(mismatches, 0u) << c.name;
+    }
 }
 
 TEST(U3DCoder, ValueOutsideItsStaticRangeIsRefused)
