@@ -72,7 +72,7 @@ private:
     // The coder's registers and the output bits not yet staged.
     struct Registers {
         uint32_t low = 0;
-        uint32_t high = 0xFFFF;
+        uint32_t range = 0x10000;  // high is low + range - 1
         uint32_t underflow = 0;
         uint32_t bitCount = 0;   // bits in pending, below 32 between fields
         uint64_t pending = 0;    // the first in bit 0
@@ -166,7 +166,7 @@ public:
 private:
     __attribute__((always_inline)) bool atRest() const
     {
-        return r_.low == 0 && r_.high == 0xFFFF && r_.underflow == 0;
+        return r_.low == 0 && r_.range == 0x10000 && r_.underflow == 0;
     }
 
     __attribute__((always_inline)) void uniformBytes(uint32_t value, int bytes)
@@ -184,17 +184,15 @@ private:
 #pragma GCC unroll 1
         for (int byte = 0; byte < bytes; ++byte) {
             const uint32_t cumulative = detail::kReversed.of[(value >> (8 * byte)) & 0xFF];
-            const uint32_t range = r_.high + 1 - r_.low;
             // At least 64 wide, so low and high differ.
-            renormalise<false>(r_.low + ((range * cumulative) >> 8), r_.low + ((range * (cumulative + 1)) >> 8));
+            renormalise<false>(r_.low + ((r_.range * cumulative) >> 8), r_.low + ((r_.range * (cumulative + 1)) >> 8));
         }
     }
 
     __attribute__((always_inline)) void narrow(Share share)
     {
-        const uint32_t range = r_.high + 1 - r_.low;
-        renormalise<true>(r_.low + range * share.cumulative / share.total,
-                          r_.low + range * (share.cumulative + share.frequency) / share.total);
+        renormalise<true>(r_.low + r_.range * share.cumulative / share.total,
+                          r_.low + r_.range * (share.cumulative + share.frequency) / share.total);
     }
 
     // Takes the narrowed interval [low, bound) and shifts out what is
@@ -235,12 +233,13 @@ private:
             }
             r_.underflow = 0;
         }
-        // After the shared bits low's top bit is 0 and high's 1; each
-        // underflow step keeps that top bit and drops the one below it.
-        // High takes ones from below: (bound << shift) - 1.
+        // After the shared bits low's top bit is 0; each underflow step keeps
+        // that top bit and drops the one below it. Every step doubles the
+        // interval, so the next range needs only the shift, not the new
+        // registers: the next byte can start a step earlier.
         const uint32_t shift = lead + steps - 16;
         r_.low = (low << shift) & 0x7FFF;
-        r_.high = 0x8000 | (((bound << shift) - 1) & 0x7FFF);
+        r_.range = (bound - low) << shift;
         r_.underflow += steps;
     }
 
