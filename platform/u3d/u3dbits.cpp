@@ -12,10 +12,6 @@ namespace {
 // Symbols from this one up are never counted in a dynamic histogram; they
 // always go out through the escape.
 constexpr uint64_t kFirstUncountedSymbol = 0xFFFF;
-// A histogram holding this many occurrences is halved before it counts the
-// next one: totals stay at most this, below a quarter of the coder range, so
-// that each counted symbol keeps a non-empty interval after renormalisation.
-constexpr uint32_t kMaxFrequency = 0x1FFF;
 
 constexpr size_t kBlockHeaderBytes = 12;
 
@@ -23,6 +19,7 @@ constexpr size_t kBlockHeaderBytes = 12;
 
 BitWriter::BitWriter()
 {
+    reg_.staged = staged_;
     out_.reserve(256);
     out_.assign(kBlockHeaderBytes, 0);
 }
@@ -76,8 +73,7 @@ BitWriter::Share BitWriter::dynamicShare(uint32_t context, uint32_t value, bool*
         addSymbol(context, 0);
         addSymbol(context, symbol);
     } else {
-        for (uint32_t s = 0; s < symbol; ++s)
-            share.cumulative += h.counts[s];
+        share.cumulative = countsBelow(h, symbol);
         addSymbol(context, symbol);
     }
     return share;
@@ -151,8 +147,8 @@ void BitWriter::flush()
     if (compressed_)
         writeU32(0);
     compressed_ = false;
-    drainStage(reg_.stagedBytes);
-    reg_.stagedBytes = 0;
+    drainStage(static_cast<size_t>(reg_.staged - staged_));
+    reg_.staged = staged_;
     for (uint32_t shift = 0; shift < reg_.bitCount; shift += 8)
         out_.push_back(static_cast<uint8_t>(reg_.pending >> shift));
     reg_.pending = 0;

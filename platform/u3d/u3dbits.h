@@ -20,6 +20,11 @@ constexpr uint32_t kContextUncompressed = 0;
 constexpr uint32_t kStaticFull = 0x00000400;
 constexpr uint32_t kMaxRange = kStaticFull + 0x00003FFF;
 
+// A histogram holding this many occurrences is halved before it counts the
+// next one: totals stay at most this, below a quarter of the coder range, so
+// that each counted symbol keeps a non-empty interval after renormalisation.
+constexpr uint32_t kMaxFrequency = 0x1FFF;
+
 // Dynamic context of the face shading identifiers of a base mesh.
 constexpr uint32_t kContextShading = 1;
 
@@ -31,6 +36,8 @@ inline uint32_t staticContext(uint32_t range)
 class BitWriter {
 public:
     BitWriter();
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
 
     void writeU8(uint8_t value);
     void writeU16(uint16_t value);
@@ -51,7 +58,7 @@ public:
     bool ok() const { return ok_; }
 
     // Room for about this many more data bytes, to spare reallocations.
-    void reserve(size_t bytes) { out_.reserve(out_.size() + reg_.stagedBytes + bytes + 8); }
+    void reserve(size_t bytes) { out_.reserve(out_.size() + sizeof staged_ + bytes + 8); }
 
     // Ends the block: flushes the coder when any compressed field was written
     // and returns the data bytes (without block padding).
@@ -76,7 +83,7 @@ private:
         uint32_t underflow = 0;
         uint32_t bitCount = 0;   // bits in pending, below 32 between fields
         uint64_t pending = 0;    // the first in bit 0
-        size_t stagedBytes = 0;  // whole words waiting in the stage
+        uint8_t* staged = nullptr;  // the end of the whole words waiting in the stage
     };
     // A symbol's share of its context: [cumulative, cumulative + frequency)
     // out of total.
@@ -90,6 +97,28 @@ private:
     // value is not counted yet (*escaped then set); counts the symbol, and an
     // escaped value after its escape, as every reader does.
     Share dynamicShare(uint32_t context, uint32_t value, bool* escaped);
+    // dynamicShare for a counted value when no halving is due, the usual
+    // case; false, and nothing counted, otherwise.
+    bool countedShare(uint32_t context, uint32_t value, Share* share)
+    {
+        if (context >= dynamic_.size())
+            return false;
+        Histogram& h = dynamic_[context];
+        const uint64_t symbol = uint64_t(value) + 1;
+        if (symbol >= h.counts.size() || h.counts[symbol] == 0 || h.total >= kMaxFrequency)
+            return false;
+        *share = Share{countsBelow(h, symbol), h.counts[symbol], h.total};
+        ++h.counts[symbol];
+        ++h.total;
+        return true;
+    }
+    static uint32_t countsBelow(const Histogram& h, uint64_t symbol)
+    {
+        uint32_t sum = 0;
+        for (uint64_t s = 0; s < symbol; ++s)
+            sum += h.counts[s];
+        return sum;
+    }
     void addSymbol(uint32_t context, uint64_t symbol);
     Histogram& histogram(uint32_t context);
     void drainStage(size_t bytes) { out_.insert(out_.end(), staged_, staged_ + bytes); }
@@ -98,7 +127,8 @@ private:
     Registers reg_;
     bool compressed_ = false;
     bool ok_ = true;
-    uint8_t staged_[256];
+    // Aligned to its size, so that the stage is full when the end is.
+    alignas(256) uint8_t staged_[256];
     std::vector<uint8_t> out_;        // a block header's room, then whole data words
     std::vector<Histogram> dynamic_;  // indexed by context, grown on demand
 };
@@ -156,10 +186,18 @@ public:
             }
             narrow(Share{value, 1, total});
         } else {
-            bool escaped;
-            narrow(writer_.dynamicShare(context, value, &escaped));
-            if (escaped)
-                uniformBytes(value, bytes);
+            // A counted value, the histogram short of halving: the usual
+            // case, done here so that the loop around keeps its registers
+            // (a call would take them).
+            Share share;
+            if (__builtin_expect(writer_.countedShare(context, value, &share), 1)) {
+                narrow(share);
+            } else {
+                bool escaped;
+                narrow(writer_.dynamicShare(context, value, &escaped));
+                if (escaped)
+                    uniformBytes(value, bytes);
+            }
         }
     }
 
@@ -251,11 +289,11 @@ private:
         r_.bitCount += count;
         if (r_.bitCount >= 32) {
             for (int byte = 0; byte < 4; ++byte)
-                writer_.staged_[r_.stagedBytes + byte] = static_cast<uint8_t>(r_.pending >> (8 * byte));
-            r_.stagedBytes += 4;
-            if (r_.stagedBytes == sizeof writer_.staged_) {
-                writer_.drainStage(r_.stagedBytes);
-                r_.stagedBytes = 0;
+                r_.staged[byte] = static_cast<uint8_t>(r_.pending >> (8 * byte));
+            r_.staged += 4;
+            if ((reinterpret_cast<uintptr_t>(r_.staged) & (sizeof writer_.staged_ - 1)) == 0) {
+                r_.staged -= sizeof writer_.staged_;
+                writer_.drainStage(sizeof writer_.staged_);
             }
             r_.pending >>= 32;
             r_.bitCount -= 32;
