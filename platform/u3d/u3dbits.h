@@ -121,6 +121,8 @@ private:
     }
     void addSymbol(uint32_t context, uint64_t symbol);
     Histogram& histogram(uint32_t context);
+    // Whole words wait in a small stage and go to out_ a stage at a time: a
+    // vector append per word cost as much as coding the word.
     void drainStage(size_t bytes) { out_.insert(out_.end(), staged_, staged_ + bytes); }
     void flush();
 

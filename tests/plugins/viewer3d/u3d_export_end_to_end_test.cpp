@@ -4,7 +4,8 @@
 // a name without extension (".u3d" is added and replacing the file there is
 // asked about), and the file read back by the test reader. In process the
 // decoded file is also drawn with plain OpenGL and compared with the
-// carton's own rendering of the export model from the decoded camera.
+// carton's own rendering of the export model from the decoded camera; the
+// shared object writes the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,19 +29,24 @@ inline void ScriptU3DManualView(standin::DialogDriver& d)
     d.Click(d.Find(kADMTextPushButtonType, "Save As..."));
 }
 
+// Artwork over the die's rectangle (0, 0)-(300, 400), with shapes so that
+// the texture has places to find.
+inline void DrawArtwork(standin::Document& doc)
+{
+    standin::DocumentBuilder b(doc);
+    standin::Layer* art = b.AddLayer("Art");
+    b.FilledRectangle(art->group, "ground", {-200, 800, 800, -200}, 0x3060C0);
+    b.FilledRectangle(art->group, "red square", {30, 380, 170, 240}, 0xD02020);
+    b.FilledDisc(art->group, "yellow disc", {210, 110}, 70, 0xE0D040);
+}
+
 class U3DExportEndToEnd : public ::testing::TestWithParam<viewertest::Mode> {};
 
 TEST_P(U3DExportEndToEnd, PaletteDialogSaveAnswerReplaceQuestionAndTheFile)
 {
     exporttest::ExportWorld e(GetParam());
     ASSERT_TRUE(e.placed);
-    // Artwork over the die's rectangle (0, 0)-(300, 400), with shapes so
-    // that the texture has places to find.
-    standin::DocumentBuilder b(*e.doc);
-    standin::Layer* art = b.AddLayer("Art");
-    b.FilledRectangle(art->group, "ground", {-200, 800, 800, -200}, 0x3060C0);
-    b.FilledRectangle(art->group, "red square", {30, 380, 170, 240}, 0xD02020);
-    b.FilledDisc(art->group, "yellow disc", {210, 110}, 70, 0xE0D040);
+    DrawArtwork(*e.doc);
 
     const std::string target = e.w.files.file("model.u3d");
     testsupport::WriteFile(target, "an older model");
@@ -105,6 +111,27 @@ TEST_P(U3DExportEndToEnd, PaletteDialogSaveAnswerReplaceQuestionAndTheFile)
     const int differing = CompareU3DPictures(decoded, drawn, "u3d_end_to_end", 24);
     EXPECT_GE(differing, 0);
     EXPECT_LE(differing, 256 * 256 * 2 / 100) << "pictures in KV_IMAGE_DIFFS or image-diffs";
+}
+
+// The pictures above are compared in process, where the test reaches the
+// palette's model. The shared object, given the same scene and answers,
+// writes that very file, byte for byte.
+TEST(U3DExportEndToEndModes, TheSharedObjectWritesTheInProcessFile)
+{
+    std::string files[2];
+    const viewertest::Mode modes[2] = {viewertest::Mode::kSharedObject, viewertest::Mode::kInProcess};
+    for (int i = 0; i < 2; ++i) {
+        exporttest::ExportWorld e(modes[i]);
+        ASSERT_TRUE(e.placed);
+        DrawArtwork(*e.doc);
+        e.Dialogs().QueueModalScript(ScriptU3DManualView);
+        e.User().answers.push_back(standin::DialogAnswer::Choose(e.w.files.file("model")));
+        ASSERT_TRUE(e.ChooseExport());
+        EXPECT_TRUE(e.w.messages.empty()) << "no failure shown";
+        files[i] = testsupport::ReadFile(e.w.files.file("model.u3d"));
+    }
+    ASSERT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " and " << files[1].size() << " bytes";
 }
 
 TEST(U3DExportEndToEndFailure, AFolderThatIsNotThereSaysCouldNotExport)
