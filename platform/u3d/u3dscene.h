@@ -342,8 +342,9 @@ public:
     U3DResult QueryInterface(U3DInterfaceId id, void** out) override;
     U3DResult Open(const char* path) override;
     U3DResult Close() override;
-    // Appends to the temporary file; a failure poisons the buffer.
-    U3DResult write(const uint8_t* bytes, size_t count);
+    // Appends the pieces, in order, to the temporary file; a failure
+    // poisons the buffer.
+    U3DResult write(const std::vector<std::vector<uint8_t>>& pieces);
     void markComplete() { complete_ = !failed_; }
     // Gives up the write in progress: the temporary file goes at once, and
     // Close reports the failure.
@@ -357,8 +358,9 @@ private:
     bool failed_ = false, complete_ = false;
 };
 
-// The whole file for a marked scene graph, or a negative code with nothing.
-U3DResult buildFile(const SceneGraph& sceneGraph, std::vector<uint8_t>* file);
+// The whole file for a marked scene graph as pieces to be written one after
+// another, or a negative code with nothing.
+U3DResult buildFile(const SceneGraph& sceneGraph, std::vector<std::vector<uint8_t>>* pieces);
 
 // Template members shared by every marker and node.
 

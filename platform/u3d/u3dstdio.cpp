@@ -5,9 +5,12 @@
 // never leaves a partial file, and an existing file stays as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/u3d/u3dscene.h"
@@ -58,25 +61,49 @@ U3DResult StdioBuffer::Open(const char* path)
     return U3D_OK;
 }
 
-U3DResult StdioBuffer::write(const uint8_t* bytes, size_t count)
+U3DResult StdioBuffer::write(const std::vector<std::vector<uint8_t>>& pieces)
 {
     if (fd_ < 0)
         return U3D_E_NOT_INITIALIZED;
     if (failed_ || complete_)
         return U3D_E_IO;
+    // Gathered writes: a few calls for the whole file, each taking as many
+    // pieces as the system allows.
+    std::vector<iovec> parts;
+    size_t count = 0;
+    for (const std::vector<uint8_t>& piece : pieces)
+        if (!piece.empty()) {
+            parts.push_back(iovec{const_cast<uint8_t*>(piece.data()), piece.size()});
+            count += piece.size();
+        }
     const bool injected = injectedFailure();
-    if (injected)
-        count /= 2;
-    while (count > 0) {
-        const ssize_t done = ::write(fd_, bytes, count);
+    if (injected) {
+        // Half of the bytes go out, then the failure.
+        size_t keep = count / 2, kept = 0;
+        for (; kept < parts.size() && keep > parts[kept].iov_len; ++kept)
+            keep -= parts[kept].iov_len;
+        parts.resize(kept + (kept < parts.size() ? 1 : 0));
+        if (!parts.empty())
+            parts.back().iov_len = keep;
+    }
+    size_t next = 0;
+    while (next < parts.size()) {
+        const int batch = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t done = ::writev(fd_, &parts[next], batch);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0) {
+        if (done < 0 || (done == 0 && parts[next].iov_len > 0)) {
             abandon();
             return U3D_E_IO;
         }
-        bytes += done;
-        count -= static_cast<size_t>(done);
+        // Step past what went out; a part written in part starts later.
+        size_t left = static_cast<size_t>(done);
+        while (next < parts.size() && left >= parts[next].iov_len)
+            left -= parts[next++].iov_len;
+        if (left > 0) {
+            parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + left;
+            parts[next].iov_len -= left;
+        }
     }
     if (injected) {
         abandon();

@@ -26,7 +26,7 @@ struct Element {
 class FileBuilder {
 public:
     explicit FileBuilder(const SceneGraph& graph) : graph_(graph) {}
-    U3DResult build(Bytes* file);
+    U3DResult build(std::vector<Bytes>* pieces);
 
 private:
     const Palette& palette(uint32_t number) const { return *graph_.palette(number); }
@@ -296,7 +296,7 @@ U3DResult FileBuilder::textures()
     return U3D_OK;
 }
 
-U3DResult FileBuilder::build(Bytes* file)
+U3DResult FileBuilder::build(std::vector<Bytes>* pieces)
 {
     using Step = U3DResult (FileBuilder::*)();
     for (Step step : {&FileBuilder::nodes, &FileBuilder::modelResources, &FileBuilder::lightResources,
@@ -309,48 +309,45 @@ U3DResult FileBuilder::build(Bytes* file)
     std::stable_sort(elements_.begin(), elements_.end(),
                      [](const Element& a, const Element& b) { return a.priority < b.priority; });
 
-    // The header's sizes are known only at the end: keep its room, fill it last.
-    const size_t headerSize = blockFileHeader(0, 0).size();
-    size_t total = headerSize;
-    for (const Element& e : elements_)
-        total += e.declaration.size() + e.continuation.size() + 2 * 16;
-    Bytes& out = *file;
+    // The file goes out as the blocks are, one after another, never copied
+    // into one image: a large mesh's blocks are most of the file. The
+    // header's sizes are known only at the end: keep its place, fill it last.
+    std::vector<Bytes>& out = *pieces;
     out.clear();
-    out.reserve(total);
-    out.resize(headerSize);
+    out.reserve(1 + 4 * elements_.size());
+    out.emplace_back();
+    uint64_t size = blockFileHeader(0, 0).size();
     uint32_t current = 0;
-    auto emit = [&](uint32_t priority, const Bytes& block) {
+    auto emit = [&](uint32_t priority, Bytes& block) {
         if (priority != current) {
-            const Bytes update = blockPriorityUpdate(priority);
-            out.insert(out.end(), update.begin(), update.end());
+            out.push_back(blockPriorityUpdate(priority));
+            size += out.back().size();
             current = priority;
         }
-        out.insert(out.end(), block.begin(), block.end());
+        size += block.size();
+        out.push_back(std::move(block));
     };
-    for (Element& e : elements_) {
+    for (Element& e : elements_)
         emit(e.priority, e.declaration);
-        Bytes().swap(e.declaration);
-    }
-    const uint64_t declarationSize = out.size();
-    for (const Element& e : elements_)
+    const uint64_t declarationSize = size;  // the header's own bytes too
+    for (Element& e : elements_)
         if (!e.continuation.empty())
             emit(e.priority, e.continuation);
     if (declarationSize > 0xFFFFFFFFu)
         return U3D_E_OUT_OF_MEMORY;
-    const Bytes header = blockFileHeader(static_cast<uint32_t>(declarationSize), out.size());
-    std::copy(header.begin(), header.end(), out.begin());
+    out.front() = blockFileHeader(static_cast<uint32_t>(declarationSize), size);
     return U3D_OK;
 }
 
 }  // namespace
 
-U3DResult buildFile(const SceneGraph& graph, Bytes* file)
+U3DResult buildFile(const SceneGraph& graph, std::vector<Bytes>* pieces)
 {
     if (!graph.marked())
         return U3D_E_NOT_INITIALIZED;
     try {
         FileBuilder builder(graph);
-        return builder.build(file);
+        return builder.build(pieces);
     } catch (const std::bad_alloc&) {
         return U3D_E_OUT_OF_MEMORY;
     }
@@ -389,13 +386,13 @@ U3DResult WriteManager::Write(IFXUnknown* writeBuffer, uint32_t mask)
         buffer->abandon();
         return U3D_E_INVALID_ARGUMENT;
     }
-    Bytes file;
-    const U3DResult built = buildFile(*static_cast<CoreServices*>(core_.get())->sceneGraph(), &file);
+    std::vector<Bytes> pieces;
+    const U3DResult built = buildFile(*static_cast<CoreServices*>(core_.get())->sceneGraph(), &pieces);
     if (built < 0) {
         buffer->abandon();
         return built;
     }
-    const U3DResult written = buffer->write(file.data(), file.size());
+    const U3DResult written = buffer->write(pieces);
     if (written < 0)
         return written;
     buffer->markComplete();

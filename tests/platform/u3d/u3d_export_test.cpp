@@ -14,6 +14,8 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/u3d/u3dscene.h"
+#include "platform/u3d/u3dtesthook.h"
 #include "support/temp_dir.h"
 #include "support/u3d_cube.h"
 #include "support/u3d_reader.h"
@@ -519,6 +521,40 @@ TEST_F(U3DRefusal, RefusedWritesLeaveNoFile)
     EXPECT_EQ(writer->Write(stdio, 0xffff), 0);
     EXPECT_EQ(stdio->Close(), 0);
     walkChecked(path);
+}
+
+TEST_F(U3DRefusal, ManyPiecesOfEverySizeGoOutInOrderAndAFailedWriteLeavesNoFile)
+{
+    // More pieces than one gathered write may take, empty ones among them,
+    // and one large: the file is their bytes in order.
+    testsupport::TempDir dir;
+    auto* stdio = make<IFXStdio>(CID_CIFXStdioWriteBufferX, IID_IFXStdio);
+    auto* buffer = static_cast<u3d::StdioBuffer*>(stdio);
+    std::vector<std::vector<uint8_t>> pieces;
+    std::vector<uint8_t> expected;
+    uint8_t next = 0;
+    for (int i = 0; i < 3000; ++i) {
+        pieces.emplace_back(i == 1500 ? 300000 : i % 38);
+        for (uint8_t& byte : pieces.back())
+            byte = next += 7;
+        expected.insert(expected.end(), pieces.back().begin(), pieces.back().end());
+    }
+    const std::string path = dir.file("pieces.u3d");
+    ASSERT_EQ(stdio->Open(path.c_str()), 0);
+    ASSERT_EQ(buffer->write(pieces), 0);
+    buffer->markComplete();
+    ASSERT_EQ(stdio->Close(), 0);
+    EXPECT_TRUE(u3dtest::readWholeFile(path) == expected);
+
+    // The same write failing half way: the earlier file stays, alone.
+    U3DTestFailCall(0);
+    ASSERT_EQ(stdio->Open(path.c_str()), 0);
+    U3DTestFailCall(1);
+    EXPECT_EQ(buffer->write(pieces), U3D_E_IO);
+    U3DTestFailCall(0);
+    EXPECT_LT(stdio->Close(), 0);
+    EXPECT_TRUE(u3dtest::readWholeFile(path) == expected);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
 TEST(U3DSystem, CallsOutsideAStartAreRefused)
