@@ -58,7 +58,7 @@ public:
     bool ok() const { return ok_; }
 
     // Room for about this many more data bytes, to spare reallocations.
-    void reserve(size_t bytes) { out_.reserve(out_.size() + sizeof staged_ + bytes + 8); }
+    void reserve(size_t bytes) { out_.reserve(out_.size() + kStageFull + bytes + 8); }
 
     // Ends the block: flushes the coder when any compressed field was written
     // and returns the data bytes (without block padding).
@@ -129,8 +129,10 @@ private:
     Registers reg_;
     bool compressed_ = false;
     bool ok_ = true;
-    // Aligned to its size, so that the stage is full when the end is.
-    alignas(256) uint8_t staged_[256];
+    // Full from kStageFull bytes on; the slack past it takes the word that
+    // a general step stores before it looks (midBytes may leave it full).
+    static constexpr size_t kStageFull = 256;
+    uint8_t staged_[kStageFull + 4];
     std::vector<uint8_t> out_;        // a block header's room, then whole data words
     std::vector<Histogram> dynamic_;  // indexed by context, grown on demand
 };
@@ -219,14 +221,51 @@ private:
             appendBits(bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1), 8 * bytes);
             return;
         }
-        // The 256-symbol context without the general division: a byte's
-        // share is its bit-reversed value.
-#pragma GCC unroll 1
-        for (int byte = 0; byte < bytes; ++byte) {
-            const uint32_t cumulative = detail::kReversed.of[(value >> (8 * byte)) & 0xFF];
-            // At least 64 wide, so low and high differ.
-            renormalise<false>(r_.low + ((r_.range * cumulative) >> 8), r_.low + ((r_.range * (cumulative + 1)) >> 8));
+        midBytes(value, bytes);
+    }
+
+    // Out of line, and with no call inside its loop: with a call anywhere on
+    // the way (the stage's drain, even if rare), the compiler kept low and
+    // range on the stack, and every byte waited for them there.
+    __attribute__((noinline)) void midBytes(uint32_t value, int bytes)
+    {
+        // Each byte stages at most one word: with room for four words made
+        // first, the usual bytes need no check for a full stage.
+        if (r_.staged > writer_.staged_ + kStageFull - 16) {
+            writer_.drainStage(static_cast<size_t>(r_.staged - writer_.staged_));
+            r_.staged = writer_.staged_;
         }
+        int byte = 0;
+        {
+            Run local(writer_, r_);
+            // While at most 16 underflow bits are pending, a byte's output
+            // is one append of at most 32 bits.
+            for (; byte < bytes && local.r_.underflow <= 16; ++byte)
+                local.uniformByte<true>(value >> (8 * byte));
+            r_ = local.r_;
+        }
+        if (byte < bytes)
+            longRunBytes(value >> (8 * byte), bytes - byte);
+    }
+
+    // The rest of midBytes' bytes after a long pending run, in the general
+    // steps, which may drain the stage.
+    __attribute__((noinline)) void longRunBytes(uint32_t value, int bytes)
+    {
+        Run local(writer_, r_);
+        for (int byte = 0; byte < bytes; ++byte)
+            local.uniformByte<false>(value >> (8 * byte));
+        r_ = local.r_;
+    }
+
+    // A byte's share of the 256-symbol context is its bit-reversed value,
+    // with no division; at least 64 wide, so low and high differ.
+    template <bool kRoomMade>
+    __attribute__((always_inline)) void uniformByte(uint32_t value)
+    {
+        const uint32_t cumulative = detail::kReversed.of[value & 0xFF];
+        renormalise<false, kRoomMade>(r_.low + ((r_.range * cumulative) >> 8),
+                                      r_.low + ((r_.range * (cumulative + 1)) >> 8));
     }
 
     __attribute__((always_inline)) void narrow(Share share)
@@ -239,7 +278,9 @@ private:
     // settled. kMayBeOne: the interval may hold a single value. Each
     // mid-interval byte waits for the one before it to pass through here, so
     // the steps are arranged to depend on each other as little as they can.
-    template <bool kMayBeOne>
+    // kRoomMade: at most 16 underflow bits are pending and the stage has room
+    // for the word this may complete.
+    template <bool kMayBeOne, bool kRoomMade = false>
     __attribute__((always_inline)) void renormalise(uint32_t low, uint32_t bound)
     {
         const uint32_t high = bound - 1;
@@ -258,11 +299,12 @@ private:
         if (shared > 0) {
             const uint32_t streamOrder = reversed16(low) & ((1u << shared) - 1);
             const uint32_t first = streamOrder & 1u;
-            if (r_.underflow <= 16) {
+            if (kRoomMade || r_.underflow <= 16) {
                 // The pending underflow bits, the opposite of the first one,
                 // go in right after it, in the same append.
                 const uint32_t run = (first - 1u) & ((1u << r_.underflow) - 1u);
-                appendBits(first | (run << 1) | ((streamOrder >> 1) << (1 + r_.underflow)), shared + r_.underflow);
+                appendBits<kRoomMade>(first | (run << 1) | ((streamOrder >> 1) << (1 + r_.underflow)),
+                                      shared + r_.underflow);
             } else {
                 appendBits(first, 1);
                 const uint32_t run = first ? 0 : 0x7FFFFFFF;
@@ -284,7 +326,9 @@ private:
     }
 
     // Appends `count` (at most 32) bits given in stream order, the first in
-    // bit 0; the bits above `count` are zero.
+    // bit 0; the bits above `count` are zero. kRoomMade: the stage is known
+    // to have room for the word.
+    template <bool kRoomMade = false>
     __attribute__((always_inline)) void appendBits(uint32_t bits, uint32_t count)
     {
         r_.pending |= uint64_t(bits) << r_.bitCount;
@@ -293,9 +337,9 @@ private:
             for (int byte = 0; byte < 4; ++byte)
                 r_.staged[byte] = static_cast<uint8_t>(r_.pending >> (8 * byte));
             r_.staged += 4;
-            if ((reinterpret_cast<uintptr_t>(r_.staged) & (sizeof writer_.staged_ - 1)) == 0) {
-                r_.staged -= sizeof writer_.staged_;
-                writer_.drainStage(sizeof writer_.staged_);
+            if (!kRoomMade && r_.staged >= writer_.staged_ + kStageFull) {
+                writer_.drainStage(static_cast<size_t>(r_.staged - writer_.staged_));
+                r_.staged = writer_.staged_;
             }
             r_.pending >>= 32;
             r_.bitCount -= 32;
@@ -307,6 +351,8 @@ private:
     {
         return (uint32_t(detail::kReversed.of[value & 0xFF]) << 8) | detail::kReversed.of[(value >> 8) & 0xFF];
     }
+
+    Run(BitWriter& writer, const Registers& registers) : writer_(writer), r_(registers) {}
 
     BitWriter& writer_;
     Registers r_;
