@@ -341,14 +341,21 @@ Bytes blockTextureDeclaration(const std::string& name, const TextureObject& t, u
     return frame(kBlockTextureDeclaration, bits);
 }
 
+// The compressed image, one plain byte after another, in one run.
+static void writeImageBytes(BitWriter& bits, const Bytes& image)
+{
+    BitWriter::Run run(bits);
+    for (uint8_t byte : image)
+        run.writeU8(byte);
+}
+
 Bytes blockTextureContinuation(const std::string& name, const Bytes& image)
 {
     BitWriter bits;
     bits.reserve(name.size() + 8 + image.size());
     bits.writeString(name);
     bits.writeU32(0);  // continuation image index
-    for (uint8_t byte : image)
-        bits.writeU8(byte);
+    writeImageBytes(bits, image);
     return frame(kBlockTextureContinuation, bits);
 }
 
