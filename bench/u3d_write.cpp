@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/thread_timing.h"
 #include "tests/support/u3d_cube.h"
 
 namespace {
@@ -40,6 +41,10 @@ int main()
         return 1;
     std::printf("writing in %s\n", folder);
     const std::string path = std::string(folder) + "/bench.u3d";
+
+    // Large buffers stay with the process between exports: the figures are
+    // the writer's, not the kernel's handing out of fresh pages.
+    benchtime::SettleHeap();
 
     const double small = bestMilliseconds(path, u3dtest::gridInput(10000), 15);
     const double large = bestMilliseconds(path, u3dtest::gridInput(100000), 7);
