@@ -81,8 +81,8 @@ private:
         uint32_t low = 0;
         uint32_t range = 0x10000;  // high is low + range - 1
         uint32_t underflow = 0;
-        uint32_t bitCount = 0;   // bits in pending, below 32 between fields
-        uint64_t pending = 0;    // the first in bit 0
+        uint32_t bitCount = 0;      // bits in pending, below 32 between fields
+        uint64_t pending = 0;       // the first in bit 0
         uint8_t* staged = nullptr;  // the end of the whole words waiting in the stage
     };
     // A symbol's share of its context: [cumulative, cumulative + frequency)
@@ -153,6 +153,20 @@ struct ReversedBytes {
     }
 };
 inline constexpr ReversedBytes kReversed;
+
+// Set by a test hook (U3DTestPlainZeroCounts) so that tests run the plain
+// copy of the byte coder on a processor that has LZCNT too.
+inline bool plainZeroCounts = false;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whether to count leading zeros with LZCNT: the processor has it (reported
+// with ABM; asked once) and no test asked for the plain count.
+inline bool HasLeadingZeroCount()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("abm") != 0);
+    return has && !plainZeroCounts;
+}
+#endif
 
 }  // namespace detail
 
@@ -226,8 +240,31 @@ private:
 
     // Out of line, and with no call inside its loop: with a call anywhere on
     // the way (the stage's drain, even if rare), the compiler kept low and
-    // range on the stack, and every byte waited for them there.
-    __attribute__((noinline)) void midBytes(uint32_t value, int bytes)
+    // range on the stack, and every byte waited for them there. Where the
+    // processor counts leading zeros in one instruction, a copy built for it
+    // runs: each byte waits for two such counts.
+    void midBytes(uint32_t value, int bytes)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (detail::HasLeadingZeroCount()) {
+            midBytesLzcnt(value, bytes);
+            return;
+        }
+#endif
+        midBytesPlain(value, bytes);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((noinline, target("lzcnt"))) void midBytesLzcnt(uint32_t value, int bytes)
+    {
+        midBytesBody(value, bytes);
+    }
+#endif
+    __attribute__((noinline)) void midBytesPlain(uint32_t value, int bytes)
+    {
+        midBytesBody(value, bytes);
+    }
+
+    __attribute__((always_inline)) void midBytesBody(uint32_t value, int bytes)
     {
         // Each byte stages at most one word: with room for four words made
         // first, the usual bytes need no check for a full stage.
@@ -295,7 +332,8 @@ private:
         // such bit from the top is one more underflow step. Taken from the
         // unshifted registers, so that it need not wait for the shift.
         const uint32_t straddle = (low & ~high) << 1;
-        const uint32_t steps = __builtin_clz(~(kMayBeOne && lead == 32 ? 0 : straddle << lead));  // at most 15
+        const uint32_t steps =
+            __builtin_clz(~(kMayBeOne && lead == 32 ? 0 : straddle << lead));  // at most 15
         if (shared > 0) {
             const uint32_t streamOrder = reversed16(low) & ((1u << shared) - 1);
             const uint32_t first = streamOrder & 1u;
@@ -349,10 +387,12 @@ private:
     // The sixteen low bits of value in the opposite order.
     __attribute__((always_inline)) static uint32_t reversed16(uint32_t value)
     {
-        return (uint32_t(detail::kReversed.of[value & 0xFF]) << 8) | detail::kReversed.of[(value >> 8) & 0xFF];
+        return (uint32_t(detail::kReversed.of[value & 0xFF]) << 8) |
+               detail::kReversed.of[(value >> 8) & 0xFF];
     }
 
-    Run(BitWriter& writer, const Registers& registers) : writer_(writer), r_(registers) {}
+    Run(BitWriter& writer, const Registers& registers) : writer_(writer), r_(registers)
+    {}
 
     BitWriter& writer_;
     Registers r_;

@@ -3,6 +3,7 @@
 // of that level deletes whatever of it is still alive.
 #include "platform/u3d/u3dcom.h"
 
+#include "platform/u3d/u3dbits.h"
 #include "platform/u3d/u3dtesthook.h"
 
 #include <set>
@@ -100,4 +101,9 @@ uint32_t U3DTestFailCall(uint32_t n)
     hook.counted = 0;
     hook.failAt = n;
     return counted;
+}
+
+void U3DTestPlainZeroCounts(bool plain)
+{
+    u3d::detail::plainZeroCounts = plain;
 }

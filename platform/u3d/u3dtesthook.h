@@ -14,3 +14,8 @@
 // number of counted calls made since the previous U3DTestFailCall, so that a
 // test can count the calls of a whole export first and then fail each in turn.
 uint32_t U3DTestFailCall(uint32_t n);
+
+// true: the arithmetic coder counts leading zeros the plain way even where
+// the processor has an instruction for it, which it otherwise uses, so that
+// tests cover both copies of its byte coder. false: the usual choice.
+void U3DTestPlainZeroCounts(bool plain);

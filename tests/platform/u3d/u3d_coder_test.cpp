@@ -11,6 +11,7 @@
 
 #include "platform/u3d/u3dbits.h"
 #include "platform/u3d/u3dblocks.h"
+#include "platform/u3d/u3dtesthook.h"
 #include "support/u3d_reader.h"
 
 namespace {
@@ -97,78 +98,85 @@ TEST(U3DCoder, HundredThousandMixedValuesDecodeBack)
         items.push_back(item);
     }
 
-    u3d::BitWriter writer;
-    for (const Item& item : items) {
-        switch (item.field) {
-        case Field::U8:
-            writer.writeU8(static_cast<uint8_t>(item.value));
-            break;
-        case Field::U16:
-            writer.writeU16(static_cast<uint16_t>(item.value));
-            break;
-        case Field::U32:
-            writer.writeU32(item.value);
-            break;
-        case Field::F32: {
-            float f;
-            std::memcpy(&f, &item.value, 4);
-            writer.writeF32(f);
-            break;
+    // Both copies of the plain-byte coder: with the processor's leading-zero
+    // count where it has one, and the plain count.
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain zero counts" : "usual zero counts");
+        U3DTestPlainZeroCounts(plain);
+        u3d::BitWriter writer;
+        for (const Item& item : items) {
+            switch (item.field) {
+            case Field::U8:
+                writer.writeU8(static_cast<uint8_t>(item.value));
+                break;
+            case Field::U16:
+                writer.writeU16(static_cast<uint16_t>(item.value));
+                break;
+            case Field::U32:
+                writer.writeU32(item.value);
+                break;
+            case Field::F32: {
+                float f;
+                std::memcpy(&f, &item.value, 4);
+                writer.writeF32(f);
+                break;
+            }
+            case Field::CU32:
+                writer.writeCompressedU32(item.context, item.value);
+                break;
+            case Field::CU16:
+                writer.writeCompressedU16(item.context, static_cast<uint16_t>(item.value));
+                break;
+            case Field::CU8:
+                writer.writeCompressedU8(item.context, static_cast<uint8_t>(item.value));
+                break;
+            }
         }
-        case Field::CU32:
-            writer.writeCompressedU32(item.context, item.value);
-            break;
-        case Field::CU16:
-            writer.writeCompressedU16(item.context, static_cast<uint16_t>(item.value));
-            break;
-        case Field::CU8:
-            writer.writeCompressedU8(item.context, static_cast<uint8_t>(item.value));
-            break;
-        }
-    }
-    ASSERT_TRUE(writer.ok());
-    const std::vector<uint8_t> data = writer.finish();
+        ASSERT_TRUE(writer.ok());
+        const std::vector<uint8_t> data = writer.finish();
 
-    u3dtest::Decoder decoder(data.data(), data.size());
-    size_t mismatches = 0, first = items.size();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        uint32_t got = 0;
-        switch (item.field) {
-        case Field::U8:
-            got = decoder.u8();
-            break;
-        case Field::U16:
-            got = decoder.u16();
-            break;
-        case Field::U32:
-            got = decoder.u32();
-            break;
-        case Field::F32: {
-            const float f = decoder.f32();
-            std::memcpy(&got, &f, 4);
-            break;
+        u3dtest::Decoder decoder(data.data(), data.size());
+        size_t mismatches = 0, first = items.size();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            uint32_t got = 0;
+            switch (item.field) {
+            case Field::U8:
+                got = decoder.u8();
+                break;
+            case Field::U16:
+                got = decoder.u16();
+                break;
+            case Field::U32:
+                got = decoder.u32();
+                break;
+            case Field::F32: {
+                const float f = decoder.f32();
+                std::memcpy(&got, &f, 4);
+                break;
+            }
+            case Field::CU32:
+                got = decoder.compressedU32(item.context);
+                break;
+            case Field::CU16:
+                got = decoder.compressedU16(item.context);
+                break;
+            case Field::CU8:
+                got = decoder.compressedU8(item.context);
+                break;
+            }
+            if (got != item.value) {
+                ++mismatches;
+                first = std::min(first, i);
+            }
         }
-        case Field::CU32:
-            got = decoder.compressedU32(item.context);
-            break;
-        case Field::CU16:
-            got = decoder.compressedU16(item.context);
-            break;
-        case Field::CU8:
-            got = decoder.compressedU8(item.context);
-            break;
-        }
-        if (got != item.value) {
-            ++mismatches;
-            first = std::min(first, i);
-        }
+        EXPECT_EQ(mismatches, 0u) << "first mismatch at item " << first;
+        decoder.finishCompressed();
+        EXPECT_EQ((decoder.bitsUsed() + 7) / 8, data.size());
+        // Compression must actually happen: most compressed values are tiny.
+        EXPECT_LT(data.size(), items.size() * 3);
     }
-    EXPECT_EQ(mismatches, 0u) << "first mismatch at item " << first;
-    decoder.finishCompressed();
-    EXPECT_EQ((decoder.bitsUsed() + 7) / 8, data.size());
-    // Compression must actually happen: most compressed values are tiny.
-    EXPECT_LT(data.size(), items.size() * 3);
+    U3DTestPlainZeroCounts(false);
 }
 
 TEST(U3DCoder, DynamicContextHistogramHalvesAndStaysDecodable)
@@ -496,10 +504,10 @@ TEST(U3DCoder, LongPendingRunsGiveTheBytesOfThePlainCoder)
     // byte for byte against the plain coder and decoded back.
     struct Case {
         const char* name;
-        uint32_t total;     // static range of the compressed values
-        int straddling;     // straddling values in a row
-        bool wordBetween;   // a plain U32 after each row, else a U8
-        uint32_t longest;   // pending bits the longest run reaches at least
+        uint32_t total;    // static range of the compressed values
+        int straddling;    // straddling values in a row
+        bool wordBetween;  // a plain U32 after each row, else a U8
+        uint32_t longest;  // pending bits the longest run reaches at least
     };
     const Case cases[] = {
         {"range 3, rows of 40, U32 between", 3, 40, true, 40},
@@ -507,49 +515,53 @@ TEST(U3DCoder, LongPendingRunsGiveTheBytesOfThePlainCoder)
         {"range 0x3FFE, rows of 12, U32 between", 0x3FFE, 12, true, 20},
         {"range 5, rows of 60, U8 between", 5, 60, false, 40},
     };
-    for (const Case& c : cases) {
-        std::mt19937 engine(c.total);
-        PlainCoder plain;
-        u3d::BitWriter writer;
-        std::vector<Item> items;
-        uint32_t longestRun = 0;
-        for (int row = 0; row < 30; ++row) {
-            for (int i = 0; i < c.straddling; ++i) {
-                const uint32_t value = plain.straddlingValue(c.total);
-                plain.symbol(value, c.total);
-                writer.writeCompressedU32(staticRange(c.total), value);
-                items.push_back({Field::CU32, staticRange(c.total), value});
-                longestRun = std::max(longestRun, plain.underflow());
+    for (const bool plainCounts : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(plainCounts ? "plain zero counts" : "usual zero counts");
+            U3DTestPlainZeroCounts(plainCounts);
+            std::mt19937 engine(c.total);
+            PlainCoder plain;
+            u3d::BitWriter writer;
+            std::vector<Item> items;
+            uint32_t longestRun = 0;
+            for (int row = 0; row < 30; ++row) {
+                for (int i = 0; i < c.straddling; ++i) {
+                    const uint32_t value = plain.straddlingValue(c.total);
+                    plain.symbol(value, c.total);
+                    writer.writeCompressedU32(staticRange(c.total), value);
+                    items.push_back({Field::CU32, staticRange(c.total), value});
+                    longestRun = std::max(longestRun, plain.underflow());
+                }
+                const uint32_t plainValue = static_cast<uint32_t>(engine());
+                if (c.wordBetween) {
+                    plain.u32(plainValue);
+                    writer.writeU32(plainValue);
+                    items.push_back({Field::U32, 0, plainValue});
+                } else {
+                    plain.byte(static_cast<uint8_t>(plainValue));
+                    writer.writeU8(static_cast<uint8_t>(plainValue));
+                    items.push_back({Field::U8, 0, plainValue & 0xFF});
+                }
+                const uint32_t randomValue = static_cast<uint32_t>(engine()) % c.total;
+                plain.symbol(randomValue, c.total);
+                writer.writeCompressedU32(staticRange(c.total), randomValue);
+                items.push_back({Field::CU32, staticRange(c.total), randomValue});
             }
-            const uint32_t plainValue = static_cast<uint32_t>(engine());
-            if (c.wordBetween) {
-                plain.u32(plainValue);
-                writer.writeU32(plainValue);
-                items.push_back({Field::U32, 0, plainValue});
-            } else {
-                plain.byte(static_cast<uint8_t>(plainValue));
-                writer.writeU8(static_cast<uint8_t>(plainValue));
-                items.push_back({Field::U8, 0, plainValue & 0xFF});
-            }
-            const uint32_t randomValue = static_cast<uint32_t>(engine()) % c.total;
-            plain.symbol(randomValue, c.total);
-            writer.writeCompressedU32(staticRange(c.total), randomValue);
-            items.push_back({Field::CU32, staticRange(c.total), randomValue});
-        }
-        EXPECT_GE(longestRun, c.longest) << c.name << ": the rows must pile up long runs";
-        ASSERT_TRUE(writer.ok()) << c.name;
-        const std::vector<uint8_t> data = writer.finish();
-        EXPECT_EQ(data, plain.finish()) << c.name;
+            EXPECT_GE(longestRun, c.longest) << c.name << ": the rows must pile up long runs";
+            ASSERT_TRUE(writer.ok()) << c.name;
+            const std::vector<uint8_t> data = writer.finish();
+            EXPECT_EQ(data, plain.finish()) << c.name;
 
-        u3dtest::Decoder decoder(data.data(), data.size());
-        size_t mismatches = 0;
-        for (const Item& item : items)
-            if ((item.field == Field::U32   ? decoder.u32()
-                 : item.field == Field::U8 ? decoder.u8()
-                                           : decoder.compressedU32(item.context)) != item.value)
-                ++mismatches;
-        EXPECT_EQ(mismatches, 0u) << c.name;
-    }
+            u3dtest::Decoder decoder(data.data(), data.size());
+            size_t mismatches = 0;
+            for (const Item& item : items)
+                if ((item.field == Field::U32  ? decoder.u32()
+                     : item.field == Field::U8 ? decoder.u8()
+                                               : decoder.compressedU32(item.context)) != item.value)
+                    ++mismatches;
+            EXPECT_EQ(mismatches, 0u) << c.name;
+        }
+    U3DTestPlainZeroCounts(false);
 }
 
 TEST(U3DCoder, ValueOutsideItsStaticRangeIsRefused)
