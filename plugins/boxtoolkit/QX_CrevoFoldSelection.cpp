@@ -24,11 +24,7 @@ ASErr QX_CrevoPlugin::FoldSelection()
 
     FoldSession session;
     foldInit(&session);
-    // The session is released however the command ends.
-    struct SessionRelease {
-        FoldSession* session;
-        ~SessionRelease() { foldCleanup(session); }
-    } release{&session};
+    const QX_FoldSessionRelease release{&session};
     if (foldOpen(&session, BOX_DESIGN_KEY, temporary) != 1) {
         JQADM_MessageAlert("Failed to open %s", temporary);
         return 1;

@@ -11,13 +11,19 @@
 // design, which both views show as a texture.
 #pragma once
 
+#include "designlib/fold/foldiface.h"
 #include "framework/dialogs/JQADM_ModalDialog.h"
 
 class D3_Texture;
 class QX_CrevoPlugin;
 class QX_FoldAnglesPageImp;
 class QX_FoldBasePanelPage;
-struct FoldSession;
+
+// Releases the caller's fold session however the command holding it ends.
+struct QX_FoldSessionRelease {
+    FoldSession* session;
+    ~QX_FoldSessionRelease() { foldCleanup(session); }
+};
 
 class QX_FoldDlg : public JQADM_ModalDialog {
 public:

@@ -90,11 +90,7 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
     QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
     FoldSession session;
     foldInit(&session);
-    // The session is released however the command ends.
-    struct SessionRelease {
-        FoldSession* session;
-        ~SessionRelease() { foldCleanup(session); }
-    } release{&session};
+    const QX_FoldSessionRelease release{&session};
 
     char placed[kDesignPathSize];
     if (ASErr error = cadDocument->GetDesignPath(placed, sizeof placed)) {
