@@ -30,6 +30,7 @@
 #include "support/fold_box_fixtures.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
+#include "dialog_reference.h"
 #include "toolkit_fixture.h"
 
 namespace checkfold {
@@ -296,25 +297,9 @@ protected:
 
     standin::View& View() { return *doc->Views()[0]; }
 
-    static std::string ReferencePath(const std::string& name)
-    {
-        const char* source = getenv("KV_SOURCE_DIR");
-        std::string root;
-        if (source && *source) {
-            root = std::string(source) + "/tests/plugins/boxtoolkit/";
-        } else {
-            std::string here = __FILE__;
-            root = here.substr(0, here.find_last_of('/') + 1);
-        }
-        return root + "reference/" + name + ".png";
-    }
     void ExpectSnapshot(standin::DialogDriver& driver, const std::string& name)
     {
-        const std::string actual = files.file(name + ".png");
-        std::string error;
-        ASSERT_TRUE(driver.Snapshot(actual, &error)) << error;
-        const testsupport::ImageCheck check = testsupport::CompareWithReference(actual, ReferencePath(name));
-        EXPECT_TRUE(check.ok) << name << ": " << check.message;
+        toolkittest::ExpectDialogSnapshot(driver, files.file(name + ".png"), name);
     }
 
     testsupport::TempDir temporary;

@@ -25,6 +25,7 @@
 #include "platform/host/userdriver.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
+#include "dialog_reference.h"
 #include "toolkit_fixture.h"
 
 namespace {
@@ -129,18 +130,10 @@ protected:
             driver.AdvanceClock(10);
         EXPECT_TRUE(dialogs.Timers(driver.Dialog()).empty());
     }
-    static std::string ReferencePath(const std::string& name)
-    {
-        std::string here = __FILE__;
-        return here.substr(0, here.find_last_of('/')) + "/reference/" + name + ".png";
-    }
     static void ExpectSnapshot(standin::DialogDriver& driver, const std::string& actual,
                                const std::string& name)
     {
-        std::string error;
-        ASSERT_TRUE(driver.Snapshot(actual, &error)) << error;
-        const testsupport::ImageCheck check = testsupport::CompareWithReference(actual, ReferencePath(name));
-        EXPECT_TRUE(check.ok) << name << ": " << check.message;
+        toolkittest::ExpectDialogSnapshot(driver, actual, name);
     }
 
     testsupport::TempDir temporary;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "crevo_fixture.h"
+#include "plugins/boxtoolkit/dialog_reference.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/foldext.h"
 #include "framework/dialogs/JQADM_ModalDialog.h"
@@ -126,11 +127,7 @@ protected:
     // stored reference of that name (tests/plugins/boxtoolkit/reference).
     void ExpectSnapshot(standin::DialogDriver& driver, const std::string& name)
     {
-        const std::string actual = tmp.file(name + ".png");
-        std::string error;
-        ASSERT_TRUE(driver.Snapshot(actual, &error)) << error;
-        const testsupport::ImageCheck check = testsupport::CompareWithReference(actual, ReferencePath(name));
-        EXPECT_TRUE(check.ok) << name << ": " << check.message;
+        toolkittest::ExpectDialogSnapshot(driver, tmp.file(name + ".png"), name);
     }
 
     // The answer to the next message dialog: its button of that text.
@@ -153,20 +150,6 @@ protected:
     {
         struct stat info;
         return stat(path.c_str(), &info) == 0;
-    }
-
-    static std::string ReferencePath(const std::string& name)
-    {
-        const char* source = getenv("KV_SOURCE_DIR");
-        std::string root;
-        if (source && *source) {
-            root = std::string(source) + "/tests/plugins/boxtoolkit/";
-        } else {
-            std::string here = __FILE__;
-            here = here.substr(0, here.find_last_of('/'));
-            root = here.substr(0, here.find_last_of('/') + 1);
-        }
-        return root + "reference/" + name + ".png";
     }
 
     FoldSession session;
