@@ -4,6 +4,7 @@
 #include "carton3d/D3_Carton.h"
 #include "carton3d/D3_Solid.h"
 #include "framework/dialogs/JQADM_Dialog.h"
+#include "plugins/boxtoolkit/core/FoldAngles.h"
 #include "plugins/boxtoolkit/ui/QX_FoldAnglesPage.h"
 #include "plugins/boxtoolkit/geometry/PathPieces.h"
 #include "plugins/shared/DistanceToSegment.h"
@@ -22,21 +23,6 @@ namespace {
 constexpr double kPickDistance = 10;
 constexpr double kMaxZoom2D = 1500;
 constexpr double kZoomStep2D = 1.5;
-
-// Engine angles handed to the fold interface lie in [0, 360): a negative
-// angle is wrapped in one step (a file may hold -1e30, which adding 360
-// would never bring up), a non-finite one counts as flat.
-float WrapEngineAngle(float angle)
-{
-    if (!std::isfinite(angle))
-        return 180;
-    if (angle < 0) {
-        angle = std::fmod(angle, 360.0f);
-        if (angle < 0)
-            angle += 360;
-    }
-    return angle;
-}
 
 }  // namespace
 

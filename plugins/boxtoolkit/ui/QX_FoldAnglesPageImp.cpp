@@ -26,6 +26,7 @@
 #include "platform/admkit/admkit.h"
 #include "platform/hostapi/admitem.h"
 #include "platform/hostapi/airuntime.h"
+#include "plugins/boxtoolkit/core/FoldAngles.h"
 #include "plugins/boxtoolkit/ui/JQADM_Scale.h"
 #include "plugins/boxtoolkit/ui/QX_3DFoldViewer.h"
 
@@ -52,24 +53,6 @@ const char* const kSnapTexts[QX_FoldAnglesPageImp::kSnapCount] = {"-180", "-90",
 const char* const kSnapTips[QX_FoldAnglesPageImp::kSnapCount] = {"snap to -180 degrees",
                                                                  "snap to -90 degrees", "snap to 0 degrees",
                                                                  "snap to 90 degrees", "snap to 180 degrees"};
-
-// An engine angle brought into [0, 360): a negative one wrapped in one step
-// (a file may hold -1e30, which adding 360 would never bring up); one that
-// is no number counts as flat.
-float WrapEngineAngle(float angle)
-{
-    if (!std::isfinite(angle))
-        return kFlat;
-    if (angle < 0) {
-        angle = std::fmod(angle, 360.0f);
-        if (angle < 0)
-            angle += 360;
-        // fmod of a tiny negative value can round up to a whole turn.
-        if (angle >= 360)
-            angle = 0;
-    }
-    return angle;
-}
 
 // The host's monotonic millisecond clock; the system's own when the host
 // offers none. Processor time would count every thread of the software

@@ -503,7 +503,8 @@ TEST_F(Fold3DViewTest, ClickGesturesSelectAndCopyAngles)
 }
 
 // Setting and reading the selection's angle: negative angles wrap into
-// [0, 360) in one step, a non-finite one is flat.
+// [0, 360) in one step, as the angles page wraps them; a non-finite one is
+// flat.
 TEST_F(Fold3DViewTest, SelectedAngleWraps)
 {
     RunView(135, [&](standin::DialogDriver&) {
@@ -524,6 +525,9 @@ TEST_F(Fold3DViewTest, SelectedAngleWraps)
                      {-90, 270},
                      {-450, 270},
                      {-360, 0},
+                     // A reversed fold folded flat reads back as this: it
+                     // stays flat, not a whole turn.
+                     {-5.7295788e-6f, 0},
                      {-1e30f, std::fmod(-1e30f, 360.0f) + 360},
                      {NAN, 180},
                      {INFINITY, 180},
