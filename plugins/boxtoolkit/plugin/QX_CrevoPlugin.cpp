@@ -3,15 +3,6 @@
 
 #include <stdio.h>
 
-#include "designlib/core/elem.h"
-#include "designlib/doc/contour.h"
-#include "designlib/doc/filter.h"
-#include "designlib/doc/layer.h"
-#include "designlib/doc/rule.h"
-#include "designlib/fold/contourwalk.h"
-#include "designlib/fold/foldrec.h"
-#include "designlib/fold/loop.h"
-#include "designlib/fold/structlayer.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Dialog.h"
@@ -20,6 +11,7 @@
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/shared/LibraryPools.h"
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
 #include "plugins/boxtoolkit/plugin/CrevoSuiteImp.h"
@@ -31,23 +23,6 @@
 #include "plugins/boxtoolkit/ui/ToolInstallationPreference.h"
 
 namespace {
-
-// The design library keeps freed records in per-kind pools for the life of
-// the process; the plug-in, which folds designs in its wizards, gives their
-// memory back before it is unloaded.
-void ReleaseLibraryPools()
-{
-    fstructReleaseModuleLists();
-    loopReleasePools();
-    traceReleasePool();
-    foldReleasePools();
-    contourReleasePool();
-    filterReleasePool();
-    ruleReleasePool();
-    nodeReleasePool();
-    layerInfoReleasePool();
-    elemReleasePools();
-}
 
 // Every host suite the toolkit's code calls, in the order it asks for them.
 const char* const kToolkitSuites[] = {

@@ -8,7 +8,7 @@
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/boxtoolkit/ui/CrevoHostSuites.h"
+#include "plugins/shared/TableSuite.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ ASErr FirstViewRect(AIDocumentViewHandle* view, QX_ViewRect* rect)
 
 ASErr BeginMarkerDrawing(AIAnnotatorMessage* message, MarkerCanvas* canvas)
 {
-    canvas->drawing = CrevoSuite<ADMDrawerSuite>(kADMDrawerSuite);
+    canvas->drawing = TableSuite<ADMDrawerSuite>(kADMDrawerSuite);
     if (!canvas->drawing)
         return 1;
     QX_ViewRect rect{};
@@ -86,13 +86,13 @@ void DrawMarkerIcon(const MarkerCanvas& canvas, ADMIconRef icon, ADMPoint topLef
 
 ADMIconRef LoadMarkerIcon(SPPluginRef plugin, int32_t iconID)
 {
-    const ADMIconSuite* icons = CrevoSuite<ADMIconSuite>(kADMIconSuite);
+    const ADMIconSuite* icons = TableSuite<ADMIconSuite>(kADMIconSuite);
     return icons ? icons->GetFromResource(plugin, iconID) : nullptr;
 }
 
 int32_t MarkerIconHeight(ADMIconRef icon)
 {
-    const ADMIconSuite* icons = CrevoSuite<ADMIconSuite>(kADMIconSuite);
+    const ADMIconSuite* icons = TableSuite<ADMIconSuite>(kADMIconSuite);
     return icons && icon ? icons->GetHeight(icon) : 0;
 }
 

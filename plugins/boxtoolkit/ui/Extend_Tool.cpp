@@ -9,7 +9,7 @@
 #include "platform/hostapi/aihittest.h"
 #include "platform/hostapi/airealbezier.h"
 #include "platform/hostapi/aiundo.h"
-#include "plugins/boxtoolkit/ui/CrevoHostSuites.h"
+#include "plugins/shared/TableSuite.h"
 #include "plugins/boxtoolkit/ui/PathArtPieces.h"
 #include "plugins/boxtoolkit/ui/SegmentHiglighter.h"
 
@@ -31,7 +31,7 @@ BezPoint ToDouble(AIRealPoint p)
 
 ASErr UndoCurrentContext()
 {
-    const AIUndoSuite* undo = CrevoSuite<AIUndoSuite>(kAIUndoSuite);
+    const AIUndoSuite* undo = TableSuite<AIUndoSuite>(kAIUndoSuite);
     return undo ? undo->UndoChanges() : 0;
 }
 
@@ -47,7 +47,7 @@ struct EndHit {
 ASErr HitPathEnd(BezPoint cursor, EndHit* end, bool* found)
 {
     *found = false;
-    const AIHitTestSuite* hits = CrevoSuite<AIHitTestSuite>(kAIHitTestSuite);
+    const AIHitTestSuite* hits = TableSuite<AIHitTestSuite>(kAIHitTestSuite);
     if (!hits || !sAIArt || !sAIPath)
         return 1;
     AIRealPoint at = {cursor.x, cursor.y};
@@ -121,7 +121,7 @@ void Extend_Tool::ForgetTarget()
 
 ASErr Extend_Tool::TrackCursor(AIToolMessage* message)
 {
-    if (const ADMBasicSuite* basic = CrevoSuite<ADMBasicSuite>(kADMBasicSuite))
+    if (const ADMBasicSuite* basic = TableSuite<ADMBasicSuite>(kADMBasicSuite))
         basic->SetPlatformCursor(fPlugin->GetPluginRef(), kExtendCursorID);
     EndHit end;
     bool found = false;
@@ -182,7 +182,7 @@ ASErr Extend_Tool::MouseDown(AIToolMessage* message)
 ASErr Extend_Tool::BoundaryUnder(BezPoint cursor, AIArtHandle* boundary)
 {
     *boundary = nullptr;
-    const AIHitTestSuite* hits = CrevoSuite<AIHitTestSuite>(kAIHitTestSuite);
+    const AIHitTestSuite* hits = TableSuite<AIHitTestSuite>(kAIHitTestSuite);
     if (!hits)
         return 1;
     AIRealPoint at = {cursor.x, cursor.y};
@@ -369,7 +369,7 @@ bool TrimPathToTarget(AIArtHandle path, bool atStart, AIArtHandle boundary, BezP
 
 bool TrimPathAt(AIArtHandle path, BezPoint point, bool atStart)
 {
-    const AIRealBezierSuite* bezier = CrevoSuite<AIRealBezierSuite>(kAIRealBezierSuite);
+    const AIRealBezierSuite* bezier = TableSuite<AIRealBezierSuite>(kAIRealBezierSuite);
     AnchorPath anchors;
     if (!path || !bezier || !ReadAnchorPath(path, &anchors))
         return false;

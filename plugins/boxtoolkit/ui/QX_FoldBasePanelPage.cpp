@@ -15,7 +15,7 @@
 #include "framework/dialogs/JQADM_TextPushButton.h"
 #include "framework/dialogs/JQADM_Toggle.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/boxtoolkit/ui/CrevoHostSuites.h"
+#include "plugins/shared/TableSuite.h"
 #include "plugins/boxtoolkit/ui/CrevoPreferences.h"
 #include "plugins/boxtoolkit/ui/QX_FoldViewer.h"
 #include "platform/hostapi/aidocument.h"
@@ -437,7 +437,7 @@ void QX_FoldBasePanelPage::AddLineElement(const Segment& segment, int list, int1
 
 void QX_FoldBasePanelPage::AddBezierElement(const float* p, int list, int16_t lineType)
 {
-    const AIRealBezierSuite* bezier = CrevoSuite<AIRealBezierSuite>(kAIRealBezierSuite);
+    const AIRealBezierSuite* bezier = TableSuite<AIRealBezierSuite>(kAIRealBezierSuite);
     if (!bezier)
         return;
     const AIRealBezier curve = {{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}, {p[6], p[7]}};

@@ -9,7 +9,7 @@
 #include "framework/plugin/QXW_AIArt.h"
 #include "platform/hostapi/admdrawer.h"
 #include "platform/hostapi/airealbezier.h"
-#include "plugins/boxtoolkit/ui/CrevoHostSuites.h"
+#include "plugins/shared/TableSuite.h"
 #include "plugins/boxtoolkit/ui/PathArtPieces.h"
 
 namespace {
@@ -149,7 +149,7 @@ ASErr SegmentHiglighter::Draw(AIAnnotatorMessage* message)
 
 void DrawHoverMarker(SegmentHiglighter* h, AIAnnotatorMessage* message, ADMDrawerRef drawer, ADMPoint origin)
 {
-    const ADMDrawerSuite* drawing = CrevoSuite<ADMDrawerSuite>(kADMDrawerSuite);
+    const ADMDrawerSuite* drawing = TableSuite<ADMDrawerSuite>(kADMDrawerSuite);
     if (!drawing || !sAIDocumentView)
         return;
     Canvas canvas = {drawing, drawer, message->view, origin, 0};
@@ -164,7 +164,7 @@ void DrawHoverMarker(SegmentHiglighter* h, AIAnnotatorMessage* message, ADMDrawe
 
 void DrawDashedLine(ADMDrawerRef drawer, ADMPoint from, ADMPoint to)
 {
-    const ADMDrawerSuite* drawing = CrevoSuite<ADMDrawerSuite>(kADMDrawerSuite);
+    const ADMDrawerSuite* drawing = TableSuite<ADMDrawerSuite>(kADMDrawerSuite);
     if (!drawing)
         return;
     for (const PixelDash& dash : DashedLine(PixelPoint{from.h, from.v}, PixelPoint{to.h, to.v})) {
@@ -176,7 +176,7 @@ void DrawDashedLine(ADMDrawerRef drawer, ADMPoint from, ADMPoint to)
 
 ASErr DrawHighlight(SegmentHiglighter* h, AIAnnotatorMessage* message)
 {
-    const ADMDrawerSuite* drawing = CrevoSuite<ADMDrawerSuite>(kADMDrawerSuite);
+    const ADMDrawerSuite* drawing = TableSuite<ADMDrawerSuite>(kADMDrawerSuite);
     if (!drawing || !sAIDocumentView || !sAIArt || !sAILayer || !sAIPath)
         return 1;
     AIDocumentViewHandle view = nullptr;
@@ -213,7 +213,7 @@ ASErr DrawHighlight(SegmentHiglighter* h, AIAnnotatorMessage* message)
 
     const ADMRGBColor colour = LayerColour(h->path, &canvas.error);
     drawing->SetRGBColor(drawer, &colour);
-    const AIRealBezierSuite* bezier = CrevoSuite<AIRealBezierSuite>(kAIRealBezierSuite);
+    const AIRealBezierSuite* bezier = TableSuite<AIRealBezierSuite>(kAIRealBezierSuite);
     const std::vector<PathAnchor>& anchors = path.anchors;
     const size_t pieces = anchors.size() - (path.closed ? 0 : 1);
     bool passed = false;

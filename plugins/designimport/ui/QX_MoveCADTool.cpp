@@ -15,6 +15,7 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/hostapi/admbasic.h"
 #include "platform/hostapi/admdrawer.h"
+#include "plugins/shared/TableSuite.h"
 
 namespace {
 
@@ -25,19 +26,6 @@ constexpr int32_t kMoveIconID = 16006;
 constexpr const char* kSnapControl = "ATFGP v i o f";
 // A curved stretch of a path is drawn as this many straight lines.
 constexpr int kCurveSteps = 10;
-
-// Suites of the plug-in's table that the framework gives no reference of
-// their own.
-template <class Suite>
-const Suite* TableSuite(const char* name)
-{
-    size_t count = 0;
-    QXW_SuiteRow* rows = QXW_SuiteTable(&count);
-    for (size_t i = 0; i < count; ++i)
-        if (strcmp(rows[i].name, name) == 0)
-            return rows[i].reference ? static_cast<const Suite*>(*rows[i].reference) : nullptr;
-    return nullptr;
-}
 
 ASErr FirstView(AIDocumentViewHandle* view)
 {

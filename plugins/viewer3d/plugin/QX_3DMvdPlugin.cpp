@@ -8,15 +8,6 @@
 
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/QX_LoadedModel.h"
-#include "designlib/core/elem.h"
-#include "designlib/doc/contour.h"
-#include "designlib/doc/filter.h"
-#include "designlib/doc/layer.h"
-#include "designlib/doc/rule.h"
-#include "designlib/fold/contourwalk.h"
-#include "designlib/fold/foldrec.h"
-#include "designlib/fold/loop.h"
-#include "designlib/fold/structlayer.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_Dialog.h"
 #include "framework/plugin/HandleListPair.h"
@@ -24,6 +15,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/shared/LibraryPools.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
@@ -114,22 +106,6 @@ static_assert(sizeof kViewerSuites / sizeof kViewerSuites[0] == 69, "the viewer 
 // The group and set of the guide tool: its own of each.
 constexpr int32_t kOwnToolGroup = -2;
 constexpr int32_t kGroupOptions = 1;
-
-// The design library keeps freed records in per-kind pools for the life of
-// the process; a plug-in that is unloaded gives their memory back first.
-void ReleaseLibraryPools()
-{
-    fstructReleaseModuleLists();
-    loopReleasePools();
-    traceReleasePool();
-    foldReleasePools();
-    contourReleasePool();
-    filterReleasePool();
-    ruleReleasePool();
-    nodeReleasePool();
-    layerInfoReleasePool();
-    elemReleasePools();
-}
 
 template <class T>
 void DeleteAndClear(T*& object)
