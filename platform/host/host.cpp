@@ -156,6 +156,11 @@ long long Host::CallCount(const std::string& call) const
     return it == callCounts_.end() ? 0 : it->second;
 }
 
+std::string Host::CallingSelector() const
+{
+    return callingSelectors_.empty() || !callingSelectors_.back() ? std::string() : callingSelectors_.back();
+}
+
 ASErr Host::AcquireSuite(const char* name, int32_t version, const void** suite)
 {
     if (!suite)
@@ -174,7 +179,7 @@ ASErr Host::AcquireSuite(const char* name, int32_t version, const void** suite)
             error = kSPSuiteNotFoundError;
         }
     }
-    suiteLog_.push_back({SuiteEvent::kAcquire, caller, name, version, error});
+    suiteLog_.push_back({SuiteEvent::kAcquire, caller, name, version, error, CallingSelector()});
     return error;
 }
 
@@ -190,7 +195,7 @@ ASErr Host::ReleaseSuite(const char* name, int32_t version)
         if (it != held.end() && --it->second == 0)
             held.erase(it);
     }
-    suiteLog_.push_back({SuiteEvent::kRelease, caller, name, version, error});
+    suiteLog_.push_back({SuiteEvent::kRelease, caller, name, version, error, CallingSelector()});
     return error;
 }
 
@@ -299,7 +304,7 @@ void Host::Unload(Plugin* plugin)
     auto held = held_.find(plugin->name);
     if (held != held_.end()) {
         for (const auto& [suite, count] : held->second)
-            suiteLog_.push_back({SuiteEvent::kLeftover, plugin->name, suite.first, suite.second, count});
+            suiteLog_.push_back({SuiteEvent::kLeftover, plugin->name, suite.first, suite.second, count, std::string()});
         held_.erase(held);
     }
     auto owned = [plugin](const auto& record) { return record->plugin == plugin; };
@@ -354,7 +359,9 @@ ASErr Host::SendTo(Plugin* plugin, const char* caller, const char* selector, SPM
     message->globals = nullptr;
     message->basic = static_cast<const SPBasicSuite*>(FindSuite(kSPBasicSuite, 4));
     calling_.push_back(plugin);
+    callingSelectors_.push_back(selector);
     ASErr result = plugin->entry(caller, selector, message);
+    callingSelectors_.pop_back();
     calling_.pop_back();
     messageLog_.push_back({plugin->name, caller, selector, result});
     // Work queued during the call may call plug-ins again and queue more.

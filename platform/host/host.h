@@ -65,6 +65,9 @@ struct SuiteEvent {
     std::string suite;
     int32_t version;
     ASErr result;  // for leftovers: how many acquisitions were not released
+    // The message the plug-in was handling (its selector, kSPStartupSelector
+    // at start-up), empty outside any message and for leftovers.
+    std::string selector;
 };
 
 // One notification a plug-in sent through the notifier suite.
@@ -296,6 +299,7 @@ private:
     void Unload(Plugin* plugin);
     Plugin* FindPlugin(const std::string& name) const;
     Plugin* PluginOf(SPPluginRef ref) const;
+    std::string CallingSelector() const;
     ASErr SendTo(Plugin* plugin, const char* caller, const char* selector, SPMessageData* message);
     Timer* TimerOf(AITimerHandle handle) const;
     Tool* ToolOf(AIToolHandle handle) const;
@@ -308,6 +312,8 @@ private:
     std::map<std::string, Failure> callFailures_;
     std::map<std::string, std::map<std::pair<std::string, int32_t>, int>> held_;
     std::vector<SuiteEvent> suiteLog_;
+    // The selector of each message of calling_, in the same order.
+    std::vector<const char*> callingSelectors_;
     std::vector<MessageEvent> messageLog_;
     std::vector<BroadcastEvent> broadcastLog_;
     std::vector<AnnotatorAnswer> drawAnswers_;

@@ -11,6 +11,7 @@
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
@@ -23,81 +24,6 @@
 #include "plugins/boxtoolkit/ui/ToolInstallationPreference.h"
 
 namespace {
-
-// Every host suite the toolkit's code calls, in the order it asks for them.
-const char* const kToolkitSuites[] = {
-    "AI Art Suite",
-    "AI Art Style Suite",
-    "AI Art Style Parser Suite",
-    "AI Menu Suite",
-    "AI Layer Suite",
-    "AI Path Suite",
-    "AI Path Style Suite",
-    "AI Runtime Suite",
-    "AI User Suite",
-    "SP Basic Suite",
-    "AI Custom Color Suite",
-    "AI Tag Suite",
-    "AI Real Math Suite",
-    "AI Real Bezier Suite",
-    "AI Transform Art Suite",
-    "AI Preference Suite",
-    "AI Notifier Suite",
-    "ADM Basic Suite",
-    "ADM List Suite",
-    "ADM Dialog Suite",
-    "ADM Dialog Group Suite",
-    "ADM Drawer Suite",
-    "ADM Entry Suite",
-    "ADM List Entry Suite",
-    "ADM Icon Suite",
-    "ADM Image Suite",
-    "ADM Item Suite",
-    "ADM Notifier Suite",
-    "ADM Tracker Suite",
-    "AI Tool Suite",
-    "AI Art Set Suite",
-    "AI Cursor Snap Suite",
-    "AI Document View Suite",
-    "AI Document Suite",
-    "AI Pathfinder Suite",
-    "AI Annotator Suite",
-    "AI Swatch List Suite",
-    "AI Folders Suite",
-    "AI Color Conversion Suite",
-    "AI Raster Suite",
-    "AI Rasterize Suite",
-    "SP Blocks Suite",
-    "AI Dictionary Suite",
-    "AI Pattern Suite",
-    "AI Placed Suite",
-    "AI Plugin Group Suite",
-    "AI Hit Test Suite",
-    "AI Hard Soft Suite",
-    "AI Plugin Suite",
-    "AI Action Manager Suite",
-    "AI Timer Suite",
-    "AI Mask Suite",
-    "AI Entry Suite",
-    "AI Gradient Suite",
-    "AI Draw Art Suite",
-    "AI URL Suite",
-    "AI Symbol Suite",
-    "AIATE Paint Suite",
-    "AI Text Frame Suite",
-    "AI Undo Suite",
-    "ATE ApplicationPaint Suite",
-    "ATE ArrayApplicationPaintRef Suite",
-    "ATE CharFeatures Suite",
-    "ATE CharInspector Suite",
-    "AI Legacy Text Conversion Suite",
-    "ATE TextFrame Suite",
-    "ATE TextRange Suite",
-    "ATE Story Suite",
-    "ATE TextRunsIterator Suite",
-    "SP Suites Suite",
-};
-static_assert(sizeof kToolkitSuites / sizeof kToolkitSuites[0] == 70, "the toolkit asks for seventy suites");
 
 template <class T>
 void DeleteAndClear(T*& object)
@@ -116,8 +42,9 @@ QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
       handleLists(nullptr), cadDocument(nullptr)
 {
     lastSavePath[0] = '\0';
-    for (const char* name : kToolkitSuites)
-        RequireSuite(name);
+    for (const HostSuiteSet& set : kToolkitSuiteSets)
+        for (size_t i = 0; i < set.count; ++i)
+            RequireSuite(set.suites[i]);
     if (ASErr error = AcquireSuites()) {
         SetStartupError(error);
         return;

@@ -28,77 +28,10 @@
 #include "plugins/designimport/ui/QX_MoveCADAnnotator.h"
 #include "plugins/designimport/ui/QX_MoveCADTool.h"
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
+#include "plugins/shared/HostSuites.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
 namespace {
-
-// Every host suite the import plug-in calls, in the order it asks for them;
-// the "ADM Dialog Group Suite" is asked for twice, as the plug-in always did.
-const char* const kImportSuites[] = {
-    "AI Art Suite",
-    "AI Menu Suite",
-    "AI Layer Suite",
-    "AI Path Suite",
-    "AI Path Style Suite",
-    "AI Runtime Suite",
-    "AI User Suite",
-    "SP Basic Suite",
-    "SP Suites Suite",
-    "AI Custom Color Suite",
-    "AI Tag Suite",
-    "AI Real Math Suite",
-    "AI Real Bezier Suite",
-    "AI Transform Art Suite",
-    "AI Preference Suite",
-    "AI Notifier Suite",
-    "ADM Basic Suite",
-    "ADM List Suite",
-    "ADM Dialog Suite",
-    "ADM Dialog Group Suite",
-    "ADM Drawer Suite",
-    "ADM Entry Suite",
-    "ADM List Entry Suite",
-    "ADM Icon Suite",
-    "ADM Item Suite",
-    "ADM Notifier Suite",
-    "ADM Dialog Group Suite",
-    "ADM Tracker Suite",
-    "AI Tool Suite",
-    "AI Art Set Suite",
-    "AI Cursor Snap Suite",
-    "AI Document View Suite",
-    "AI Document Suite",
-    "AI Pathfinder Suite",
-    "AI Annotator Suite",
-    "AI Swatch List Suite",
-    "AI Folders Suite",
-    "AI Color Conversion Suite",
-    "AI URL Suite",
-    "AI Text Frame Suite",
-    "AI Font Suite",
-    "AI Plugin Group Suite",
-    "ATE DocumentTextResources Suite",
-    "ATE Font Suite",
-    "ATE Story Suite",
-    "ATE CharFeatures Suite",
-    "ATE ParaFeatures Suite",
-    "ATE TextFrame Suite",
-    "ATE TextFramesIterator Suite",
-    "ATE TextRange Suite",
-    "ATE TextRanges Suite",
-    "ATE TextRangesIterator Suite",
-    "ATE TextLine Suite",
-    "ATE TextLinesIterator Suite",
-    "ATE TextRunsIterator Suite",
-    "ATE Paragraph Suite",
-    "ATE ParagraphsIterator Suite",
-    "AIATE Paint Suite",
-    "ATE ApplicationPaint Suite",
-    "ATE ArrayApplicationPaintRef Suite",
-    "AI Action Manager Suite",
-    "AI Dictionary Suite",
-};
-static_assert(sizeof kImportSuites / sizeof kImportSuites[0] == 62, "the import plug-in asks for 62 suites");
 
 // Whether `format` asks for exactly one text argument ("%s") and nothing
 // else but "%%": a translation is outside text and is never handed to a
@@ -141,8 +74,9 @@ QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
       docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr), moveTool(nullptr),
       moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
 {
-    for (const char* name : kImportSuites)
-        RequireSuite(name);
+    for (const HostSuiteSet& set : kImportSuiteSets)
+        for (size_t i = 0; i < set.count; ++i)
+            RequireSuite(set.suites[i]);
     if (ASErr error = AcquireSuites()) {
         SetStartupError(error);
         return;

@@ -15,6 +15,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
@@ -28,80 +29,6 @@
 #include "plugins/viewer3d/plugin/ZentrioSuiteImp.h"
 
 namespace {
-
-// Every host suite the viewer's code calls, in the order it asks for them.
-const char* const kViewerSuites[] = {
-    "AI Art Suite",
-    "AI Art Style Suite",
-    "AI Art Style Parser Suite",
-    "AI Menu Suite",
-    "AI Layer Suite",
-    "AI Path Suite",
-    "AI Path Style Suite",
-    "AI Runtime Suite",
-    "AI User Suite",
-    "SP Basic Suite",
-    "AI Custom Color Suite",
-    "AI Tag Suite",
-    "AI Real Math Suite",
-    "AI Real Bezier Suite",
-    "AI Transform Art Suite",
-    "AI Preference Suite",
-    "AI Notifier Suite",
-    "ADM Basic Suite",
-    "ADM List Suite",
-    "ADM Dialog Suite",
-    "ADM Dialog Group Suite",
-    "ADM Drawer Suite",
-    "ADM Entry Suite",
-    "ADM List Entry Suite",
-    "ADM Icon Suite",
-    "ADM Image Suite",
-    "ADM Item Suite",
-    "ADM Notifier Suite",
-    "ADM Tracker Suite",
-    "AI Tool Suite",
-    "AI Art Set Suite",
-    "AI Cursor Snap Suite",
-    "AI Document View Suite",
-    "AI Document Suite",
-    "AI Pathfinder Suite",
-    "AI Annotator Suite",
-    "AI Swatch List Suite",
-    "AI Folders Suite",
-    "AI Color Conversion Suite",
-    "AI Raster Suite",
-    "AI Rasterize Suite",
-    "SP Blocks Suite",
-    "AI Dictionary Suite",
-    "AI Pattern Suite",
-    "AI Placed Suite",
-    "AI Plugin Group Suite",
-    "AI Hit Test Suite",
-    "AI Hard Soft Suite",
-    "AI Plugin Suite",
-    "AI Action Manager Suite",
-    "AI Timer Suite",
-    "AI Mask Suite",
-    "AI Entry Suite",
-    "AI Gradient Suite",
-    "AI Draw Art Suite",
-    "AI URL Suite",
-    "AI Symbol Suite",
-    "AIATE Paint Suite",
-    "AI Text Frame Suite",
-    "ATE ApplicationPaint Suite",
-    "ATE ArrayApplicationPaintRef Suite",
-    "ATE CharFeatures Suite",
-    "ATE CharInspector Suite",
-    "AI Legacy Text Conversion Suite",
-    "ATE TextFrame Suite",
-    "ATE TextRange Suite",
-    "ATE Story Suite",
-    "ATE TextRunsIterator Suite",
-    "SP Suites Suite",
-};
-static_assert(sizeof kViewerSuites / sizeof kViewerSuites[0] == 69, "the viewer asks for 69 suites");
 
 // The group and set of the guide tool: its own of each.
 constexpr int32_t kOwnToolGroup = -2;
@@ -125,8 +52,9 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
       lastSaveTime(0), rotateAndResaveTimer(nullptr), distributor(nullptr), updateTextureTimer(nullptr),
       docChangedTimer(nullptr), helpItem(nullptr), shutDown(false), refreshing(false)
 {
-    for (const char* name : kViewerSuites)
-        RequireSuite(name);
+    for (const HostSuiteSet& set : kViewerSuiteSets)
+        for (size_t i = 0; i < set.count; ++i)
+            RequireSuite(set.suites[i]);
     if (ASErr error = AcquireSuites()) {
         SetStartupError(error);
         return;

@@ -16,86 +16,15 @@
 
 #include "framework/plugin/QXW_PluginEntry.h"
 #include "platform/host/blocks.h"
+#include "plugins/shared/HostSuites.h"
 #include "plugins/shared/KelvraFoldSuite.h"
+#include "support/suite_use.h"
 #include "toolkit_fixture.h"
 
 namespace {
 
 using tktest::kToolkitName;
 using tktest::ToolkitHost;
-
-const char* const kToolkitSuites[] = {
-    "AI Art Suite",
-    "AI Art Style Suite",
-    "AI Art Style Parser Suite",
-    "AI Menu Suite",
-    "AI Layer Suite",
-    "AI Path Suite",
-    "AI Path Style Suite",
-    "AI Runtime Suite",
-    "AI User Suite",
-    "SP Basic Suite",
-    "AI Custom Color Suite",
-    "AI Tag Suite",
-    "AI Real Math Suite",
-    "AI Real Bezier Suite",
-    "AI Transform Art Suite",
-    "AI Preference Suite",
-    "AI Notifier Suite",
-    "ADM Basic Suite",
-    "ADM List Suite",
-    "ADM Dialog Suite",
-    "ADM Dialog Group Suite",
-    "ADM Drawer Suite",
-    "ADM Entry Suite",
-    "ADM List Entry Suite",
-    "ADM Icon Suite",
-    "ADM Image Suite",
-    "ADM Item Suite",
-    "ADM Notifier Suite",
-    "ADM Tracker Suite",
-    "AI Tool Suite",
-    "AI Art Set Suite",
-    "AI Cursor Snap Suite",
-    "AI Document View Suite",
-    "AI Document Suite",
-    "AI Pathfinder Suite",
-    "AI Annotator Suite",
-    "AI Swatch List Suite",
-    "AI Folders Suite",
-    "AI Color Conversion Suite",
-    "AI Raster Suite",
-    "AI Rasterize Suite",
-    "SP Blocks Suite",
-    "AI Dictionary Suite",
-    "AI Pattern Suite",
-    "AI Placed Suite",
-    "AI Plugin Group Suite",
-    "AI Hit Test Suite",
-    "AI Hard Soft Suite",
-    "AI Plugin Suite",
-    "AI Action Manager Suite",
-    "AI Timer Suite",
-    "AI Mask Suite",
-    "AI Entry Suite",
-    "AI Gradient Suite",
-    "AI Draw Art Suite",
-    "AI URL Suite",
-    "AI Symbol Suite",
-    "AIATE Paint Suite",
-    "AI Text Frame Suite",
-    "AI Undo Suite",
-    "ATE ApplicationPaint Suite",
-    "ATE ArrayApplicationPaintRef Suite",
-    "ATE CharFeatures Suite",
-    "ATE CharInspector Suite",
-    "AI Legacy Text Conversion Suite",
-    "ATE TextFrame Suite",
-    "ATE TextRange Suite",
-    "ATE Story Suite",
-    "ATE TextRunsIterator Suite",
-    "SP Suites Suite",
-};
 
 TEST(ToolkitStartup, AcquiresItsSuitesOnceAndExportsTheFoldSuite)
 {
@@ -105,20 +34,6 @@ TEST(ToolkitStartup, AcquiresItsSuitesOnceAndExportsTheFoldSuite)
         standin::LoadResult loaded = t.LoadToolkit(version);
         ASSERT_TRUE(loaded.loaded) << loaded.error;
         EXPECT_EQ(0, loaded.result);
-
-        std::map<std::string, int> acquired;
-        for (const standin::SuiteEvent& event : t.host.SuiteLog())
-            if (event.kind == standin::SuiteEvent::kAcquire && event.plugin == kToolkitName &&
-                event.result == 0)
-                ++acquired[event.suite];
-        EXPECT_EQ(70u, std::size(kToolkitSuites));
-        // The entry's host check, the framework's base and the dialog kit
-        // acquire these for themselves as well, once each.
-        const std::set<std::string> alsoOwnUse = {"AI Runtime Suite", "AI Notifier Suite", "AI Folders Suite",
-                                                  "SP Blocks Suite",  "ADM Basic Suite",   "ADM Dialog Suite",
-                                                  "ADM Item Suite"};
-        for (const char* suite : kToolkitSuites)
-            EXPECT_EQ(alsoOwnUse.count(suite) ? 2 : 1, acquired[suite]) << suite;
 
         std::vector<standin::ExportedSuite> exported = standin::ExportedSuites(t.host);
         ASSERT_EQ(1u, exported.size());
@@ -134,8 +49,79 @@ TEST(ToolkitStartup, AcquiresItsSuitesOnceAndExportsTheFoldSuite)
         ASSERT_EQ(exported[0].procs, table);
         EXPECT_NE(nullptr, table->FoldBoxFile);
         EXPECT_NE(nullptr, table->CreateBasicBox);
+        // Started and shut down, the toolkit has used no suite beyond its
+        // sets, and asked for each once.
+        t.host.AppStarted();
         t.host.Quit();
+        EXPECT_EQ(std::vector<std::string>{},
+                  testsupport::SuiteUseProblems(t.host.SuiteLog(), kToolkitName, kToolkitSuiteSets));
     }
+}
+
+// The suite-use check itself, on records made up for it: a suite used
+// without being asked for, at start-up or later, and one asked for twice
+// are reported; the framework's own second acquisitions and the import's
+// named repeat are not.
+TEST(ToolkitStartup, SuiteUseCheckReportsUnaskedAndDoubleAsks)
+{
+    using standin::SuiteEvent;
+    auto acquire = [](const char* suite, const char* selector) {
+        return SuiteEvent{SuiteEvent::kAcquire, "P", suite, 1, 0, selector};
+    };
+    std::vector<SuiteEvent> log;
+    for (const HostSuiteSet& set : kToolkitSuiteSets)
+        for (size_t i = 0; i < set.count; ++i)
+            log.push_back(acquire(set.suites[i], kSPStartupSelector));
+    for (const char* suite : kFrameworkOwnSuites)
+        log.push_back(acquire(suite, kSPStartupSelector));
+    // Another plug-in's use and a refused acquisition are not the toolkit's.
+    log.push_back({SuiteEvent::kAcquire, "Other", "AI Font Suite", 1, 0, kSPStartupSelector});
+    log.push_back({SuiteEvent::kAcquire, "P", "AI Font Suite", 1, kSPSuiteNotFoundError, "Notify"});
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::SuiteUseProblems(log, "P", kToolkitSuiteSets));
+
+    const struct {
+        const char* suite;
+        const char* selector;
+        const char* problem;
+    } cases[] = {
+        {"AI Font Suite", "Notify", "uses AI Font Suite without asking for it at start-up (in Notify)"},
+        {"AI Font Suite", kSPStartupSelector, "uses AI Font Suite without asking for it at start-up (in Startup)"},
+        {"AI Undo Suite", kSPStartupSelector, "acquires AI Undo Suite 2 times at start-up, not 1"},
+        {"ADM Item Suite", kSPStartupSelector, "acquires ADM Item Suite 3 times at start-up, not 2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<SuiteEvent> more = log;
+        more.push_back(acquire(c.suite, c.selector));
+        EXPECT_EQ(std::vector<std::string>{c.problem}, testsupport::SuiteUseProblems(more, "P", kToolkitSuiteSets))
+            << c.suite;
+    }
+    // A later acquisition of an asked suite is fine.
+    std::vector<SuiteEvent> later = log;
+    later.push_back(acquire("AI Undo Suite", "Notify"));
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::SuiteUseProblems(later, "P", kToolkitSuiteSets));
+    // A suite of the sets never acquired at start-up is told too.
+    std::vector<SuiteEvent> missing(log.begin() + 1, log.end());
+    EXPECT_EQ(std::vector<std::string>{std::string("asks for ") + kCommonSuites[0] +
+                                       " but never acquires it at start-up"},
+              testsupport::SuiteUseProblems(missing, "P", kToolkitSuiteSets));
+
+    // The import asks for the dialog group suite twice, by name, and the
+    // framework acquires it once; a set that names a suite a second time is
+    // told.
+    std::vector<SuiteEvent> import;
+    for (const HostSuiteSet& set : kImportSuiteSets)
+        for (size_t i = 0; i < set.count; ++i)
+            if (set.suites != kImportRepeatedSuites)
+                import.push_back(acquire(set.suites[i], kSPStartupSelector));
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::SuiteUseProblems(import, "P", kImportSuiteSets));
+    const HostSuiteSet twice[] = {MakeHostSuiteSet("common", kCommonSuites), MakeHostSuiteSet("undo", kUndoSuite),
+                                  MakeHostSuiteSet("undo again", kUndoSuite)};
+    std::vector<SuiteEvent> undo;
+    for (const char* suite : kCommonSuites)
+        undo.push_back(acquire(suite, kSPStartupSelector));
+    undo.push_back(acquire("AI Undo Suite", kSPStartupSelector));
+    EXPECT_EQ(std::vector<std::string>{"asks for AI Undo Suite twice"},
+              testsupport::SuiteUseProblems(undo, "P", twice));
 }
 
 TEST(ToolkitStartup, ARefusedSuiteStopsTheStartUp)

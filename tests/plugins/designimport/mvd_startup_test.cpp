@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mvd_plugin_fixture.h"
+#include "plugins/shared/HostSuites.h"
+#include "support/suite_use.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ TEST_P(MvdStartupTest, StartUpRegistersTheFormatTheNotifiersAndBothSuiteVersions
     // The family's groups, shared with the other plug-ins.
     EXPECT_NE(std::string::npos, world.host.MenuTree().find("Kelvra Plyview 3D RV"));
     EXPECT_NE(std::string::npos, world.host.MenuTree().find("Actions"));
+
+    // Started and shut down, it has used no suite beyond its sets and asked
+    // for each once, but for its named repeat.
+    world.Quit();
+    EXPECT_EQ(std::vector<std::string>{},
+              testsupport::SuiteUseProblems(world.host.SuiteLog(), "MorvexCADImport", kImportSuiteSets));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachGeneration, MvdStartupTest, ::testing::Values(15, 14, 13));

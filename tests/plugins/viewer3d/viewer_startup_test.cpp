@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host/blocks.h"
+#include "plugins/shared/HostSuites.h"
+#include "support/suite_use.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -94,15 +97,12 @@ TEST(ViewerStartup, AcquiresEveryRequiredSuiteInEachGeneration)
         standin::Host host(version);
         standin::LoadResult loaded = host.Load(viewertest::ViewerSo(version));
         ASSERT_TRUE(loaded.loaded) << loaded.error;
-        for (const char* suite : {"ATE Story Suite", "SP Suites Suite", "AI Action Manager Suite",
-                                  "AIATE Paint Suite", "AI Draw Art Suite", "ATE TextRunsIterator Suite"}) {
-            bool acquired = false;
-            for (const standin::SuiteEvent& event : host.SuiteLog())
-                acquired |= event.kind == standin::SuiteEvent::kAcquire && event.suite == suite &&
-                            event.plugin == viewertest::kViewerName && event.result == 0;
-            EXPECT_TRUE(acquired) << suite;
-        }
+        // Started and shut down, it has used no suite beyond its sets and
+        // asked for each once.
+        host.AppStarted();
         host.Quit();
+        EXPECT_EQ(std::vector<std::string>{},
+                  testsupport::SuiteUseProblems(host.SuiteLog(), viewertest::kViewerName, kViewerSuiteSets));
     }
 }
 
