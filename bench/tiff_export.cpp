@@ -21,7 +21,7 @@
 #include "platform/host/userdriver.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 #include "tests/support/carton_designs.h"
 #include "tests/support/temp_dir.h"
 #include "bench/plugin_in_process.h"

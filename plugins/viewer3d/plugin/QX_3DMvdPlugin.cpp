@@ -17,6 +17,7 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
+#include "plugins/viewer3d/core/ViewerLimits.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
@@ -75,7 +76,7 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
     data.iconResourceID = kQX3DGuideToolIconID;
     data.sameGroupAs = kOwnToolGroup;
     data.sameToolsetAs = kOwnToolGroup;
-    guideTool = new QX_3DGuideTool(this, &data);
+    guideTool = new QX_3DGuideTool(this, this, &data);
 
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;

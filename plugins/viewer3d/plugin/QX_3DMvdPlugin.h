@@ -12,6 +12,7 @@
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
 #include "plugins/viewer3d/core/QX_ModelMap.h"
+#include "plugins/viewer3d/ui/ViewerContext.h"
 
 class QX_ActionMenu;
 class QX_RefreshMenu;
@@ -48,16 +49,7 @@ struct QX_FoldCalls;
 #define kQX3DHelpMenuGroup "Help Menu"
 constexpr int32_t kQX3DMessagePictureID = 16104;
 constexpr int32_t kQX3DCriticalPictureID = 16105;
-// Placed paths are read into and copied through buffers of this size.
-constexpr size_t kQX3DPathSize = 1024;
-
-// The message and secondary text that tell the user why a model could not
-// be made of the placed file, by the model holder's code.
-void QX_3DLoadFailureText(int code, const char** message, const char** secondary);
-// Tells the user that levelling tilted the box by that many degrees.
-void QX_3DShowTilt(double degrees);
-
-class QX_3DMvdPlugin : public QXW_AIPlugin {
+class QX_3DMvdPlugin : public QXW_AIPlugin, public ViewerContext {
 public:
     explicit QX_3DMvdPlugin(SPMessageData* message);
     ~QX_3DMvdPlugin() override;
@@ -76,21 +68,21 @@ public:
     // back and save again.
     ASErr CheckRotateAndResave();
     // Marks the palette's view for drawing again.
-    void RedrawView();
+    void RedrawView() override;
     // Inside the carton view's OpenGL scene, in the current colour: the
     // document's stored 3D guides on the current carton, while the palette
     // shows guides (a stored plane the carton lacks becomes its guide).
-    void DrawDocumentGuides();
-    void ActivateTextureUpdate();
+    void DrawDocumentGuides() override;
+    void ActivateTextureUpdate() override;
 
     QX_ActionDlg* GetPalette() const { return palette; }
     QX_3DGuideTool* GetGuideTool() const { return guideTool; }
     HandleListPair* GetHandleLists() const { return handleLists; }
     QX_CadDocument* GetCadDocument() const { return cadDocument; }
-    QX_LoadedModel* GetCurrentModel() const { return currentModel; }
-    QX_DrawPanelAnnotator* GetPanelAnnotator() const { return panelAnnotator; }
-    QX_DrawGuideAnnotator* GetGuideAnnotator() const { return guideAnnotator; }
-    QX_ArtDistributor* GetDistributor() const { return distributor; }
+    QX_LoadedModel* GetCurrentModel() const override { return currentModel; }
+    QX_DrawPanelAnnotator* GetPanelAnnotator() const override { return panelAnnotator; }
+    QX_DrawGuideAnnotator* GetGuideAnnotator() const override { return guideAnnotator; }
+    QX_ArtDistributor* GetDistributor() const override { return distributor; }
     QX_3DRotateAndResaveTimer* GetRotateAndResaveTimer() const { return rotateAndResaveTimer; }
     const QX_ModelMap& GetModelMap() const { return modelMap; }
     // True while a model with a solid is shown.

@@ -18,7 +18,9 @@
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/shared/IsBoxFile.h"
+#include "plugins/viewer3d/core/ViewerLimits.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
+#include "plugins/viewer3d/ui/QX_3DMessages.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_DrawGuideAnnotator.h"
@@ -29,69 +31,15 @@ namespace {
 
 const QX_FoldCalls* sFoldCalls = nullptr;
 
-#define kCannotConvert "The Plyview 3D box file cannot be converted to 3D"
-#define kTiltFormat "Kelvra Plyview 3D has tilted the box %.2f degrees to level it."
-
-struct LoadMessage {
-    int code;
-    const char* message;
-    const char* secondary;
-};
-
-const LoadMessage kLoadMessages[] = {
-    {1, "The structural design file cannot be opened",
-     "Kelvra Plyview 3D is unable to read in the structural design file that is placed in the host document"},
-    {2, kCannotConvert,
-     "The Plyview 3D box file that is placed in the host document contains gaps in the boundary."},
-    {6, kCannotConvert, "The cut lines of the Plyview 3D box file do not form a loop."},
-    {9, kCannotConvert,
-     "The Plyview 3D box file that is placed in the host document contains curved creases. Curved creases "
-     "are "
-     "not supported in Kelvra Plyview 3D."},
-};
-const LoadMessage kOtherLoadMessage = {
-    0, kCannotConvert,
-    "Kelvra Plyview 3D is unable to make a 3 dimensional model of the Plyview 3D box file that is placed in "
-    "the host document."};
-
-void ShowOK(const char* message, bool translateMessage, const char* secondary)
-{
-    JQADM_MessageDialog dialog(message, translateMessage, secondary, true, "OK", nullptr, true);
-}
-
 void ShowLoadFailure(int code)
 {
     const char* message = nullptr;
     const char* secondary = nullptr;
     QX_3DLoadFailureText(code, &message, &secondary);
-    ShowOK(message, true, secondary);
+    QX_3DShowOK(message, true, secondary);
 }
 
 }  // namespace
-
-void QX_3DShowTilt(double degrees)
-{
-    // The translation is the format only when it reads the same arguments.
-    const char* translated = TranslateForHost(kTiltFormat);
-    const char* format = locSameArguments(translated, kTiltFormat) ? translated : kTiltFormat;
-    char message[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    snprintf(message, sizeof message, format, degrees);
-#pragma GCC diagnostic pop
-    ShowOK(message, false,
-           "This correction has happened to get more panels perfectly horizontal or vertical.");
-}
-
-void QX_3DLoadFailureText(int code, const char** message, const char** secondary)
-{
-    const LoadMessage* shown = &kOtherLoadMessage;
-    for (const LoadMessage& m : kLoadMessages)
-        if (m.code == code)
-            shown = &m;
-    *message = shown->message;
-    *secondary = shown->secondary;
-}
 
 void QX_3DMvdPlugin::SetFoldCalls(const QX_FoldCalls* calls)
 {
@@ -230,7 +178,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
             documentFold90 = false;
         if (!documentFold90) {
             if (!quiet)
-                ShowOK(
+                QX_3DShowOK(
                     "The Plyview 3D box file has no folding angles", true,
                     "The Plyview 3D box file has no folding angles defined. All crease lines are folded 90 "
                     "degrees.");

@@ -9,6 +9,7 @@
 #include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/core/ViewerLimits.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdTimers.h"
 #include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
 

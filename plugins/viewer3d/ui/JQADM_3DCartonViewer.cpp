@@ -11,7 +11,7 @@
 #include "carton3d/D3_Triangle.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/admkit/admkit.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/ui/ViewerContext.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
 
@@ -47,12 +47,12 @@ void HostGuideColour(float* red, float* green, float* blue)
 
 }  // namespace
 
-JQADM_3DCartonViewer::JQADM_3DCartonViewer(QX_ActionDlg* owner, QX_3DMvdPlugin* viewerPlugin)
+JQADM_3DCartonViewer::JQADM_3DCartonViewer(QX_ActionDlg* owner, ViewerContext* viewerPlugin)
     : JQADM_3DCartonViewer(owner, owner, viewerPlugin)
 {}
 
 JQADM_3DCartonViewer::JQADM_3DCartonViewer(JQADM_Dialog* dialog, QX_ActionDlg* owner,
-                                           QX_3DMvdPlugin* viewerPlugin)
+                                           ViewerContext* viewerPlugin)
     : JQADM_3DSolidViewer(dialog), palette(owner), rubberBandActive(false), bandLeft(0), bandRight(0),
       bandTop(0), bandBottom(0), panelRotation(-1), plugin(viewerPlugin)
 {}

@@ -19,17 +19,17 @@
 
 class D3X_Solid;
 class QX_ActionDlg;
-class QX_3DMvdPlugin;
+class ViewerContext;
 
 class JQADM_3DCartonViewer : public JQADM_3DSolidViewer {
 public:
     // The view as an item of the palette.
-    JQADM_3DCartonViewer(QX_ActionDlg* palette, QX_3DMvdPlugin* plugin);
+    JQADM_3DCartonViewer(QX_ActionDlg* palette, ViewerContext* plugin);
     // The view as an item of another dialog that serves the same palette
     // (the palette still answers the view's state questions and follows
     // its picks); with a null palette no palette state is kept up to date
     // and face outlines count as hidden.
-    JQADM_3DCartonViewer(JQADM_Dialog* dialog, QX_ActionDlg* palette, QX_3DMvdPlugin* plugin);
+    JQADM_3DCartonViewer(JQADM_Dialog* dialog, QX_ActionDlg* palette, ViewerContext* plugin);
     ~JQADM_3DCartonViewer() override;
 
     void Draw(ADMDrawerRef drawer) override;
@@ -70,7 +70,7 @@ public:
     int32_t bandLeft, bandRight, bandTop, bandBottom;
     // The document rotation computed at the last panel pick, or -1.
     int32_t panelRotation;
-    QX_3DMvdPlugin* plugin;  // not owned
+    ViewerContext* plugin;  // not owned
 
 private:
     void SetBand(int32_t x0, int32_t y0, int32_t x, int32_t y);

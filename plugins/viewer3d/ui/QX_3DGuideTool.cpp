@@ -29,7 +29,7 @@
 #include "platform/hostapi/aihittest.h"
 #include "plugins/shared/DistanceToSegment.h"
 #include "plugins/viewer3d/ui/QX_3DGuideDlg.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/ui/ViewerContext.h"
 #include "plugins/viewer3d/ui/QX_DrawGuideAnnotator.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
 #include "plugins/viewer3d/ui/QX_GuideGroupReader.h"
@@ -147,8 +147,8 @@ int AppendCrossing(D3_VertexList& list, const D3_Vertex& a, const D3_Vertex& b, 
 
 }  // namespace
 
-QX_3DGuideTool::QX_3DGuideTool(QXW_AIPlugin* plugin, const AIAddToolData* data)
-    : QXW_AITool(plugin, kQX3DGuideToolName, data, kQX3DGuideToolOptions), guideGroup(nullptr),
+QX_3DGuideTool::QX_3DGuideTool(QXW_AIPlugin* plugin, ViewerContext* context, const AIAddToolData* data)
+    : QXW_AITool(plugin, kQX3DGuideToolName, data, kQX3DGuideToolOptions), viewer(context), guideGroup(nullptr),
       rememberedLayer(nullptr), pendingGuide(nullptr), pendingOwnedByCarton(false), pendingCarton(nullptr),
       horizontal(true), carton(nullptr), layerLists(new HandleListPair), cadDocument(new QX_CadDocument),
       optionNoted(false), palette(nullptr), pressed(false), pressX(0), pressY(0), messageTimers{}
@@ -173,7 +173,6 @@ QX_3DGuideTool::~QX_3DGuideTool()
 
 D3_Carton* QX_3DGuideTool::GetCarton() const
 {
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     QX_LoadedModel* loaded = viewer ? viewer->GetCurrentModel() : nullptr;
     D3X_Solid* solid = loaded ? loaded->model : nullptr;
     return solid && solid->IsCarton() ? static_cast<D3_Carton*>(solid) : nullptr;
@@ -193,8 +192,7 @@ void QX_3DGuideTool::SetModel(D3X_Solid* solid)
 void QX_3DGuideTool::ForgetPendingGuide()
 {
     if (pendingGuide && !pendingOwnedByCarton) {
-        auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
-        if (QX_DrawGuideAnnotator* annotator = viewer ? viewer->GetGuideAnnotator() : nullptr)
+            if (QX_DrawGuideAnnotator* annotator = viewer ? viewer->GetGuideAnnotator() : nullptr)
             if (annotator->GetGuide() == pendingGuide)
                 annotator->SetGuide(nullptr);
         delete pendingGuide;
@@ -309,7 +307,6 @@ void QX_3DGuideTool::RebuildPendingGuide(float x, float y)
     pendingGuide = MakeGuideAt(x, y);
     if (pendingGuide)
         pendingCarton = GetCarton();
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     if (QX_DrawGuideAnnotator* annotator = viewer->GetGuideAnnotator())
         annotator->SetGuide(pendingGuide);
     InvalidateAnnotation();
@@ -605,7 +602,6 @@ ASErr QX_3DGuideTool::WriteGuideGroup(D3_Guide* guide, AIRealPoint point)
     }
 
     // The annotator lets go first: the guide changes hands below.
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     QX_DrawGuideAnnotator* annotator = viewer->GetGuideAnnotator();
     if (annotator)
         annotator->SetGuide(nullptr);

@@ -29,6 +29,7 @@ class D3_VertexList;
 class HandleListPair;
 class QX_3DGuideDlg;
 class QX_CadDocument;
+class ViewerContext;
 
 #define kQX3DGuideToolName "Create 3D Guide"
 constexpr int32_t kQX3DGuideToolIconID = 16004;
@@ -50,7 +51,9 @@ constexpr double kQX3DGuidePickDistance = 5;
 
 class QX_3DGuideTool : public QXW_AITool {
 public:
-    QX_3DGuideTool(QXW_AIPlugin* plugin, const AIAddToolData* data);
+    // The tool reaches the viewer (its model, guide annotator and view)
+    // through `context`.
+    QX_3DGuideTool(QXW_AIPlugin* plugin, ViewerContext* context, const AIAddToolData* data);
     // Forgets the pending guide, then deletes the layer utility and the CAD
     // document; the palette stays with the host until it closes.
     ~QX_3DGuideTool() override;
@@ -125,6 +128,7 @@ public:
     AIArtHandle GetGuideGroup() const { return guideGroup; }
 
 private:
+    ViewerContext* viewer;  // not owned
     // Tool-owned: taken off the annotator and deleted; carton-owned: only
     // let go. Pending guide null afterwards.
     void ForgetPendingGuide();

@@ -27,7 +27,8 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/hostapi/aipreference.h"
 #include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/core/ViewerLimits.h"
+#include "plugins/viewer3d/ui/ViewerContext.h"
 #include "plugins/viewer3d/ui/QX_3DPartnerSuites.h"
 #include "plugins/viewer3d/ui/QX_ArtDistributor.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
@@ -134,7 +135,7 @@ bool HasDocument()
 
 }  // namespace
 
-QX_ActionDlg::QX_ActionDlg(QX_3DMvdPlugin* owner)
+QX_ActionDlg::QX_ActionDlg(ViewerContext* owner)
     : cadDocument(new QX_CadDocument), handleLists(new HandleListPair), refreshEntry(nullptr),
       transparentEntry(nullptr), outlinesEntry(nullptr), guidesEntry(nullptr), turnBoxEntry(nullptr),
       bringForwardEntry(nullptr), sendBackwardEntry(nullptr), foldEntry(nullptr), exportEntry(nullptr),

@@ -26,7 +26,7 @@ class JQADM_PictureRadio;
 class JQADM_PictureToggle;
 class JQADM_Slider;
 class JQADM_TwoStateMenuEntry;
-class QX_3DMvdPlugin;
+class ViewerContext;
 class QX_CadDocument;
 
 #define kQX3DPaletteName "Plyview 3D View"
@@ -36,7 +36,7 @@ constexpr int32_t kQX3DPaletteStyle = 5;
 
 class QX_ActionDlg : public JQADM_NonModalDialog {
 public:
-    explicit QX_ActionDlg(QX_3DMvdPlugin* plugin);
+    explicit QX_ActionDlg(ViewerContext* plugin);
     ~QX_ActionDlg() override;
 
     void Notify(ADMNotifierRef notifier) override;
@@ -135,7 +135,7 @@ private:
     JQADM_PictureLabel* zoomInPicture;
     JQADM_Slider* zoomSlider;
     bool selectionDistributed;
-    QX_3DMvdPlugin* plugin;
+    ViewerContext* plugin;
     D3X_Solid* model;
     // Read at start and written back as read: no notice is shown.
     bool hasShownPatentNotice;

@@ -18,10 +18,10 @@
 #include "platform/admkit/admkit.h"
 #include "platform/hostapi/admbasic.h"
 #include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/core/ViewerLimits.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_ExportDialog.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QXW_UnicodeString.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/ui/ViewerContext.h"
 #include "plugins/viewer3d/ui/QX_ArtDistributorShared.h"
 #include "plugins/viewer3d/core/QX_DistributionTags.h"
 
@@ -177,7 +177,7 @@ ASErr QX_ArtDistributor::DisposeTracked(AIArtHandle art)
 
 // --- Construction ------------------------------------------------------------------
 
-QX_ArtDistributor::QX_ArtDistributor(QX_3DMvdPlugin* owner)
+QX_ArtDistributor::QX_ArtDistributor(ViewerContext* owner)
     : plugin(owner), layerUtility(new HandleListPair), cadDocument(new QX_CadDocument), baseNumber(0),
       indexDepth(0)
 {}

@@ -33,7 +33,7 @@ class D3X_Solid;
 class D3_Flap;
 class D3_Rect2D;
 class HandleListPair;
-class QX_3DMvdPlugin;
+class ViewerContext;
 class QX_CadDocument;
 
 // Distributing would need a number past the largest int32.
@@ -41,7 +41,7 @@ constexpr ASErr kQX3DNumbersExhausted = 0x444E5221;  // 'DNR!'
 
 class QX_ArtDistributor {
 public:
-    explicit QX_ArtDistributor(QX_3DMvdPlugin* plugin);
+    explicit QX_ArtDistributor(ViewerContext* plugin);
     virtual ~QX_ArtDistributor();
     QX_ArtDistributor(const QX_ArtDistributor&) = delete;
     QX_ArtDistributor& operator=(const QX_ArtDistributor&) = delete;
@@ -168,7 +168,7 @@ private:
     ASErr UpdateMaster(AIArtHandle master, const AIRealMatrix& toCad, const AIRealMatrix& toArtwork,
                        bool* stop);
 
-    QX_3DMvdPlugin* plugin;        // not owned
+    ViewerContext* plugin;        // not owned
     HandleListPair* layerUtility;  // owned
     QX_CadDocument* cadDocument;   // owned
     int32_t baseNumber;

@@ -19,7 +19,7 @@
 #include "framework/dialogs/JQADM_Toggle.h"
 #include "platform/admkit/admkit.h"
 #include "platform/hostapi/admitem.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 
 namespace {
 

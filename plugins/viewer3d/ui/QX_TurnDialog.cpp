@@ -13,7 +13,7 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/admkit/admkit.h"
 #include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/ui/QX_3DMessages.h"
 
 namespace {
 

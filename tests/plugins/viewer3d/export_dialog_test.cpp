@@ -16,7 +16,7 @@
 #include "platform/host/preferences.h"
 #include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
 #include "plugins/viewer3d/ui/QX_ExportDialog.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "export_fixture.h"

@@ -2,7 +2,7 @@
 // dialog, the turned and artifact-free copies of the model, the camera of
 // the previews and the choice of export; see QX_ExportSettings.h. The TIFF
 // export itself is in QX_ExportTIFF.cpp.
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 
 #include <math.h>
 #include <string.h>

@@ -29,7 +29,7 @@
 #include "carton3d/D3_RenderOptions.h"
 #include "designlib/tiff/tiffwrit.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "carton3d/D3_Camera.h"
 #include "carton3d/D3_RenderOptions.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
-#include "plugins/viewer3d/core/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/QX_ExportSettings.h"
 #include "plugins/viewer3d/core/QX_U3DExporter.h"
 
 namespace {
