@@ -16,7 +16,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/plugin/QX_MvdPlugin.h"
 #include "tests/support/box_import_designs.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 // import runs at the next selection change (QX_MvdPlugin::FinishHostImport).
 #pragma once
 
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
 
 class QX_DurUvivozer;
 

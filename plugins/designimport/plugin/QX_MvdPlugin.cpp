@@ -23,8 +23,9 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/designimport/plugin/KELVRA_BoxFileFormat.h"
 #include "plugins/designimport/plugin/MvdImportSuiteImp.h"
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/plugin/QXCAD_CadExpandMenu.h"
+#include "plugins/designimport/ui/DiePlacement.h"
 #include "plugins/designimport/ui/QX_MoveCADAnnotator.h"
 #include "plugins/designimport/ui/QX_MoveCADTool.h"
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
@@ -54,10 +55,6 @@ bool IsOneTextFormat(const char* format)
     return texts == 1;
 }
 
-// Two sizes count as the same below a tenth of a point.
-constexpr double kSameSizeTolerance = 0.1;
-// A die closer than this to the page centre is not moved.
-constexpr double kCentredTolerance = 0.001;
 
 }  // namespace
 
@@ -69,7 +66,7 @@ void DeleteAndClear(T*& object)
 }
 
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), placing(false), importFinished(true), currentFormat(nullptr), importer(this),
+    : QXW_AIPlugin(message), importer(state),
       boxFileFormat(nullptr), artNotifier(nullptr), fileOpenedNotifier(nullptr),
       docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr), moveTool(nullptr),
       moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
@@ -115,7 +112,7 @@ QX_MvdPlugin::~QX_MvdPlugin()
     DeleteAndClear(fileOpenedNotifier);
     DeleteAndClear(artNotifier);
     DeleteAndClear(boxFileFormat);
-    currentFormat = nullptr;
+    state.format = nullptr;
     DeleteAndClear(importSuite);
     // The string tables loaded for the plug-in go with its bundle.
     locReset();
@@ -158,7 +155,7 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
     AddMenu(expandMenu);
     if (sAIMenu && expandMenu->GetHandle())
         sAIMenu->DisableItem(expandMenu->GetHandle());
-    moveAnnotator = new QX_MoveCADAnnotator(this, kQX_MoveAnnotatorName);
+    moveAnnotator = new QX_MoveCADAnnotator(this, kQX_MoveAnnotatorName, moveTool);
     AddAnnotation(moveAnnotator);
     return 0;
 }
@@ -187,8 +184,8 @@ QX_CADFileFormat* QX_MvdPlugin::FindFormatForPath(const char* path)
 ASErr QX_MvdPlugin::PlaceBoxFile(const char* path)
 {
     QX_CADFileFormat* format = FindFormatForPath(path);
-    placing = true;
-    currentFormat = format;
+    state.placing = true;
+    state.format = format;
     if (!format)
         return kKelvraNoFileFormatError;
     return importer.ImportIntoDocument(path, format);
@@ -196,7 +193,7 @@ ASErr QX_MvdPlugin::PlaceBoxFile(const char* path)
 
 ASErr QX_MvdPlugin::OpenBoxFile(const char* path)
 {
-    placing = false;
+    state.placing = false;
     if (!sAIActionManager)
         return kSPBadParameterError;
     AIActionParamValueRef parameters = nullptr;
@@ -274,49 +271,36 @@ ASErr QX_MvdPlugin::RefreshPlacedDesign()
     return 0;
 }
 
-ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* height, double* centreX,
-                            double* centreY, int32_t* angle)
+ASErr QX_MvdPlugin::CentreDesignOnPage()
 {
-    double left = 0, bottom = 0, right = 0, top = 0;
-    ASErr error = document->GetDieBounds(&left, &bottom, &right, &top);
-    if (error)
-        left = bottom = right = top = 0;
-    *width = right - left;
-    *height = top - bottom;
-    *centreX = (left + right) / 2;
-    *centreY = (bottom + top) / 2;
-    *angle = 0;
-    ASErr angleError = document->GetAngle(angle);
-    if (angleError)
-        *angle = 0;
-    return angleError;
+    return QX_CentreDesignOnPage(importer.GetCadDocument());
 }
 
 ASErr QX_MvdPlugin::FinishHostImport()
 {
-    if (importFinished)
+    if (state.finished)
         return 0;
     QX_CadDocument* document = importer.GetCadDocument();
-    const char* path = currentFormat ? currentFormat->GetPath() : "";
+    const char* path = state.format ? state.format->GetPath() : "";
     double oldWidth = 0, oldHeight = 0, oldCentreX = 0, oldCentreY = 0;
     int32_t oldAngle = 0;
     ASErr angleResult = 0;
     ASErr error = 0;
-    if (placing) {
+    if (state.placing) {
         angleResult =
             QX_ReadPreviousDesign(document, &oldWidth, &oldHeight, &oldCentreX, &oldCentreY, &oldAngle);
         error = importer.RehomeTaggedArt(path);
     }
     if (!error) {
         importer.WritePlacementData(path);
-        if (placing)
-            FitToPreviousDesign(oldWidth, oldHeight, oldCentreX, oldCentreY, oldAngle);
+        if (state.placing)
+            QX_FitToPreviousDesign(document, oldWidth, oldHeight, oldCentreX, oldCentreY, oldAngle);
         else
-            CentreDesignOnPage();
+            QX_CentreDesignOnPage(document);
     }
     importer.ReleaseTarget();
     importer.GetHandleLists()->EnsureEditableCurrentLayer();
-    importFinished = true;
+    state.finished = true;
     if (error)
         return error;
     if (sAINotifier)
@@ -324,61 +308,3 @@ ASErr QX_MvdPlugin::FinishHostImport()
     return angleResult;
 }
 
-ASErr QX_MvdPlugin::CentreDesignOnPage()
-{
-    double left = 0, bottom = 0, right = 0, top = 0;
-    importer.GetCadDocument()->GetDieBounds(&left, &bottom, &right, &top);
-    return CentreDie(left, bottom, right, top);
-}
-
-ASErr QX_MvdPlugin::CentreDie(double left, double bottom, double right, double top)
-{
-    QX_CadDocument* document = importer.GetCadDocument();
-    if (!sAIDocument)
-        return 1;
-    AIDocumentSetup setup{};
-    if (ASErr error = sAIDocument->GetDocumentSetup(&setup))
-        return error;
-    AIRealPoint origin{0, 0};
-    ASErr originResult = sAIDocument->GetDocumentRulerOrigin(&origin);
-    double dx = setup.width / 2.0 - origin.h - (left + right) / 2;
-    double dy = setup.height / 2.0 - origin.v - (bottom + top) / 2;
-    // A die centred on one axis still moves on the other.
-    if (fabs(dx) > kCentredTolerance || fabs(dy) > kCentredTolerance)
-        document->MoveCadArt(dx, dy);
-    return originResult;
-}
-
-ASErr QX_MvdPlugin::FitToPreviousDesign(double oldWidth, double oldHeight, double oldCentreX,
-                                        double oldCentreY, int32_t oldAngle)
-{
-    QX_CadDocument* document = importer.GetCadDocument();
-    double left = 0, bottom = 0, right = 0, top = 0;
-    document->GetDieBounds(&left, &bottom, &right, &top);
-    double newWidth = right - left, newHeight = top - bottom;
-    double newCentreX = (left + right) / 2, newCentreY = (bottom + top) / 2;
-    int32_t quarter = ((oldAngle % 360) + 360) % 360;
-    bool upright = quarter == 0 || quarter == 180;
-    double widthDifference = fabs(oldWidth - (upright ? newWidth : newHeight));
-    double heightDifference = fabs(oldHeight - (upright ? newHeight : newWidth));
-    if (oldWidth == 0 || oldHeight == 0 || widthDifference >= kSameSizeTolerance ||
-        heightDifference >= kSameSizeTolerance) {
-        document->SetAngle(0);
-        QX_CadDocument::SetPreviewRotate(0);
-        CentreDie(left, bottom, right, top);
-        return 0;
-    }
-    if (oldAngle != 0) {
-        AIRealMatrix turn{};
-        if (QX_CadDocument::GetRotationMatrix(oldAngle, &turn) == 0) {
-            document->TransformCadArt(turn);
-            double x = newCentreX, y = newCentreY;
-            newCentreX = turn.a * x + turn.c * y + turn.tx;
-            newCentreY = turn.b * x + turn.d * y + turn.ty;
-        }
-        document->SetAngle(oldAngle);
-        QX_CadDocument::SetPreviewRotate(oldAngle);
-    }
-    document->MoveCadArt(oldCentreX - newCentreX, oldCentreY - newCentreY);
-    return 0;
-}

@@ -13,6 +13,7 @@
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIPlugin.h"
+#include "plugins/designimport/ui/ImportState.h"
 #include "plugins/designimport/ui/QX_DurUvivozer.h"
 
 class QX_CADFileFormat;
@@ -99,17 +100,13 @@ public:
     ASErr FinishHostImport();
     // Moves the die to the centre of the page (unless it is there already).
     ASErr CentreDesignOnPage();
-    // A die of the previous one's size (turned or not) takes its angle and
-    // centre; any other is unturned and centred on the page. 0.
-    ASErr FitToPreviousDesign(double oldWidth, double oldHeight, double oldCentreX, double oldCentreY,
-                              int32_t oldAngle);
 
-    bool IsPlacing() const { return placing; }
-    void SetPlacing(bool value) { placing = value; }
-    bool IsImportFinished() const { return importFinished; }
-    void SetImportFinished(bool value) { importFinished = value; }
-    QX_CADFileFormat* GetCurrentFormat() const { return currentFormat; }
-    void SetCurrentFormat(QX_CADFileFormat* format) { currentFormat = format; }
+    bool IsPlacing() const { return state.placing; }
+    void SetPlacing(bool value) { state.placing = value; }
+    bool IsImportFinished() const { return state.finished; }
+    void SetImportFinished(bool value) { state.finished = value; }
+    QX_CADFileFormat* GetCurrentFormat() const { return state.format; }
+    void SetCurrentFormat(QX_CADFileFormat* format) { state.format = format; }
     QX_DurUvivozer& GetImporter() { return importer; }
     KELVRA_BoxFileFormat* GetBoxFileFormat() const { return boxFileFormat; }
     QX_FileOpenedNotifier* GetFileOpenedNotifier() const { return fileOpenedNotifier; }
@@ -119,12 +116,7 @@ public:
     MvdImportSuiteImp* GetImportSuite() const { return importSuite; }
 
 private:
-    // CentreDesignOnPage for die bounds just read.
-    ASErr CentreDie(double left, double bottom, double right, double top);
-
-    bool placing;
-    bool importFinished;
-    QX_CADFileFormat* currentFormat;
+    ImportState state;
     HandleListPair handleLists;
     QX_DurUvivozer importer;
     KELVRA_BoxFileFormat* boxFileFormat;
@@ -137,7 +129,3 @@ private:
     MvdImportSuiteImp* importSuite;
     QXCAD_CadExpandMenu* expandMenu;
 };
-
-// The previous die's size, centre and angle, read before a new one comes.
-ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* height, double* centreX,
-                            double* centreY, int32_t* angle);

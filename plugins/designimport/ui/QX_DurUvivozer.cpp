@@ -21,8 +21,9 @@
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
-#include "plugins/designimport/plugin/QX_MvdPlugin.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/DiePlacement.h"
+#include "plugins/designimport/ui/ImportState.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
 namespace {
@@ -165,9 +166,9 @@ const char* QX_ArtTypeOfLayerType(const char* layerType)
     return "other";
 }
 
-QX_DurUvivozer::QX_DurUvivozer(QX_MvdPlugin* owner)
+QX_DurUvivozer::QX_DurUvivozer(ImportState& importState)
     : reader(nullptr), pathOpen(false), pointsPerMm(kPointsPerMm), path(nullptr), target(nullptr),
-      segmentCount(0), lineType(0), pending{}, plugin(owner), handleLists(new HandleListPair()),
+      segmentCount(0), lineType(0), pending{}, state(importState), handleLists(new HandleListPair()),
       cadDocument(new QX_CadDocument()), hasFoldData(0), hasAnimation(0), originX(0), originY(0),
       foldCount(0), viewData{}, pageOffsetX(0), pageOffsetY(0), codePage(0), madeDataLayer(nullptr),
       keptDataLayer(nullptr), keptEditable(true), keptVisible(true)
@@ -625,7 +626,7 @@ ASErr QX_DurUvivozer::WritePlacementData(const char* filePath)
     AIRealPoint ruler{0, 0};
     if (ASErr error = sAIDocument->GetDocumentRulerOrigin(&ruler))
         return error;
-    if (plugin->IsPlacing()) {
+    if (state.placing) {
         originX = static_cast<float>(-left);
         originY = static_cast<float>(-top);
     } else {
@@ -709,7 +710,7 @@ int QX_DurUvivozer::ReleaseTarget()
 
 ASErr QX_DurUvivozer::FitPageToDesign()
 {
-    if (plugin->IsPlacing())
+    if (state.placing)
         return 0;
     double left = 0, bottom = 0, right = 0, top = 0;
     if (ASErr error = cadDocument->GetDieBounds(&left, &bottom, &right, &top))
@@ -735,7 +736,7 @@ int QX_DurUvivozer::ImportFromHost(const char* filePath, QX_CADFileFormat* forma
     if (!format->ImportFile(filePath))
         return 0;
     FitPageToDesign();
-    if (plugin->IsPlacing() && path)
+    if (state.placing && path)
         sAIArt->SetArtUserAttr(path, kAIArtSelected, kAIArtSelected);
     return 1;
 }
@@ -769,8 +770,8 @@ ASErr QX_DurUvivozer::ImportIntoDocument(const char* filePath, QX_CADFileFormat*
         sAILayer->DeleteLayer(varnish);
 
     WritePlacementData(filePath);
-    if (plugin->IsPlacing())
-        plugin->FitToPreviousDesign(oldWidth, oldHeight, oldCentreX, oldCentreY, oldAngle);
+    if (state.placing)
+        QX_FitToPreviousDesign(cadDocument, oldWidth, oldHeight, oldCentreX, oldCentreY, oldAngle);
     ReleaseTarget();
     handleLists->EnsureEditableCurrentLayer();
     if (sAINotifier)

@@ -28,7 +28,7 @@
 #include "platform/hostapi/sptypes.h"
 #include "plugins/designimport/stream/importstream.h"
 
-class QX_MvdPlugin;
+struct ImportState;
 class QX_CADFileFormat;
 class HandleListPair;
 class QX_CadDocument;
@@ -60,7 +60,7 @@ public:
     // The colour of the design sublayers in the layers palette.
     static constexpr uint16_t kLayerRed = 65535, kLayerGreen = 20224, kLayerBlue = 65535;
 
-    explicit QX_DurUvivozer(QX_MvdPlugin* owner);
+    explicit QX_DurUvivozer(ImportState& state);
     ~QX_DurUvivozer();
     QX_DurUvivozer(const QX_DurUvivozer&) = delete;
     QX_DurUvivozer& operator=(const QX_DurUvivozer&) = delete;
@@ -134,7 +134,7 @@ private:
     int16_t segmentCount;
     int16_t lineType;
     AIPathSegment pending;
-    QX_MvdPlugin* plugin;
+    ImportState& state;  // the plug-in's
     HandleListPair* handleLists;
     QX_CadDocument* cadDocument;
     int32_t hasFoldData;

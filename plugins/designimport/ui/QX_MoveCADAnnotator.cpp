@@ -3,10 +3,9 @@
 
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "plugins/designimport/ui/QX_MoveCADTool.h"
-#include "plugins/designimport/plugin/QX_MvdPlugin.h"
 
-QX_MoveCADAnnotator::QX_MoveCADAnnotator(QXW_AIPlugin* plugin, const char* name)
-    : QXW_AIAnnotation(plugin, name)
+QX_MoveCADAnnotator::QX_MoveCADAnnotator(QXW_AIPlugin* plugin, const char* name, QX_MoveCADTool* moveTool)
+    : QXW_AIAnnotation(plugin, name), tool(moveTool)
 {}
 
 QX_MoveCADAnnotator::~QX_MoveCADAnnotator()
@@ -19,8 +18,6 @@ ASErr QX_MoveCADAnnotator::Draw(AIAnnotatorMessage* message)
     AIToolHandle selected = nullptr;
     if (ASErr error = sAITool->GetSelectedTool(&selected))
         return error;
-    // Only the import plug-in makes this annotator.
-    QX_MoveCADTool* tool = fPlugin ? static_cast<QX_MvdPlugin*>(fPlugin)->GetMoveTool() : nullptr;
     // The pass over the finished window; in the host's other passes the
     // outlines would go under the artwork or nowhere.
     if (!tool || !selected || tool->GetHandle() != selected ||

@@ -1,6 +1,6 @@
 // The host's check of the import plug-in's file format; see
 // QX_CADFileFormat.h.
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
 
 #include "framework/plugin/QXW_FileDialogs.h"
 
