@@ -13,6 +13,10 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "bench/plugin_in_process.h"
 #include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoGapCheck.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 #include "tests/support/temp_dir.h"
 
 struct ToolkitInProcess {

@@ -19,6 +19,10 @@
 #include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
 #include "plugins/boxtoolkit/ui/Extend_Tool.h"
 #include "plugins/boxtoolkit/ui/QX_CheckAndFoldDialog.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoGapCheck.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/boxtoolkit/ui/SegmentHiglighter.h"
 #include "plugins/boxtoolkit/ui/ToolInstallationPreference.h"
@@ -39,9 +43,10 @@ QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
       checkAndFoldMenu(nullptr), foldSuite(nullptr), circleAnnotator(nullptr), doubleLinesAnnotator(nullptr),
       segmentHighlighter(nullptr), extendTool(nullptr), documentChangedNotifier(nullptr),
       documentClosedNotifier(nullptr), selectionChangedNotifier(nullptr), checkAndFoldPalette(nullptr),
-      handleLists(nullptr), cadDocument(nullptr)
+      handleLists(nullptr), cadDocument(nullptr), artExport(new QX_CrevoExport(*this)),
+      saver(new QX_CrevoSave(*this, *artExport)), folding(new QX_CrevoFoldSelection(this, *this, *saver)),
+      gapCheck(new QX_CrevoGapCheck(*this, *saver))
 {
-    lastSavePath[0] = '\0';
     for (const HostSuiteSet& set : kToolkitSuiteSets)
         for (size_t i = 0; i < set.count; ++i)
             RequireSuite(set.suites[i]);
@@ -68,6 +73,10 @@ QX_CrevoPlugin::~QX_CrevoPlugin()
     // The palette outlives the shutdown, which leaves it to the host; it
     // goes with the plug-in object.
     DeleteAndClear(checkAndFoldPalette);
+    DeleteAndClear(gapCheck);
+    DeleteAndClear(folding);
+    DeleteAndClear(saver);
+    DeleteAndClear(artExport);
     ReleaseLibraryPools();
 }
 
@@ -109,7 +118,7 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     AddHelpMenu(kCrevoHelpGroup, kCrevoHelpItem, nullptr);
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
-    lastSavePath[0] = '\0';
+    saver->ForgetLastSavePath();
     documentChangedNotifier = new Crevo::DocumentChangedNotifier(this);
     documentClosedNotifier = new Crevo::DocumentClosedNotifier(this);
     selectionChangedNotifier = new Crevo::SelectionChangedNotifier(this);

@@ -10,6 +10,7 @@
 
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
 class QX_CreateBoxMenu;
 class QX_FoldMvdMenu;
@@ -22,9 +23,8 @@ class Extend_Tool;
 class QX_CheckAndFoldDialog;
 class HandleListPair;
 class QX_CadDocument;
-struct BoxWriter;
-struct FoldSession;
-struct GapMarkerList;
+class QX_CrevoExport;
+class QX_CrevoSave;
 
 namespace Crevo {
 class DocumentChangedNotifier;
@@ -55,10 +55,7 @@ constexpr int32_t kCrevoToolIconID = 16026;
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;
-// Paths of box design files: every buffer holds 1024 bytes.
-constexpr size_t kCrevoPathSize = 1024;
-
-class QX_CrevoPlugin : public QXW_AIPlugin {
+class QX_CrevoPlugin : public QXW_AIPlugin, public ToolkitContext {
 public:
     explicit QX_CrevoPlugin(SPMessageData* message);
     ~QX_CrevoPlugin() override;
@@ -74,65 +71,19 @@ public:
     void OnDocumentClosed(AIDocumentHandle closed);
     void OnSelectionChanged();
 
-    // "Fold..." of the palette: the selection folded in the wizard, saved
-    // and placed in place of the drawing. 0 or the error of the last
-    // failing step; a cancel or a declined placing end it with 0.
-    ASErr FoldSelection();
-
     QX_CreateBoxMenu* GetCreateBoxMenu() const { return createBoxMenu; }
     QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }
-    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const { return checkAndFoldPalette; }
-    HandleListPair* GetHandleLists() const { return handleLists; }
-    CircleAnnotator* GetCircleAnnotator() const { return circleAnnotator; }
-    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const { return doubleLinesAnnotator; }
-    QX_CadDocument* GetCadDocument() const { return cadDocument; }
-    char* GetLastSavePath() { return lastSavePath; }
+    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override { return checkAndFoldPalette; }
+    HandleListPair* GetHandleLists() const override { return handleLists; }
+    CircleAnnotator* GetCircleAnnotator() const override { return circleAnnotator; }
+    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const override { return doubleLinesAnnotator; }
+    QX_CadDocument* GetCadDocument() const override { return cadDocument; }
 
-    // --- Saving box design files ---------------------------------------------
-    // The Save As dialog for a box design file: 0 with the path to write in
-    // `path` (`size` bytes); 1 when the user cancelled, declined to replace
-    // a file, dialogs are not allowed, or the path would not fit whole.
-    // With `fromPlacedFile` the dialog offers a free "_copy" name beside the
-    // placed design file.
-    ASErr SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile);
-    // Writes the design of the session to a box design file at `path`,
-    // texts as the outlines of point texts made for the moment: 0, or 1
-    // after the failure message.
-    ASErr WriteFoldSessionToBoxFile(const char* path, FoldSession* session);
-    // Runs the fold wizard on the session (`selectionMode` as QX_FoldDlg
-    // takes it) until its design is saved to a box design file chosen with
-    // SaveBoxFileAs, whose path goes to `path`: a cancelled Save As or a
-    // refused write opens the wizard again on the session as the user left
-    // it. False when the user cancels the wizard.
-    bool FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path, size_t size);
-    // Writes the whole objects selected in the current document to a new
-    // temporary box design file whose path goes to `path` (`size` bytes):
-    // 0 when it was written; 1 with an empty path when no temporary file
-    // could be made, or after the failure message when it could not be
-    // written (the file is then removed).
-    ASErr WriteSelectionToTempBoxFile(char* path, size_t size);
-
-    // --- Gap check --------------------------------------------------------------
-    // Replaces the list's marks by the gaps the fold engine finds in the
-    // selection (distances in millimetres: gaps closed, largest reported),
-    // shows the gap marks and has them drawn. False when the check could not
-    // run (no temporary file written or opened): the list is then empty and
-    // says nothing about the design. The temporary file is always removed.
-    bool RunGapCheck(float closeGaps, float largestGap, GapMarkerList* list);
-
-    // --- Document art into a box design --------------------------------------
-    // Writes the art when its line type is one of `types` (any art when
-    // `count` is 0), beginning the pass's layer with the first one written.
-    bool ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, const int32_t* types, int32_t count,
-                             bool* layerStarted);
-    // One pass over the set: writes what the line types take and removes it
-    // from the set; groups are dissolved into their leaves, the leaves not
-    // written staying in the set for the next pass.
-    void ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, const int32_t* types, int32_t count);
-    // A new point text of the UTF-8 text at (x, y) millimetres, of that font
-    // size, turned by `angle` radians about its anchor, in the design-text
-    // colour; null when it cannot be made. The caller deletes it.
-    AIArtHandle CreatePointText(const char* text, double x, double y, double size, double angle);
+    // The document services the plug-in owns.
+    QX_CrevoExport& GetArtExport() { return *artExport; }
+    QX_CrevoSave& GetSaver() { return *saver; }
+    QX_CrevoFoldSelection& GetFolding() override { return *folding; }
+    QX_CrevoGapCheck& GetGapCheck() override { return *gapCheck; }
 
 private:
     void CreateTools();
@@ -153,5 +104,8 @@ private:
     QX_CheckAndFoldDialog* checkAndFoldPalette;
     HandleListPair* handleLists;
     QX_CadDocument* cadDocument;
-    char lastSavePath[kCrevoPathSize];
+    QX_CrevoExport* artExport;
+    QX_CrevoSave* saver;
+    QX_CrevoFoldSelection* folding;
+    QX_CrevoGapCheck* gapCheck;
 };

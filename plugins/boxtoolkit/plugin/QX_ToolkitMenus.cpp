@@ -19,6 +19,9 @@
 #include "plugins/boxtoolkit/ui/QX_CreateBoxDlg.h"
 #include "plugins/boxtoolkit/ui/QX_FoldDlg.h"
 #include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
+#include "plugins/boxtoolkit/ui/SavedFilePlacing.h"
 #include "plugins/shared/IsBoxFile.h"
 
 namespace {
@@ -27,30 +30,6 @@ namespace {
 constexpr size_t kDesignPathSize = 1024;
 
 }  // namespace
-
-void QX_SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor)
-{
-    if (const ADMBasicSuite* basic = ADMKit_Basic())
-        basic->SetPlatformCursor(plugin->GetPluginRef(), cursor);
-}
-
-// Compared exactly once resolved: on this system "Box.box" and "box.box"
-// are two files.
-bool QX_SameFilePath(const char* a, const char* b)
-{
-    char resolvedA[PATH_MAX], resolvedB[PATH_MAX];
-    if (realpath(a, resolvedA) && realpath(b, resolvedB))
-        return strcmp(resolvedA, resolvedB) == 0;
-    return strcmp(a, b) == 0;
-}
-
-bool QX_AskToPlaceSavedFile()
-{
-    JQADM_MessageDialog question("Place this Plyview 3D box file in the document?", true,
-                                 "The current Plyview 3D box file will be replaced by this saved file.", true,
-                                 "Yes", "No", true);
-    return question.result == 0;
-}
 
 ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers)
 {
@@ -102,7 +81,7 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
         return 1;
     }
     char path[kCrevoPathSize];
-    if (!plugin->FoldAndSave(&session, false, true, path, sizeof path))
+    if (!plugin->GetFolding().FoldAndSave(&session, false, true, path, sizeof path))
         return 0;
     if (!QX_SameFilePath(path, placed) && !QX_AskToPlaceSavedFile())
         return 0;
@@ -131,12 +110,12 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
         return 0;
     }
     char path[kCrevoPathSize];
-    if (plugin->SaveBoxFileAs(path, sizeof path, false) == 1) {
+    if (plugin->GetSaver().SaveBoxFileAs(path, sizeof path, false) == 1) {
         delete dialog;
         return 0;
     }
     QX_SetHostCursor(plugin, kQX_WaitCursorID);
-    if (plugin->WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
+    if (plugin->GetSaver().WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
         QX_SetHostCursor(plugin, kQX_ArrowCursorID);
         delete dialog;
         return 1;

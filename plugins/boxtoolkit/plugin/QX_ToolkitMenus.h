@@ -48,17 +48,6 @@ public:
     ASErr Go(AIMenuMessage* message) override;
 };
 
-// The host's predefined wait and arrow cursors.
-constexpr int32_t kQX_WaitCursorID = -3;
-constexpr int32_t kQX_ArrowCursorID = -4;
-void QX_SetHostCursor(QXW_AIPlugin* plugin, int32_t cursor);
-// Whether two paths name the same file: compared exactly once resolved, as
-// given when either cannot be resolved.
-bool QX_SameFilePath(const char* a, const char* b);
-// The question before a saved file replaces the document's placed design;
-// true for "Yes". Without user interaction the answer is "No".
-bool QX_AskToPlaceSavedFile();
-
 // Gives the item its command key: the character with the modifier bits
 // (1 Shift, 2 Option, 4 Control; Command is implied).
 ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers);

@@ -20,7 +20,9 @@
 #include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
 #include "plugins/boxtoolkit/ui/MarkerEntry.h"
 #include "plugins/boxtoolkit/ui/QX_CheckAndFoldDialog.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoGapCheck.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ void QX_CheckAndFoldDialog::Check()
         }
     }
     StartTimer(kCheckQuestionDelay, false);
-    const bool ran = plugin->RunGapCheck(threshold, threshold, &slot.gaps);
+    const bool ran = plugin->GetGapCheck().RunGapCheck(threshold, threshold, &slot.gaps);
     if (found < 1 && slot.gaps.marks.empty()) {
         // A check that could not run found nothing, which says nothing
         // about the design.
@@ -145,7 +147,7 @@ void QX_CheckAndFoldDialog::Fold()
         OnTimer();
     }
     if (plugin)
-        plugin->FoldSelection();
+        plugin->GetFolding().FoldSelection();
 }
 
 void QX_CheckAndFoldDialog::MarkerListChanged()

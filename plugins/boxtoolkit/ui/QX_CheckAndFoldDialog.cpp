@@ -24,7 +24,7 @@
 #include "plugins/boxtoolkit/ui/CutCreaseSelection.h"
 #include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
 #include "plugins/boxtoolkit/ui/MarkerEntry.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 #include "plugins/boxtoolkit/ui/SwatchEntry.h"
 
 namespace {
@@ -85,7 +85,7 @@ void SpanContent(JQADM_Item* item, const ADMRect& content)
 
 }  // namespace
 
-QX_CheckAndFoldDialog::QX_CheckAndFoldDialog(QX_CrevoPlugin* owner)
+QX_CheckAndFoldDialog::QX_CheckAndFoldDialog(ToolkitContext* owner)
     : plugin(owner), gapThreshold(float(kCrevoDefaultShowGaps)), removeDoubleLinesEntry(nullptr),
       splitPathsEntry(nullptr), configureCheckEntry(nullptr), strokeLabel(nullptr), swatchList(nullptr),
       cutEntry(nullptr), creaseEntry(nullptr), separators{}, messageLabel(nullptr), oneLineHeight(0),

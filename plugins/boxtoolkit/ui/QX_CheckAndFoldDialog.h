@@ -34,7 +34,7 @@ class JQADM_PictureToggle;
 class JQADM_TabListBox;
 class JQADM_TextPushButton;
 class MarkerEntry;
-class QX_CrevoPlugin;
+class ToolkitContext;
 class SwatchEntry;
 
 #define kCheckAndFoldTitle "Plyview 3D Make"
@@ -53,7 +53,7 @@ struct CheckAndFoldSlot {
 
 class QX_CheckAndFoldDialog : public JQADM_NonModalDialog {
 public:
-    explicit QX_CheckAndFoldDialog(QX_CrevoPlugin* plugin);
+    explicit QX_CheckAndFoldDialog(ToolkitContext* plugin);
     ~QX_CheckAndFoldDialog() override;
 
     void CreateItems() override;
@@ -112,7 +112,7 @@ private:
     // dropped: its records would name another document's paths.
     void DropPendingQuestion();
 
-    QX_CrevoPlugin* plugin;
+    ToolkitContext* plugin;
     float gapThreshold;
     JQADM_MenuEntry* removeDoubleLinesEntry;
     JQADM_MenuEntry* splitPathsEntry;

@@ -12,7 +12,8 @@
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_LayerIterator.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
 namespace {
 
@@ -87,9 +88,10 @@ ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<Sy
 
 }  // namespace
 
-bool QX_CrevoPlugin::ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, const int32_t* types,
+bool QX_CrevoExport::ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, const int32_t* types,
                                          int32_t count, bool* layerStarted)
 {
+    QX_CadDocument* cadDocument = context.GetCadDocument();
     if (!cadDocument || !layerStarted)
         return false;
     int32_t lineType = 0;
@@ -113,7 +115,7 @@ bool QX_CrevoPlugin::ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, con
     return true;
 }
 
-void QX_CrevoPlugin::ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, const int32_t* types,
+void QX_CrevoExport::ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, const int32_t* types,
                                              int32_t count)
 {
     if (!sAIArtSet || !sAIArt)
@@ -150,8 +152,9 @@ void QX_CrevoPlugin::ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, co
     }
 }
 
-AIArtHandle QX_CrevoPlugin::CreatePointText(const char* text, double x, double y, double size, double angle)
+AIArtHandle QX_CrevoExport::CreatePointText(const char* text, double x, double y, double size, double angle)
 {
+    QX_CadDocument* cadDocument = context.GetCadDocument();
     if (!text || !cadDocument || !sAIArt || !sAITextFrame || !sAITransformArt || !sAIRealMath)
         return nullptr;
     QXW_LayerIterator layers(kQXW_LayerEditable, 0);

@@ -7,14 +7,16 @@
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 #include "plugins/boxtoolkit/ui/QX_FoldDlg.h"
-#include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/ui/SavedFilePlacing.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
-ASErr QX_CrevoPlugin::FoldSelection()
+ASErr QX_CrevoFoldSelection::FoldSelection()
 {
     char temporary[kCrevoPathSize] = "";
-    if (ASErr error = WriteSelectionToTempBoxFile(temporary, sizeof temporary)) {
+    if (ASErr error = saver.WriteSelectionToTempBoxFile(temporary, sizeof temporary)) {
         // A write that failed has said so itself; only a file that could
         // not be made at all is reported here.
         if (!temporary[0])
@@ -49,19 +51,19 @@ ASErr QX_CrevoPlugin::FoldSelection()
     return cad.DeleteSelectedUntaggedArt();
 }
 
-bool QX_CrevoPlugin::FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path,
+bool QX_CrevoFoldSelection::FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path,
                                  size_t size)
 {
-    QX_FoldDlg* wizard = new QX_FoldDlg(this, session, selectionMode);
+    QX_FoldDlg* wizard = new QX_FoldDlg(&context, session, selectionMode);
     for (;;) {
         if (wizard->cancelled) {
             delete wizard;
             return false;
         }
-        if (SaveBoxFileAs(path, size, fromPlacedFile) == 0) {
-            QX_SetHostCursor(this, kQX_WaitCursorID);
-            const ASErr written = WriteFoldSessionToBoxFile(path, session);
-            QX_SetHostCursor(this, kQX_ArrowCursorID);
+        if (saver.SaveBoxFileAs(path, size, fromPlacedFile) == 0) {
+            QX_SetHostCursor(plugin, kQX_WaitCursorID);
+            const ASErr written = saver.WriteFoldSessionToBoxFile(path, session);
+            QX_SetHostCursor(plugin, kQX_ArrowCursorID);
             if (written == 0) {
                 delete wizard;
                 return true;

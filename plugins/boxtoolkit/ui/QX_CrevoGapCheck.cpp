@@ -1,4 +1,4 @@
-// The gap check of the toolkit's plug-in object: the selection is written
+// The gap check; see QX_CrevoGapCheck.h. The selection is written
 // to a temporary box design file, opened and folded once, and the gap arcs
 // the fold engine leaves in its result lists become the list's marks.
 #include <unistd.h>
@@ -6,7 +6,9 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/foldext.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoGapCheck.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
 namespace {
 
@@ -15,12 +17,13 @@ constexpr float kDefaultCreaseExtension = 8.0f;
 
 }  // namespace
 
-bool QX_CrevoPlugin::RunGapCheck(float closeGaps, float largestGap, GapMarkerList* list)
+bool QX_CrevoGapCheck::RunGapCheck(float closeGaps, float largestGap, GapMarkerList* list)
 {
+    CircleAnnotator* circleAnnotator = context.GetCircleAnnotator();
     list->marks.clear();
     char path[kCrevoPathSize] = "";
     bool ran = false;
-    if (WriteSelectionToTempBoxFile(path, sizeof path) == 0 && path[0]) {
+    if (saver.WriteSelectionToTempBoxFile(path, sizeof path) == 0 && path[0]) {
         FoldSession session;
         foldInit(&session);
         if (foldOpen(&session, BOX_DESIGN_KEY, path)) {

@@ -30,7 +30,8 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/admkit/admkit.h"
 #include "plugins/boxtoolkit/core/CrevoTempBoxFile.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
+#include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 
 namespace {
 
@@ -128,8 +129,15 @@ bool HasEditableLayer()
 
 }  // namespace
 
-ASErr QX_CrevoPlugin::SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile)
+QX_CrevoSave::QX_CrevoSave(ToolkitContext& toolkit, QX_CrevoExport& exporter)
+    : context(toolkit), artExport(exporter)
 {
+    lastSavePath[0] = '\0';
+}
+
+ASErr QX_CrevoSave::SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile)
+{
+    QX_CadDocument* cadDocument = context.GetCadDocument();
     if (!path || size == 0)
         return 1;
     path[0] = '\0';
@@ -195,8 +203,9 @@ ASErr QX_CrevoPlugin::SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile
     return 1;
 }
 
-ASErr QX_CrevoPlugin::WriteFoldSessionToBoxFile(const char* path, FoldSession* session)
+ASErr QX_CrevoSave::WriteFoldSessionToBoxFile(const char* path, FoldSession* session)
 {
+    QX_CadDocument* cadDocument = context.GetCadDocument();
     ScopedBoxWriter scoped;
     BoxWriter* w = scoped.Get();
     boxOpen(w, kBoxKey, path, 0, 0);
@@ -268,7 +277,7 @@ ASErr QX_CrevoPlugin::WriteFoldSessionToBoxFile(const char* path, FoldSession* s
             }
             if (!cadDocument || cadDocument->ToUTF8(text.data(), utf8, sizeof utf8) != 0)
                 break;
-            AIArtHandle pointText = CreatePointText(utf8, anchor.x, anchor.y, textSize, angle);
+            AIArtHandle pointText = artExport.CreatePointText(utf8, anchor.x, anchor.y, textSize, angle);
             if (!pointText)
                 break;
             int32_t depth = 0;
@@ -292,8 +301,10 @@ ASErr QX_CrevoPlugin::WriteFoldSessionToBoxFile(const char* path, FoldSession* s
     return 0;
 }
 
-ASErr QX_CrevoPlugin::WriteSelectionToTempBoxFile(char* path, size_t size)
+ASErr QX_CrevoSave::WriteSelectionToTempBoxFile(char* path, size_t size)
 {
+    QX_CadDocument* cadDocument = context.GetCadDocument();
+    HandleListPair* handleLists = context.GetHandleLists();
     if (!path || size == 0)
         return 1;
     path[0] = '\0';
@@ -313,11 +324,11 @@ ASErr QX_CrevoPlugin::WriteSelectionToTempBoxFile(char* path, size_t size)
     AIArtSet set = nullptr;
     if (sAIArtSet && sAIArtSet->NewArtSet(&set) == 0) {
         if (handleLists && handleLists->GetSelectedObjects(set) == 0) {
-            ExportArtSetByLineTypes(w, set, kStructuralTypes, 6);
-            ExportArtSetByLineTypes(w, set, kBleedTypes, 1);
-            ExportArtSetByLineTypes(w, set, kCoatingTypes, 1);
-            ExportArtSetByLineTypes(w, set, kDimensionTypes, 1);
-            ExportArtSetByLineTypes(w, set, nullptr, 0);
+            artExport.ExportArtSetByLineTypes(w, set, kStructuralTypes, 6);
+            artExport.ExportArtSetByLineTypes(w, set, kBleedTypes, 1);
+            artExport.ExportArtSetByLineTypes(w, set, kCoatingTypes, 1);
+            artExport.ExportArtSetByLineTypes(w, set, kDimensionTypes, 1);
+            artExport.ExportArtSetByLineTypes(w, set, nullptr, 0);
         }
         sAIArtSet->DisposeArtSet(&set);
     }

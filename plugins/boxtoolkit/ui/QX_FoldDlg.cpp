@@ -15,7 +15,7 @@
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
 #include "plugins/boxtoolkit/ui/QX_3DFoldViewer.h"
 #include "plugins/boxtoolkit/ui/QX_CheckAndFoldDialog.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 #include "plugins/boxtoolkit/ui/QX_FoldAnglesPageImp.h"
 #include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
 
@@ -107,7 +107,7 @@ ASErr CollectUnselectedArt(AIArtSet set)
 
 }  // namespace
 
-QX_FoldDlg::QX_FoldDlg(QX_CrevoPlugin* toolkit, FoldSession* foldSession, bool selection)
+QX_FoldDlg::QX_FoldDlg(ToolkitContext* toolkit, FoldSession* foldSession, bool selection)
     : selectionMode(selection), cancelled(true), session(foldSession), texture(nullptr),
       basePanelPage(nullptr), anglesPage(nullptr), plugin(toolkit)
 {

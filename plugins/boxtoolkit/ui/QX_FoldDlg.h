@@ -15,7 +15,7 @@
 #include "framework/dialogs/JQADM_ModalDialog.h"
 
 class D3_Texture;
-class QX_CrevoPlugin;
+class ToolkitContext;
 class QX_FoldAnglesPageImp;
 class QX_FoldBasePanelPage;
 
@@ -29,7 +29,7 @@ class QX_FoldDlg : public JQADM_ModalDialog {
 public:
     // Runs the wizard on the session: "Fold Selection" in selection mode,
     // else "Fold Plyview 3D Box File".
-    QX_FoldDlg(QX_CrevoPlugin* plugin, FoldSession* session, bool selectionMode);
+    QX_FoldDlg(ToolkitContext* plugin, FoldSession* session, bool selectionMode);
     // Runs the wizard again with the plug-in, session and mode of an earlier
     // one (the user cancelled the Save As dialog after it); the session still
     // holds the first run's base panel, gap settings and angles. The caller
@@ -71,7 +71,7 @@ public:
     D3_Texture* texture;
     QX_FoldBasePanelPage* basePanelPage;
     QX_FoldAnglesPageImp* anglesPage;
-    QX_CrevoPlugin* plugin;
+    ToolkitContext* plugin;
 
 private:
     void Start();

@@ -156,7 +156,7 @@ protected:
         EXPECT_EQ(0, foldCompute(&holder.s));
         foldBasePanel(&holder.s);  // the design's own choice, as the wizard asks first
         ASErr result = -1;
-        InMessage([&] { result = plugin->WriteFoldSessionToBoxFile(to.c_str(), &holder.s); });
+        InMessage([&] { result = plugin->GetSaver().WriteFoldSessionToBoxFile(to.c_str(), &holder.s); });
         return result;
     }
     // The document's art as names, layer by layer.

@@ -48,7 +48,7 @@ protected:
     bool Run(GapMarkerList* list, float threshold = 1.5f)
     {
         bool ran = false;
-        InMessage([&] { ran = plugin->RunGapCheck(threshold, threshold, list); });
+        InMessage([&] { ran = plugin->GetGapCheck().RunGapCheck(threshold, threshold, list); });
         return ran;
     }
     std::vector<std::string> LeftInTemporaryItems()

@@ -28,7 +28,7 @@ protected:
     Art* Make(const char* text, double x, double y, double size, double angle)
     {
         AIArtHandle made = nullptr;
-        InMessage([&] { made = plugin->CreatePointText(text, x, y, size, angle); });
+        InMessage([&] { made = plugin->GetArtExport().CreatePointText(text, x, y, size, angle); });
         return reinterpret_cast<Art*>(made);
     }
     standin::Document* doc = nullptr;

@@ -32,7 +32,7 @@ protected:
         ASErr result = -1;
         InMessage([&] {
             char path[kCrevoPathSize];
-            result = plugin->SaveBoxFileAs(path, sizeof path, fromPlaced);
+            result = plugin->GetSaver().SaveBoxFileAs(path, sizeof path, fromPlaced);
             *out = path;
         });
         return result;
@@ -77,7 +77,7 @@ TEST_F(SaveBoxFileAs, OffersTheFirstFreeCopyNameBesideThePlacedFile)
         EXPECT_EQ("Plyview 3D box (*.box)", Shown().filters[0].name);
         EXPECT_EQ("box", Shown().filters[0].extension);
         EXPECT_EQ(dir + "new.box", out);
-        EXPECT_EQ(dir + "new.box", plugin->GetLastSavePath());
+        EXPECT_EQ(dir + "new.box", plugin->GetSaver().GetLastSavePath());
         standin::CloseDocument(host, standin::CurrentDocument(host));
     }
 }
@@ -117,7 +117,7 @@ TEST_F(SaveBoxFileAs, AddsTheExtensionAndAsksOnlyWhenTheAddedNameExists)
     EXPECT_EQ(Folder() + "box1.box", out);
     EXPECT_TRUE(dialogs.Alerts().empty());
     // The chosen name without extension goes to the last path as chosen.
-    EXPECT_EQ(Folder() + "box1", plugin->GetLastSavePath());
+    EXPECT_EQ(Folder() + "box1", plugin->GetSaver().GetLastSavePath());
 
     // The added name exists: asked, with Replace and Cancel.
     Touch("box1.box");
@@ -160,7 +160,7 @@ TEST_F(SaveBoxFileAs, CancelNoInteractionAndOverlongPathsAnswerOne)
     EXPECT_EQ("", out);
     // Without a document the start is empty, and nothing of the refused
     // path is kept.
-    EXPECT_EQ("", std::string(plugin->GetLastSavePath()));
+    EXPECT_EQ("", std::string(plugin->GetSaver().GetLastSavePath()));
 
     // A path that fits only without ".box" is refused too.
     std::string edge = Folder() + std::string(kCrevoPathSize - 1 - Folder().size() - 2, 'e');
@@ -172,7 +172,7 @@ TEST_F(SaveBoxFileAs, CancelNoInteractionAndOverlongPathsAnswerOne)
     size_t shown = standin::User(host).shown.size();
     InMessage([&] {
         char path[kCrevoPathSize];
-        EXPECT_EQ(1, plugin->SaveBoxFileAs(path, sizeof path, false));
+        EXPECT_EQ(1, plugin->GetSaver().SaveBoxFileAs(path, sizeof path, false));
     });
     EXPECT_EQ(shown, standin::User(host).shown.size());
 }

@@ -98,7 +98,7 @@ TEST_F(SaveFailure, AFileTooLargeToWriteKeepsTheEarlierFileAndShowsTheMessage)
         rlimit limit{1000, unlimited.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
         ASErr result = -1;
-        InMessage([&] { result = plugin->WriteFoldSessionToBoxFile(target.c_str(), &session); });
+        InMessage([&] { result = plugin->GetSaver().WriteFoldSessionToBoxFile(target.c_str(), &session); });
         foldCleanup(&session);
         if (result != 1)
             _exit(kChildWrongResult);
@@ -140,7 +140,7 @@ TEST_F(SaveFailure, AFolderThatCannotBeWrittenKeepsTheEarlierFile)
     dialogs.QueueModalScript([](standin::DialogDriver& d) { d.PressReturn(); });
     ASErr result = -1;
     std::string target = dir.file("missing/carton.box");
-    InMessage([&] { result = plugin->WriteFoldSessionToBoxFile(target.c_str(), &session); });
+    InMessage([&] { result = plugin->GetSaver().WriteFoldSessionToBoxFile(target.c_str(), &session); });
     foldCleanup(&session);
     EXPECT_EQ(1, result);
     EXPECT_EQ(0u, dialogs.PendingScripts());
