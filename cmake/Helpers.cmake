@@ -21,6 +21,16 @@ function(kv_library target folder)
   endif()
 endfunction()
 
+# kv_program(target folder [deps...]) and kv_plugin_host_part(target folder
+# [deps...]): rows of the library table for folders built by their own
+# CMakeLists.txt (a program; a plug-in part compiled once per host
+# generation). They build nothing: the layering check reads them, to hold the
+# folder's includes to its dependencies, and nothing may include a program.
+function(kv_program target folder)
+endfunction()
+function(kv_plugin_host_part target folder)
+endfunction()
+
 # kv_add_gtest(name SOURCES ... LIBS ...)
 # One GoogleTest executable, its tests discovered by CTest when the tests run
 # (not at build time, so a sanitizer build does not run them twice). Tests,

@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Checks that the product's #include lines follow the library table.
 
-The table is the list of kv_library(target folder deps...) calls of the
-top-level CMakeLists.txt: each library owns the sources of its folder, and an
-include may reach only the library itself or what it depends on, directly or
+The table is the list of rows of the top-level CMakeLists.txt, each
+"kv_<kind>(target folder deps...)": kv_library (a library), kv_plugin_part
+and kv_plugin_host_part (a part of a plug-in; a part whose folder ends in
+"/plugin" holds the plug-in object) and kv_program (a program). Each row owns
+the sources of its folder and of its sub-folders that no deeper row owns, and
+an include may reach only the row itself or what it depends on, directly or
 through its dependencies. A module is a header with the sources of the same
 base name next to it. Reported, each with file and line:
-  - an include of another library that is not among the declared dependencies,
-  - an include cycle between modules of different libraries,
+  - a folder of product sources that no row owns,
+  - an include of a header in the tree that no row owns,
+  - an include into a plug-in object part or a program from anywhere else,
+  - an include of another row that is not among the declared dependencies,
+  - an include cycle between modules of different rows,
   - a cycle in the declared dependencies themselves.
-The test-support library (a folder under tests/) may include any library.
+Mutual includes between the modules of one row are allowed. The test-support
+library (a folder under tests/) may include any row; tests/, bench/ and fuzz/
+are not product folders.
 Exit status 1 when anything is reported, 0 otherwise.
 
 Usage: check_layering.py [source-root]
@@ -18,27 +26,42 @@ import os
 import re
 import sys
 
-LIBRARY = re.compile(r'^[ \t]*kv_library\(([^)\n]*)\)', re.M)
+LIBRARY = re.compile(r'^[ \t]*kv_(library|plugin_part|plugin_host_part|program)\(([^)\n]*)\)', re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_EXTENSIONS = ('.h', '.hpp', '.c', '.cpp')
+# The folders of product code; every folder below them that holds sources
+# must be owned by a row.
+PRODUCT_ROOTS = ('carton3d', 'designlib', 'framework', 'platform', 'plugins', 'resources', 'tools')
 
 
 def read_table(root):
-    """{target: (folder, [library deps], line)} from the top-level table."""
+    """{target: (folder, [row deps], line)} from the top-level table."""
+    table, _ = read_rows(root)
+    return table
+
+
+def read_rows(root):
+    """The table as read_table gives it, and {target: kind}: "library",
+    "part", "plugin" (the part holding the plug-in object) or "program"."""
     path = os.path.join(root, 'CMakeLists.txt')
     text = open(path, encoding='utf-8').read()
-    table = {}
+    table, kinds = {}, {}
     for m in LIBRARY.finditer(text):
         line = text.count('\n', 0, m.start()) + 1
-        words = m.group(1).split()
+        words = m.group(2).split()
         if len(words) < 2:
             continue
         deps = [d for d in words[2:] if not d.startswith('$')]
-        table[words[0]] = (words[1].rstrip('/'), deps, line)
+        folder = words[1].rstrip('/')
+        table[words[0]] = (folder, deps, line)
+        kind = {'library': 'library', 'program': 'program'}.get(m.group(1), 'part')
+        if kind == 'part' and folder.endswith('/plugin'):
+            kind = 'plugin'
+        kinds[words[0]] = kind
     # Imported targets (PkgConfig::..., PNG::PNG) are outside the product.
     for target, (folder, deps, line) in table.items():
         table[target] = (folder, [d for d in deps if d in table], line)
-    return table
+    return table, kinds
 
 
 def closure(table):
@@ -143,8 +166,24 @@ def strongly_connected(nodes, succ):
     return result
 
 
+def unowned_folders(root, table):
+    """The product folders holding sources that no row owns."""
+    found = []
+    for top in PRODUCT_ROOTS:
+        base = os.path.join(root, top)
+        if not os.path.isdir(base):
+            continue
+        for dirpath, dirnames, filenames in os.walk(base):
+            dirnames.sort()
+            if any(name.endswith(SOURCE_EXTENSIONS) for name in filenames):
+                rel = os.path.relpath(dirpath, root)
+                if owner(table, rel + '/') is None:
+                    found.append(rel)
+    return found
+
+
 def check(root):
-    table = read_table(root)
+    table, kinds = read_rows(root)
     reach = closure(table)
     problems = []
 
@@ -155,13 +194,23 @@ def check(root):
             problems.append('CMakeLists.txt:%d: declared dependency cycle: %s'
                             % (table[names[0]][2], ' -> '.join(names + names[:1])))
 
+    for folder in unowned_folders(root, table):
+        problems.append('%s: unowned source folder: no row of the library table owns it' % folder)
+
     edges = scan(root, table)
     succ, where = {}, {}
     for rel, number, target, included in edges:
         to = owner(table, included)
         if to is None:
-            continue  # outside the product's libraries (system, generated)
-        if to != target and to not in reach[target]:
+            if os.path.isfile(os.path.join(root, included)):
+                problems.append('%s:%d: %s includes %s, which no row of the library table owns'
+                                % (rel, number, target, included))
+            continue  # otherwise outside the tree (system, generated)
+        if to != target and kinds.get(to) in ('plugin', 'program'):
+            problems.append('%s:%d: %s includes %s (%s), a %s, which nothing else may include'
+                            % (rel, number, target, included, to,
+                               'plug-in object part' if kinds[to] == 'plugin' else 'program'))
+        elif to != target and to not in reach[target]:
             problems.append('%s:%d: %s includes %s (%s), which %s does not depend on'
                             % (rel, number, target, included, to, target))
         a, b = module_of(rel), module_of(included)

@@ -53,10 +53,12 @@ endfunction()
 function(kv_plugin_part target folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   kv_plugin_neutral_objects(${target} ${sources})
+  # A row the table declares without a target of its own (the per-generation
+  # parts) gives nothing to link.
   set(libraries)
   foreach(dep IN LISTS ARGN)
     if(NOT dep MATCHES "^framework_")
-      list(APPEND libraries ${dep})
+      list(APPEND libraries $<TARGET_NAME_IF_EXISTS:${dep}>)
     endif()
   endforeach()
   if(libraries)

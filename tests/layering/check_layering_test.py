@@ -28,6 +28,10 @@ class ScratchTree(unittest.TestCase):
     def table(self, *rows):
         self.write('CMakeLists.txt', 'project(Scratch)\n' + ''.join('kv_library(%s)\n' % r for r in rows))
 
+    def rows(self, *rows):
+        """Rows of any kind, each "kind(target folder deps...)"."""
+        self.write('CMakeLists.txt', 'project(Scratch)\n' + ''.join('kv_%s\n' % r for r in rows))
+
     def run_check(self):
         done = subprocess.run([sys.executable, CHECK, self.root], capture_output=True, text=True)
         return done.returncode, done.stdout.splitlines()
@@ -98,6 +102,99 @@ class Layering(ScratchTree):
         code, out = self.run_check()
         self.assertEqual(code, 1, out)
         self.assertEqual(len(self.lines_naming(out, 'lib/base/cell.cpp:1')), 1, out)
+
+
+class PluginLayering(ScratchTree):
+    # A plug-in in three parts over a library, and a program beside it.
+    def plant_plugin(self):
+        self.rows('library(base lib/base)',
+                  'plugin_part(thing_core plugins/thing/core base)',
+                  'plugin_part(thing_ui plugins/thing/ui thing_core)',
+                  'plugin_part(thing_plugin plugins/thing/plugin thing_ui)',
+                  'program(tool tools/tool base)')
+        self.write('lib/base/cell.h', '#pragma once\n')
+        self.write('plugins/thing/core/model.h', '#pragma once\n#include "lib/base/cell.h"\n')
+        self.write('plugins/thing/ui/palette.h', '#pragma once\n#include "plugins/thing/core/model.h"\n')
+        self.write('plugins/thing/ui/palette.cpp', '#include "plugins/thing/ui/palette.h"\n')
+        self.write('plugins/thing/plugin/ThingPlugin.h', '#pragma once\n#include "plugins/thing/ui/palette.h"\n')
+        self.write('plugins/thing/plugin/ThingPlugin.cpp', '#include "plugins/thing/plugin/ThingPlugin.h"\n')
+        self.write('plugins/thing/plugin/entry/Entry.cpp', '#include "plugins/thing/plugin/ThingPlugin.h"\n')
+        self.write('tools/tool/main.cpp', '#include "lib/base/cell.h"\n')
+
+    def test_clean_plugin_tree_passes(self):
+        self.plant_plugin()
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+
+    def test_unowned_source_folder_is_reported(self):
+        self.plant_plugin()
+        self.write('plugins/other/widget.cpp', '#include "lib/base/cell.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        self.assertEqual([l for l in out if 'unowned source folder' in l],
+                         ['plugins/other: unowned source folder: no row of the library table owns it'], out)
+
+    def test_include_of_a_header_no_row_owns_is_reported(self):
+        self.plant_plugin()
+        # A header in the tree but outside every product folder and row.
+        self.write('extra/loose.h', '#pragma once\n')
+        self.write('plugins/thing/ui/palette.cpp', '#include "plugins/thing/ui/palette.h"\n#include "extra/loose.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = self.lines_naming(out, 'plugins/thing/ui/palette.cpp:2')
+        self.assertEqual(len(hits), 1, out)
+        self.assertIn('which no row of the library table owns', hits[0])
+
+    def test_include_into_the_plugin_object_part_is_reported(self):
+        self.plant_plugin()
+        # The ui reaches up to the plug-in object: against the table, and
+        # reported as such even were it declared.
+        self.rows('library(base lib/base)',
+                  'plugin_part(thing_core plugins/thing/core base)',
+                  'plugin_part(thing_ui plugins/thing/ui thing_core thing_plugin)',
+                  'plugin_part(thing_plugin plugins/thing/plugin)',
+                  'program(tool tools/tool base)')
+        self.write('plugins/thing/ui/palette.cpp',
+                   '#include "plugins/thing/ui/palette.h"\n#include "plugins/thing/plugin/ThingPlugin.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = self.lines_naming(out, 'plugins/thing/ui/palette.cpp:2')
+        self.assertTrue(any('a plug-in object part, which nothing else may include' in l for l in hits), out)
+
+    def test_include_into_a_program_is_reported(self):
+        self.plant_plugin()
+        self.write('tools/tool/options.h', '#pragma once\n')
+        self.write('plugins/thing/core/model.cpp', '#include "tools/tool/options.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = self.lines_naming(out, 'plugins/thing/core/model.cpp:1')
+        self.assertEqual(len(hits), 1, out)
+        self.assertIn('a program, which nothing else may include', hits[0])
+
+    def test_program_including_an_undeclared_row_is_reported(self):
+        self.plant_plugin()
+        self.write('tools/tool/main.cpp', '#include "lib/base/cell.h"\n#include "plugins/thing/core/model.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = self.lines_naming(out, 'tools/tool/main.cpp:2')
+        self.assertEqual(len(hits), 1, out)
+        self.assertIn('which tool does not depend on', hits[0])
+
+    def test_cycle_between_two_parts_is_reported_and_one_within_a_part_is_not(self):
+        self.plant_plugin()
+        # Within the ui part, two modules that include each other: allowed.
+        self.write('plugins/thing/ui/view.h', '#pragma once\n')
+        self.write('plugins/thing/ui/view.cpp', '#include "plugins/thing/ui/view.h"\n#include "plugins/thing/ui/palette.h"\n')
+        self.write('plugins/thing/ui/palette.cpp', '#include "plugins/thing/ui/palette.h"\n#include "plugins/thing/ui/view.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+        # The core reaching back into the ui closes a cycle across the parts.
+        self.write('plugins/thing/core/model.cpp', '#include "plugins/thing/core/model.h"\n#include "plugins/thing/ui/palette.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        cycles = [l for l in out if 'include cycle' in l]
+        self.assertTrue(any(l.startswith('plugins/thing/core/model.cpp:2:') for l in cycles), out)
+        self.assertTrue(any(l.startswith('plugins/thing/ui/palette.h:2:') for l in cycles), out)
 
 
 if __name__ == '__main__':
