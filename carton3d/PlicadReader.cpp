@@ -71,7 +71,7 @@ void PlicadReader::ReflectionMap(const char* finish, double shadows, double high
 {
     if (bag->reflectionMap)
         return;
-    bag->SetReflectionMap(new QX_ReflectionMap(shadows, highlights, finish), true);
+    bag->SetReflectionMap(new QX_ReflectionMap(shadows, highlights, finish, textures), true);
 }
 
 void PlicadReader::Panel(const char* name, double left, double bottom, double right, double top, int32_t face,

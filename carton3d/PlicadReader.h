@@ -9,6 +9,8 @@
 #include "carton3d/WK_CADReaderCallBacks.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 class D3_Bag;
@@ -17,7 +19,8 @@ class D3_Vertex;
 
 class PlicadReader : public WK_CADReaderCallBacks {
 public:
-    explicit PlicadReader(D3_Bag* target) : bag(target) {}
+    // The bag's reflection map takes its images from `texturesFolder`.
+    PlicadReader(D3_Bag* target, std::string texturesFolder) : bag(target), textures(std::move(texturesFolder)) {}
 
     void BeginCAD() override;
     void Edge(double x1, double y1, double x2, double y2, int32_t kind) override;
@@ -42,6 +45,7 @@ public:
 
 private:
     D3_Bag* bag;  // not owned
+    std::string textures;
     D3_Surface* currentSurface = nullptr;
     int32_t triangleCounter = 0;
     int32_t panelCounter = 0;

@@ -153,7 +153,7 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
     if (!openedAsDesign) {
         fold90 = false;
         bool ok = false;
-        D3_Bag* bag = BuildBagFromBagFile(filePath, ok);
+        D3_Bag* bag = BuildBagFromBagFile(filePath, ok, GetTexturesFolder());
         model = bag;
         if (!ok || !bag) {
             delete bag;
@@ -168,18 +168,38 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
     std::memcpy(path, filePath, length + 1);
 }
 
+namespace {
+
+std::string& TexturesFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+}  // namespace
+
+void QX_LoadedModel::SetTexturesFolder(const std::string& folder)
+{
+    TexturesFolder() = folder;
+}
+
+const std::string& QX_LoadedModel::GetTexturesFolder()
+{
+    return TexturesFolder();
+}
+
 QX_LoadedModel::~QX_LoadedModel()
 {
     delete[] path;
     delete model;
 }
 
-D3_Bag* BuildBagFromBagFile(const char* path, bool& ok)
+D3_Bag* BuildBagFromBagFile(const char* path, bool& ok, const std::string& texturesFolder)
 {
     D3_Bag* bag = new D3_Bag;
     // The triangles carry corner normals: light them smoothly.
     bag->flatShading = false;
-    PlicadReader builder(bag);
+    PlicadReader builder(bag, texturesFolder);
     ok = ReadBagModelFile(path, false, true, &builder);
     if (bag->surfaces.empty()) {
         delete bag;

@@ -16,6 +16,7 @@
 #include "carton3d/QX_FoldCalls.h"
 
 #include <cstdint>
+#include <string>
 
 class D3X_Solid;
 class D3_Bag;
@@ -32,6 +33,11 @@ public:
     // Through the given fold-interface table.
     QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls);
     ~QX_LoadedModel();
+
+    // The folder of the reflection maps' images for the bag models loaded
+    // from now on (the viewer's resources' "Textures"); empty: none.
+    static void SetTexturesFolder(const std::string& folder);
+    static const std::string& GetTexturesFolder();
     QX_LoadedModel(const QX_LoadedModel&) = delete;
     QX_LoadedModel& operator=(const QX_LoadedModel&) = delete;
 };
@@ -56,4 +62,5 @@ bool QX_AddFoldedPanels(D3_Carton* carton, FoldSession* session, const QX_FoldCa
 // Reads a bag-model file (appearance only, no CAD part) into a new bag with
 // smooth shading, finished (glue visibility) when it got a surface. Null
 // when it got none; ok tells whether the whole file was read.
-D3_Bag* BuildBagFromBagFile(const char* path, bool& ok);
+// Its reflection map takes its images from `texturesFolder`.
+D3_Bag* BuildBagFromBagFile(const char* path, bool& ok, const std::string& texturesFolder);

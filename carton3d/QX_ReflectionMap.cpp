@@ -3,7 +3,6 @@
 #include "carton3d/QX_ReflectionMap.h"
 
 #include "carton3d/D3_PngLoader.h"
-#include "framework/plugin/QXW_Resources.h"
 
 const char* const kQX_ReflectionShadowsImage = "reflection_shadows.png";
 const char* const kQX_ReflectionHighlightsGlossyImage = "reflection_highlights_glossy.png";
@@ -15,15 +14,16 @@ namespace {
 
 constexpr size_t kTexturePathSize = 1024;
 
-// Loads the image `fileName` of the "Textures" folder into `texture`; a
-// missing or unreadable image leaves the texture empty.
-bool LoadTextureImage(const char* fileName, D3_BaseTexture& texture, bool flipRows)
+// Loads the image `fileName` of the textures folder into `texture`; a
+// missing or unreadable image leaves the texture empty, and so does a path
+// too long for the resources' buffers (cut, it would name another file).
+bool LoadTextureImage(const std::string& folder, const char* fileName, D3_BaseTexture& texture, bool flipRows)
 {
-    char path[kTexturePathSize];
+    const std::string path = folder + '/' + fileName;
     bool loaded = false;
-    if (GetLocalizedPath(fileName, "Textures", path, sizeof path)) {
+    if (!folder.empty() && path.size() < kTexturePathSize) {
         D3_PngLoader loader;
-        loader.path = path;
+        loader.path = path.c_str();
         loader.target = &texture;
         loaded = loader.Load(flipRows);
     }
@@ -35,13 +35,16 @@ bool LoadTextureImage(const char* fileName, D3_BaseTexture& texture, bool flipRo
 
 }  // namespace
 
-QX_ReflectionMap::QX_ReflectionMap(double shadows, double highlights, const char* finishName)
-    : shadowFactor(shadows), highlightFactor(highlights), finish(finishName ? finishName : "")
+QX_ReflectionMap::QX_ReflectionMap(double shadows, double highlights, const char* finishName,
+                                   const std::string& texturesFolder)
+    : shadowFactor(shadows), highlightFactor(highlights), finish(finishName ? finishName : ""),
+      textures(texturesFolder)
 {
     D3_SphereMap shadowImage;
     D3_SphereMap highlightImage;
-    LoadTextureImage(kQX_ReflectionShadowsImage, shadowImage, true);
-    LoadTextureImage(IsGlossy() ? kQX_ReflectionHighlightsGlossyImage : kQX_ReflectionHighlightsMediumImage,
+    LoadTextureImage(texturesFolder, kQX_ReflectionShadowsImage, shadowImage, true);
+    LoadTextureImage(texturesFolder,
+                     IsGlossy() ? kQX_ReflectionHighlightsGlossyImage : kQX_ReflectionHighlightsMediumImage,
                      highlightImage, true);
 
     const uint8_t transparentBlack[4] = {0, 0, 0, 0};
@@ -64,7 +67,8 @@ QX_ReflectionMap::~QX_ReflectionMap() = default;
 D3_Texture* QX_ReflectionMap::CreateLongLatTexture(const QX_ReflectionMap& map)
 {
     D3_Texture* texture = new D3_Texture;
-    LoadTextureImage(map.IsGlossy() ? kQX_LongLatHighlightsGlossyImage : kQX_LongLatHighlightsMediumImage,
+    LoadTextureImage(map.textures,
+                     map.IsGlossy() ? kQX_LongLatHighlightsGlossyImage : kQX_LongLatHighlightsMediumImage,
                      *texture, false);
     if (texture->HasPixels() && texture->GetBytesPerPixel() != 4)
         texture->Reset();

@@ -1,6 +1,7 @@
 // The reflection map of a bag model's surface finish: a sphere map of black
-// shadows under white highlights, composed from the grey images of the
-// resources' "Textures" folder with the finish's strengths, and the
+// shadows under white highlights, composed from the grey images of a
+// textures folder (the viewer's resources' "Textures") with the finish's
+// strengths, and the
 // longitude-latitude highlight texture the U3D export writes as the model's
 // reflection texture.
 //
@@ -15,12 +16,15 @@
 
 class QX_ReflectionMap : public D3_SphereMap {
 public:
-    // Builds the map at once. Exactly "Glossy" selects the glossy images,
+    // Builds the map at once from the images in `texturesFolder` (none
+    // when it is empty). Exactly "Glossy" selects the glossy images,
     // anything else (a null finish too) the medium ones.
-    QX_ReflectionMap(double shadowFactor, double highlightFactor, const char* finish);
+    QX_ReflectionMap(double shadowFactor, double highlightFactor, const char* finish,
+                     const std::string& texturesFolder);
     ~QX_ReflectionMap() override;
 
-    // The finish's long-lat highlight image, rows in file order, every byte
+    // The finish's long-lat highlight image of the map's textures folder,
+    // rows in file order, every byte
     // scaled by 0.3 times the map's highlight factor; a new texture the
     // caller owns. Empty unless the image is RGBA, since the export hands its
     // pixels over as 4 bytes a pixel.
@@ -30,14 +34,16 @@ public:
     double GetHighlightFactor() const { return highlightFactor; }
     const std::string& GetFinish() const { return finish; }
     bool IsGlossy() const { return finish == "Glossy"; }
+    const std::string& GetTexturesFolder() const { return textures; }
 
 private:
     double shadowFactor;
     double highlightFactor;
     std::string finish;
+    std::string textures;  // where its images came from, and the long-lat one comes
 };
 
-// The file names of the images in the resources' "Textures" folder.
+// The file names of the images in the textures folder.
 extern const char* const kQX_ReflectionShadowsImage;
 extern const char* const kQX_ReflectionHighlightsGlossyImage;
 extern const char* const kQX_ReflectionHighlightsMediumImage;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool readCAD : {false, true}) {
         D3_Bag bag;
         bag.flatShading = false;
-        PlicadReader builder(&bag);
+        PlicadReader builder(&bag, std::string());
         ReadBagModelFile(input.path(), readCAD, true, &builder);
         bag.UpdateGlueVisibility();
         std::unique_ptr<D3_Solid> copy(bag.Clone(false));

@@ -139,7 +139,7 @@ TEST(BagBuilding, FilesThatGiveNoBagThrowOne)
     // refuses it on the reader's result.
     BagFile file(WriteBagModel(brokenLate));
     bool ok = true;
-    std::unique_ptr<D3_Bag> bag(BuildBagFromBagFile(file.path.c_str(), ok));
+    std::unique_ptr<D3_Bag> bag(BuildBagFromBagFile(file.path.c_str(), ok, std::string()));
     EXPECT_FALSE(ok);
     ASSERT_NE(bag, nullptr);
     EXPECT_EQ(bag->surfaces.size(), 2u);
@@ -158,7 +158,7 @@ TEST(BagBuilding, SurfaceWithoutCountContinuesThePreviousOne)
     text.replace(at, count.size(), "Name=\"Inside\" NumberOfTriangles=\"0\"");
     BagFile file(text);
     bool ok = false;
-    std::unique_ptr<D3_Bag> bag(BuildBagFromBagFile(file.path.c_str(), ok));
+    std::unique_ptr<D3_Bag> bag(BuildBagFromBagFile(file.path.c_str(), ok, std::string()));
     ASSERT_TRUE(ok);
     ASSERT_EQ(bag->surfaces.size(), 1u);
     EXPECT_EQ(bag->surfaces[0]->triangleCount, 2);
@@ -168,7 +168,7 @@ TEST(BagBuilding, SurfaceWithoutCountContinuesThePreviousOne)
 TEST(BagBuilding, FirstFinishPanelIdsAndPanelsBeforeTheMesh)
 {
     D3_Bag bag;
-    PlicadReader builder(&bag);
+    PlicadReader builder(&bag, std::string());
     const double uv[2] = {0, 0};
     const D3_Vector n(0, 0, 1);
     // Before any surface and with a missing vertex, triangles go nowhere.

@@ -76,7 +76,10 @@ TEST(BagRendering, CubeBagWithItsReflectionMap)
 
     const std::string bagPath = resources.file("cube.bag");
     testsupport::WriteFile(bagPath, testsupport::WriteBagModel(testsupport::CubeBagModel()));
+    const std::string savedTextures = QX_LoadedModel::GetTexturesFolder();
+    QX_LoadedModel::SetTexturesFolder(textures);
     QX_LoadedModel holder(bagPath.c_str());
+    QX_LoadedModel::SetTexturesFolder(savedTextures);
     SetLocalePath(savedPath.c_str());
     D3_Bag* bag = dynamic_cast<D3_Bag*>(holder.model);
     ASSERT_NE(bag, nullptr);

@@ -42,8 +42,8 @@ ReflectionPixel ReflectionPixelAt(const D3_BaseTexture& map, int x, int y)
     return pixel;
 }
 
-// Keeps the process's localisation settings around each test: the map
-// finds its images through them.
+// A textures folder of the test's own for the map, and the process's
+// localisation settings kept around each test.
 class ReflectionMapTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,7 +108,7 @@ TEST_F(ReflectionMapTest, FactorsWeighShadowsUnderHighlights)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "shadows " << c.shadows << ", highlights " << c.highlights);
-        QX_ReflectionMap map(c.shadows, c.highlights, "Medium");
+        QX_ReflectionMap map(c.shadows, c.highlights, "Medium", textures_);
         ASSERT_EQ(2, map.GetWidth());
         ASSERT_EQ(2, map.GetHeight());
         ASSERT_EQ(4, map.GetBytesPerPixel());
@@ -130,7 +130,7 @@ TEST_F(ReflectionMapTest, OnlyExactlyGlossySelectsTheGlossyImages)
                  {"Medium", false}, {"", false},       {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finish ? c.finish : "(null)");
-        QX_ReflectionMap map(0, 1, c.finish);
+        QX_ReflectionMap map(0, 1, c.finish, textures_);
         EXPECT_EQ(c.glossy, map.IsGlossy());
         EXPECT_EQ(c.glossy ? 255 : 0, ReflectionPixelAt(map, 1, 0)[3]);
         EXPECT_EQ(c.glossy ? 0 : 255, ReflectionPixelAt(map, 0, 1)[3]);
@@ -142,7 +142,7 @@ TEST_F(ReflectionMapTest, MissingOrMismatchedImagesLeaveTheirPartOut)
     const ReflectionPixel clear{0, 0, 0, 0};
     {
         // No images at all.
-        QX_ReflectionMap map(1, 1, "Glossy");
+        QX_ReflectionMap map(1, 1, "Glossy", textures_);
         ASSERT_TRUE(map.HasPixels());
         EXPECT_EQ(1, map.GetWidth());
         EXPECT_EQ(1, map.GetHeight());
@@ -151,14 +151,14 @@ TEST_F(ReflectionMapTest, MissingOrMismatchedImagesLeaveTheirPartOut)
     Image(kQX_ReflectionHighlightsMediumImage, ReflectionGrey({{255, 255}, {255, 255}}));
     {
         // A highlight without a shadow image: the map is 1 x 1 and clear.
-        QX_ReflectionMap map(1, 1, "Medium");
+        QX_ReflectionMap map(1, 1, "Medium", textures_);
         EXPECT_EQ(1, map.GetWidth());
         EXPECT_EQ(clear, ReflectionPixelAt(map, 0, 0));
     }
     Image(kQX_ReflectionShadowsImage, ReflectionGrey({{10, 20, 30, 40}, {50, 60, 70, 80}}));
     {
         // A highlight of another size than the shadows: shadows only.
-        QX_ReflectionMap map(1, 1, "Medium");
+        QX_ReflectionMap map(1, 1, "Medium", textures_);
         ASSERT_EQ(4, map.GetWidth());
         EXPECT_EQ((ReflectionPixel{0, 0, 0, 50}), ReflectionPixelAt(map, 0, 0));
         EXPECT_EQ((ReflectionPixel{0, 0, 0, 40}), ReflectionPixelAt(map, 3, 1));
@@ -181,12 +181,12 @@ TEST_F(ReflectionMapTest, DamagedImageCountsAsMissing)
     const std::string path = textures_ + "/" + kQX_ReflectionHighlightsMediumImage;
     testsupport::WriteFile(path, whole);
     {
-        QX_ReflectionMap map(0, 1, "Medium");
+        QX_ReflectionMap map(0, 1, "Medium", textures_);
         ASSERT_EQ(128, map.GetWidth());
         EXPECT_EQ((ReflectionPixel{255, 255, 255, 255}), ReflectionPixelAt(map, 5, 127));
     }
     testsupport::WriteFile(path, whole.substr(0, whole.size() * 3 / 4));
-    QX_ReflectionMap map(0, 1, "Medium");
+    QX_ReflectionMap map(0, 1, "Medium", textures_);
     ASSERT_EQ(128, map.GetWidth());
     for (int y : {0, 64, 127})
         for (int x : {0, 5, 127})
@@ -214,7 +214,7 @@ TEST_F(ReflectionMapTest, LongLatTextureIsTheFinishesImageScaled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.finish << " " << c.highlights);
-        QX_ReflectionMap map(0, c.highlights, c.finish);
+        QX_ReflectionMap map(0, c.highlights, c.finish, textures_);
         std::unique_ptr<D3_Texture> longLat(QX_ReflectionMap::CreateLongLatTexture(map));
         ASSERT_TRUE(longLat);
         ASSERT_TRUE(longLat->HasPixels());
@@ -232,13 +232,13 @@ TEST_F(ReflectionMapTest, LongLatTextureIsTheFinishesImageScaled)
     Image(kQX_LongLatHighlightsMediumImage, ReflectionGrey({{255, 255}}));
     for (const char* finish : {"Glossy", "Medium"}) {
         SCOPED_TRACE(finish);
-        QX_ReflectionMap map(1, 1, finish);
+        QX_ReflectionMap map(1, 1, finish, textures_);
         std::unique_ptr<D3_Texture> longLat(QX_ReflectionMap::CreateLongLatTexture(map));
         ASSERT_TRUE(longLat);
         EXPECT_FALSE(longLat->HasPixels());
     }
     remove((textures_ + "/" + kQX_LongLatHighlightsGlossyImage).c_str());
-    QX_ReflectionMap map(1, 1, "Glossy");
+    QX_ReflectionMap map(1, 1, "Glossy", textures_);
     std::unique_ptr<D3_Texture> missing(QX_ReflectionMap::CreateLongLatTexture(map));
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->HasPixels());
@@ -297,7 +297,7 @@ TEST_F(ReflectionMapTest, BuildsImagesLoadInEveryBundle)
         EXPECT_GT(mediumBright, glossyBright);
         EXPECT_GT(glossyBright, 0);
 
-        QX_ReflectionMap map(1, 1, "Glossy");
+        QX_ReflectionMap map(1, 1, "Glossy", resources + "/Textures");
         ASSERT_EQ(side, map.GetWidth());
         EXPECT_EQ((ReflectionPixel{255, 255, 255, 255}), ReflectionPixelAt(map, peakX, peakY));
         std::unique_ptr<D3_Texture> longLat(QX_ReflectionMap::CreateLongLatTexture(map));

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "designlib/runtime/loc.h"
@@ -62,6 +64,16 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
     }
     if (SetupResources(kQX3DBundleName) == 0)
         LoadStringTable(kQX3DStringTable);
+    // The bag models' reflection maps take their images from the
+    // resources' "Textures" folder.
+    char textures[kQX3DPathSize];
+    std::string texturesFolder;
+    if (GetLocalizedPath("", "Textures", textures, sizeof textures)) {
+        texturesFolder = textures;
+        while (texturesFolder.size() > 1 && texturesFolder.back() == '/')
+            texturesFolder.pop_back();
+    }
+    QX_LoadedModel::SetTexturesFolder(texturesFolder);
     JQADM_Dialog::SetPluginRef(GetPluginRef());
     JQADM_Dialog::SetMessagePictureID(kQX3DMessagePictureID);
     JQADM_Dialog::SetCriticalPictureID(kQX3DCriticalPictureID);

@@ -236,7 +236,7 @@ public:
         const std::string path = folder.file("cube.bag");
         testsupport::WriteFile(path, testsupport::WriteBagModel(testsupport::CubeBagModel()));
         bool ok = false;
-        bag.reset(BuildBagFromBagFile(path.c_str(), ok));
+        bag.reset(BuildBagFromBagFile(path.c_str(), ok, textures));
         if (bag)
             for (D3_Surface* surface : bag->surfaces)
                 surface->backVisible = true;
