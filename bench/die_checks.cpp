@@ -137,8 +137,9 @@ int main()
             }
         }
         GapMarkerList gaps;
-        f.gapCheck = benchtime::BestOf(
-            3, [&] { inMessage([&] { plugin->GetGapCheck().RunGapCheck(kThresholdMm, kThresholdMm, &gaps); }); });
+        f.gapCheck = benchtime::BestOf(3, [&] {
+            inMessage([&] { plugin->GetGapCheck().RunGapCheck(kThresholdMm, kThresholdMm, &gaps); });
+        });
         f.marks = int(gaps.marks.size());
         // The cleanup changes the drawing: each run has a die of its own.
         ASErr cleaned = 0;

@@ -20,7 +20,9 @@ class D3_Vertex;
 class PlicadReader : public WK_CADReaderCallBacks {
 public:
     // The bag's reflection map takes its images from `texturesFolder`.
-    PlicadReader(D3_Bag* target, std::string texturesFolder) : bag(target), textures(std::move(texturesFolder)) {}
+    PlicadReader(D3_Bag* target, std::string texturesFolder)
+        : bag(target), textures(std::move(texturesFolder))
+    {}
 
     void BeginCAD() override;
     void Edge(double x1, double y1, double x2, double y2, int32_t kind) override;

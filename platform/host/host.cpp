@@ -304,7 +304,8 @@ void Host::Unload(Plugin* plugin)
     auto held = held_.find(plugin->name);
     if (held != held_.end()) {
         for (const auto& [suite, count] : held->second)
-            suiteLog_.push_back({SuiteEvent::kLeftover, plugin->name, suite.first, suite.second, count, std::string()});
+            suiteLog_.push_back(
+                {SuiteEvent::kLeftover, plugin->name, suite.first, suite.second, count, std::string()});
         held_.erase(held);
     }
     auto owned = [plugin](const auto& record) { return record->plugin == plugin; };

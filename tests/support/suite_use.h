@@ -21,8 +21,8 @@
 namespace testsupport {
 
 template <size_t N>
-std::vector<std::string> SuiteUseProblems(const std::vector<standin::SuiteEvent>& log, const std::string& plugin,
-                                          const HostSuiteSet (&sets)[N])
+std::vector<std::string> SuiteUseProblems(const std::vector<standin::SuiteEvent>& log,
+                                          const std::string& plugin, const HostSuiteSet (&sets)[N])
 {
     std::vector<std::string> problems;
     std::map<std::string, int> asks;
@@ -51,8 +51,8 @@ std::vector<std::string> SuiteUseProblems(const std::vector<standin::SuiteEvent>
     for (const auto& [suite, count] : atStartup) {
         const int most = 1 + int(own.count(suite));
         if (count > most)
-            problems.push_back("acquires " + suite + " " + std::to_string(count) + " times at start-up, not " +
-                               std::to_string(most));
+            problems.push_back("acquires " + suite + " " + std::to_string(count) +
+                               " times at start-up, not " + std::to_string(most));
     }
     for (const auto& ask : asks)
         if (!atStartup.count(ask.first))

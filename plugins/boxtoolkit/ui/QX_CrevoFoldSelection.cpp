@@ -51,8 +51,8 @@ ASErr QX_CrevoFoldSelection::FoldSelection()
     return cad.DeleteSelectedUntaggedArt();
 }
 
-bool QX_CrevoFoldSelection::FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile, char* path,
-                                 size_t size)
+bool QX_CrevoFoldSelection::FoldAndSave(FoldSession* session, bool selectionMode, bool fromPlacedFile,
+                                        char* path, size_t size)
 {
     QX_FoldDlg* wizard = new QX_FoldDlg(&context, session, selectionMode);
     for (;;) {

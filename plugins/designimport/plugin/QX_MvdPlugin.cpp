@@ -55,7 +55,6 @@ bool IsOneTextFormat(const char* format)
     return texts == 1;
 }
 
-
 }  // namespace
 
 template <class T>
@@ -66,10 +65,9 @@ void DeleteAndClear(T*& object)
 }
 
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), importer(state),
-      boxFileFormat(nullptr), artNotifier(nullptr), fileOpenedNotifier(nullptr),
-      docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr), moveTool(nullptr),
-      moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
+    : QXW_AIPlugin(message), importer(state), boxFileFormat(nullptr), artNotifier(nullptr),
+      fileOpenedNotifier(nullptr), docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr),
+      moveTool(nullptr), moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
 {
     for (const HostSuiteSet& set : kImportSuiteSets)
         for (size_t i = 0; i < set.count; ++i)
@@ -307,4 +305,3 @@ ASErr QX_MvdPlugin::FinishHostImport()
         sAINotifier->Notify(kKelvraBoxTagsAddedNotifier, nullptr);
     return angleResult;
 }
-

@@ -1,35 +1,48 @@
 // The 3D viewer's plug-in object: construction, start-up, shutdown and the
-// menus; the refresh lives in QX_3DMvdRefresh.cpp and the rotate-and-resave
-// check in QX_3DRotateAndResave.cpp.
+// menus; which model the viewer shows for the current document (the
+// refresh); the document's stored guides drawn into the carton view; and
+// the rotate-and-resave check.
 #include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "carton3d/D3X_Solid.h"
+#include "carton3d/D3_Carton.h"
+#include "carton3d/D3_Guide.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "designlib/runtime/loc.h"
+#include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
+#include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "plugins/shared/HostSuites.h"
+#include "plugins/shared/IsBoxFile.h"
 #include "plugins/shared/LibraryPools.h"
 #include "plugins/viewer3d/core/ViewerLimits.h"
-#include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdTimers.h"
 #include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
+#include "plugins/viewer3d/plugin/ZentrioSuiteImp.h"
+#include "plugins/viewer3d/ui/QX_3DGuideTool.h"
+#include "plugins/viewer3d/ui/QX_3DMessages.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_ArtDistributor.h"
 #include "plugins/viewer3d/ui/QX_DrawGuideAnnotator.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
-#include "plugins/viewer3d/plugin/ZentrioSuiteImp.h"
+#include "plugins/viewer3d/ui/QX_GuideGroupReader.h"
+#include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
 
 namespace {
 
@@ -233,4 +246,266 @@ void QX_3DMvdPlugin::ActivateTextureUpdate()
 {
     if (updateTextureTimer)
         QX_3DSetTimerActive(updateTextureTimer, true);
+}
+
+// Which model the viewer shows for the current document: the refresh reads
+// the placed design's path, reuses the document's model or loads a new one
+// (with the orientation, fold-90 flag and panel order stored in the
+// document), tells the user why a load failed, and drops the models of
+// closed documents.
+namespace {
+
+const QX_FoldCalls* sFoldCalls = nullptr;
+
+void ShowLoadFailure(int code)
+{
+    const char* message = nullptr;
+    const char* secondary = nullptr;
+    QX_3DLoadFailureText(code, &message, &secondary);
+    QX_3DShowOK(message, true, secondary);
+}
+
+}  // namespace
+
+void QX_3DMvdPlugin::SetFoldCalls(const QX_FoldCalls* calls)
+{
+    sFoldCalls = calls;
+}
+
+void QX_3DMvdPlugin::ShowModel(QX_LoadedModel* model, bool updateTexture)
+{
+    D3X_Solid* solid = model ? model->model : nullptr;
+    if (palette)
+        palette->SetModel(solid, updateTexture && solid);
+    if (guideTool)
+        guideTool->SetModel(solid);
+}
+
+void QX_3DMvdPlugin::DropModel(QX_LoadedModel* model)
+{
+    if (!model)
+        return;
+    D3X_Solid* solid = model->model;
+    if (palette && palette->GetModel() == solid)
+        palette->SetModel(nullptr, false);
+    if (guideTool && solid && static_cast<D3X_Solid*>(guideTool->GetCarton()) == solid)
+        guideTool->SetModel(nullptr);
+    // The annotators are cleared whichever model they show: the refresh that
+    // follows every drop sets them again, and the guide drawn may belong to
+    // the carton (a grabbed guide).
+    if (panelAnnotator)
+        panelAnnotator->SetPanel(nullptr, nullptr, false);
+    if (guideAnnotator)
+        guideAnnotator->SetGuide(nullptr);
+    if (currentModel == model)
+        currentModel = nullptr;
+    for (auto& entry : modelMap)
+        if (entry.second == model)
+            entry.second = nullptr;
+    delete model;
+}
+
+ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
+{
+    // After shutdown the palette and annotator are gone or going; a load
+    // in progress lets messages in through its dialogs, and a second
+    // refresh then would load over the first.
+    if (!palette || shutDown || refreshing || !sAIDocument)
+        return 0;
+    AIDocumentHandle document = nullptr;
+    if (sAIDocument->GetDocument(&document) != 0 || !document) {
+        currentModel = nullptr;
+        ShowModel(nullptr, false);
+        if (panelAnnotator)
+            panelAnnotator->SetPanel(nullptr, nullptr, false);
+        return 0;
+    }
+    refreshing = true;
+    const intptr_t key = QX_ModelMapKey(document);
+    currentModel = modelMap[key];
+
+    char path[kQX3DPathSize];
+    QX_PlacedDesignReader reader;
+    if (reader.GetPlacedPath(path, sizeof path) == 0) {
+        double left, bottom, right, top;
+        if (!cadDocument || cadDocument->GetDieBounds(&left, &bottom, &right, &top) != 0)
+            path[0] = '\0';
+    }
+
+    if (IsBoxFile(this, path)) {
+        if (currentModel && currentModel->path && strcmp(currentModel->path, path) == 0 && !force) {
+            ShowModel(currentModel, false);
+        } else {
+            // Nothing may point into the old model while the load's
+            // messages are up.
+            DropModel(currentModel);
+            currentModel = LoadModel(path, force, quiet);
+            modelMap[key] = currentModel;
+            ShowModel(currentModel, true);
+        }
+    } else {
+        DropModel(currentModel);
+        ShowModel(nullptr, false);
+    }
+
+    if (panelAnnotator) {
+        D3X_Solid* solid = currentModel ? currentModel->model : nullptr;
+        if (solid)
+            panelAnnotator->SetPanel(solid, solid->selectedFlap, palette && palette->IsShowingFaceOutlines());
+        else
+            panelAnnotator->SetPanel(nullptr, nullptr, false);
+    }
+    modelMap[key] = currentModel;
+    refreshing = false;
+    return 0;
+}
+
+QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool quiet)
+{
+    char copy[kQX3DPathSize];
+    if (!path || strlen(path) >= sizeof copy)
+        return nullptr;
+    strcpy(copy, path);
+    QX_LoadedModel* loaded = nullptr;
+    try {
+        loaded = sFoldCalls ? new QX_LoadedModel(copy, *sFoldCalls) : new QX_LoadedModel(copy);
+    } catch (int code) {
+        if (!quiet)
+            ShowLoadFailure(code);
+        return nullptr;
+    }
+    D3X_Solid* solid = loaded->model;
+    D3_Carton* carton = solid && solid->IsCarton() ? static_cast<D3_Carton*>(solid) : nullptr;
+
+    float x = NAN, y = NAN, z = NAN;
+    bool stored = cadDocument && cadDocument->GetUpVector(&x, &y, &z) == 0;
+    // A stored text that does not read as a direction counts as none.
+    stored = stored && isfinite(x) && isfinite(y) && isfinite(z) && (x != 0 || y != 0 || z != 0);
+    if (!stored || force) {
+        double degrees = 0;
+        if (carton && carton->LevelUpVector(degrees)) {
+            if (!quiet)
+                QX_3DShowTilt(degrees);
+            if (cadDocument)
+                cadDocument->SetUpVector(float(carton->upVector.x), float(carton->upVector.y),
+                                         float(carton->upVector.z));
+        }
+    } else if (solid) {
+        D3_Vector up{x, y, z};
+        if (carton)
+            carton->SetUpVector(up);
+        else
+            solid->upVector = up;
+    }
+
+    bool documentFold90 = false;
+    if (loaded->fold90 && cadDocument) {
+        if (cadDocument->GetFold90(&documentFold90) != 0)
+            documentFold90 = false;
+        if (!documentFold90) {
+            if (!quiet)
+                QX_3DShowOK(
+                    "The Plyview 3D box file has no folding angles", true,
+                    "The Plyview 3D box file has no folding angles defined. All crease lines are folded 90 "
+                    "degrees.");
+            cadDocument->SetFold90(true);
+        }
+    }
+
+    if (carton) {
+        const int32_t count = carton->GetFlapCount();
+        std::vector<int32_t> priorities(size_t(count > 0 ? count : 0), -1);
+        for (int32_t i = 1; i <= count; ++i) {
+            int32_t value = -1;
+            if (!cadDocument || cadDocument->GetPriority(i, &value) != 0)
+                value = -1;
+            priorities[size_t(i - 1)] = value;
+        }
+        carton->SetPanelPriorities(priorities.data());
+    }
+    return loaded;
+}
+
+ASErr QX_3DMvdPlugin::PurgeClosedDocuments()
+{
+    if (!sAIDocument || !sAIDocument->IsDocumentValid)
+        return 0;
+    for (auto it = modelMap.begin(); it != modelMap.end();) {
+        ASBoolean valid = true;
+        if (sAIDocument->IsDocumentValid(reinterpret_cast<AIDocumentHandle>(it->first), &valid) != 0 ||
+            valid) {
+            ++it;
+            continue;
+        }
+        QX_LoadedModel* model = it->second;
+        it = modelMap.erase(it);
+        DropModel(model);
+    }
+    return 0;
+}
+
+// The 3D guides drawn into the carton view's scene: first the guide the
+// guide tool is making, then the document's stored ones. The stored guides
+// live in the document (the guide layer's tagged groups) and survive
+// saving; the carton's own guide list is rebuilt from them here, on first
+// drawing, so a carton loaded afresh shows the guides saved with its
+// document.
+void QX_3DMvdPlugin::DrawDocumentGuides()
+{
+    D3X_Solid* model = currentModel ? currentModel->model : nullptr;
+    if (!model || !model->IsCarton())
+        return;
+    auto* carton = static_cast<D3_Carton*>(model);
+    if (guideTool)
+        guideTool->DrawPendingGuide();
+    if (!palette || !palette->IsShowingGuides() || !handleLists)
+        return;
+    QX_GuideGroupReader reader(handleLists);
+    if (reader.Start() != 0 || !reader.HasLayer())
+        return;
+    D3_Vector normal;
+    double distance = 0;
+    while (reader.Next(nullptr, &normal, &distance))
+        if (D3_Guide* guide = carton->FindGuide(normal, distance, true))
+            guide->Draw();
+}
+
+// The rotate-and-resave check: after the user saved a document while it
+// was turned for the 3D preview, offers to turn it back and save it again
+// so that the stored file keeps its own orientation. The check follows the
+// current document and asks at most once per save.
+#define kQX3DResaveQuestion                                                                                  \
+    "You have saved the file while it was rotated.  Do you want to resave the file unrotated?"
+
+ASErr QX_3DMvdPlugin::CheckRotateAndResave()
+{
+    if (!sAIDocument)
+        return kSPSuiteNotFoundError;
+    AIDocumentHandle document = nullptr;
+    if (ASErr error = sAIDocument->GetDocument(&document)) {
+        lastDocument = nullptr;
+        return error;
+    }
+    char path[kQX3DPathSize];
+    if (ASErr error = QXW_GetDocumentPath(path, sizeof path))
+        return error;
+    struct stat info {};
+    const bool exists = path[0] != '\0' && stat(path, &info) == 0;
+    if (document != lastDocument) {
+        lastDocument = document;
+        if (exists)
+            lastSaveTime = info.st_mtime;
+        return 0;
+    }
+    if (!exists || info.st_mtime <= lastSaveTime)
+        return 0;
+    int32_t rotation = 0;
+    if (ASErr error = QX_CadDocument::GetPreviewRotate(&rotation))
+        return error;
+    lastSaveTime = info.st_mtime;
+    if (rotation <= 0)
+        return 0;
+    if (JQADM_YesNoAlert(kQX3DResaveQuestion) == 1 && rotateAndResaveTimer)
+        QX_3DSetTimerActive(rotateAndResaveTimer, true);
+    return 0;
 }

@@ -148,10 +148,11 @@ int AppendCrossing(D3_VertexList& list, const D3_Vertex& a, const D3_Vertex& b, 
 }  // namespace
 
 QX_3DGuideTool::QX_3DGuideTool(QXW_AIPlugin* plugin, ViewerContext* context, const AIAddToolData* data)
-    : QXW_AITool(plugin, kQX3DGuideToolName, data, kQX3DGuideToolOptions), viewer(context), guideGroup(nullptr),
-      rememberedLayer(nullptr), pendingGuide(nullptr), pendingOwnedByCarton(false), pendingCarton(nullptr),
-      horizontal(true), carton(nullptr), layerLists(new HandleListPair), cadDocument(new QX_CadDocument),
-      optionNoted(false), palette(nullptr), pressed(false), pressX(0), pressY(0), messageTimers{}
+    : QXW_AITool(plugin, kQX3DGuideToolName, data, kQX3DGuideToolOptions), viewer(context),
+      guideGroup(nullptr), rememberedLayer(nullptr), pendingGuide(nullptr), pendingOwnedByCarton(false),
+      pendingCarton(nullptr), horizontal(true), carton(nullptr), layerLists(new HandleListPair),
+      cadDocument(new QX_CadDocument), optionNoted(false), palette(nullptr), pressed(false), pressX(0),
+      pressY(0), messageTimers{}
 {}
 
 QX_3DGuideTool::~QX_3DGuideTool()
@@ -192,7 +193,7 @@ void QX_3DGuideTool::SetModel(D3X_Solid* solid)
 void QX_3DGuideTool::ForgetPendingGuide()
 {
     if (pendingGuide && !pendingOwnedByCarton) {
-            if (QX_DrawGuideAnnotator* annotator = viewer ? viewer->GetGuideAnnotator() : nullptr)
+        if (QX_DrawGuideAnnotator* annotator = viewer ? viewer->GetGuideAnnotator() : nullptr)
             if (annotator->GetGuide() == pendingGuide)
                 annotator->SetGuide(nullptr);
         delete pendingGuide;

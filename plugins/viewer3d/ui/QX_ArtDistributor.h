@@ -168,7 +168,7 @@ private:
     ASErr UpdateMaster(AIArtHandle master, const AIRealMatrix& toCad, const AIRealMatrix& toArtwork,
                        bool* stop);
 
-    ViewerContext* plugin;        // not owned
+    ViewerContext* plugin;         // not owned
     HandleListPair* layerUtility;  // owned
     QX_CadDocument* cadDocument;   // owned
     int32_t baseNumber;

@@ -85,14 +85,16 @@ TEST(ToolkitStartup, SuiteUseCheckReportsUnaskedAndDoubleAsks)
         const char* problem;
     } cases[] = {
         {"AI Font Suite", "Notify", "uses AI Font Suite without asking for it at start-up (in Notify)"},
-        {"AI Font Suite", kSPStartupSelector, "uses AI Font Suite without asking for it at start-up (in Startup)"},
+        {"AI Font Suite", kSPStartupSelector,
+         "uses AI Font Suite without asking for it at start-up (in Startup)"},
         {"AI Undo Suite", kSPStartupSelector, "acquires AI Undo Suite 2 times at start-up, not 1"},
         {"ADM Item Suite", kSPStartupSelector, "acquires ADM Item Suite 3 times at start-up, not 2"},
     };
     for (const auto& c : cases) {
         std::vector<SuiteEvent> more = log;
         more.push_back(acquire(c.suite, c.selector));
-        EXPECT_EQ(std::vector<std::string>{c.problem}, testsupport::SuiteUseProblems(more, "P", kToolkitSuiteSets))
+        EXPECT_EQ(std::vector<std::string>{c.problem},
+                  testsupport::SuiteUseProblems(more, "P", kToolkitSuiteSets))
             << c.suite;
     }
     // A later acquisition of an asked suite is fine.
@@ -114,7 +116,8 @@ TEST(ToolkitStartup, SuiteUseCheckReportsUnaskedAndDoubleAsks)
             if (set.suites != kImportRepeatedSuites)
                 import.push_back(acquire(set.suites[i], kSPStartupSelector));
     EXPECT_EQ(std::vector<std::string>{}, testsupport::SuiteUseProblems(import, "P", kImportSuiteSets));
-    const HostSuiteSet twice[] = {MakeHostSuiteSet("common", kCommonSuites), MakeHostSuiteSet("undo", kUndoSuite),
+    const HostSuiteSet twice[] = {MakeHostSuiteSet("common", kCommonSuites),
+                                  MakeHostSuiteSet("undo", kUndoSuite),
                                   MakeHostSuiteSet("undo again", kUndoSuite)};
     std::vector<SuiteEvent> undo;
     for (const char* suite : kCommonSuites)

@@ -137,7 +137,9 @@ TEST_F(ArtExport, EachElementOnceInTheLayerOfItsLineType)
     // it: written as the outlines of its two characters, in that type's
     // layer.
     Art* text = nullptr;
-    InMessage([&] { text = reinterpret_cast<Art*>(plugin->GetArtExport().CreatePointText("AB", 100, 100, 10, 0)); });
+    InMessage([&] {
+        text = reinterpret_cast<Art*>(plugin->GetArtExport().CreatePointText("AB", 100, 100, 10, 0));
+    });
     ASSERT_NE(nullptr, text);
     Select(text);
 

@@ -62,7 +62,8 @@ protected:
         ASSERT_EQ(1, foldFromPanel(&folded, foldPanelAtPoint(&folded, 80, 65)));
         foldSetAllAngles(&folded, 90);
         ASErr written = -1;
-        InMessage([&] { written = plugin->GetSaver().WriteFoldSessionToBoxFile(placedPath.c_str(), &folded); });
+        InMessage(
+            [&] { written = plugin->GetSaver().WriteFoldSessionToBoxFile(placedPath.c_str(), &folded); });
         foldCleanup(&folded);
         ASSERT_EQ(0, written);
         standin::Document& doc = standin::NewDocument(host);
