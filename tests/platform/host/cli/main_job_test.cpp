@@ -636,11 +636,20 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
         testsupport::CompareWithReference(window, JobReference("document.png"));
     EXPECT_TRUE(windowCheck.ok) << windowCheck.message;
     ExpectCornersAre(document, kWindowBackground, "document.png");
-    size_t grey = 0;
+    // The double-clicked panel fitted into the window, in the artwork's red;
+    // the die lines over it in their line type's colour, not the grey of
+    // unpainted paths.
+    size_t red = 0, grey = 0, lines = 0;
     for (uint32_t row = 0; row < document.height; ++row)
-        for (uint32_t column = 0; column < document.width; ++column)
-            grey += RgbAt(document, column, row) == kWindowPathGrey;
-    EXPECT_GT(grey, 200u) << "the die outline in the painter's path grey";
+        for (uint32_t column = 0; column < document.width; ++column) {
+            const uint32_t rgb = RgbAt(document, column, row);
+            red += Dominant(document.At(column, row), 0);
+            grey += rgb == kWindowPathGrey;
+            lines += rgb != kWindowBackground && !Dominant(document.At(column, row), 0);
+        }
+    EXPECT_GT(red, size_t(document.width) * document.height / 4) << "the red front panel";
+    EXPECT_GT(lines, 200u) << "the die lines";
+    EXPECT_EQ(0u, grey) << "every die line is painted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
