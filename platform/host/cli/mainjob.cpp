@@ -346,6 +346,7 @@ private:
     bool DrawArtwork();
     bool FoldBox();
     bool ShowView();
+    void TurnView();
     bool ExportView();
     bool PictureDocument();
     void ListFiles();
@@ -783,6 +784,81 @@ bool Job::FoldBox()
     return true;
 }
 
+// The job's two artwork colours as the carton view shows them: a channel
+// over twice each other one (the floor's pale reflection does not count).
+struct ColourCensus {
+    long red = 0, blue = 0;
+};
+
+bool IsRed(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r > 2 * g && r > 2 * b && r > 60;
+}
+
+bool IsBlue(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return b > 2 * r && b > 2 * g && b > 60;
+}
+
+ColourCensus CountColours(const standin::Raster& picture)
+{
+    ColourCensus census;
+    for (uint32_t rgb : picture.pixels) {
+        census.red += IsRed(rgb);
+        census.blue += IsBlue(rgb);
+    }
+    return census;
+}
+
+// The person turns the carton view by dragging in it (a quarter degree a
+// pixel) and looks at the picture after each turn: from the first view,
+// round the box in steps of 45 degrees, from above and from below, each
+// turn dragged back before the next. The turn kept is the one that shows
+// most of both the front's red and the top's blue (the smaller of the two
+// counts); when no turn shows both, the one showing most red, which the
+// double click of step 7 needs. Turns are tried nearest first, and a later
+// one is taken only when it shows strictly more, so that the view stays
+// as near the first as the pictures allow.
+void Job::TurnView()
+{
+    DialogManager& dialogs = standin::Dialogs(host_);
+    DialogDriver driver(dialogs, palette_);
+    const ADMRect& bounds = cartonView_->bounds;
+    const int16_t cx = int16_t((bounds.right - bounds.left) / 2), cy = int16_t((bounds.bottom - bounds.top) / 2);
+    constexpr int kPixelsPerDegree = 4;
+    auto drag = [&](int yaw, int pitch) {
+        const int dx = yaw * kPixelsPerDegree, dy = pitch * kPixelsPerDegree;
+        driver.Drag(cartonView_, {ADMPoint{cx, cy}, ADMPoint{int16_t(cx + dx / 2), int16_t(cy + dy / 2)},
+                                  ADMPoint{int16_t(cx + dx), int16_t(cy + dy)}});
+    };
+    struct Turn {
+        int yaw = 0, pitch = 0;
+        ColourCensus seen;
+    };
+    Turn best;
+    best.seen = CountColours(cartonPicture_);
+    auto better = [](const ColourCensus& a, const ColourCensus& b) {
+        const long bothA = std::min(a.red, a.blue), bothB = std::min(b.red, b.blue);
+        return bothA != bothB ? bothA > bothB : a.red > b.red;
+    };
+    for (int pitch : {30, -30, 60, -60})
+        for (int yaw : {0, 45, -45, 90, -90, 135, -135, 180}) {
+            drag(yaw, pitch);
+            const ColourCensus seen = CountColours(dialogs.DrawItem(cartonView_));
+            drag(-yaw, -pitch);
+            if (better(seen, best.seen))
+                best = {yaw, pitch, seen};
+        }
+    if (best.yaw != 0 || best.pitch != 0)
+        drag(best.yaw, best.pitch);
+    cartonPicture_ = dialogs.DrawItem(cartonView_);
+    fprintf(log_, "  turned the view by a drag of (%d, %d) pixels: yaw %+d, pitch %+d degrees; red %ld, blue %ld pixels\n",
+            best.yaw * kPixelsPerDegree, best.pitch * kPixelsPerDegree, best.yaw, best.pitch, best.seen.red,
+            best.seen.blue);
+}
+
 bool Job::ShowView()
 {
     ExpectTilt();
@@ -837,13 +913,14 @@ bool Job::ShowView()
         Fail("the palette shows no carton view");
         return false;
     }
+    palette_ = palette;
+    cartonView_ = view;
     cartonPicture_ = dialogs.DrawItem(view);
+    TurnView();
     if (!WriteRasterPng(cartonPicture_, OutPath(kOutputFiles[2]), &error)) {
         Fail(error);
         return false;
     }
-    palette_ = palette;
-    cartonView_ = view;
     fprintf(log_, "  wrote %s, the carton view %d x %d\n", kOutputFiles[2], cartonPicture_.width,
             cartonPicture_.height);
     return true;
@@ -915,24 +992,41 @@ bool Job::ExportView()
 bool Job::PictureDocument()
 {
     // The carton view's caption invites a double click on a panel to show
-    // it in the document window: the person double-clicks the middle of
-    // the red panel they see.
+    // it in the document window: the person double-clicks well inside the
+    // red they see, at the red pixel nearest the middle of all the red
+    // whose neighbours two pixels round are red too (the middle itself may
+    // fall outside a panel seen at a slant, or on another panel).
+    const standin::Raster& picture = cartonPicture_;
     long sumX = 0, sumY = 0, count = 0;
-    for (int y = 0; y < cartonPicture_.height; ++y)
-        for (int x = 0; x < cartonPicture_.width; ++x) {
-            const uint32_t rgb = cartonPicture_.At(x, y);
-            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-            if (r > 2 * g && r > 2 * b && r > 60) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (IsRed(picture.At(x, y))) {
                 sumX += x;
                 sumY += y;
                 ++count;
             }
-        }
-    if (!palette_ || !cartonView_ || count == 0) {
+    auto inside = [&picture](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (!IsRed(picture.At(x + dx, y + dy)))
+                    return false;
+        return true;
+    };
+    long best = -1;
+    ADMPoint middle = {0, 0};
+    if (count > 0)
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const long dx = x - sumX / count, dy = y - sumY / count, distance = dx * dx + dy * dy;
+                if ((best < 0 || distance < best) && inside(x, y)) {
+                    best = distance;
+                    middle = {int16_t(x), int16_t(y)};
+                }
+            }
+    if (!palette_ || !cartonView_ || best < 0) {
         Fail("the carton view shows no red panel to double-click");
         return false;
     }
-    const ADMPoint middle = {int16_t(sumX / count), int16_t(sumY / count)};
     fprintf(log_, "  double click on the red panel at (%d, %d) of the carton view\n", middle.h, middle.v);
     DialogDriver(standin::Dialogs(host_), palette_).DoubleClick(cartonView_, middle);
     host_.Redraw();
