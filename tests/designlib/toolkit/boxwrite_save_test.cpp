@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boxwrite_support.h"
-#include "designlib/runtime/savefile.h"
+#include "platform/system/safesave.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,7 +34,7 @@ int FailingOpen37(const char* path, int flags, mode_t mode)
         errno = EACCES;
         return -1;
     }
-    return saveSystemFileOps()->open(path, flags, mode);
+    return safeSaveSystemOps()->open(path, flags, mode);
 }
 ssize_t FailingWrite37(int fd, const void* data, size_t count)
 {
@@ -44,7 +44,7 @@ ssize_t FailingWrite37(int fd, const void* data, size_t count)
     }
     if (g_failStep37 == kFailShortWrites)  // a disk that takes 100 bytes at a time
         count = count > 100 ? 100 : count;
-    return saveSystemFileOps()->write(fd, data, count);
+    return safeSaveSystemOps()->write(fd, data, count);
 }
 int FailingSync37(int fd)
 {
@@ -52,11 +52,11 @@ int FailingSync37(int fd)
         errno = EIO;
         return -1;
     }
-    return saveSystemFileOps()->fsync(fd);
+    return safeSaveSystemOps()->fsync(fd);
 }
 int FailingClose37(int fd)
 {
-    int result = saveSystemFileOps()->close(fd);
+    int result = safeSaveSystemOps()->close(fd);
     if (g_failStep37 == kFailClose) {
         errno = EIO;
         return -1;
@@ -69,16 +69,17 @@ int FailingRename37(const char* from, const char* to)
         errno = EXDEV;
         return -1;
     }
-    return saveSystemFileOps()->rename(from, to);
+    return safeSaveSystemOps()->rename(from, to);
 }
 
-const SaveFileOps kFailingOps37 = {FailingOpen37,
+const SafeSaveOps kFailingOps37 = {FailingOpen37,
                                    FailingWrite37,
                                    FailingSync37,
-                                   saveSystemFileOps()->fchmod,
+                                   safeSaveSystemOps()->fchown,
+                                   safeSaveSystemOps()->fchmod,
                                    FailingClose37,
                                    FailingRename37,
-                                   saveSystemFileOps()->unlink};
+                                   safeSaveSystemOps()->unlink};
 
 std::vector<std::string> FolderEntries37(const std::string& folder)
 {
@@ -94,10 +95,10 @@ std::vector<std::string> FolderEntries37(const std::string& folder)
 
 class BoxWriteSave : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = saveSetFileOps(&kFailingOps37); }
+    void SetUp() override { previous_ = safeSaveSetOps(&kFailingOps37); }
     void TearDown() override
     {
-        saveSetFileOps(previous_);
+        safeSaveSetOps(previous_);
         g_failStep37 = kFailNone;
     }
     // Writes a small design over path; returns boxFinish's result.
@@ -113,7 +114,7 @@ protected:
         boxDestroy(&w);
         return result;
     }
-    const SaveFileOps* previous_ = nullptr;
+    const SafeSaveOps* previous_ = nullptr;
 };
 
 TEST_F(BoxWriteSave, EveryFailedStepKeepsTheOriginalAndLeavesNoTemporary)
@@ -161,6 +162,21 @@ TEST_F(BoxWriteSave, ReadOnlyFolderIsReportedAndChangesNothing)
     EXPECT_EQ(0, WriteDesign(path, 3));
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ("kept", testsupport::ReadFile(path));
+    EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path()));
+}
+
+TEST_F(BoxWriteSave, ADesignMadeReadOnlyIsNeverReplaced)
+{
+    // By its owner and by the super-user alike: the lock is the owner's word.
+    testsupport::TempDir dir;
+    std::string path = dir.file("tray.box");
+    testsupport::WriteFile(path, "the designer's locked file");
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    EXPECT_EQ(0, WriteDesign(path, 3));
+    EXPECT_EQ("the designer's locked file", testsupport::ReadFile(path));
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ(0444u, info.st_mode & 07777);
     EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path()));
 }
 

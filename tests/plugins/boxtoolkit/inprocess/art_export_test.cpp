@@ -16,7 +16,7 @@
 
 #include "box_readback.h"
 #include "crevo_fixture.h"
-#include "designlib/runtime/savefile.h"
+#include "platform/system/safesave.h"
 #include "platform/dialogs/dialogdriver.h"
 #include "platform/hostapi/admitem.h"
 
@@ -276,12 +276,12 @@ TEST_F(ArtExport, AFailedTemporaryWriteAnswersNonZeroAndLeavesNoFile)
             buttons.push_back(item->TextUtf8());
         d.PressReturn();
     });
-    SaveFileOps failing = *saveSystemFileOps();
+    SafeSaveOps failing = *safeSaveSystemOps();
     failing.rename = FailingRename;
-    const SaveFileOps* previous = saveSetFileOps(&failing);
+    const SafeSaveOps* previous = safeSaveSetOps(&failing);
     std::string path = "unset";
     ASErr result = Write(&path);
-    saveSetFileOps(previous);
+    safeSaveSetOps(previous);
 
     EXPECT_NE(0, result);
     EXPECT_EQ("", path);
