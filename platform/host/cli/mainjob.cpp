@@ -25,6 +25,7 @@
 
 #include "platform/dialogs/dialogdriver.h"
 #include "platform/host/admhost.h"
+#include "platform/host/cli/interruption.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/commands.h"
 #include "platform/host/document.h"
@@ -32,6 +33,7 @@
 #include "platform/host/userdriver.h"
 #include "platform/host/window.h"
 #include "platform/hostapi/aifolders.h"
+#include "platform/system/safesave.h"
 
 namespace mainjob {
 
@@ -78,10 +80,14 @@ bool IsOutputName(const std::string& name)
     return false;
 }
 
-// The output folder made when missing; when present, it may hold only files
-// the job writes, which are removed. Anything else in it is left alone and
-// refused, so that a mistyped folder never loses a person's files.
-bool PrepareOutput(const std::string& out, std::string* error)
+// The output folder made when missing; when present (a symbolic link to a
+// folder is followed), it may hold only files the job writes and the
+// temporary files a safe save of an earlier run left when it was killed,
+// which are removed. Anything else in it, an entry with an output's name
+// that is a folder or a link among them (never followed, never removed), is
+// left alone and refused, so that a mistyped folder never loses a person's
+// files. `note` tells what the caller should know (a followed link).
+bool PrepareOutput(const std::string& out, std::string* error, std::string* note)
 {
     struct stat info;
     if (lstat(out.c_str(), &info) != 0) {
@@ -91,7 +97,17 @@ bool PrepareOutput(const std::string& out, std::string* error)
         }
         return true;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target;
+        const bool reached = stat(out.c_str(), &target) == 0;
+        if (!reached || !S_ISDIR(target.st_mode)) {
+            *error = out + " is a symbolic link to " +
+                     (reached ? std::string("something that is not a folder")
+                              : std::string("what cannot be reached: ") + strerror(errno));
+            return false;
+        }
+        *note = out + " is a symbolic link to a folder; the files go there";
+    } else if (!S_ISDIR(info.st_mode)) {
         *error = out + " is not a folder";
         return false;
     }
@@ -101,22 +117,35 @@ bool PrepareOutput(const std::string& out, std::string* error)
         return false;
     }
     std::vector<std::string> ours;
-    std::string foreign;
+    std::string refused;
     while (dirent* entry = readdir(folder)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
         struct stat file;
         const std::string path = out + "/" + name;
-        if (IsOutputName(name) && lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        const bool known = IsOutputName(name) || safeSaveIsTemporaryName(name.c_str());
+        if (lstat(path.c_str(), &file) != 0) {
+            if (refused.empty())
+                refused = "cannot read " + path + ": " + strerror(errno);
+        } else if (known && S_ISREG(file.st_mode)) {
             ours.push_back(path);
-        else if (foreign.empty())
-            foreign = name;
+        } else if (!refused.empty()) {
+            continue;
+        } else if (known && S_ISDIR(file.st_mode)) {
+            refused = "the output folder " + out + " holds a folder named \"" + name +
+                      "\", where the main job writes a file; it is left as it is";
+        } else if (known && S_ISLNK(file.st_mode)) {
+            refused = "the output folder " + out + " holds a symbolic link named \"" + name +
+                      "\", where the main job writes a file; links are neither followed nor removed";
+        } else {
+            refused = "the output folder " + out + " holds \"" + name +
+                      "\", which the main job does not write; it is left as it is";
+        }
     }
     closedir(folder);
-    if (!foreign.empty()) {
-        *error = "the output folder " + out + " holds \"" + foreign +
-                 "\", which the main job does not write; it is left as it is";
+    if (!refused.empty()) {
+        *error = refused;
         return false;
     }
     for (const std::string& path : ours)
@@ -181,8 +210,34 @@ private:
     std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
-// Writes the picture through a temporary file in the same folder, renamed
-// over the target only once complete.
+// A PNG of the surface, written through the safe save (a temporary file
+// beside the target, renamed over it once complete, with the mode every
+// new file of the job gets); false with the reason.
+cairo_status_t WriteToSave(void* closure, const unsigned char* data, unsigned int length)
+{
+    return safeSaveWrite(static_cast<SafeSave*>(closure), data, length) == kSafeSaveDone
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+bool SaveSurfacePng(cairo_surface_t* surface, const std::string& path, std::string* error)
+{
+    SafeSave save;
+    SafeSaveResult result = safeSaveBegin(&save, path.c_str());
+    if (result == kSafeSaveDone) {
+        cairo_surface_flush(surface);
+        if (cairo_surface_write_to_png_stream(surface, WriteToSave, &save) == CAIRO_STATUS_SUCCESS) {
+            result = safeSaveCommit(&save);
+        } else {
+            safeSaveAbort(&save);
+            result = kSafeSaveFailed;
+        }
+    }
+    if (result != kSafeSaveDone)
+        *error = "cannot write " + path + ": " + safeSaveReasonText(result);
+    return result == kSafeSaveDone;
+}
+
 bool WriteRasterPng(const standin::Raster& picture, const std::string& path, std::string* error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
@@ -199,21 +254,8 @@ bool WriteRasterPng(const standin::Raster& picture, const std::string& path, std
             row[x] = picture.At(x, y);
     }
     cairo_surface_mark_dirty(surface);
-    std::string temporary = path + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        close(fd);
-        ok = cairo_surface_write_to_png(surface, name.data()) == CAIRO_STATUS_SUCCESS &&
-             rename(name.data(), path.c_str()) == 0;
-        if (!ok)
-            unlink(name.data());
-    }
+    const bool ok = SaveSurfacePng(surface, path, error);
     cairo_surface_destroy(surface);
-    if (!ok)
-        *error = "cannot write " + path;
     return ok;
 }
 
@@ -380,11 +422,14 @@ int Job::Run()
         fprintf(log_, "main job: cannot make a temporary folder: %s\n", strerror(errno));
         return 2;
     }
-    std::string error;
-    if (!PrepareOutput(options_.out, &error)) {
+    std::string error, note;
+    if (!PrepareOutput(options_.out, &error, &note)) {
         fprintf(log_, "main job: %s\n", error.c_str());
         return 2;
     }
+    if (!note.empty())
+        fprintf(log_, "main job: %s\n", note.c_str());
+    const InterruptionGuard interruption(options_.out, runFolder_.path());
     fprintf(log_, "main job: host %d, box %g x %g x %g mm, folding angle %g, output %s\n",
             options_.hostVersion, options_.width, options_.height, options_.depth, options_.angle,
             options_.out.c_str());
@@ -560,7 +605,8 @@ bool Job::LoadPlugins()
                 standin::FormatResult(loaded.result).c_str(), loaded.loaded ? "" : " (not loaded)",
                 loaded.error.empty() ? "" : (" " + loaded.error).c_str());
         if (!loaded.loaded)
-            Fail(loaded.name + " did not load (" + standin::FormatResult(loaded.result) + ")");
+            Fail(loaded.name + " did not load (" + standin::FormatResult(loaded.result) +
+                 (loaded.error.empty() ? "" : ", " + loaded.error) + ")");
     }
     for (const char* needed : {"KelvraPlyview3D", "MorvexCADImport", "ZentrioToolkitForBoxes"}) {
         const std::vector<std::string> plugins = host_.Plugins();
@@ -1034,23 +1080,17 @@ bool Job::PictureDocument()
         if (answer.result != 0)
             fprintf(log_, "  annotator %s \"%s\" answered %s\n", answer.plugin.c_str(), answer.name.c_str(),
                     standin::FormatResult(answer.result).c_str());
-    const std::string target = OutPath(kOutputFiles[5]);
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        Fail("cannot write " + target + ": " + strerror(errno));
-        return false;
-    }
-    close(fd);
-    std::string error;
-    if (!standin::WindowToPng(host_, name.data(), &error) || rename(name.data(), target.c_str()) != 0) {
-        unlink(name.data());
-        Fail(error.empty() ? "cannot write " + target : error);
-        return false;
-    }
+    // The window as the redraw after the double click painted it.
     const standin::DocumentWindow& window = standin::Window(host_);
+    std::string error;
+    if (!window.picture) {
+        Fail("the document window shows no view");
+        return false;
+    }
+    if (!SaveSurfacePng(window.picture, OutPath(kOutputFiles[5]), &error)) {
+        Fail(error);
+        return false;
+    }
     fprintf(log_, "  wrote %s, the window %d x %d\n", kOutputFiles[5], window.width, window.height);
     return true;
 }
