@@ -1123,12 +1123,12 @@ void Job::ListFiles()
         fprintf(log_, "  %s %lld bytes\n", name.c_str(), size);
 }
 
-bool ParseNumber(const char* text, double low, double high, double* value)
+bool ParseNumber(const std::string& text, double low, double high, double* value)
 {
     char* end = nullptr;
     errno = 0;
-    double v = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < low || v > high)
+    double v = strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < low || v > high)
         return false;
     *value = v;
     return true;
@@ -1136,33 +1136,42 @@ bool ParseNumber(const char* text, double low, double high, double* value)
 
 }  // namespace
 
-bool ParseBox(const char* text, Options* options)
+bool ParseBox(const char* text, Options* options, std::string* why)
 {
     std::string parts[3];
     int part = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p == ',') {
-            if (++part > 2)
-                return false;
-        } else {
+        if (*p != ',')
             parts[part] += *p;
-        }
+        else if (++part > 2)
+            break;
     }
-    double values[3];
-    if (part != 2)
+    auto refuse = [why, text](const std::string& reason) {
+        if (why)
+            *why = "--box \"" + std::string(text) + "\": " + reason;
         return false;
+    };
+    if (part != 2)
+        return refuse("needs three sizes W,H,D in millimetres, each from 0.1 to 5000");
+    static const char* const kNames[3] = {"width", "height", "depth"};
+    double values[3];
     for (int i = 0; i < 3; ++i)
-        if (!ParseNumber(parts[i].c_str(), 0.1, 5000, &values[i]))
-            return false;
+        if (!ParseNumber(parts[i], 0.1, 5000, &values[i]))
+            return refuse(std::string("the ") + kNames[i] + " \"" + parts[i] +
+                          "\" is not a size from 0.1 to 5000 mm");
     options->width = values[0];
     options->height = values[1];
     options->depth = values[2];
     return true;
 }
 
-bool ParseAngle(const char* text, Options* options)
+bool ParseAngle(const char* text, Options* options, std::string* why)
 {
-    return ParseNumber(text, -180, 180, &options->angle);
+    if (ParseNumber(text, -180, 180, &options->angle))
+        return true;
+    if (why)
+        *why = "--angle \"" + std::string(text) + "\": the folding angle must be a number of degrees from -180 to 180";
+    return false;
 }
 
 int Run(const Options& options, FILE* log)
