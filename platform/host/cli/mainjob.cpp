@@ -382,6 +382,7 @@ private:
     bool Choose(const std::string& item, const std::string& group);
     int FinishDialogTimers(DialogDriver& driver);
     bool ReportNews();
+    std::string TakeAlerts();
 
     bool LoadPlugins();
     bool CreateBox();
@@ -406,7 +407,7 @@ private:
     Host host_;
     std::vector<ExpectedDialog> expected_;
     std::vector<std::string> errors_;
-    size_t progressSeen_ = 0, broadcastsSeen_ = 0, unexpectedSeen_ = 0;
+    size_t progressSeen_ = 0, broadcastsSeen_ = 0, unexpectedSeen_ = 0, alertsSeen_ = 0;
     Placement placed_;
     // The palette, its carton view and the view's picture, from step 5.
     AdmDialog* palette_ = nullptr;
@@ -506,6 +507,11 @@ bool Job::ReportNews()
                 receivers.empty() ? "no plug-in" : receivers.c_str());
     }
     bool ok = true;
+    const std::string said = TakeAlerts();
+    if (!said.empty()) {
+        Fail("a message: " + said);
+        ok = false;
+    }
     for (; unexpectedSeen_ < user.unexpected.size(); ++unexpectedSeen_) {
         Fail("an unexpected file dialog \"" + user.unexpected[unexpectedSeen_] + "\"");
         ok = false;
@@ -557,6 +563,20 @@ bool Job::Choose(const std::string& item, const std::string& group)
         return false;
     }
     return true;
+}
+
+// The alerts shown since the last call, printed as they come; their texts
+// joined, empty when there were none.
+std::string Job::TakeAlerts()
+{
+    const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host_).Alerts();
+    std::string texts;
+    for (; alertsSeen_ < alerts.size(); ++alertsSeen_) {
+        const std::string text = alerts[alertsSeen_].TextUtf8();
+        fprintf(log_, "  %s alert \"%s\"\n", alerts[alertsSeen_].kind.c_str(), text.c_str());
+        texts += (texts.empty() ? "" : " / ") + text;
+    }
+    return texts;
 }
 
 // The dialog's clock runs on until its timers stop; the ticks it took.
@@ -628,12 +648,6 @@ void Job::PlayCreateBox(DialogDriver& d)
         d.PressEscape();
         return;
     }
-    char text[32];
-    const double sizes[3] = {options_.width, options_.height, options_.depth};
-    for (int i = 0; i < 3; ++i) {
-        snprintf(text, sizeof text, "%g", sizes[i]);
-        d.EnterText(fields[size_t(i)], text);
-    }
     // The net: the top and both sides around the front panel, the base
     // below the left side and the back left of the base; each added through
     // the marker the view draws beside that side of the panel. Hanging the
@@ -672,31 +686,70 @@ void Job::PlayCreateBox(DialogDriver& d)
                 panel = &r;
             else if (addition.panel == kLeftOfFront && front && &r != front &&
                      std::abs(r.rect.right - front->rect.left) <= 2 && r.rect.top < front->rect.bottom &&
-                     r.rect.bottom > front->rect.top && r.rect.right - r.rect.left > 4)
+                     r.rect.bottom > front->rect.top && r.rect.left < front->rect.left)
                 panel = &r;
         }
+        // The add marker beside that side of the panel: centred on the side
+        // (a panel of a pixel or two has its markers' middles on its edge),
+        // the nearest when markers of thin neighbours crowd together.
         const standin::DrawRecord* marker = nullptr;
+        long nearest = 0;
         for (const standin::DrawRecord& r : records) {
-            if (!panel || marker || r.kind != standin::DrawRecord::kIcon || r.icon != kAddMarkerIcon)
+            if (!panel || r.kind != standin::DrawRecord::kIcon || r.icon != kAddMarkerIcon)
                 continue;
             const ADMRect p = panel->rect;
             const int h = (r.rect.left + r.rect.right) / 2, v = (r.rect.top + r.rect.bottom) / 2;
-            const bool across = h > p.left && h < p.right;
-            const bool along = v > p.top && v < p.bottom;
-            if ((addition.side == 0 && across && r.rect.bottom <= p.top) ||
-                (addition.side == 1 && along && r.rect.left >= p.right) ||
-                (addition.side == 2 && across && r.rect.top >= p.bottom) ||
-                (addition.side == 3 && along && r.rect.right <= p.left))
+            const bool across = h >= p.left && h <= p.right;
+            const bool along = v >= p.top && v <= p.bottom;
+            const bool beside = (addition.side == 0 && across && r.rect.bottom <= p.top) ||
+                                (addition.side == 1 && along && r.rect.left >= p.right) ||
+                                (addition.side == 2 && across && r.rect.top >= p.bottom) ||
+                                (addition.side == 3 && along && r.rect.right <= p.left);
+            const long dh = h - (p.left + p.right) / 2, dv = v - (p.top + p.bottom) / 2;
+            const long distance = addition.side % 2 == 0 ? std::labs(dh) : std::labs(dv);
+            if (beside && (!marker || distance < nearest)) {
                 marker = &r;
+                nearest = distance;
+            }
         }
         if (!marker) {
             Fail("the layout view shows no marker to add a panel on side " + std::to_string(addition.side));
             break;
         }
-        const ADMPoint at = {int16_t((marker->rect.left + marker->rect.right) / 2),
-                             int16_t((marker->rect.top + marker->rect.bottom) / 2)};
+        // The person clicks where the marker shows and no other marker
+        // overlaps it, nearest its middle.
+        ADMPoint at = {int16_t((marker->rect.left + marker->rect.right) / 2),
+                       int16_t((marker->rect.top + marker->rect.bottom) / 2)};
+        long best = -1;
+        for (int y = marker->rect.top; y < marker->rect.bottom; ++y)
+            for (int x = marker->rect.left; x < marker->rect.right; ++x) {
+                bool covered = false;
+                for (const standin::DrawRecord& r : records)
+                    covered = covered || (&r != marker && r.kind == standin::DrawRecord::kIcon && x >= r.rect.left &&
+                                          x < r.rect.right && y >= r.rect.top && y < r.rect.bottom);
+                const long dx = x - at.h, dy = y - at.v;
+                if (!covered && (best < 0 || dx * dx + dy * dy < best)) {
+                    best = dx * dx + dy * dy;
+                    at = {int16_t(x), int16_t(y)};
+                }
+            }
+        if (best < 0) {
+            Fail("the layout view's marker for side " + std::to_string(addition.side) +
+                 " lies wholly under other markers");
+            break;
+        }
         d.Track(view, kADMButtonDownAction, at);
         d.Track(view, kADMButtonUpAction, at);
+    }
+    // The sizes last: the net does not depend on them, and at the sizes the
+    // dialog opens with every marker stands clear of the others, where a
+    // side of a millimetre beside one of metres would draw its panels a
+    // pixel thin and their markers on top of each other.
+    char text[32];
+    const double sizes[3] = {options_.width, options_.height, options_.depth};
+    for (int i = 0; i < 3; ++i) {
+        snprintf(text, sizeof text, "%g", sizes[i]);
+        d.EnterText(fields[size_t(i)], text);
     }
     AdmItem* count = VisibleItem(d, kADMTextStaticType, "6/6");
     if (!count) {
@@ -707,6 +760,15 @@ void Job::PlayCreateBox(DialogDriver& d)
     fprintf(log_, "  box %s x %s x %s, placed panels %s\n", fields[0]->TextUtf8().c_str(),
             fields[1]->TextUtf8().c_str(), fields[2]->TextUtf8().c_str(), count->TextUtf8().c_str());
     PressButton(d, "Continue");
+    // The toolkit refuses a box it cannot preview or fold with a message and
+    // keeps its design page: the person reads it and cancels.
+    if (!VisibleItem(d, kADMTextPushButtonType, "Save As...")) {
+        const std::string said = TakeAlerts();
+        Fail("\"Continue\" kept the Create Basic Box dialog on its design page" +
+             (said.empty() ? std::string() : ": " + said));
+        PressButton(d, "Cancel");
+        return;
+    }
     const int ticks = FinishDialogTimers(d);
     fprintf(log_, "  fold animation: %d ticks of %u ms\n", ticks, kDialogTickMs);
     PressButton(d, "Save As...");
@@ -725,7 +787,8 @@ bool Job::CreateBox()
         return false;
     standin::Document* doc = standin::CurrentDocument(host_);
     if (!doc) {
-        Fail("box.box was not opened as a new document");
+        if (errors_.empty())
+            Fail("box.box was not opened as a new document");
         return false;
     }
     std::string error;
@@ -1070,7 +1133,7 @@ bool Job::PictureDocument()
                 }
             }
     if (!palette_ || !cartonView_ || best < 0) {
-        Fail("the carton view shows no red panel to double-click");
+        Fail("the carton view shows no red panel to double-click (no turn of the view showed the front panel)");
         return false;
     }
     fprintf(log_, "  double click on the red panel at (%d, %d) of the carton view\n", middle.h, middle.v);
