@@ -6,8 +6,10 @@
 // TIFF with libtiff and tiffinfo, the U3D file with the test reader against
 // the carton rebuilt here, the pictures with cairo and libpng against
 // stored references.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,9 +35,11 @@
 #include "designlib/boxfile/dsgnread.h"
 #include "designlib/fold/foldiface.h"
 #include "designlib/toolkit/foldext.h"
+#include "platform/host/cli/interruption.h"
 #include "platform/host/cli/mainjob.h"
 #include "platform/host/document.h"
 #include "platform/host/host.h"
+#include "platform/system/safesave.h"
 #include "plugins/boxtoolkit/inprocess/box_readback.h"
 #include "plugins/designimport/import_stream_check.h"
 #include "support/image_compare.h"
@@ -686,6 +690,8 @@ TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
               ReadTiffPixels(program.File("box.tif"), &bits, &samples).rgb);
 }
 
+std::string RunProgram(const std::string& arguments, int* code);
+
 // A folder holding a file the job does not write is left as it is.
 TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
 {
@@ -709,6 +715,206 @@ TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
     EXPECT_NE(std::string::npos, printed.find("notes.txt")) << printed;
     EXPECT_EQ("keep me", JobFileBytes(mine));
     remove(mine.c_str());
+}
+
+std::string RunJobInProcess(const std::string& out, int* code)
+{
+    mainjob::Options options;
+    options.out = out;
+    options.plugins = JobPlugins(15);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    *code = mainjob::Run(options, log);
+    fclose(log);
+    std::string printed(text, size);
+    free(text);
+    return printed;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// An entry of the output folder with an output's name that is not a file
+// is named for what it is and left as it is: never followed, never
+// removed; the run stops before anything (exit 2).
+TEST(MainJobProgram, AFolderOrALinkWithAnOutputsNameStopsTheRun)
+{
+    JobFolder folder;
+    ASSERT_EQ(0, mkdir(folder.Out().c_str(), 0755));
+    const std::string elsewhere = folder.Out() + "-elsewhere";
+    FILE* f = fopen(elsewhere.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("someone's", f);
+    fclose(f);
+    const struct {
+        const char* name;
+        bool link;
+        const char* says;
+    } cases[] = {
+        {"box.box", false, "holds a folder named \"box.box\", where the main job writes a file"},
+        {"box.tif", true, "holds a symbolic link named \"box.tif\", where the main job writes a file"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.File(c.name);
+        ASSERT_EQ(0, c.link ? symlink(elsewhere.c_str(), path.c_str()) : mkdir(path.c_str(), 0755)) << c.name;
+        int code = -1;
+        const std::string printed = RunJobInProcess(folder.Out(), &code);
+        EXPECT_EQ(2, code) << printed;
+        EXPECT_NE(std::string::npos, printed.find(c.says)) << printed;
+        EXPECT_EQ(std::string::npos, printed.find("step 1")) << printed;
+        EXPECT_TRUE(Exists(path)) << c.name;
+        EXPECT_EQ("someone's", JobFileBytes(elsewhere));
+        c.link ? unlink(path.c_str()) : rmdir(path.c_str());
+    }
+    remove(elsewhere.c_str());
+}
+
+// The output folder given as a link to a folder is followed, and a safe
+// save's temporary file there (a killed run's leftover) is the job's own:
+// removed, and the run goes on.
+TEST(MainJobProgram, ALinkedOutputFolderAndASavesLeftoverAreTheJobsOwn)
+{
+    JobFolder folder;
+    const std::string real = folder.Out() + "-real";
+    ASSERT_EQ(0, mkdir(real.c_str(), 0755));
+    ASSERT_EQ(0, symlink(real.c_str(), folder.Out().c_str()));
+    const std::string leftover = real + "/" + kSafeSaveTemporaryPrefix + "Ab3xQ9" + kSafeSaveTemporarySuffix;
+    ASSERT_TRUE(safeSaveIsTemporaryName(leftover.substr(real.size() + 1).c_str()));
+    FILE* f = fopen(leftover.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("half a picture", f);
+    fclose(f);
+    int code = -1;
+    const std::string printed = RunJobInProcess(folder.Out(), &code);
+    EXPECT_EQ(0, code) << printed;
+    EXPECT_NE(std::string::npos, printed.find(folder.Out() + " is a symbolic link to a folder")) << printed;
+    EXPECT_FALSE(Exists(leftover));
+    for (const char* name : mainjob::kOutputFiles) {
+        struct stat info;
+        ASSERT_EQ(0, stat((real + "/" + name).c_str(), &info)) << name;
+        // Every file as a new file of the user's: 0666 under the umask.
+        const mode_t mask = umask(022);
+        umask(mask);
+        EXPECT_EQ(0666 & ~mask, info.st_mode & 0777) << name;
+        remove((real + "/" + name).c_str());
+    }
+    unlink(folder.Out().c_str());
+    rmdir(real.c_str());
+}
+
+// Interrupted while a picture is half written (the safe save's write raises
+// the signal): SIGTERM leaves no temporary file in the output folder and
+// removes the run's temporary folder; after SIGKILL, which cannot be
+// caught, the next run into the same folder succeeds.
+class MainJobInterrupted : public ::testing::Test {
+protected:
+    // Fixed places, made afresh: the death tests run their statement in a
+    // new run of this program, which must find the same folders.
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        base = std::string(KV_MAINJOB_WORK_DIR) + "/main-job-interrupted";
+        mainjob::RemoveInFlight(nullptr, base.c_str());
+        ASSERT_EQ(0, mkdir(base.c_str(), 0755));
+        out = base + "/out";
+        temporary = base + "/tmp";
+        ASSERT_EQ(0, mkdir(temporary.c_str(), 0755));
+        const char* before = getenv("TMPDIR");
+        hadTmpdir = before != nullptr;
+        oldTmpdir = before ? before : "";
+        setenv("TMPDIR", temporary.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        hadTmpdir ? setenv("TMPDIR", oldTmpdir.c_str(), 1) : unsetenv("TMPDIR");
+        mainjob::RemoveInFlight(nullptr, base.c_str());
+    }
+    // In the child: the first write of a safe save sends the signal.
+    static void RunUntilSignal(const std::string& out, int signal)
+    {
+        static int sent;
+        sent = signal;
+        static SafeSaveOps ops = *safeSaveSystemOps();
+        ops.write = [](int fd, const void* data, size_t count) -> ssize_t {
+            raise(sent);
+            return safeSaveSystemOps()->write(fd, data, count);
+        };
+        safeSaveSetOps(&ops);
+        int code = -1;
+        RunJobInProcess(out, &code);
+        exit(code);
+    }
+    std::vector<std::string> Entries(const std::string& path)
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string base, out, temporary, oldTmpdir;
+    bool hadTmpdir = false;
+};
+
+TEST_F(MainJobInterrupted, SigtermCleansUpAndSigkillLeavesWhatTheNextRunRemoves)
+{
+    EXPECT_EXIT(RunUntilSignal(out, SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+    // The two box files written before the picture, nothing half written;
+    // the temporary folder as it was.
+    EXPECT_EQ((std::vector<std::string>{"box.box", "box_folded.box"}), Entries(out));
+    EXPECT_TRUE(Entries(temporary).empty());
+
+    EXPECT_EXIT(RunUntilSignal(out, SIGKILL), ::testing::KilledBySignal(SIGKILL), "");
+    bool leftover = false;
+    for (const std::string& name : Entries(out))
+        leftover = leftover || safeSaveIsTemporaryName(name.c_str());
+    EXPECT_TRUE(leftover) << "the picture's temporary file stays after SIGKILL";
+    int code = -1;
+    const std::string printed = RunJobInProcess(out, &code);
+    EXPECT_EQ(0, code) << printed;
+    std::vector<std::string> outputs(std::begin(mainjob::kOutputFiles), std::end(mainjob::kOutputFiles));
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, Entries(out));
+    // The killed run's own temporary folder is the one thing left in the
+    // temporary folder (nothing can remove it); this run's is gone.
+    const std::vector<std::string> left = Entries(temporary);
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(0u, left[0].find("kv-main-job."));
+    const std::string killed = temporary + "/" + left[0];
+    mainjob::RemoveInFlight("", killed.c_str());
+    EXPECT_TRUE(Entries(temporary).empty());
+}
+
+// The host-13 plug-ins in host 15: each refuses to start, and the host
+// says which host its folder was built for beside the code main returned.
+TEST(MainJobProgram, PlugInsOfAnotherHostSayWhichHostTheyWereBuiltFor)
+{
+    JobFolder folder;
+    mainjob::Options options;
+    options.out = folder.Out();
+    options.plugins = JobPlugins(13);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    EXPECT_EQ(1, mainjob::Run(options, log));
+    fclose(log);
+    const std::string printed(text, size);
+    free(text);
+    EXPECT_NE(std::string::npos,
+              printed.find("load KelvraPlyview3D: 0x53214664 'S!Fd' (not loaded) built for host 13, this host is 15"))
+        << printed;
+    EXPECT_NE(std::string::npos, printed.find("step 1 failed: KelvraPlyview3D did not load (0x53214664 'S!Fd', "
+                                              "built for host 13, this host is 15)"))
+        << printed;
 }
 
 // The box and angle options: three sizes from 0.1 to 5000 mm, an angle
@@ -746,6 +952,50 @@ TEST(MainJobOptions, BoxAndAngleTexts)
         if (!row.taken) {
             EXPECT_EQ(80, options.angle) << row.angle;
         }
+    }
+    // A refusal names the option, the value and the range.
+    struct {
+        bool box;
+        const char* text;
+        const char* why;
+    } refusals[] = {
+        {true, "0.05,40,100", "--box \"0.05,40,100\": the width \"0.05\" is not a size from 0.1 to 5000 mm"},
+        {true, "60,40,5001", "--box \"60,40,5001\": the depth \"5001\" is not a size from 0.1 to 5000 mm"},
+        {true, "60,,100", "--box \"60,,100\": the height \"\" is not a size from 0.1 to 5000 mm"},
+        {true, "60,40", "--box \"60,40\": needs three sizes W,H,D in millimetres, each from 0.1 to 5000"},
+        {false, "180.5", "--angle \"180.5\": the folding angle must be a number of degrees from -180 to 180"},
+    };
+    for (const auto& row : refusals) {
+        mainjob::Options options;
+        std::string why;
+        EXPECT_FALSE(row.box ? mainjob::ParseBox(row.text, &options, &why)
+                             : mainjob::ParseAngle(row.text, &options, &why));
+        EXPECT_EQ(row.why, why);
+    }
+}
+
+// The program refuses a bad option before it loads or writes anything:
+// exit 2, the reason on its first line, the output folder not made.
+TEST(MainJobProgram, ARefusedOptionWritesNothing)
+{
+    JobFolder folder;
+    const struct {
+        std::string arguments;
+        std::string reason;
+    } cases[] = {
+        {"--box 0.05,40,100", "standin-host: --box \"0.05,40,100\": the width \"0.05\" is not a size"},
+        {"--angle 200", "standin-host: --angle \"200\": the folding angle must be a number of degrees"},
+        {"--host-version 12", "standin-host: --host-version \"12\": the host version must be 13, 14 or 15"},
+        {"--frob", "standin-host: unknown option \"--frob\""},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        const std::string log =
+            RunProgram("--main-job '" + folder.Out() + "' " + c.arguments + " '" + JobPlugins(15) + "'", &code);
+        EXPECT_EQ(2, code) << log;
+        EXPECT_EQ(0u, log.find(c.reason)) << log;
+        struct stat info;
+        EXPECT_NE(0, lstat(folder.Out().c_str(), &info)) << c.arguments;
     }
 }
 
