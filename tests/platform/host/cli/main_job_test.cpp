@@ -658,6 +658,24 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
 
+// standin-host with the arguments, its output and errors as one text; the
+// exit code in `code` (-1 when it did not exit).
+std::string RunProgram(const std::string& arguments, int* code)
+{
+    const std::string command = std::string(KV_STANDIN_HOST) + " " + arguments + " 2>&1";
+    std::string log;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return log;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        log.append(buffer, n);
+    const int status = pclose(pipe);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return log;
+}
+
 // The program itself, twice into the same folder: both runs list the same
 // files, the sanitizers report nothing, and the exports are the same as the
 // in-process run's (the same U3D bytes, the same TIFF pixels).
@@ -665,19 +683,11 @@ TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
 {
     JobFolder program, inProcess;
     ASSERT_EQ(0, RunInProcess(15, inProcess).code);
-    const std::string command =
-        std::string(KV_STANDIN_HOST) + " --main-job '" + program.Out() + "' '" + JobPlugins(15) + "' 2>&1";
     std::string logs[2];
     for (std::string& log : logs) {
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(nullptr, pipe);
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            log.append(buffer, n);
-        const int status = pclose(pipe);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status)) << log;
+        int code = -1;
+        log = RunProgram("--main-job '" + program.Out() + "' '" + JobPlugins(15) + "'", &code);
+        EXPECT_EQ(0, code) << log;
         // The sanitizers of the test tree say nothing.
         EXPECT_EQ(std::string::npos, log.find("runtime error")) << log;
         EXPECT_EQ(std::string::npos, log.find("Sanitizer")) << log;
@@ -690,7 +700,27 @@ TEST(MainJobProgram, TwoRunsWriteTheSameFiles)
               ReadTiffPixels(program.File("box.tif"), &bits, &samples).rgb);
 }
 
-std::string RunProgram(const std::string& arguments, int* code);
+// The job run in process with its log kept; the exit code in `code`.
+std::string RunJobLogged(const mainjob::Options& options, int* code)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* log = open_memstream(&text, &size);
+    *code = mainjob::Run(options, log);
+    fclose(log);
+    std::string printed(text, size);
+    free(text);
+    return printed;
+}
+
+// The host-15 job into `out`.
+std::string RunJobInProcess(const std::string& out, int* code)
+{
+    mainjob::Options options;
+    options.out = out;
+    options.plugins = JobPlugins(15);
+    return RunJobLogged(options, code);
+}
 
 // A folder holding a file the job does not write is left as it is.
 TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
@@ -702,34 +732,12 @@ TEST(MainJobProgram, AForeignFileInTheOutputFolderStopsTheRunBeforeAnything)
     ASSERT_NE(nullptr, f);
     fputs("keep me", f);
     fclose(f);
-    mainjob::Options options;
-    options.out = folder.Out();
-    options.plugins = JobPlugins(15);
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
-    EXPECT_EQ(2, mainjob::Run(options, log));
-    fclose(log);
-    const std::string printed(text, size);
-    free(text);
+    int code = -1;
+    const std::string printed = RunJobInProcess(folder.Out(), &code);
+    EXPECT_EQ(2, code);
     EXPECT_NE(std::string::npos, printed.find("notes.txt")) << printed;
     EXPECT_EQ("keep me", JobFileBytes(mine));
     remove(mine.c_str());
-}
-
-std::string RunJobInProcess(const std::string& out, int* code)
-{
-    mainjob::Options options;
-    options.out = out;
-    options.plugins = JobPlugins(15);
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
-    *code = mainjob::Run(options, log);
-    fclose(log);
-    std::string printed(text, size);
-    free(text);
-    return printed;
 }
 
 bool Exists(const std::string& path)
@@ -902,13 +910,9 @@ TEST(MainJobProgram, PlugInsOfAnotherHostSayWhichHostTheyWereBuiltFor)
     mainjob::Options options;
     options.out = folder.Out();
     options.plugins = JobPlugins(13);
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
-    EXPECT_EQ(1, mainjob::Run(options, log));
-    fclose(log);
-    const std::string printed(text, size);
-    free(text);
+    int code = -1;
+    const std::string printed = RunJobLogged(options, &code);
+    EXPECT_EQ(1, code);
     EXPECT_NE(std::string::npos,
               printed.find("load KelvraPlyview3D: 0x53214664 'S!Fd' (not loaded) built for host 13, this host is 15"))
         << printed;
@@ -1022,13 +1026,9 @@ TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
     mainjob::Options options;
     options.out = folder.Out();
     options.plugins = plugins;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* log = open_memstream(&text, &size);
-    EXPECT_EQ(1, mainjob::Run(options, log));
-    fclose(log);
-    const std::string printed(text, size);
-    free(text);
+    int code = -1;
+    const std::string printed = RunJobLogged(options, &code);
+    EXPECT_EQ(1, code);
     EXPECT_NE(std::string::npos,
               printed.find("step 1 failed: the plug-ins folder holds no loadable MorvexCADImport"))
         << printed;
@@ -1103,22 +1103,6 @@ ColourCount CountColours(const RgbImage& image)
             count.blue += Dominant(image.At(x, y), 2);
         }
     return count;
-}
-
-std::string RunProgram(const std::string& arguments, int* code)
-{
-    const std::string command = std::string(KV_STANDIN_HOST) + " " + arguments + " 2>&1";
-    std::string log;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return log;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        log.append(buffer, n);
-    const int status = pclose(pipe);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return log;
 }
 
 class MainJobRange : public ::testing::TestWithParam<size_t> {};
