@@ -75,7 +75,8 @@ int main(int argc, char** argv)
             char* end = nullptr;
             long value = strtol(text, &end, 10);
             if (*text == '\0' || *end != '\0' || value < 13 || value > 15)
-                return Usage("--host-version \"" + std::string(text) + "\": the host version must be 13, 14 or 15");
+                return Usage("--host-version \"" + std::string(text) +
+                             "\": the host version must be 13, 14 or 15");
             job.hostVersion = static_cast<int>(value);
         } else if (option == "--main-job") {
             if (!*argv[i + 1])

@@ -725,8 +725,9 @@ void Job::PlayCreateBox(DialogDriver& d)
             for (int x = marker->rect.left; x < marker->rect.right; ++x) {
                 bool covered = false;
                 for (const standin::DrawRecord& r : records)
-                    covered = covered || (&r != marker && r.kind == standin::DrawRecord::kIcon && x >= r.rect.left &&
-                                          x < r.rect.right && y >= r.rect.top && y < r.rect.bottom);
+                    covered = covered ||
+                              (&r != marker && r.kind == standin::DrawRecord::kIcon && x >= r.rect.left &&
+                               x < r.rect.right && y >= r.rect.top && y < r.rect.bottom);
                 const long dx = x - at.h, dy = y - at.v;
                 if (!covered && (best < 0 || dx * dx + dy * dy < best)) {
                     best = dx * dx + dy * dy;
@@ -935,7 +936,8 @@ void Job::TurnView()
     DialogManager& dialogs = standin::Dialogs(host_);
     DialogDriver driver(dialogs, palette_);
     const ADMRect& bounds = cartonView_->bounds;
-    const int16_t cx = int16_t((bounds.right - bounds.left) / 2), cy = int16_t((bounds.bottom - bounds.top) / 2);
+    const int16_t cx = int16_t((bounds.right - bounds.left) / 2),
+                  cy = int16_t((bounds.bottom - bounds.top) / 2);
     constexpr int kPixelsPerDegree = 4;
     auto drag = [&](int yaw, int pitch) {
         const int dx = yaw * kPixelsPerDegree, dy = pitch * kPixelsPerDegree;
@@ -963,7 +965,9 @@ void Job::TurnView()
     if (best.yaw != 0 || best.pitch != 0)
         drag(best.yaw, best.pitch);
     cartonPicture_ = dialogs.DrawItem(cartonView_);
-    fprintf(log_, "  turned the view by a drag of (%d, %d) pixels: yaw %+d, pitch %+d degrees; red %ld, blue %ld pixels\n",
+    fprintf(log_,
+            "  turned the view by a drag of (%d, %d) pixels: yaw %+d, pitch %+d degrees; red %ld, blue %ld "
+            "pixels\n",
             best.yaw * kPixelsPerDegree, best.pitch * kPixelsPerDegree, best.yaw, best.pitch, best.seen.red,
             best.seen.blue);
 }
@@ -1133,7 +1137,8 @@ bool Job::PictureDocument()
                 }
             }
     if (!palette_ || !cartonView_ || best < 0) {
-        Fail("the carton view shows no red panel to double-click (no turn of the view showed the front panel)");
+        Fail("the carton view shows no red panel to double-click (no turn of the view showed the front "
+             "panel)");
         return false;
     }
     fprintf(log_, "  double click on the red panel at (%d, %d) of the carton view\n", middle.h, middle.v);
@@ -1233,7 +1238,8 @@ bool ParseAngle(const char* text, Options* options, std::string* why)
     if (ParseNumber(text, -180, 180, &options->angle))
         return true;
     if (why)
-        *why = "--angle \"" + std::string(text) + "\": the folding angle must be a number of degrees from -180 to 180";
+        *why = "--angle \"" + std::string(text) +
+               "\": the folding angle must be a number of degrees from -180 to 180";
     return false;
 }
 

@@ -287,8 +287,9 @@ void QX_CreateBoxDlg::ItemChanged(JQADM_Item* item)
         if (foldPanelCount(&session) != expected) {
             foldCleanup(&session);
             foldInit(&session);
-            JQADM_MessageAlert("The box is too small to be folded: its glue flaps, a tenth of the shorter side "
-                               "of their panel, are too narrow. Make the box larger.");
+            JQADM_MessageAlert(
+                "The box is too small to be folded: its glue flaps, a tenth of the shorter side "
+                "of their panel, are too narrow. Make the box larger.");
             return;
         }
         anglesPage->Init(nullptr);

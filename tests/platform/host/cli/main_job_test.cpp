@@ -914,10 +914,12 @@ TEST(MainJobProgram, PlugInsOfAnotherHostSayWhichHostTheyWereBuiltFor)
     const std::string printed = RunJobLogged(options, &code);
     EXPECT_EQ(1, code);
     EXPECT_NE(std::string::npos,
-              printed.find("load KelvraPlyview3D: 0x53214664 'S!Fd' (not loaded) built for host 13, this host is 15"))
+              printed.find(
+                  "load KelvraPlyview3D: 0x53214664 'S!Fd' (not loaded) built for host 13, this host is 15"))
         << printed;
-    EXPECT_NE(std::string::npos, printed.find("step 1 failed: KelvraPlyview3D did not load (0x53214664 'S!Fd', "
-                                              "built for host 13, this host is 15)"))
+    EXPECT_NE(std::string::npos,
+              printed.find("step 1 failed: KelvraPlyview3D did not load (0x53214664 'S!Fd', "
+                           "built for host 13, this host is 15)"))
         << printed;
 }
 
@@ -994,8 +996,8 @@ TEST(MainJobProgram, ARefusedOptionWritesNothing)
     };
     for (const auto& c : cases) {
         int code = -1;
-        const std::string log =
-            RunProgram("--main-job '" + folder.Out() + "' " + c.arguments + " '" + JobPlugins(15) + "'", &code);
+        const std::string log = RunProgram(
+            "--main-job '" + folder.Out() + "' " + c.arguments + " '" + JobPlugins(15) + "'", &code);
         EXPECT_EQ(2, code) << log;
         EXPECT_EQ(0u, log.find(c.reason)) << log;
         struct stat info;
@@ -1050,9 +1052,9 @@ TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
 struct RangeRow {
     const char* box;
     const char* angle;
-    bool blue;            // view3d.png and box.tif show the top's blue beside the front's red
-    const char* why;      // why not, when they cannot
-    const char* failure;  // a refused run: this text in the log, exit 1
+    bool blue;              // view3d.png and box.tif show the top's blue beside the front's red
+    const char* why;        // why not, when they cannot
+    const char* failure;    // a refused run: this text in the log, exit 1
     bool steadyU3D = true;  // see kU3DVaries
 };
 
@@ -1065,8 +1067,7 @@ constexpr bool kU3DVaries = false;
 // Every fold at 179 or 180 degrees lays each panel back over the one it
 // hangs from: the top lies printed side away from the front's printed side,
 // so no view of the box shows both; the front's red shows from below.
-constexpr const char* kFoldedFlat =
-    "the top and the front, folded back onto each other, face opposite ways";
+constexpr const char* kFoldedFlat = "the top and the front, folded back onto each other, face opposite ways";
 const RangeRow kRangeRows[] = {
     {"60,40,100", "0", true, "", nullptr, kU3DVaries},
     {"60,40,100", "1", true, "", nullptr, kU3DVaries},
