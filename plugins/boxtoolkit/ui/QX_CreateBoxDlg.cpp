@@ -279,7 +279,8 @@ void QX_CreateBoxDlg::ItemChanged(JQADM_Item* item)
             return;
         }
         // A box whose glue flaps (a tenth of the shorter side of their
-        // panel) are too narrow for the fold to find them as panels would
+        // panel) are too small for the fold to take as panels (it takes no
+        // loop under ten times its finest trace step, about 0.13 mm²) would
         // be saved as a design that folds without them and reads back with
         // no folding angles: it is refused here, with the reason, before
         // anything is saved.
