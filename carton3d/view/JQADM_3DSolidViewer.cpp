@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 JQADM_3DSolidViewer::JQADM_3DSolidViewer(JQADM_Dialog* dialog)
     : JQADM_Item(dialog, "ADM User Type", nullptr, true, -1, true)
@@ -179,14 +180,34 @@ void JQADM_3DSolidViewer::Draw(ADMDrawerRef drawer)
     const ADMRect frame = {0, 0, int16_t(h), int16_t(w)};
     drawing->FrameRect(drawer, &frame);
     if (caption[0]) {
+        // A caption wider than the view breaks at the last space that lets
+        // its first line fit, the rest on a line below, so that none of it
+        // is cut off at the view's edge.
+        std::string first = caption, second;
+        const int32_t room = w - 10;
+        if (drawing->GetTextWidth(drawer, caption) > room) {
+            for (size_t space = first.rfind(' '); space != std::string::npos && space > 0;
+                 space = first.rfind(' ', space - 1)) {
+                if (drawing->GetTextWidth(drawer, first.substr(0, space).c_str()) <= room) {
+                    second = first.substr(space + 1);
+                    first.resize(space);
+                    break;
+                }
+            }
+        }
+        const int lines = second.empty() ? 1 : 2;
         if (solid && options.ghost) {
             drawing->SetRGBColor(drawer, &white);
-            const ADMRect band = {int16_t(h - 14), 1, int16_t(h - 1), int16_t(w - 1)};
+            const ADMRect band = {int16_t(h - 1 - 13 * lines), 1, int16_t(h - 1), int16_t(w - 1)};
             drawing->FillRect(drawer, &band);
             drawing->SetRGBColor(drawer, &black);
         }
-        const ADMPoint baseline = {5, int16_t(h - 5)};
-        drawing->DrawText(drawer, caption, &baseline);
+        const ADMPoint baseline = {5, int16_t(h - 5 - 13 * (lines - 1))};
+        drawing->DrawText(drawer, first.c_str(), &baseline);
+        if (!second.empty()) {
+            const ADMPoint below = {5, int16_t(h - 5)};
+            drawing->DrawText(drawer, second.c_str(), &below);
+        }
     }
 }
 

@@ -168,6 +168,7 @@ std::vector<uint32_t> MarkerIconPixels(bool add)
 
 DialogManager::DialogManager() : screen_(kMainScreen), paletteArea_(kPaletteArea)
 {
+    FixFontLanguages();
     RestoreResources();
 }
 

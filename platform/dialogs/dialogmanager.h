@@ -330,6 +330,9 @@ public:
     // The width of UTF-8 text in a font: one fixed advance per character.
     static int32_t TextWidth(int32_t font, const std::string& utf8);
     static int32_t FontAdvance(int32_t font);
+    // Fixes the text languages from the environment as it is now, before
+    // plug-ins change LANG (drawpng.cpp).
+    static void FixFontLanguages();
 
     // --- What the suites call --------------------------------------------------
     AdmDialog* DialogOf(ADMDialogRef ref) const;

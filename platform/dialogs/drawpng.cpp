@@ -68,6 +68,21 @@ void ReleaseFontsAtExit()
     });
 }
 
+}  // namespace
+
+// Fontconfig takes its default languages from the environment when text is
+// first matched to a font; by then the plug-ins have set LANG to "Bundle"
+// for their catalogues, which is no language tag, and fontconfig warns on
+// standard error. Asked for while the environment is still the user's (the
+// manager is made before any plug-in loads), the languages stay fixed for
+// the process.
+void DialogManager::FixFontLanguages()
+{
+    FcStrSetDestroy(FcGetDefaultLangs());
+}
+
+namespace {
+
 struct FontLook {
     double size;
     int baseline;  // from the top of a line

@@ -2,6 +2,9 @@
 // paint of a path and the current path style, which the host keeps for the
 // next path the user draws. 1011 reads the current style with three
 // arguments, the older versions with two.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/host/document.h"
 #include "platform/host/pathstyle.h"
 #include "platform/hostapi/aipathstyle.h"
@@ -43,6 +46,41 @@ bool ValidColor(const Document& document, const AIColor& color)
     return color.kind == kAIGrayColor || color.kind == kAIFourColor;
 }
 
+uint32_t PackRgb(double r, double g, double b)
+{
+    auto byte = [](double v) { return uint32_t(std::lround(std::min(1.0, std::max(0.0, v)) * 255)); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Process inks to the screen by the plain complement, as the colour
+// conversion suite does.
+uint32_t InksRgb(double cyan, double magenta, double yellow, double black)
+{
+    return PackRgb((1 - cyan) * (1 - black), (1 - magenta) * (1 - black), (1 - yellow) * (1 - black));
+}
+
+// The colour the host paints `color` in (0xRRGGBB), or `unchanged` for a
+// pattern, which has no one colour.
+uint32_t ShownRgb(const Document& document, const AIColor& color, uint32_t unchanged)
+{
+    switch (color.kind) {
+    case kAIGrayColor:
+        return PackRgb(1 - color.tint, 1 - color.tint, 1 - color.tint);
+    case kAIFourColor:
+        return InksRgb(color.four.cyan, color.four.magenta, color.four.yellow, color.four.black);
+    case kAICustomColor:
+        if (const CustomColor* custom = document.CustomColorOf(color.custom)) {
+            // A tint thins every ink of the colour alike.
+            const double amount = 1 - std::min(1.0f, std::max(0.0f, color.tint));
+            return InksRgb(custom->color.cyan * amount, custom->color.magenta * amount,
+                           custom->color.yellow * amount, custom->color.black * amount);
+        }
+        return unchanged;
+    default:
+        return unchanged;
+    }
+}
+
 ASErr SetPathStyle(AIArtHandle handle, const AIPathStyle* style)
 {
     Art* art = nullptr;
@@ -69,6 +107,11 @@ ASErr SetPathStyle(AIArtHandle handle, const AIPathStyle* style)
     art->strokeOverprint = style->strokeOverprint;
     art->strokeWidth = style->strokeWidth;
     art->dash = style->dash;
+    // What the host paints: the draw-art suite and the document window.
+    if (style->fillPaint)
+        art->fillRgb = ShownRgb(*document, style->fill, art->fillRgb);
+    if (style->strokePaint)
+        art->strokeRgb = ShownRgb(*document, style->stroke, art->strokeRgb);
     return 0;
 }
 

@@ -293,10 +293,27 @@ bool Host::LoadFolder(const std::string& folder, std::vector<LoadResult>* result
     std::sort(found.begin(), found.end());
     for (const std::string& library : found) {
         LoadResult loaded = Load(library);
+        // The build lays plug-ins out in a folder per host version
+        // (<build>/plugins/13/...): a plug-in that refused to start there
+        // was most likely built for that host, which says more than the
+        // code its entry returned.
+        const int builtFor = loaded.loaded ? 0 : VersionFolderOf(library);
+        if (builtFor != 0 && builtFor != majorVersion_ && loaded.error.empty())
+            loaded.error = "built for host " + std::to_string(builtFor) + ", this host is " +
+                           std::to_string(majorVersion_);
         if (results)
             results->push_back(loaded);
     }
     return true;
+}
+
+int Host::VersionFolderOf(const std::string& library)
+{
+    int version = 0;
+    for (const std::filesystem::path& part : std::filesystem::path(library).parent_path())
+        if (part == "13" || part == "14" || part == "15")
+            version = std::stoi(part.string());
+    return version;
 }
 
 void Host::Unload(Plugin* plugin)

@@ -181,6 +181,9 @@ public:
     // Every "<Name>.plugin/Contents/<Name>.so" below the folder, in path
     // order. False (with a message in `error`) when the folder cannot be read.
     bool LoadFolder(const std::string& folder, std::vector<LoadResult>* results, std::string* error);
+    // The host version whose per-version plug-ins folder ("13", "14", "15")
+    // holds the shared object, nearest it; 0 when none does.
+    static int VersionFolderOf(const std::string& library);
 
     // Broadcasts "AI Application Started Notifier".
     void AppStarted();

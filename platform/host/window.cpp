@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/host/admhost.h"
+#include "platform/host/artpainter.h"
 #include "platform/host/document.h"
 
 namespace standin {
@@ -96,21 +97,34 @@ void StrokePath(cairo_t* cr, const View& view, const Art* path)
     cairo_stroke(cr);
 }
 
-void StrokeTree(cairo_t* cr, const View& view, const Art* art)
+bool Painted(const Art* art)
+{
+    return art->fillPaint || (art->strokePaint && art->strokeWidth > 0);
+}
+
+// Art that the host would paint nothing for (an unpainted path or compound
+// path) still shows where it lies: its outline in grey, as the window
+// always drew it. The parts of a compound path take the compound's paint.
+void OutlineTree(cairo_t* cr, const View& view, const Art* art, bool inUnpaintedCompound = false)
 {
     if (art->attributes & kAIArtHidden)
         return;
-    if (art->type == kAIPathArt)
+    if (art->type == kAIPathArt && (inUnpaintedCompound || !Painted(art)))
         StrokePath(cr, view, art);
+    if (art->type == kAICompoundPathArt && Painted(art))
+        return;
+    const bool compound = inUnpaintedCompound || art->type == kAICompoundPathArt;
     for (const Art* child = art->firstChild; child; child = child->next) {
         if (child->layer && child->layer->group == child && !(child->layer->flags & kLayerVisible))
             continue;
-        StrokeTree(cr, view, child);
+        OutlineTree(cr, view, child, compound);
     }
 }
 
-// The picture of view 0 of the current document: white with its paths in
-// grey. False when there is nothing to show.
+// The picture of view 0 of the current document: white with its art
+// painted as the draw-art suite paints it (paths, compound paths and
+// groups, in their colours) and unpainted paths outlined in grey; text,
+// placed and symbol art are not drawn. False when there is nothing to show.
 bool Paint(Host& host, DocumentWindow& window)
 {
     Document* document = CurrentDocument(host);
@@ -131,11 +145,18 @@ bool Paint(Host& host, DocumentWindow& window)
     cairo_t* cr = cairo_create(window.picture);
     SetRgb(cr, 0xFFFFFF);
     cairo_paint(cr);
+    // The art in its paint, the first layer on top as in the host; then the
+    // outlines of unpainted art over it.
+    const ArtPaintFrame frame{view.offset.h, view.offset.v, view.zoom, view.zoom};
+    const std::vector<Layer*>& layers = document->TopLayers();
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+        if (((*layer)->flags & kLayerVisible) && (*layer)->group)
+            PaintArt(cr, (*layer)->group, frame);
     SetRgb(cr, kPathGrey);
     cairo_set_line_width(cr, 1.0);
-    for (Layer* layer : document->TopLayers())
+    for (Layer* layer : layers)
         if ((layer->flags & kLayerVisible) && layer->group)
-            StrokeTree(cr, view, layer->group);
+            OutlineTree(cr, view, layer->group);
     cairo_destroy(cr);
     return true;
 }

@@ -21,12 +21,17 @@
 
 namespace {
 
-int Usage()
+// Every refusal names what was wrong and ends with the usage, exit code 2,
+// before anything is loaded or written.
+int Usage(const std::string& reason = std::string())
 {
+    if (!reason.empty())
+        fprintf(stderr, "standin-host: %s\n", reason.c_str());
     fprintf(
         stderr,
         "usage: standin-host [--host-version 13|14|15] <folder>\n"
-        "       standin-host [--host-version 13|14|15] --main-job OUT [--box W,H,D] [--angle A] <folder>\n");
+        "       standin-host [--host-version 13|14|15] --main-job OUT [--box W,H,D] [--angle A] <folder>\n"
+        "       W, H, D in millimetres from 0.1 to 5000; A in degrees from -180 to 180\n");
     return 2;
 }
 
@@ -59,36 +64,45 @@ int main(int argc, char** argv)
     bool mainJob = false, boxGiven = false, angleGiven = false;
     const char* folder = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (strcmp(argv[i], "--host-version") == 0) {
-            if (!hasValue)
-                return Usage();
+        const std::string option = argv[i];
+        const bool takesValue =
+            option == "--host-version" || option == "--main-job" || option == "--box" || option == "--angle";
+        if (takesValue && i + 1 >= argc)
+            return Usage(option + " needs a value");
+        std::string why;
+        if (option == "--host-version") {
+            const char* text = argv[++i];
             char* end = nullptr;
-            long value = strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 13 || value > 15)
-                return Usage();
+            long value = strtol(text, &end, 10);
+            if (*text == '\0' || *end != '\0' || value < 13 || value > 15)
+                return Usage("--host-version \"" + std::string(text) +
+                             "\": the host version must be 13, 14 or 15");
             job.hostVersion = static_cast<int>(value);
-        } else if (strcmp(argv[i], "--main-job") == 0) {
-            if (!hasValue || !*argv[i + 1])
-                return Usage();
+        } else if (option == "--main-job") {
+            if (!*argv[i + 1])
+                return Usage("--main-job needs an output folder");
             job.out = argv[++i];
             mainJob = true;
-        } else if (strcmp(argv[i], "--box") == 0) {
-            if (!hasValue || !mainjob::ParseBox(argv[++i], &job))
-                return Usage();
+        } else if (option == "--box") {
+            if (!mainjob::ParseBox(argv[++i], &job, &why))
+                return Usage(why);
             boxGiven = true;
-        } else if (strcmp(argv[i], "--angle") == 0) {
-            if (!hasValue || !mainjob::ParseAngle(argv[++i], &job))
-                return Usage();
+        } else if (option == "--angle") {
+            if (!mainjob::ParseAngle(argv[++i], &job, &why))
+                return Usage(why);
             angleGiven = true;
-        } else if (!folder && argv[i][0] != '-') {
-            folder = argv[i];
+        } else if (option.empty() || option[0] == '-') {
+            return Usage("unknown option \"" + option + "\"");
+        } else if (folder) {
+            return Usage("one plug-ins folder only: \"" + std::string(folder) + "\" and \"" + option + "\"");
         } else {
-            return Usage();
+            folder = argv[i];
         }
     }
-    if (!folder || ((boxGiven || angleGiven) && !mainJob))
-        return Usage();
+    if (!folder)
+        return Usage("no plug-ins folder given");
+    if ((boxGiven || angleGiven) && !mainJob)
+        return Usage("--box and --angle are for the main job (--main-job OUT)");
     if (!mainJob)
         return ListFolder(job.hostVersion, folder);
     job.plugins = folder;

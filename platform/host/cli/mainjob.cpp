@@ -25,6 +25,7 @@
 
 #include "platform/dialogs/dialogdriver.h"
 #include "platform/host/admhost.h"
+#include "platform/host/cli/interruption.h"
 #include "platform/host/cli/listing.h"
 #include "platform/host/commands.h"
 #include "platform/host/document.h"
@@ -32,6 +33,7 @@
 #include "platform/host/userdriver.h"
 #include "platform/host/window.h"
 #include "platform/hostapi/aifolders.h"
+#include "platform/system/safesave.h"
 
 namespace mainjob {
 
@@ -78,10 +80,14 @@ bool IsOutputName(const std::string& name)
     return false;
 }
 
-// The output folder made when missing; when present, it may hold only files
-// the job writes, which are removed. Anything else in it is left alone and
-// refused, so that a mistyped folder never loses a person's files.
-bool PrepareOutput(const std::string& out, std::string* error)
+// The output folder made when missing; when present (a symbolic link to a
+// folder is followed), it may hold only files the job writes and the
+// temporary files a safe save of an earlier run left when it was killed,
+// which are removed. Anything else in it, an entry with an output's name
+// that is a folder or a link among them (never followed, never removed), is
+// left alone and refused, so that a mistyped folder never loses a person's
+// files. `note` tells what the caller should know (a followed link).
+bool PrepareOutput(const std::string& out, std::string* error, std::string* note)
 {
     struct stat info;
     if (lstat(out.c_str(), &info) != 0) {
@@ -91,7 +97,17 @@ bool PrepareOutput(const std::string& out, std::string* error)
         }
         return true;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target;
+        const bool reached = stat(out.c_str(), &target) == 0;
+        if (!reached || !S_ISDIR(target.st_mode)) {
+            *error = out + " is a symbolic link to " +
+                     (reached ? std::string("something that is not a folder")
+                              : std::string("what cannot be reached: ") + strerror(errno));
+            return false;
+        }
+        *note = out + " is a symbolic link to a folder; the files go there";
+    } else if (!S_ISDIR(info.st_mode)) {
         *error = out + " is not a folder";
         return false;
     }
@@ -101,22 +117,35 @@ bool PrepareOutput(const std::string& out, std::string* error)
         return false;
     }
     std::vector<std::string> ours;
-    std::string foreign;
+    std::string refused;
     while (dirent* entry = readdir(folder)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
         struct stat file;
         const std::string path = out + "/" + name;
-        if (IsOutputName(name) && lstat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        const bool known = IsOutputName(name) || safeSaveIsTemporaryName(name.c_str());
+        if (lstat(path.c_str(), &file) != 0) {
+            if (refused.empty())
+                refused = "cannot read " + path + ": " + strerror(errno);
+        } else if (known && S_ISREG(file.st_mode)) {
             ours.push_back(path);
-        else if (foreign.empty())
-            foreign = name;
+        } else if (!refused.empty()) {
+            continue;
+        } else if (known && S_ISDIR(file.st_mode)) {
+            refused = "the output folder " + out + " holds a folder named \"" + name +
+                      "\", where the main job writes a file; it is left as it is";
+        } else if (known && S_ISLNK(file.st_mode)) {
+            refused = "the output folder " + out + " holds a symbolic link named \"" + name +
+                      "\", where the main job writes a file; links are neither followed nor removed";
+        } else {
+            refused = "the output folder " + out + " holds \"" + name +
+                      "\", which the main job does not write; it is left as it is";
+        }
     }
     closedir(folder);
-    if (!foreign.empty()) {
-        *error = "the output folder " + out + " holds \"" + foreign +
-                 "\", which the main job does not write; it is left as it is";
+    if (!refused.empty()) {
+        *error = refused;
         return false;
     }
     for (const std::string& path : ours)
@@ -181,8 +210,34 @@ private:
     std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
-// Writes the picture through a temporary file in the same folder, renamed
-// over the target only once complete.
+// A PNG of the surface, written through the safe save (a temporary file
+// beside the target, renamed over it once complete, with the mode every
+// new file of the job gets); false with the reason.
+cairo_status_t WriteToSave(void* closure, const unsigned char* data, unsigned int length)
+{
+    return safeSaveWrite(static_cast<SafeSave*>(closure), data, length) == kSafeSaveDone
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
+
+bool SaveSurfacePng(cairo_surface_t* surface, const std::string& path, std::string* error)
+{
+    SafeSave save;
+    SafeSaveResult result = safeSaveBegin(&save, path.c_str());
+    if (result == kSafeSaveDone) {
+        cairo_surface_flush(surface);
+        if (cairo_surface_write_to_png_stream(surface, WriteToSave, &save) == CAIRO_STATUS_SUCCESS) {
+            result = safeSaveCommit(&save);
+        } else {
+            safeSaveAbort(&save);
+            result = kSafeSaveFailed;
+        }
+    }
+    if (result != kSafeSaveDone)
+        *error = "cannot write " + path + ": " + safeSaveReasonText(result);
+    return result == kSafeSaveDone;
+}
+
 bool WriteRasterPng(const standin::Raster& picture, const std::string& path, std::string* error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
@@ -199,21 +254,8 @@ bool WriteRasterPng(const standin::Raster& picture, const std::string& path, std
             row[x] = picture.At(x, y);
     }
     cairo_surface_mark_dirty(surface);
-    std::string temporary = path + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        close(fd);
-        ok = cairo_surface_write_to_png(surface, name.data()) == CAIRO_STATUS_SUCCESS &&
-             rename(name.data(), path.c_str()) == 0;
-        if (!ok)
-            unlink(name.data());
-    }
+    const bool ok = SaveSurfacePng(surface, path, error);
     cairo_surface_destroy(surface);
-    if (!ok)
-        *error = "cannot write " + path;
     return ok;
 }
 
@@ -340,12 +382,14 @@ private:
     bool Choose(const std::string& item, const std::string& group);
     int FinishDialogTimers(DialogDriver& driver);
     bool ReportNews();
+    std::string TakeAlerts();
 
     bool LoadPlugins();
     bool CreateBox();
     bool DrawArtwork();
     bool FoldBox();
     bool ShowView();
+    void TurnView();
     bool ExportView();
     bool PictureDocument();
     void ListFiles();
@@ -363,7 +407,7 @@ private:
     Host host_;
     std::vector<ExpectedDialog> expected_;
     std::vector<std::string> errors_;
-    size_t progressSeen_ = 0, broadcastsSeen_ = 0, unexpectedSeen_ = 0;
+    size_t progressSeen_ = 0, broadcastsSeen_ = 0, unexpectedSeen_ = 0, alertsSeen_ = 0;
     Placement placed_;
     // The palette, its carton view and the view's picture, from step 5.
     AdmDialog* palette_ = nullptr;
@@ -379,11 +423,14 @@ int Job::Run()
         fprintf(log_, "main job: cannot make a temporary folder: %s\n", strerror(errno));
         return 2;
     }
-    std::string error;
-    if (!PrepareOutput(options_.out, &error)) {
+    std::string error, note;
+    if (!PrepareOutput(options_.out, &error, &note)) {
         fprintf(log_, "main job: %s\n", error.c_str());
         return 2;
     }
+    if (!note.empty())
+        fprintf(log_, "main job: %s\n", note.c_str());
+    const InterruptionGuard interruption(options_.out, runFolder_.path());
     fprintf(log_, "main job: host %d, box %g x %g x %g mm, folding angle %g, output %s\n",
             options_.hostVersion, options_.width, options_.height, options_.depth, options_.angle,
             options_.out.c_str());
@@ -460,6 +507,11 @@ bool Job::ReportNews()
                 receivers.empty() ? "no plug-in" : receivers.c_str());
     }
     bool ok = true;
+    const std::string said = TakeAlerts();
+    if (!said.empty()) {
+        Fail("a message: " + said);
+        ok = false;
+    }
     for (; unexpectedSeen_ < user.unexpected.size(); ++unexpectedSeen_) {
         Fail("an unexpected file dialog \"" + user.unexpected[unexpectedSeen_] + "\"");
         ok = false;
@@ -513,6 +565,20 @@ bool Job::Choose(const std::string& item, const std::string& group)
     return true;
 }
 
+// The alerts shown since the last call, printed as they come; their texts
+// joined, empty when there were none.
+std::string Job::TakeAlerts()
+{
+    const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host_).Alerts();
+    std::string texts;
+    for (; alertsSeen_ < alerts.size(); ++alertsSeen_) {
+        const std::string text = alerts[alertsSeen_].TextUtf8();
+        fprintf(log_, "  %s alert \"%s\"\n", alerts[alertsSeen_].kind.c_str(), text.c_str());
+        texts += (texts.empty() ? "" : " / ") + text;
+    }
+    return texts;
+}
+
 // The dialog's clock runs on until its timers stop; the ticks it took.
 int Job::FinishDialogTimers(DialogDriver& driver)
 {
@@ -559,7 +625,8 @@ bool Job::LoadPlugins()
                 standin::FormatResult(loaded.result).c_str(), loaded.loaded ? "" : " (not loaded)",
                 loaded.error.empty() ? "" : (" " + loaded.error).c_str());
         if (!loaded.loaded)
-            Fail(loaded.name + " did not load (" + standin::FormatResult(loaded.result) + ")");
+            Fail(loaded.name + " did not load (" + standin::FormatResult(loaded.result) +
+                 (loaded.error.empty() ? "" : ", " + loaded.error) + ")");
     }
     for (const char* needed : {"KelvraPlyview3D", "MorvexCADImport", "ZentrioToolkitForBoxes"}) {
         const std::vector<std::string> plugins = host_.Plugins();
@@ -580,12 +647,6 @@ void Job::PlayCreateBox(DialogDriver& d)
         Fail("the Create Basic Box dialog shows no size fields");
         d.PressEscape();
         return;
-    }
-    char text[32];
-    const double sizes[3] = {options_.width, options_.height, options_.depth};
-    for (int i = 0; i < 3; ++i) {
-        snprintf(text, sizeof text, "%g", sizes[i]);
-        d.EnterText(fields[size_t(i)], text);
     }
     // The net: the top and both sides around the front panel, the base
     // below the left side and the back left of the base; each added through
@@ -625,31 +686,71 @@ void Job::PlayCreateBox(DialogDriver& d)
                 panel = &r;
             else if (addition.panel == kLeftOfFront && front && &r != front &&
                      std::abs(r.rect.right - front->rect.left) <= 2 && r.rect.top < front->rect.bottom &&
-                     r.rect.bottom > front->rect.top && r.rect.right - r.rect.left > 4)
+                     r.rect.bottom > front->rect.top && r.rect.left < front->rect.left)
                 panel = &r;
         }
+        // The add marker beside that side of the panel: centred on the side
+        // (a panel of a pixel or two has its markers' middles on its edge),
+        // the nearest when markers of thin neighbours crowd together.
         const standin::DrawRecord* marker = nullptr;
+        long nearest = 0;
         for (const standin::DrawRecord& r : records) {
-            if (!panel || marker || r.kind != standin::DrawRecord::kIcon || r.icon != kAddMarkerIcon)
+            if (!panel || r.kind != standin::DrawRecord::kIcon || r.icon != kAddMarkerIcon)
                 continue;
             const ADMRect p = panel->rect;
             const int h = (r.rect.left + r.rect.right) / 2, v = (r.rect.top + r.rect.bottom) / 2;
-            const bool across = h > p.left && h < p.right;
-            const bool along = v > p.top && v < p.bottom;
-            if ((addition.side == 0 && across && r.rect.bottom <= p.top) ||
-                (addition.side == 1 && along && r.rect.left >= p.right) ||
-                (addition.side == 2 && across && r.rect.top >= p.bottom) ||
-                (addition.side == 3 && along && r.rect.right <= p.left))
+            const bool across = h >= p.left && h <= p.right;
+            const bool along = v >= p.top && v <= p.bottom;
+            const bool beside = (addition.side == 0 && across && r.rect.bottom <= p.top) ||
+                                (addition.side == 1 && along && r.rect.left >= p.right) ||
+                                (addition.side == 2 && across && r.rect.top >= p.bottom) ||
+                                (addition.side == 3 && along && r.rect.right <= p.left);
+            const long dh = h - (p.left + p.right) / 2, dv = v - (p.top + p.bottom) / 2;
+            const long distance = addition.side % 2 == 0 ? std::labs(dh) : std::labs(dv);
+            if (beside && (!marker || distance < nearest)) {
                 marker = &r;
+                nearest = distance;
+            }
         }
         if (!marker) {
             Fail("the layout view shows no marker to add a panel on side " + std::to_string(addition.side));
             break;
         }
-        const ADMPoint at = {int16_t((marker->rect.left + marker->rect.right) / 2),
-                             int16_t((marker->rect.top + marker->rect.bottom) / 2)};
+        // The person clicks where the marker shows and no other marker
+        // overlaps it, nearest its middle.
+        ADMPoint at = {int16_t((marker->rect.left + marker->rect.right) / 2),
+                       int16_t((marker->rect.top + marker->rect.bottom) / 2)};
+        long best = -1;
+        for (int y = marker->rect.top; y < marker->rect.bottom; ++y)
+            for (int x = marker->rect.left; x < marker->rect.right; ++x) {
+                bool covered = false;
+                for (const standin::DrawRecord& r : records)
+                    covered = covered ||
+                              (&r != marker && r.kind == standin::DrawRecord::kIcon && x >= r.rect.left &&
+                               x < r.rect.right && y >= r.rect.top && y < r.rect.bottom);
+                const long dx = x - at.h, dy = y - at.v;
+                if (!covered && (best < 0 || dx * dx + dy * dy < best)) {
+                    best = dx * dx + dy * dy;
+                    at = {int16_t(x), int16_t(y)};
+                }
+            }
+        if (best < 0) {
+            Fail("the layout view's marker for side " + std::to_string(addition.side) +
+                 " lies wholly under other markers");
+            break;
+        }
         d.Track(view, kADMButtonDownAction, at);
         d.Track(view, kADMButtonUpAction, at);
+    }
+    // The sizes last: the net does not depend on them, and at the sizes the
+    // dialog opens with every marker stands clear of the others, where a
+    // side of a millimetre beside one of metres would draw its panels a
+    // pixel thin and their markers on top of each other.
+    char text[32];
+    const double sizes[3] = {options_.width, options_.height, options_.depth};
+    for (int i = 0; i < 3; ++i) {
+        snprintf(text, sizeof text, "%g", sizes[i]);
+        d.EnterText(fields[size_t(i)], text);
     }
     AdmItem* count = VisibleItem(d, kADMTextStaticType, "6/6");
     if (!count) {
@@ -660,6 +761,15 @@ void Job::PlayCreateBox(DialogDriver& d)
     fprintf(log_, "  box %s x %s x %s, placed panels %s\n", fields[0]->TextUtf8().c_str(),
             fields[1]->TextUtf8().c_str(), fields[2]->TextUtf8().c_str(), count->TextUtf8().c_str());
     PressButton(d, "Continue");
+    // The toolkit refuses a box it cannot preview or fold with a message and
+    // keeps its design page: the person reads it and cancels.
+    if (!VisibleItem(d, kADMTextPushButtonType, "Save As...")) {
+        const std::string said = TakeAlerts();
+        Fail("\"Continue\" kept the Create Basic Box dialog on its design page" +
+             (said.empty() ? std::string() : ": " + said));
+        PressButton(d, "Cancel");
+        return;
+    }
     const int ticks = FinishDialogTimers(d);
     fprintf(log_, "  fold animation: %d ticks of %u ms\n", ticks, kDialogTickMs);
     PressButton(d, "Save As...");
@@ -678,7 +788,8 @@ bool Job::CreateBox()
         return false;
     standin::Document* doc = standin::CurrentDocument(host_);
     if (!doc) {
-        Fail("box.box was not opened as a new document");
+        if (errors_.empty())
+            Fail("box.box was not opened as a new document");
         return false;
     }
     std::string error;
@@ -783,6 +894,84 @@ bool Job::FoldBox()
     return true;
 }
 
+// The job's two artwork colours as the carton view shows them: a channel
+// over twice each other one (the floor's pale reflection does not count).
+struct ColourCensus {
+    long red = 0, blue = 0;
+};
+
+bool IsRed(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return r > 2 * g && r > 2 * b && r > 60;
+}
+
+bool IsBlue(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return b > 2 * r && b > 2 * g && b > 60;
+}
+
+ColourCensus CountColours(const standin::Raster& picture)
+{
+    ColourCensus census;
+    for (uint32_t rgb : picture.pixels) {
+        census.red += IsRed(rgb);
+        census.blue += IsBlue(rgb);
+    }
+    return census;
+}
+
+// The person turns the carton view by dragging in it (a quarter degree a
+// pixel) and looks at the picture after each turn: from the first view,
+// round the box in steps of 45 degrees, from above and from below, each
+// turn dragged back before the next. The turn kept is the one that shows
+// most of both the front's red and the top's blue (the smaller of the two
+// counts); when no turn shows both, the one showing most red, which the
+// double click of step 7 needs. Turns are tried nearest first, and a later
+// one is taken only when it shows strictly more, so that the view stays
+// as near the first as the pictures allow.
+void Job::TurnView()
+{
+    DialogManager& dialogs = standin::Dialogs(host_);
+    DialogDriver driver(dialogs, palette_);
+    const ADMRect& bounds = cartonView_->bounds;
+    const int16_t cx = int16_t((bounds.right - bounds.left) / 2),
+                  cy = int16_t((bounds.bottom - bounds.top) / 2);
+    constexpr int kPixelsPerDegree = 4;
+    auto drag = [&](int yaw, int pitch) {
+        const int dx = yaw * kPixelsPerDegree, dy = pitch * kPixelsPerDegree;
+        driver.Drag(cartonView_, {ADMPoint{cx, cy}, ADMPoint{int16_t(cx + dx / 2), int16_t(cy + dy / 2)},
+                                  ADMPoint{int16_t(cx + dx), int16_t(cy + dy)}});
+    };
+    struct Turn {
+        int yaw = 0, pitch = 0;
+        ColourCensus seen;
+    };
+    Turn best;
+    best.seen = CountColours(cartonPicture_);
+    auto better = [](const ColourCensus& a, const ColourCensus& b) {
+        const long bothA = std::min(a.red, a.blue), bothB = std::min(b.red, b.blue);
+        return bothA != bothB ? bothA > bothB : a.red > b.red;
+    };
+    for (int pitch : {30, -30, 60, -60})
+        for (int yaw : {0, 45, -45, 90, -90, 135, -135, 180}) {
+            drag(yaw, pitch);
+            const ColourCensus seen = CountColours(dialogs.DrawItem(cartonView_));
+            drag(-yaw, -pitch);
+            if (better(seen, best.seen))
+                best = {yaw, pitch, seen};
+        }
+    if (best.yaw != 0 || best.pitch != 0)
+        drag(best.yaw, best.pitch);
+    cartonPicture_ = dialogs.DrawItem(cartonView_);
+    fprintf(log_,
+            "  turned the view by a drag of (%d, %d) pixels: yaw %+d, pitch %+d degrees; red %ld, blue %ld "
+            "pixels\n",
+            best.yaw * kPixelsPerDegree, best.pitch * kPixelsPerDegree, best.yaw, best.pitch, best.seen.red,
+            best.seen.blue);
+}
+
 bool Job::ShowView()
 {
     ExpectTilt();
@@ -837,13 +1026,14 @@ bool Job::ShowView()
         Fail("the palette shows no carton view");
         return false;
     }
+    palette_ = palette;
+    cartonView_ = view;
     cartonPicture_ = dialogs.DrawItem(view);
+    TurnView();
     if (!WriteRasterPng(cartonPicture_, OutPath(kOutputFiles[2]), &error)) {
         Fail(error);
         return false;
     }
-    palette_ = palette;
-    cartonView_ = view;
     fprintf(log_, "  wrote %s, the carton view %d x %d\n", kOutputFiles[2], cartonPicture_.width,
             cartonPicture_.height);
     return true;
@@ -915,24 +1105,42 @@ bool Job::ExportView()
 bool Job::PictureDocument()
 {
     // The carton view's caption invites a double click on a panel to show
-    // it in the document window: the person double-clicks the middle of
-    // the red panel they see.
+    // it in the document window: the person double-clicks well inside the
+    // red they see, at the red pixel nearest the middle of all the red
+    // whose neighbours two pixels round are red too (the middle itself may
+    // fall outside a panel seen at a slant, or on another panel).
+    const standin::Raster& picture = cartonPicture_;
     long sumX = 0, sumY = 0, count = 0;
-    for (int y = 0; y < cartonPicture_.height; ++y)
-        for (int x = 0; x < cartonPicture_.width; ++x) {
-            const uint32_t rgb = cartonPicture_.At(x, y);
-            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-            if (r > 2 * g && r > 2 * b && r > 60) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (IsRed(picture.At(x, y))) {
                 sumX += x;
                 sumY += y;
                 ++count;
             }
-        }
-    if (!palette_ || !cartonView_ || count == 0) {
-        Fail("the carton view shows no red panel to double-click");
+    auto inside = [&picture](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (!IsRed(picture.At(x + dx, y + dy)))
+                    return false;
+        return true;
+    };
+    long best = -1;
+    ADMPoint middle = {0, 0};
+    if (count > 0)
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const long dx = x - sumX / count, dy = y - sumY / count, distance = dx * dx + dy * dy;
+                if ((best < 0 || distance < best) && inside(x, y)) {
+                    best = distance;
+                    middle = {int16_t(x), int16_t(y)};
+                }
+            }
+    if (!palette_ || !cartonView_ || best < 0) {
+        Fail("the carton view shows no red panel to double-click (no turn of the view showed the front "
+             "panel)");
         return false;
     }
-    const ADMPoint middle = {int16_t(sumX / count), int16_t(sumY / count)};
     fprintf(log_, "  double click on the red panel at (%d, %d) of the carton view\n", middle.h, middle.v);
     DialogDriver(standin::Dialogs(host_), palette_).DoubleClick(cartonView_, middle);
     host_.Redraw();
@@ -940,23 +1148,17 @@ bool Job::PictureDocument()
         if (answer.result != 0)
             fprintf(log_, "  annotator %s \"%s\" answered %s\n", answer.plugin.c_str(), answer.name.c_str(),
                     standin::FormatResult(answer.result).c_str());
-    const std::string target = OutPath(kOutputFiles[5]);
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        Fail("cannot write " + target + ": " + strerror(errno));
-        return false;
-    }
-    close(fd);
-    std::string error;
-    if (!standin::WindowToPng(host_, name.data(), &error) || rename(name.data(), target.c_str()) != 0) {
-        unlink(name.data());
-        Fail(error.empty() ? "cannot write " + target : error);
-        return false;
-    }
+    // The window as the redraw after the double click painted it.
     const standin::DocumentWindow& window = standin::Window(host_);
+    std::string error;
+    if (!window.picture) {
+        Fail("the document window shows no view");
+        return false;
+    }
+    if (!SaveSurfacePng(window.picture, OutPath(kOutputFiles[5]), &error)) {
+        Fail(error);
+        return false;
+    }
     fprintf(log_, "  wrote %s, the window %d x %d\n", kOutputFiles[5], window.width, window.height);
     return true;
 }
@@ -989,12 +1191,12 @@ void Job::ListFiles()
         fprintf(log_, "  %s %lld bytes\n", name.c_str(), size);
 }
 
-bool ParseNumber(const char* text, double low, double high, double* value)
+bool ParseNumber(const std::string& text, double low, double high, double* value)
 {
     char* end = nullptr;
     errno = 0;
-    double v = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(v) || v < low || v > high)
+    double v = strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < low || v > high)
         return false;
     *value = v;
     return true;
@@ -1002,33 +1204,43 @@ bool ParseNumber(const char* text, double low, double high, double* value)
 
 }  // namespace
 
-bool ParseBox(const char* text, Options* options)
+bool ParseBox(const char* text, Options* options, std::string* why)
 {
     std::string parts[3];
     int part = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p == ',') {
-            if (++part > 2)
-                return false;
-        } else {
+        if (*p != ',')
             parts[part] += *p;
-        }
+        else if (++part > 2)
+            break;
     }
-    double values[3];
-    if (part != 2)
+    auto refuse = [why, text](const std::string& reason) {
+        if (why)
+            *why = "--box \"" + std::string(text) + "\": " + reason;
         return false;
+    };
+    if (part != 2)
+        return refuse("needs three sizes W,H,D in millimetres, each from 0.1 to 5000");
+    static const char* const kNames[3] = {"width", "height", "depth"};
+    double values[3];
     for (int i = 0; i < 3; ++i)
-        if (!ParseNumber(parts[i].c_str(), 0.1, 5000, &values[i]))
-            return false;
+        if (!ParseNumber(parts[i], 0.1, 5000, &values[i]))
+            return refuse(std::string("the ") + kNames[i] + " \"" + parts[i] +
+                          "\" is not a size from 0.1 to 5000 mm");
     options->width = values[0];
     options->height = values[1];
     options->depth = values[2];
     return true;
 }
 
-bool ParseAngle(const char* text, Options* options)
+bool ParseAngle(const char* text, Options* options, std::string* why)
 {
-    return ParseNumber(text, -180, 180, &options->angle);
+    if (ParseNumber(text, -180, 180, &options->angle))
+        return true;
+    if (why)
+        *why = "--angle \"" + std::string(text) +
+               "\": the folding angle must be a number of degrees from -180 to 180";
+    return false;
 }
 
 int Run(const Options& options, FILE* log)

@@ -40,11 +40,12 @@ struct Options {
     std::function<void(standin::Host&)> beforeQuit;
 };
 
-// "W,H,D" in millimetres, each from 0.1 to 5000; false leaves `options`
-// unchanged.
-bool ParseBox(const char* text, Options* options);
+// "W,H,D" in millimetres, each from 0.1 to 5000 (what the Create Basic Box
+// fields take); false leaves `options` unchanged and, with `why`, says
+// which option, which value and what range.
+bool ParseBox(const char* text, Options* options, std::string* why = nullptr);
 // A folding angle from -180 to 180.
-bool ParseAngle(const char* text, Options* options);
+bool ParseAngle(const char* text, Options* options, std::string* why = nullptr);
 
 // Runs the job, printing to `log`. 0 when every step ran; 1 when a step
 // failed ("step N failed: ..." and the files written so far); 2 when the

@@ -278,6 +278,21 @@ void QX_CreateBoxDlg::ItemChanged(JQADM_Item* item)
             JQADM_MessageAlert("The preview of the box could not be made.");
             return;
         }
+        // A box whose glue flaps (a tenth of the shorter side of their
+        // panel) are too small for the fold to take as panels (it takes no
+        // loop under ten times its finest trace step, about 0.13 mm²) would
+        // be saved as a design that folds without them and reads back with
+        // no folding angles: it is refused here, with the reason, before
+        // anything is saved.
+        const int expected = QX_BasicBox::kPanelCount + int(model->flaps.size() / 3);
+        if (foldPanelCount(&session) != expected) {
+            foldCleanup(&session);
+            foldInit(&session);
+            JQADM_MessageAlert(
+                "The box is too small to be folded: its glue flaps, a tenth of the shorter side "
+                "of their panel, are too narrow. Make the box larger.");
+            return;
+        }
         anglesPage->Init(nullptr);
         anglesPage->Show(true);
         ShowDesignItems(false);

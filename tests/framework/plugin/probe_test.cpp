@@ -271,7 +271,10 @@ TEST(StandinHostProgram, OtherHostVersionShowsTheRefusal)
 {
     ProgramRun run = RunStandinHost("--host-version 14 '" + ProbeFolder(15) + "'");
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("host version 14\nload KvProbe: 0x53214664 'S!Fd' (not loaded)\n", run.output);
+    // The probe lies in the host-15 plug-ins folder, which the host names.
+    EXPECT_EQ(
+        "host version 14\nload KvProbe: 0x53214664 'S!Fd' (not loaded) built for host 15, this host is 14\n",
+        run.output);
 }
 
 TEST(StandinHostProgram, MissingFolderAndBadArgumentsFail)

@@ -1,5 +1,5 @@
 // The stand-in host's document window: the picture Redraw paints (the
-// document's paths in grey), the drawing message annotators get (kind, port,
+// document's art in its colours, unpainted paths in grey), the drawing message annotators get (kind, port,
 // view, update rectangles), drawers on the window's port (colour with alpha,
 // pen pattern, font, clip), invalidations, the view's bounds, and hit tests
 // within a tolerance of the caller's.
@@ -16,8 +16,10 @@
 #include "platform/host/window.h"
 #include "platform/hostapi/admdrawer.h"
 #include "platform/hostapi/aiannotator.h"
+#include "platform/hostapi/aicustomcolor.h"
 #include "platform/hostapi/aidocumentview.h"
 #include "platform/hostapi/aihittest.h"
+#include "platform/hostapi/aipathstyle.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 
@@ -358,3 +360,80 @@ TEST(DocumentWindow, HitTestsWithinTheCallersTolerance)
 }
 
 }  // namespace
+
+// The window paints what the document holds: a filled path in its fill, a
+// path stroked through the path style suite in the stroke colour (a
+// custom colour's inks and a grey, converted by the plain complement), the
+// first layer over the second, and an unpainted path still outlined in
+// grey.
+TEST(DocumentWindow, PaintsFillsAndStrokesInTheirColours)
+{
+    Host host;
+    Document& doc = NewDocument(host);
+    DocumentBuilder b(doc);
+    Layer* above = b.AddLayer("Above");
+    Layer* below = b.AddLayer("Below");
+    // Window pixel (x, y) shows artwork (x, 100 - y) at zoom 1.
+    b.FilledRectangle(below->group, "red", AIRealRect{10, 90, 110, 10}, 0xFF0000);
+    b.FilledRectangle(above->group, "blue", AIRealRect{60, 90, 110, 50}, 0x0000FF);
+    Art* cut = b.PathThrough(above->group, "cut", {{130, 80}, {190, 80}});
+    Art* crease = b.PathThrough(above->group, "crease", {{130, 40}, {190, 40}});
+    Art* tinted = b.PathThrough(above->group, "tinted", {{130, 20}, {190, 20}});
+    b.PathThrough(above->group, "unpainted", {{130, 60}, {190, 60}});
+    View view;
+    view.offset = {0, 100};
+    view.width = 200;
+    view.height = 100;
+    doc.AddView(view);
+
+    auto* colours = static_cast<const AICustomColorSuite*>(host.FindSuite(kAICustomColorSuite, 1006));
+    auto* styles = static_cast<const AIPathStyleSuite1011*>(host.FindSuite(kAIPathStyleSuite, 1011));
+    ASSERT_NE(nullptr, colours);
+    ASSERT_NE(nullptr, styles);
+    const AICustomColor magenta = {kAICustomFourColor, 0, 1, 0, 0, 0};
+    AICustomColorHandle handle = nullptr;
+    ASSERT_EQ(0, colours->NewCustomColor(&magenta, "Cut", &handle));
+    struct Stroke {
+        Art* path;
+        AIColor colour;
+        uint32_t shown;
+    } strokes[] = {
+        {cut, AIColor{kAICustomColor, nullptr, handle, 0, {}}, 0xFF00FF},
+        {crease, AIColor{kAIGrayColor, nullptr, nullptr, 1, {}}, 0x000000},
+        // A half tint of the custom colour: half its inks.
+        {tinted, AIColor{kAICustomColor, nullptr, handle, 0.5f, {}}, 0xFF80FF},
+    };
+    for (const Stroke& stroke : strokes) {
+        AIPathStyle style{};
+        style.strokePaint = true;
+        style.stroke = stroke.colour;
+        style.strokeWidth = 3;
+        ASSERT_EQ(0, styles->SetPathStyle(HandleOf(stroke.path), &style)) << stroke.path->name;
+    }
+    ASSERT_EQ(0, host.Redraw());
+
+    testsupport::TempDir dir;
+    const std::string png = dir.path() + "/colours.png";
+    std::string error;
+    ASSERT_TRUE(WindowToPng(host, png, &error)) << error;
+    testsupport::imagecompare::Pixels p;
+    ASSERT_TRUE(testsupport::imagecompare::ReadPng(png, &p));
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    } probes[] = {
+        {30, 50, 0xFF0000, "the red fill of the lower layer"},
+        {80, 30, 0x0000FF, "the upper layer's blue over the red"},
+        {80, 70, 0xFF0000, "red where the blue does not reach"},
+        {160, 20, 0xFF00FF, "the custom colour's stroke"},
+        {160, 60, 0x000000, "the grey stroke at full black"},
+        {160, 80, 0xFF80FF, "the half-tinted stroke"},
+        {5, 5, 0xFFFFFF, "the window's white"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_EQ(probe.rgb, PixelAt(p, probe.x, probe.y)) << probe.what;
+    const uint32_t unpainted = PixelAt(p, 160, 40) != 0xFFFFFF ? PixelAt(p, 160, 40) : PixelAt(p, 160, 39);
+    EXPECT_NE(0xFFFFFFu, unpainted) << "the unpainted path's outline";
+    EXPECT_EQ(unpainted & 0xFF, (unpainted >> 16) & 0xFF) << "in grey";
+}

@@ -305,4 +305,39 @@ TEST_F(CreateBoxDialogTest, NoTemporaryFolderKeepsTheDesignPageWithAMessage)
     EXPECT_EQ(0, foldPanelCount(&dialog->session));
 }
 
+// A box whose glue flaps (a tenth of their panel's shorter side) the fold
+// cannot find as panels is refused at "Continue" with the reason, the
+// design page kept and nothing folded; a box a little larger folds all its
+// thirteen panels and goes on to the angles page.
+TEST_F(CreateBoxDialogTest, ABoxTooSmallToFoldIsRefusedAtContinue)
+{
+    const struct {
+        const char* size;
+        bool refused;
+    } cases[] = {{"1", true}, {"0.5", true}, {"2", false}};
+    for (const auto& c : cases) {
+        const size_t alertsBefore = standin::Dialogs(host).Alerts().size();
+        bool designPage = false;
+        std::unique_ptr<QX_CreateBoxDlg> dialog = RunCreate([&](standin::DialogDriver& driver) {
+            BuildExampleNet(driver);
+            for (int field = 0; field < 3; ++field)
+                driver.EnterText(Field(driver, field), c.size);
+            driver.Click(Button(driver, "Continue"));
+            designPage = View(driver)->IsVisible() && Button(driver, "Continue")->visible;
+            driver.Click(Button(driver, "Cancel"));
+        });
+        ASSERT_NE(nullptr, dialog) << c.size;
+        EXPECT_EQ(c.refused, designPage) << c.size;
+        const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host).Alerts();
+        if (c.refused) {
+            ASSERT_EQ(alertsBefore + 1, alerts.size()) << c.size;
+            EXPECT_EQ(0u, alerts.back().TextUtf8().find("The box is too small to be folded")) << c.size;
+            EXPECT_EQ(0, foldPanelCount(&dialog->session)) << c.size;
+        } else {
+            EXPECT_EQ(alertsBefore, alerts.size()) << c.size;
+            EXPECT_EQ(13, foldPanelCount(&dialog->session)) << c.size;
+        }
+    }
+}
+
 }  // namespace
