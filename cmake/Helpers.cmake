@@ -141,6 +141,7 @@ function(kv_add_fuzz name)
   if(KV_FUZZ)
     add_executable(${target} ${ARG_SOURCE})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${target})
   elseif(KV_TESTS)
     add_executable(${target} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     add_test(NAME ${target}_replay
