@@ -1,0 +1,115 @@
+// Fuzzes the readers of a document's placement tags with tag texts as any
+// document may carry them: the input is split at newline bytes into the
+// data layer's path tag ("QPF_CG_MvdSpec"), its time-stamp tag
+// ("QPF_CG_LastModified"), its code-page tag ("QPF_CG_CodePage") and a
+// design text. The viewer's and the toolkit's path readers run with buffers
+// of several sizes (a path must come whole or not at all, the buffer always
+// ends in a NUL), the time stamp is read as the import reads it, and the
+// design text is converted in the encoding the code-page tag chooses (whole
+// UTF-8 characters, a NUL-terminated buffer). None may crash.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/plugin/HandleListPair.h"
+#include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QX_CadDocument.h"
+#include "platform/host/documentbuilder.h"
+#include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
+
+namespace {
+
+template <class Suite>
+void Bind(standin::Host& host, QXW_SuiteRef<Suite>& ref, const char* name, int32_t version)
+{
+    ref = static_cast<const Suite*>(host.FindSuite(name, version));
+    if (!ref)
+        abort();
+}
+
+bool WholeUtf8(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length;) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (size == 0 || i + size > length)
+            return false;
+        for (size_t k = 1; k < size; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += size;
+    }
+    return true;
+}
+
+// A path reader's answer: 0 with the whole tag, or an empty buffer.
+template <class Read>
+void CheckPath(Read read, const std::string& tag)
+{
+    for (size_t size : {size_t(1), size_t(16), size_t(1024)}) {
+        std::vector<char> out(size, 'x');
+        const ASErr error = read(out.data(), out.size());
+        if (!memchr(out.data(), '\0', out.size()))
+            abort();
+        const std::string got(out.data());
+        if (error == 0 && !got.empty() && got != tag.substr(0, tag.find('\0')))
+            abort();
+        if (error != 0 && !got.empty())
+            abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> fields(4);
+    size_t field = 0;
+    for (size_t i = 0; i < size && field < fields.size(); ++i) {
+        if (data[i] == '\n')
+            ++field;
+        else
+            fields[field] += static_cast<char>(data[i]);
+    }
+
+    standin::Host host;
+    Bind(host, sAIArt, kAIArtSuite, 1015);
+    Bind(host, sAILayer, kAILayerSuite, 1011);
+    Bind(host, sAITag, kAITagSuite, 1002);
+    Bind(host, sAIPreference, kAIPreferenceSuite, 1004);
+    standin::Document& doc = standin::NewDocument(host);
+    standin::DocumentBuilder b(doc);
+    standin::Layer* dataLayer = b.AddLayer("Data");
+    b.Tag(dataLayer->group, kQPF_LayerTypeTag, "MorvexCAD");
+    b.Tag(dataLayer->group, "QPF_CG_MvdSpec", fields[0]);
+    b.Tag(dataLayer->group, "QPF_CG_LastModified", fields[1]);
+    b.Tag(dataLayer->group, "QPF_CG_CodePage", fields[2]);
+
+    QX_PlacedDesignReader viewer;
+    CheckPath([&](char* out, size_t n) { return viewer.GetPlacedPath(out, n); }, fields[0]);
+    QX_CadDocument cad;
+    CheckPath([&](char* out, size_t n) { return cad.GetDesignPath(out, n); }, fields[0]);
+
+    // The import compares the stamp with the file's time as a long.
+    AIArtHandle art = nullptr;
+    const char* stamp = nullptr;
+    if (sAIArt->GetFirstArtOfLayer(standin::HandleOf(dataLayer), &art) == 0 && art &&
+        sAITag->GetTag(art, "QPF_CG_LastModified", "string", &stamp) == 0 && stamp)
+        (void)strtol(stamp, nullptr, 10);
+
+    std::vector<char> text(fields[3].begin(), fields[3].end());
+    text.push_back('\0');
+    for (size_t outSize : {size_t(1), size_t(7), size_t(256)}) {
+        std::vector<char> out(outSize, 'x');
+        const int result = cad.ToUTF8(text.data(), out.data(), out.size());
+        const char* end = static_cast<const char*>(memchr(out.data(), '\0', out.size()));
+        if (!end || (result != 0 && end != out.data()) || !WholeUtf8(out.data(), size_t(end - out.data())))
+            abort();
+    }
+    sAIPreference = nullptr;
+    return 0;
+}
