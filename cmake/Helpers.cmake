@@ -147,7 +147,8 @@ function(kv_add_fuzz name)
     add_test(NAME ${target}_replay
              COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     # Runs that are not about the readers' inputs (memcheck) leave them out.
-    set_tests_properties(${target}_replay PROPERTIES LABELS fuzz)
+    # A seed that hangs fails after 15 minutes, as a hanging test case does.
+    set_tests_properties(${target}_replay PROPERTIES LABELS fuzz TIMEOUT 900)
   else()
     return()
   endif()
