@@ -18,33 +18,11 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "fuzz/tag_fields.h"
 #include "platform/host/documentbuilder.h"
 #include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
 
 namespace {
-
-template <class Suite>
-void Bind(standin::Host& host, QXW_SuiteRef<Suite>& ref, const char* name, int32_t version)
-{
-    ref = static_cast<const Suite*>(host.FindSuite(name, version));
-    if (!ref)
-        abort();
-}
-
-bool WholeUtf8(const char* text, size_t length)
-{
-    for (size_t i = 0; i < length;) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (size == 0 || i + size > length)
-            return false;
-        for (size_t k = 1; k < size; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += size;
-    }
-    return true;
-}
 
 // A path reader's answer: 0 with the whole tag, or an empty buffer.
 template <class Read>
@@ -67,20 +45,13 @@ void CheckPath(Read read, const std::string& tag)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> fields(4);
-    size_t field = 0;
-    for (size_t i = 0; i < size && field < fields.size(); ++i) {
-        if (data[i] == '\n')
-            ++field;
-        else
-            fields[field] += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> fields = FuzzFields(data, size, 4);
 
     standin::Host host;
-    Bind(host, sAIArt, kAIArtSuite, 1015);
-    Bind(host, sAILayer, kAILayerSuite, 1011);
-    Bind(host, sAITag, kAITagSuite, 1002);
-    Bind(host, sAIPreference, kAIPreferenceSuite, 1004);
+    FuzzBind(host, sAIArt, kAIArtSuite, 1015);
+    FuzzBind(host, sAILayer, kAILayerSuite, 1011);
+    FuzzBind(host, sAITag, kAITagSuite, 1002);
+    FuzzBind(host, sAIPreference, kAIPreferenceSuite, 1004);
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
     standin::Layer* dataLayer = b.AddLayer("Data");
@@ -107,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<char> out(outSize, 'x');
         const int result = cad.ToUTF8(text.data(), out.data(), out.size());
         const char* end = static_cast<const char*>(memchr(out.data(), '\0', out.size()));
-        if (!end || (result != 0 && end != out.data()) || !WholeUtf8(out.data(), size_t(end - out.data())))
+        if (!end || (result != 0 && end != out.data()) || !FuzzWholeUtf8(out.data(), size_t(end - out.data())))
             abort();
     }
     sAIPreference = nullptr;
