@@ -54,17 +54,29 @@ struct Loaded {
     QX_MvdPlugin* plugin = nullptr;
 };
 
-// One host and plug-in for the whole run: loading them per input would
-// spend the run on start-up.
+// One host and plug-in for many inputs: loading them per input would spend
+// the run on start-up. The stand-in host keeps every closed document (its
+// handles stay valid), a few hundred kilobytes an import, so after
+// kInputsPerHost inputs the host is quit and a fresh one loads the plug-in.
+constexpr int kInputsPerHost = 256;
+
 Loaded& Session()
 {
-    static Loaded* loaded = [] {
-        auto* l = new Loaded;
-        l->plugin = LoadPluginInProcess<QX_MvdPlugin>(l->host, "MorvexCADImport", "fuzz_import_art", false);
-        if (!l->plugin)
+    static Loaded* loaded = nullptr;
+    static int inputs = 0;
+    if (loaded != nullptr && ++inputs >= kInputsPerHost) {
+        loaded->host.Quit();
+        delete loaded;
+        loaded = nullptr;
+    }
+    if (loaded == nullptr) {
+        inputs = 0;
+        loaded = new Loaded;
+        loaded->plugin =
+            LoadPluginInProcess<QX_MvdPlugin>(loaded->host, "MorvexCADImport", "fuzz_import_art", false);
+        if (!loaded->plugin)
             abort();
-        return l;
-    }();
+    }
     return *loaded;
 }
 
