@@ -1,12 +1,13 @@
 // Fuzzes the readers of a document's placement tags with tag texts as any
 // document may carry them: the input is split at newline bytes into the
 // data layer's path tag ("QPF_CG_MvdSpec"), its time-stamp tag
-// ("QPF_CG_LastModified"), its code-page tag ("QPF_CG_CodePage") and a
-// design text. The viewer's and the toolkit's path readers run with buffers
-// of several sizes (a path must come whole or not at all, the buffer always
-// ends in a NUL), the time stamp is read as the import reads it, and the
-// design text is converted in the encoding the code-page tag chooses (whole
-// UTF-8 characters, a NUL-terminated buffer). None may crash.
+// ("QPF_CG_LastModified", read by the import plug-in's refresh, which
+// fuzz/placed_refresh.cpp fuzzes), its code-page tag ("QPF_CG_CodePage") and
+// a design text. The viewer's and the toolkit's path readers run with
+// buffers of several sizes (a path must come whole or not at all, the
+// buffer always ends in a NUL), and the design text is converted in the
+// encoding the code-page tag chooses (whole UTF-8 characters, a
+// NUL-terminated buffer). None may crash.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -64,13 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckPath([&](char* out, size_t n) { return viewer.GetPlacedPath(out, n); }, fields[0]);
     QX_CadDocument cad;
     CheckPath([&](char* out, size_t n) { return cad.GetDesignPath(out, n); }, fields[0]);
-
-    // The import compares the stamp with the file's time as a long.
-    AIArtHandle art = nullptr;
-    const char* stamp = nullptr;
-    if (sAIArt->GetFirstArtOfLayer(standin::HandleOf(dataLayer), &art) == 0 && art &&
-        sAITag->GetTag(art, "QPF_CG_LastModified", "string", &stamp) == 0 && stamp)
-        (void)strtol(stamp, nullptr, 10);
 
     std::vector<char> text(fields[3].begin(), fields[3].end());
     text.push_back('\0');
