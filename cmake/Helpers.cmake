@@ -102,7 +102,9 @@ function(kv_add_gtest name)
   # The sanitizer tree's leak check skips Mesa's allocations at exit also when
   # ctest is run by hand (scripts/test sets the same file). A property of its
   # own: a list in ENVIRONMENT would not survive the discovery.
-  set(properties ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # A test that hangs (a fold that never ends, say) fails after 15 minutes
+  # instead of holding CI to its own limit; every test case is far shorter.
+  set(properties ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
   if(KV_SANITIZE)
     list(APPEND properties ENVIRONMENT_MODIFICATION
          "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
