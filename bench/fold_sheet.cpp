@@ -19,6 +19,7 @@
 
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
+#include "tests/support/fold_call_timing.h"
 #include "tests/support/serrated_tray_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,62 +27,12 @@ namespace {
 
 using testsupport::TrayNumbering;
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using foldtiming::now;
+using Times = foldtiming::FoldCallTimes;
 
-struct Times {
-    double open = 1e30, compute = 1e30, fold = 1e30, geometry = 1e30;
-    int panels = 0;
-    long triangles = 0;
-    double total() const { return open + compute + fold + geometry; }
-};
-
-bool timeTray(const std::string& path, int runs, Times* best)
+double total(const Times& t)
 {
-    for (int run = 0; run < runs; ++run) {
-        FoldSession s;
-        double t0 = now();
-        foldInit(&s);
-        if (foldOpen(&s, BOX_DESIGN_KEY, path.c_str()) != 1) {
-            foldCleanup(&s);
-            return false;
-        }
-        double t1 = now();
-        int code = foldCompute(&s);
-        double t2 = now();
-        if (code != 0) {
-            std::fprintf(stderr, "tray: compute code %d\n", code);
-            foldCleanup(&s);
-            return false;
-        }
-        int count = foldPanelCount(&s);
-        int base = foldBasePanel(&s);
-        if (base > 0) {
-            foldFromPanel(&s, base);
-        } else {
-            foldSetAllAngles(&s, 90);
-            foldFromPanel(&s, 1);
-        }
-        double t3 = now();
-        long triangles = 0;
-        for (int n = 1; n <= count; ++n)
-            for (int placed : {1, 0}) {
-                PanelGeometry g{};
-                triangles += foldGetPanelGeometry(&s, n, placed, &g);
-                foldFreePanelGeometry(&s, &g);
-            }
-        double t4 = now();
-        foldCleanup(&s);
-        best->open = std::min(best->open, t1 - t0);
-        best->compute = std::min(best->compute, t2 - t1);
-        best->fold = std::min(best->fold, t3 - t2);
-        best->geometry = std::min(best->geometry, t4 - t3);
-        best->panels = count;
-        best->triangles = triangles;
-    }
-    return true;
+    return t.open + t.compute + t.fold + t.geometry;
 }
 
 // GEOS's union of the segments (noding them all against each other), best
@@ -153,31 +104,31 @@ int main()
             if (k == 0)
                 unionTime[z] = geosUnion(segments, 3);
             Times& t = figures[z][k];
-            if (!timeTray(path, 3, &t)) {
+            if (!foldtiming::timeFoldCalls(path, 3, &t)) {
                 std::printf("%d lines, %s: open or compute failed\n", lines, numberingName(numberings[k]));
                 ok = false;
                 continue;
             }
             std::printf("%-8d %-14s %7d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n", lines,
                         numberingName(numberings[k]), t.panels, t.open * 1e3, t.compute * 1e3, t.fold * 1e3,
-                        t.geometry * 1e3, t.total() * 1e3, unionTime[z] * 1e3, t.total() / unionTime[z]);
+                        t.geometry * 1e3, total(t) * 1e3, unionTime[z] * 1e3, total(t) / unionTime[z]);
             // A tray: the bottom and four walls.
             ok = ok && t.panels == 5 && t.triangles > 0;
         }
     }
     const Times* small = figures[0];
-    double slowest = std::max({small[0].total(), small[1].total(), small[2].total()});
+    double slowest = std::max({total(small[0]), total(small[1]), total(small[2])});
     for (int k = 0; k < 3; ++k) {
-        bool fast = small[k].total() < 0.040, nearGeos = small[k].total() <= 8 * unionTime[0];
-        double growth = figures[1][k].total() / small[k].total();
+        bool fast = total(small[k]) < 0.040, nearGeos = total(small[k]) <= 8 * unionTime[0];
+        double growth = total(figures[1][k]) / total(small[k]);
         std::printf("%s: %d lines in %.2f ms (under 40: %s; within 8x GEOS: %s); %d / %d lines %.2f (at most 5: "
                     "%s)\n",
-                    numberingName(numberings[k]), lineCount[0], small[k].total() * 1e3, fast ? "ok" : "MISSED",
+                    numberingName(numberings[k]), lineCount[0], total(small[k]) * 1e3, fast ? "ok" : "MISSED",
                     nearGeos ? "ok" : "MISSED", lineCount[1], lineCount[0], growth,
                     growth <= 5 ? "ok" : "MISSED");
         ok = ok && fast && nearGeos && growth <= 5;
     }
-    double spread = slowest / small[1].total();
+    double spread = slowest / total(small[1]);
     std::printf("slowest numbering / drawing order at %d lines: %.2f (at most 1.3: %s)\n", lineCount[0], spread,
                 spread <= 1.3 ? "ok" : "MISSED");
     ok = ok && spread <= 1.3;

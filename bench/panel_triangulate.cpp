@@ -27,6 +27,7 @@
 #include "designlib/fold/nest.h"
 #include "designlib/fold/tri.h"
 #include "designlib/doc/elemcurve.h"
+#include "tests/support/panel_shapes.h"
 
 namespace {
 
@@ -40,21 +41,10 @@ std::vector<Point2> regular(int n)
     return pts;
 }
 
-// A bar with teeth on top; n rounded to what whole teeth give.
+// A comb; n rounded to what whole teeth give.
 std::vector<Point2> comb(int n)
 {
-    int teeth = (n - 2) / 4;
-    std::vector<Point2> pts = {{0, 0}, {(float)(teeth * 2), 0}};
-    for (int k = teeth - 1; k >= 0; k--) {
-        float x = k * 2.0f;
-        pts.push_back({x + 2, 10});
-        pts.push_back({x + 1, 10});
-        pts.push_back({x + 1, 2});
-        if (k > 0)
-            pts.push_back({x, 2});
-    }
-    pts.push_back({0, 10});
-    return pts;
+    return panelshapes::comb((n - 2) / 4);
 }
 
 DesignElement *ring(const std::vector<Point2> &pts)
@@ -112,18 +102,11 @@ std::vector<Point2> windowed(int n, int windows)
     return pts;
 }
 
-// A wall panel 100 x 20 of n points: the hinge along y = 0 in pieces, the
-// free edge zig-zagging back at the top in about half the points.
+// A wall panel 100 x 20 of n points: the hinge in pieces, the free edge
+// zig-zagging back at the top in about half the points.
 std::vector<Point2> serratedWall(int n)
 {
-    const int teeth = n / 2, hingePieces = n - teeth - 2;
-    std::vector<Point2> pts;
-    for (int i = 0; i <= hingePieces; i++)
-        pts.push_back({100.0f * i / hingePieces, 0});
-    for (int i = 0; i < teeth; i++)
-        pts.push_back({100.0f * (teeth - i) / teeth, (i % 2) ? 19.5f : 20.0f});
-    pts.push_back({0, 20});
-    return pts;
+    return panelshapes::serratedWall(n - n / 2 - 2, n / 2);
 }
 
 // Microseconds per GEOS constrained Delaunay triangulation of the polygon,

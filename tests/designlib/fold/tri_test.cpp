@@ -28,6 +28,7 @@
 #include "designlib/fold/msplit.h"
 #include "designlib/fold/nest.h"
 #include "designlib/doc/elemcurve.h"
+#include "support/panel_shapes.h"
 #include "support/region_fixture.h"
 
 namespace {
@@ -225,19 +226,7 @@ std::vector<Point2> square(float x0, float y0, float x1, float y1)
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-// A wall panel: its hinge from (0, 0) to (length, 0) cut into hinge
-// pieces (the points its neighbour's hinge has too), its free edge
-// zig-zagging 0.5 deep back at the height in teeth pieces.
-std::vector<Point2> serratedWall(int hingePieces, int teeth, float length = 100, float height = 20)
-{
-    std::vector<Point2> pts;
-    for (int i = 0; i <= hingePieces; i++)
-        pts.push_back({length * i / hingePieces, 0});
-    for (int i = 0; i < teeth; i++)
-        pts.push_back({length * (teeth - i) / teeth, height - ((i % 2) ? 0.5f : 0.0f)});
-    pts.push_back({0, height});
-    return pts;
-}
+using panelshapes::serratedWall;
 
 TEST(PanelTriangulate, SmallPolygons)
 {
@@ -436,21 +425,10 @@ std::vector<Point2> star(std::mt19937 &rng, int n, float cx, float cy, double rm
     return pts;
 }
 
-// A bar with teeth on top; n rounded to what whole teeth give.
+// A comb of about n vertices.
 std::vector<Point2> comb(int n)
 {
-    int teeth = n / 4 + 1;
-    std::vector<Point2> pts = {{0, 0}, {(float)(teeth * 2), 0}};
-    for (int k = teeth - 1; k >= 0; k--) {
-        float x = k * 2.0f;
-        pts.push_back({x + 2, 10});
-        pts.push_back({x + 1, 10});
-        pts.push_back({x + 1, 2});
-        if (k > 0)
-            pts.push_back({x, 2});
-    }
-    pts.push_back({0, 10});
-    return pts;
+    return panelshapes::comb(n / 4 + 1);
 }
 
 TEST(PanelTriangulate, PolygonsFarBelowAMillimetre)
@@ -541,18 +519,7 @@ TEST(PanelTriangulate, TenThousandLineOutline)
             float t = (float)i / perSide;
             pts.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-    Triangles t = triangulate(pts);
-    expectWellFormed(pts, t);
-    expectOutlineIsBorder(pts, t);
-    double total = 0;
-    int flat = 0;
-    for (const auto &tri : t.list) {
-        double area = signedArea(pts[tri[0]], pts[tri[1]], pts[tri[2]]);
-        flat += area > 0 ? 0 : 1;
-        total += area;
-    }
-    EXPECT_EQ(flat, 0) << "triangles without area";
-    EXPECT_NEAR(total, 20000, 1e-9 * 20000);
+    expectPolygonTriangulates(pts, "10,000 lines");
 }
 
 // Seeded panels: star-shaped outlines of 4 to 800 vertices with up to three
