@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
@@ -404,7 +405,10 @@ struct PairStep {
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
 };
 
-static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
+// Node pairs that the cover shows to have no leaves near each other are
+// passed over like pairs whose boxes are apart: the same leaf pairs are
+// compared, in the same order.
+static void splitTraverse(const SplitWork *work, NodeCover *cover, LayerNode *rootB, LayerNode *rootA)
 {
     std::vector<PairStep> steps;
     steps.push_back({rootB, rootA, 0});
@@ -423,6 +427,8 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
             continue;
         }
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
+            continue;
+        if (cover != nullptr && !coverMayMeet(cover, a, b))
             continue;
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
@@ -514,6 +520,9 @@ void splitPurgeMarked(LayerNode *root)
 
 // ---- The operation ---------------------------------------------------------------------
 
+// Trees of fewer leaves than this are descended by their boxes alone.
+#define SPLIT_COVER_MIN_LEAVES 128
+
 void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
 {
     splitSetTolerance(tolerance);
@@ -525,7 +534,9 @@ void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
     scopeInit(nullptr, a, &work->scopeA);
     scopeInit(nullptr, b, &work->scopeB);
     work->sameTree = splitSameScope(&work->scopeA, &work->scopeB);
-    splitTraverse(work, b, a);
+    NodeCover cover;
+    coverBuild(&cover, a, b, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
+    splitTraverse(work, cover.empty() ? nullptr : &cover, b, a);
     if (splitOverlapFlag)
         splitPurgeMarked(a);
     std::free(work);
