@@ -17,8 +17,11 @@
 //
 // An outline that crosses itself has no such pieces; when the sweep finds
 // its state inconsistent it gives the polygon to an ear clipper instead,
-// which always ends with n - 2 triangles (quadratic, but only for outlines
-// that are not simple).
+// which always ends with n - 2 triangles (quadratic, with a bound on its
+// work, and only for outlines that are not simple). The sweep's search tree
+// only ever compares the edge going in, or the vertex being swept, with the
+// edges already in it, so an inconsistent outline can misplace edges in it
+// but never break it.
 //
 // The carton model has a sweep of its own, over its own vertex records;
 // this library sits below it and cannot use it, and its triangles must come
