@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <cstdlib>
 #include <random>
@@ -178,7 +179,7 @@ void expectOutlineIsBorder(const std::vector<Point2> &pts, const Triangles &t)
 // orientation is exact in double) and inside the panel as Boost.Geometry
 // sees it, their areas adding up to the panel's.
 void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, const Triangles &t,
-                        const std::string &what)
+                        const std::string &what, size_t boostChecks = SIZE_MAX)
 {
     SCOPED_TRACE(what);
     expectWellFormed(pts, t);
@@ -189,9 +190,9 @@ void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, cons
     double total = 0, panelArea = bg::area(poly);
     // With the outline as border and every triangle counter-clockwise, the
     // triangles cannot overlap or leave the panel; Boost.Geometry checks that
-    // again on up to 64 triangles of each panel (each check costs a pass over
-    // the panel's outline).
-    const size_t stride = std::max<size_t>(1, t.list.size() / 64);
+    // again on every triangle, or on about boostChecks of them evenly spread
+    // (each check costs a pass over the panel's outline).
+    const size_t stride = std::max<size_t>(1, t.list.size() / std::max<size_t>(1, boostChecks));
     for (size_t k = 0; k < t.list.size(); k++) {
         const auto &tri = t.list[k];
         const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
@@ -215,10 +216,11 @@ void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, cons
 }
 
 // A polygon without windows, checked as a panel.
-void expectPolygonTriangulates(const std::vector<Point2> &pts, const std::string &what)
+void expectPolygonTriangulates(const std::vector<Point2> &pts, const std::string &what,
+                               size_t boostChecks = SIZE_MAX)
 {
     Panel panel{pts, {}, nullptr, 0};
-    expectTriangulates(panel, pts, triangulate(pts), what);
+    expectTriangulates(panel, pts, triangulate(pts), what, boostChecks);
 }
 
 std::vector<Point2> square(float x0, float y0, float x1, float y1)
@@ -519,7 +521,7 @@ TEST(PanelTriangulate, TenThousandLineOutline)
             float t = (float)i / perSide;
             pts.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-    expectPolygonTriangulates(pts, "10,000 lines");
+    expectPolygonTriangulates(pts, "10,000 lines", 64);
 }
 
 // Seeded panels: star-shaped outlines of 4 to 800 vertices with up to three
@@ -609,7 +611,7 @@ TEST(PanelTriangulate, SeededPanelsWithStarWindows)
             Panel panel = makePanel(outline, windows, prepare);
             std::vector<Point2> pts = starts(panel.chain);
             expectTriangulates(panel, pts, triangulate(pts),
-                               "panel " + std::to_string(trial) + (prepare ? "" : ", not prepared"));
+                               "panel " + std::to_string(trial) + (prepare ? "" : ", not prepared"), 64);
             elemFreeList(&panel.chain);
         }
     }
