@@ -373,16 +373,21 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
     }
 }
 
-// Trees of fewer leaves than this are descended by their boxes alone.
+// Trees of fewer leaves than this are descended by their boxes alone; a
+// descent takes its cover only after this many node pairs, since where the
+// boxes prune well (keys in drawing order) it would cost more than it saves.
 #define DESCENT_COVER_MIN_LEAVES 128
+#define DESCENT_COVER_AFTER 16384
 
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     // The cover only passes over node pairs with no leaves near each other:
-    // the leaf pairs met, and their order, are what the boxes alone give.
+    // the leaf pairs met, and their order, are what the boxes alone give. It
+    // may be taken in the middle of the descent: pieces cut later lie inside
+    // the leaves it was taken from.
     NodeCover cover;
-    coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
-    d->cover = cover.empty() ? nullptr : &cover;
+    long pairs = 0;
+    d->cover = nullptr;
     std::vector<DescentFrame> stack;
     stack.push_back({a, b, budget, 0, 0, 0});
     int ret = 0;  // the result of the call that ended last
@@ -390,6 +395,10 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
+            if (++pairs == DESCENT_COVER_AFTER) {
+                coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
+                d->cover = cover.empty() ? nullptr : &cover;
+            }
             if (descentSkips(d, f.budget, f.a, f.b)) {
                 ret = 0;
                 stack.pop_back();

@@ -407,14 +407,29 @@ struct PairStep {
 
 // Node pairs that the cover shows to have no leaves near each other are
 // passed over like pairs whose boxes are apart: the same leaf pairs are
-// compared, in the same order.
-static void splitTraverse(const SplitWork *work, NodeCover *cover, LayerNode *rootB, LayerNode *rootA)
+// compared, in the same order. Trees of fewer leaves than the minimum are
+// descended by their boxes alone, and the cover is taken only after as many
+// steps as SPLIT_COVER_AFTER: where the boxes prune well (keys in drawing
+// order) it would cost more than it saves.
+#define SPLIT_COVER_MIN_LEAVES 128
+#define SPLIT_COVER_AFTER 16384
+
+static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
+    NodeCover cover;
+    bool covered = false;
+    long pairs = 0;
     std::vector<PairStep> steps;
     steps.push_back({rootB, rootA, 0});
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
+        // The cover is taken once the boxes have shown that they prune
+        // badly; pieces cut after it lie inside the leaves it was taken from.
+        if (++pairs == SPLIT_COVER_AFTER) {
+            coverBuild(&cover, rootA, rootB, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
+            covered = !cover.empty();
+        }
         LayerNode *b = step.b, *a = step.a;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr)
@@ -428,7 +443,7 @@ static void splitTraverse(const SplitWork *work, NodeCover *cover, LayerNode *ro
         }
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
             continue;
-        if (cover != nullptr && !coverMayMeet(cover, a, b))
+        if (covered && !coverMayMeet(&cover, a, b))
             continue;
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
@@ -520,9 +535,6 @@ void splitPurgeMarked(LayerNode *root)
 
 // ---- The operation ---------------------------------------------------------------------
 
-// Trees of fewer leaves than this are descended by their boxes alone.
-#define SPLIT_COVER_MIN_LEAVES 128
-
 void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
 {
     splitSetTolerance(tolerance);
@@ -534,9 +546,7 @@ void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
     scopeInit(nullptr, a, &work->scopeA);
     scopeInit(nullptr, b, &work->scopeB);
     work->sameTree = splitSameScope(&work->scopeA, &work->scopeB);
-    NodeCover cover;
-    coverBuild(&cover, a, b, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
-    splitTraverse(work, cover.empty() ? nullptr : &cover, b, a);
+    splitTraverse(work, b, a);
     if (splitOverlapFlag)
         splitPurgeMarked(a);
     std::free(work);
