@@ -37,6 +37,49 @@ int cellOf(float v, float origin, float size)
     return c >= kGrid ? kGrid - 1 : (int)c;
 }
 
+size_t slotOf(const LayerNode *node, size_t mask)
+{
+    uint64_t h = (uint64_t)(uintptr_t)node;
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return (size_t)(h >> 20) & mask;
+}
+
+const NodeCover::Rows *findRows(const NodeCover *cover, const LayerNode *node)
+{
+    if (cover->keys.empty())
+        return nullptr;
+    const size_t mask = cover->keys.size() - 1;
+    for (size_t i = slotOf(node, mask);; i = (i + 1) & mask) {
+        if (cover->keys[i] == node)
+            return &cover->rows[i];
+        if (cover->keys[i] == nullptr)
+            return nullptr;
+    }
+}
+
+void insertRows(NodeCover *cover, const LayerNode *node, NodeCover::Rows value)
+{
+    if (2 * (cover->count + 1) > cover->keys.size()) {
+        std::vector<const LayerNode *> oldKeys(cover->keys.empty() ? 1024 : 2 * cover->keys.size(), nullptr);
+        std::vector<NodeCover::Rows> oldRows(oldKeys.size());
+        oldKeys.swap(cover->keys);
+        oldRows.swap(cover->rows);
+        cover->count = 0;
+        for (size_t i = 0; i < oldKeys.size(); i++)
+            if (oldKeys[i] != nullptr)
+                insertRows(cover, oldKeys[i], oldRows[i]);
+    }
+    const size_t mask = cover->keys.size() - 1;
+    size_t i = slotOf(node, mask);
+    while (cover->keys[i] != nullptr && cover->keys[i] != node)
+        i = (i + 1) & mask;
+    if (cover->keys[i] == nullptr)
+        cover->count++;
+    cover->keys[i] = node;
+    cover->rows[i] = value;
+}
+
 struct Builder {
     NodeCover *cover;
     float margin;
@@ -54,7 +97,7 @@ struct Builder {
             Frame f = stack.back();
             stack.pop_back();
             const LayerNode *x = f.node;
-            if (x == nullptr || cover->find(x) != nullptr)
+            if (x == nullptr || findRows(cover, x) != nullptr)
                 continue;
             // Instances place another design's tree, and guides and
             // rectangles are never pruned by their boxes: no cells, so
@@ -89,7 +132,7 @@ struct Builder {
             for (const LayerNode *child : {x->left, x->right}) {
                 if (child == nullptr)
                     continue;
-                const NodeCover::Rows *rows = cover->find(child);
+                const NodeCover::Rows *rows = findRows(cover, child);
                 if (rows == nullptr) {
                     known = false;
                     break;
@@ -113,54 +156,12 @@ struct Builder {
                              (uint8_t)(first < kGrid ? last - first + 1 : 0)};
         for (int r = first; r <= last; r++)
             cover->words.push_back(scratch[r]);
-        cover->insert(x, rows);
+        insertRows(cover, x, rows);
     }
 };
 
-size_t slotOf(const LayerNode *node, size_t mask)
-{
-    uint64_t h = (uint64_t)(uintptr_t)node;
-    h ^= h >> 29;
-    h *= 0x9E3779B97F4A7C15ull;
-    return (size_t)(h >> 20) & mask;
-}
 
 }  // namespace
-
-const NodeCover::Rows *NodeCover::find(const LayerNode *node) const
-{
-    if (keys.empty())
-        return nullptr;
-    const size_t mask = keys.size() - 1;
-    for (size_t i = slotOf(node, mask);; i = (i + 1) & mask) {
-        if (keys[i] == node)
-            return &rows[i];
-        if (keys[i] == nullptr)
-            return nullptr;
-    }
-}
-
-void NodeCover::insert(const LayerNode *node, Rows value)
-{
-    if (2 * (count + 1) > keys.size()) {
-        std::vector<const LayerNode *> oldKeys(keys.empty() ? 1024 : 2 * keys.size(), nullptr);
-        std::vector<Rows> oldRows(oldKeys.size());
-        oldKeys.swap(keys);
-        oldRows.swap(rows);
-        count = 0;
-        for (size_t i = 0; i < oldKeys.size(); i++)
-            if (oldKeys[i] != nullptr)
-                insert(oldKeys[i], oldRows[i]);
-    }
-    const size_t mask = keys.size() - 1;
-    size_t i = slotOf(node, mask);
-    while (keys[i] != nullptr && keys[i] != node)
-        i = (i + 1) & mask;
-    if (keys[i] == nullptr)
-        count++;
-    keys[i] = node;
-    rows[i] = value;
-}
 
 void coverBuild(NodeCover *cover, const LayerNode *a, const LayerNode *b, float margin, int minLeaves)
 {
@@ -205,10 +206,10 @@ bool coverMayMeet(NodeCover *cover, const LayerNode *a, const LayerNode *b)
 {
     if (cover->empty())
         return true;
-    const NodeCover::Rows *ra = cover->find(a);
+    const NodeCover::Rows *ra = findRows(cover, a);
     if (ra == nullptr)
         return true;
-    const NodeCover::Rows *rb = cover->find(b);
+    const NodeCover::Rows *rb = findRows(cover, b);
     if (rb == nullptr)
         return true;
     int first = std::max(ra->first, rb->first);
@@ -217,6 +218,5 @@ bool coverMayMeet(NodeCover *cover, const LayerNode *a, const LayerNode *b)
     for (int r = first; r <= last; r++)
         if (words[ra->offset + (r - ra->first)] & words[rb->offset + (r - rb->first)])
             return true;
-    cover->pairsPassed++;
     return false;
 }

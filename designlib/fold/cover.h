@@ -34,9 +34,6 @@ struct NodeCover {
     std::vector<uint64_t> words;
 
     bool empty() const { return count == 0; }
-    const Rows *find(const LayerNode *node) const;
-    void insert(const LayerNode *node, Rows value);
-    uint64_t pairsPassed = 0;  // node pairs passed over, for the benchmarks
 };
 
 // Builds the cover of the trees below a and b (b may be a or null), each
