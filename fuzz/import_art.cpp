@@ -9,7 +9,7 @@
 #include "fuzz/import_session.h"
 #include "fuzz/input_file.h"
 #include "platform/host/document.h"
-#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_CADFileFormat.h"
 
 namespace {
 
