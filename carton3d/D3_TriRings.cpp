@@ -65,11 +65,16 @@ void GrowExpansion(double* expansion, int& length, double term)
     expansion[length++] = q;
 }
 
-// Sign of (b - a) x (c - a): +1 counter-clockwise, -1 clockwise, 0 on a line.
-int Orient(const Place& a, const Place& b, const Place& c)
+}  // namespace
+
+int D3_TriOrient(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    const double left = (b.x - a.x) * (c.y - a.y);
-    const double right = (b.y - a.y) * (c.x - a.x);
+    // Two equal points, the most common degenerate case by far (segments
+    // that share an end), are on a line without any arithmetic.
+    if ((ax == bx && ay == by) || (ax == cx && ay == cy) || (bx == cx && by == cy))
+        return 0;
+    const double left = (bx - ax) * (cy - ay);
+    const double right = (by - ay) * (cx - ax);
     const double determinant = left - right;
     // Error bound of the plain evaluation (Shewchuk's ccwerrboundA).
     const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
@@ -78,10 +83,10 @@ int Orient(const Place& a, const Place& b, const Place& c)
     if (-determinant > bound)
         return -1;
     double bxHi, bxLo, cyHi, cyLo, byHi, byLo, cxHi, cxLo;
-    TwoDiff(b.x, a.x, bxHi, bxLo);
-    TwoDiff(c.y, a.y, cyHi, cyLo);
-    TwoDiff(b.y, a.y, byHi, byLo);
-    TwoDiff(c.x, a.x, cxHi, cxLo);
+    TwoDiff(bx, ax, bxHi, bxLo);
+    TwoDiff(cy, ay, cyHi, cyLo);
+    TwoDiff(by, ay, byHi, byLo);
+    TwoDiff(cx, ax, cxHi, cxLo);
     const double first[2] = {bxHi, bxLo}, second[2] = {cyHi, cyLo};
     const double third[2] = {byHi, byLo}, fourth[2] = {cxHi, cxLo};
     double expansion[17];
@@ -99,6 +104,13 @@ int Orient(const Place& a, const Place& b, const Place& c)
         if (expansion[i] != 0)
             return expansion[i] > 0 ? 1 : -1;
     return 0;
+}
+
+namespace {
+
+int Orient(const Place& a, const Place& b, const Place& c)
+{
+    return D3_TriOrient(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
 // c lies strictly between a and b, all three on one line.

@@ -331,7 +331,7 @@ inline bool InsideOddEven(const std::vector<Loop>& rings, const Point& p)
 // Area of the odd-even region of the rings, which may touch, overlap, repeat
 // points and cross themselves: GEOS nodes all their lines and polygonizes
 // the faces of the arrangement; a face counts when a point inside it lies
-// inside an odd number of rings.
+// inside an odd number of rings. NaN where GEOS cannot node the rings.
 inline double OddEvenArea(const std::vector<Loop>& rings)
 {
     std::vector<GEOSGeometry*> lines;
@@ -348,8 +348,12 @@ inline double OddEvenArea(const std::vector<Loop>& rings)
     Geom all(GEOSGeom_createCollection_r(Geos(), GEOS_MULTILINESTRING, lines.data(),
                                          static_cast<unsigned>(lines.size())));
     Geom noded(GEOSNode_r(Geos(), all.get()));
+    if (!noded)
+        return NAN;  // GEOS cannot node lines this close to each other
     const GEOSGeometry* parts[1] = {noded.get()};
     Geom faces(GEOSPolygonize_r(Geos(), parts, 1));
+    if (!faces)
+        return NAN;
     long double area = 0;
     const int count = GEOSGetNumGeometries_r(Geos(), faces.get());
     for (int i = 0; i < count; ++i) {
