@@ -21,6 +21,7 @@
 #include "carton3d/D3_Triangulation.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -472,6 +473,37 @@ private:
     }
 };
 
+// True when the traced rings of a contour enclose, all together, no more
+// than rounding of its coordinates can tell from nothing: a ring folded
+// back on itself a few units of the last place apart. Its region is empty then as far as floating
+// point can tell, and sweeping it would only meet corners that the hair
+// inside their sectors moves across other edges.
+bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    long double enclosed = 0;
+    for (const std::vector<ContourPlan::Corner>& ring : rings) {
+        long double twice = 0;
+        const Place& origin = plan.places[ring[0].place];
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const Place& a = plan.places[ring[k].place];
+            const Place& b = plan.places[ring[(k + 1) % ring.size()].place];
+            twice += ((long double)a.x - origin.x) * ((long double)b.y - origin.y) -
+                     ((long double)b.x - origin.x) * ((long double)a.y - origin.y);
+            x0 = std::min(x0, a.x);
+            y0 = std::min(y0, a.y);
+            x1 = std::max(x1, a.x);
+            y1 = std::max(y1, a.y);
+        }
+        enclosed += std::fabs(twice) / 2;
+    }
+    // A strip one unit of the last place wide (of the largest coordinate)
+    // along the contour's extent, a few times over.
+    const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    const double extent = std::max(x1 - x0, y1 - y0);
+    return !rings.empty() && enclosed <= 8.0L * DBL_EPSILON * largest * extent;
+}
+
 }  // namespace
 
 bool D3_Triangulation::RebuildRings()
@@ -548,6 +580,8 @@ bool D3_Triangulation::RebuildRings()
         std::vector<std::vector<ContourPlan::Corner>> traced;
         if (!plan.Trace(traced))
             return false;
+        if (BelowResolution(plan, traced))
+            continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};
             for (const ContourPlan::Corner& corner : ring) {

@@ -806,9 +806,11 @@ int32_t D3_Triangulation::Triangulate(bool append)
 
 int32_t D3_Triangulation::RunSweep()
 {
-    // A region of n corners and h holes gives n + 2h - 2 triangles, and a
-    // hole has at least three corners: at most 5n/3. Growing a large output
-    // by copies would cost more than the sweep.
+    // A region of n corners and h holes gives n + 2h - 2 triangles, fewer
+    // where triangles of no area at touching rings are left out, and a hole
+    // has at least three corners: at most 5n/3 for n events, crossings
+    // included. Growing a large output by copies would cost more than the
+    // sweep.
     const size_t expected = output.size() + events.size() * 5 / 3 + 1;
     if (output.capacity() < expected)
         output.reserve(std::max(expected, 2 * output.capacity()));

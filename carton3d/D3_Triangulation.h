@@ -214,8 +214,15 @@ public:
     void SetTextureProjection(const D3_Vector& origin, const D3_Vector& axisU, const D3_Vector& axisV);
 
     // Runs the sweep; without append the output is emptied first. Returns the
-    // number of triangles in output, or -1 on failure, which empties output
-    // (the triangles of earlier appended runs too). Crossing events made by a
+    // number of triangles in output: triangles of positive area whose union
+    // is the region the fill rule selects, 0 where that region is empty (or
+    // no larger than rounding of the coordinates can tell from nothing).
+    // Where rings touch or coincide, triangles of no area are left out, so
+    // the count may fall below n + 2h - 2. -1 on failure, which empties
+    // output (the triangles of earlier appended runs too): a point with no
+    // finite position, a contour that is not closed, or rings that neither
+    // the sweep nor their rebuild can order (crossings that do not settle,
+    // edges out of order by more than rounding). Crossing events made by a
     // run stay for later runs, which need no crossing tests after the first
     // successful one. Points repeated on one ring, or a sweep that fails,
     // make the events be rebuilt once (RebuildRings) and the sweep run again

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -64,8 +65,12 @@ std::vector<Loop> Varied(const std::vector<Loop>& rings, Variant variant)
     return varied;
 }
 
-// The larger side of the outline's bounding box.
-double Extent(const std::vector<Loop>& rings)
+// The larger side of the outline's bounding box, and its largest coordinate.
+struct Box {
+    double extent, largest;
+};
+
+Box BoxOf(const std::vector<Loop>& rings)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const Loop& ring : rings)
@@ -75,7 +80,7 @@ double Extent(const std::vector<Loop>& rings)
             x1 = std::max(x1, p[0]);
             y1 = std::max(y1, p[1]);
         }
-    return std::max(x1 - x0, y1 - y0);
+    return {std::max(x1 - x0, y1 - y0), std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)})};
 }
 
 struct SetRun {
@@ -128,12 +133,13 @@ TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTriangles
             EXPECT_EQ(run.result, static_cast<int32_t>(run.triangles.size()));
             EXPECT_TRUE(AllClockwiseWithArea(run.triangles));
             // The summed area against GEOS's odd-even region, relative 1e-9,
-            // or within rounding of the outline's size for a region near
-            // floating-point resolution (an empty region gives no triangles).
+            // or, for a region near floating-point resolution, within a strip
+            // a few units of the last place wide along the outline (an empty
+            // region gives no triangles).
             const double expected = tri_oracle::OddEvenArea(rings);
             const double covered = tri_oracle::AreaOf(run.triangles);
-            const double size = Extent(rings);
-            EXPECT_LE(std::fabs(covered - expected), std::max(1e-9 * expected, 1e-14 * size * size))
+            const Box box = BoxOf(rings);
+            EXPECT_LE(std::fabs(covered - expected), std::max(1e-9 * expected, 8 * DBL_EPSILON * box.largest * box.extent))
                 << "triangles cover " << covered << ", the odd-even region " << expected;
             if (expected == 0) {
                 EXPECT_EQ(0, run.result);

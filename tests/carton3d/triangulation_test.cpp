@@ -1,7 +1,9 @@
 // Planar triangulation: triangle counts from Euler's formula (n + 2h - 2 for a
-// polygon of n vertices and h holes), areas and point coverage against GEOS,
-// crossings of overlapping contours, the plane axes, perturbation and the
-// texture projection of GetTriangle.
+// polygon of n vertices and h holes that touch nothing; where rings touch or
+// coincide, triangles of no area are left out and the count may be lower,
+// which the outline tests check by area instead), areas and point coverage
+// against GEOS, crossings of overlapping contours, the plane axes,
+// perturbation and the texture projection of GetTriangle.
 #include "carton3d/D3_PanelTriangulation.h"
 #include "carton3d/D3_Triangulation.h"
 
@@ -161,15 +163,37 @@ struct OverlapCase {
     int crossings;
 };
 
+// A wall along x with `teeth` teeth on its top edge, moved by (dx, dy):
+// every tooth crosses the sweep line at once, so the active edges are many.
+Loop SerratedWall(int teeth, double dx, double dy)
+{
+    Loop loop{{dx, dy}, {teeth + dx, dy}, {teeth + dx, 1 + dy}};
+    for (int i = teeth; i > 0; --i) {
+        loop.push_back({i - 0.5 + dx, 2 + dy});
+        loop.push_back({i - 1.0 + dx, 1 + dy});
+    }
+    return loop;
+}
+
 std::vector<OverlapCase> OverlapCases()
 {
     return {
+        {"serrated walls teeth across teeth", SerratedWall(40, 0, 0), SerratedWall(40, 0.3, 0.45), -1},
         {"axis-parallel squares", Rectangle(0, 0, 2, 2), Rectangle(1, 1, 3, 3), 2},
         {"square and diamond", Rectangle(0, 0, 4, 4), Diamond(4, 2, 1.5), 2},
         {"diamond through a square", Rectangle(0, 0, 4, 4), Diamond(2, 2, 2.6), 8},
         {"cross of two bars", Rectangle(0, 1, 5, 2), Rectangle(2, 0, 3, 3), 4},
         {"tilted squares", {{0, 0}, {4, 1}, {3, 5}, {-1, 4}}, {{2, 2.5}, {6, 2}, {6.5, 6}, {2.5, 6.5}}, 2},
     };
+}
+
+// The points where the two rings' boundaries cross, by GEOS.
+int BoundaryCrossings(const Loop& first, const Loop& second)
+{
+    Geom a = PolygonOf(first), b = PolygonOf(second);
+    Geom boundaryA(GEOSBoundary_r(Geos(), a.get())), boundaryB(GEOSBoundary_r(Geos(), b.get()));
+    Geom points(GEOSIntersection_r(Geos(), boundaryA.get(), boundaryB.get()));
+    return GEOSGetNumGeometries_r(Geos(), points.get());
 }
 
 TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
@@ -188,8 +212,10 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 7));
 
         // One new vertex per crossing, as a kind-3 and a kind-4 event that
-        // follow each other and sit at the crossing of their edges.
-        EXPECT_EQ(c.crossings, triangulation.extraVertices.count);
+        // follow each other and sit at the crossing of their edges; GEOS
+        // counts the crossings of the boundaries where the table does not.
+        const int crossings = c.crossings >= 0 ? c.crossings : BoundaryCrossings(c.first, c.second);
+        EXPECT_EQ(crossings, triangulation.extraVertices.count);
         std::map<D3_Vertex*, std::vector<int>> kindsByVertex;
         const std::vector<D3_TriEvent*>& events = triangulation.SortedEvents();
         for (auto it = events.begin(); it != events.end(); ++it) {
@@ -206,7 +232,7 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
             EXPECT_NEAR(e->sweepX, e->vertex->position.x, 1e-12);
             EXPECT_NEAR(e->sweepY, e->vertex->position.y, 1e-12);
         }
-        EXPECT_EQ(static_cast<size_t>(c.crossings), kindsByVertex.size());
+        EXPECT_EQ(static_cast<size_t>(crossings), kindsByVertex.size());
         for (const auto& entry : kindsByVertex)
             EXPECT_EQ((std::vector<int>{3, 4}), entry.second);
     }
