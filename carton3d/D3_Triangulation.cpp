@@ -484,11 +484,12 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
         const size_t block = static_cast<size_t>(used / blockSize);
         if (block == blocks.size())
             blocks.push_back(D3_TriNewBlock<ActiveNode>(blockSize));
+        // The parity bytes grow a block at a time as well.
+        if (parity.size() < (block + 1) * blockSize * parityStride)
+            parity.resize((block + 1) * blockSize * parityStride);
         node = new (&blocks[block][used % blockSize]) ActiveNode;
         node->slot = used;
         ++used;
-        if (parity.size() < used * parityStride)
-            parity.resize(std::max(parity.size() * 2, used * parityStride));
     }
     node->edge = edge;
     node->inUse = true;
