@@ -65,6 +65,16 @@ RunResult Triangulate(const std::vector<Loop>& rings, bool perturb = false)
     return run;
 }
 
+// Triangles whose corners GEOS's robust orientation test puts on one line:
+// they cover nothing and would carry a zero normal into the model.
+int ZeroAreaTriangles(const std::vector<Triangle2D>& triangles)
+{
+    int count = 0;
+    for (const Triangle2D& t : triangles)
+        count += GEOSOrientationIndex_r(Geos(), t.a[0], t.a[1], t.b[0], t.b[1], t.c[0], t.c[1]) == 0;
+    return count;
+}
+
 // Thin triangles from one point fanning upwards, as holes in a square.
 std::vector<Loop> Fan()
 {
@@ -79,7 +89,7 @@ struct ClassCase {
     std::string name;
     std::vector<Loop> rings;
     double area;    // of the odd-even region, worked out by hand
-    int triangles;  // -1: not fixed (where rings meet, slivers of no area may join them)
+    int triangles;  // -1: not fixed (where rings meet, the count depends on how they are taken apart)
 };
 
 std::vector<ClassCase> ClassCases()
@@ -149,6 +159,7 @@ TEST(D3TriangulationOutlines, FiveClassesCoverTheOddEvenRegion)
             EXPECT_NEAR(c.area, OddEvenArea(c.rings), 1e-9);
         }
         EXPECT_TRUE(CoversOddEven(run.triangles, c.rings, 57));
+        EXPECT_EQ(0, ZeroAreaTriangles(run.triangles));
     }
 }
 
@@ -360,6 +371,7 @@ TEST(D3TriangulationOutlines, SeededOutlinesCoverTheOddEvenRegionOrFail)
         for (const Loop& ring : rings)
             described.AddLoop(0, ring);
         ASSERT_TRUE(CoversOddEven(run.triangles, rings, round)) << described.Describe();
+        ASSERT_EQ(0, ZeroAreaTriangles(run.triangles)) << described.Describe();
     }
     for (const auto& entry : failuresByKind)
         ADD_FAILURE() << entry.second << " failed: " << entry.first;
