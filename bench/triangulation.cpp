@@ -134,10 +134,9 @@ void RunOnce(const Strip& strip, Result& result)
     result.areaDeviation = static_cast<double>(std::fabs(area - strip.Area()) / strip.Area());
 }
 
-// GEOS's constrained Delaunay triangulation of the same polygon.
-double GeosTime(const Strip& strip, int runs)
+// A GEOS polygon of a shell and its holes; the caller destroys it.
+GEOSGeometry* GeosPolygon(GEOSContextHandle_t geos, const Loop& shell, const std::vector<Loop>& holes)
 {
-    GEOSContextHandle_t geos = GEOS_init_r();
     auto ring = [geos](const Loop& loop) {
         GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos, static_cast<unsigned>(loop.size() + 1), 2);
         for (size_t i = 0; i <= loop.size(); ++i)
@@ -146,10 +145,16 @@ double GeosTime(const Strip& strip, int runs)
         return GEOSGeom_createLinearRing_r(geos, sequence);
     };
     std::vector<GEOSGeometry*> holeRings;
-    for (const Loop& hole : strip.holes)
+    for (const Loop& hole : holes)
         holeRings.push_back(ring(hole));
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(geos, ring(strip.outline), holeRings.data(),
-                                                     static_cast<unsigned>(holeRings.size()));
+    return GEOSGeom_createPolygon_r(geos, ring(shell), holeRings.data(), static_cast<unsigned>(holeRings.size()));
+}
+
+// GEOS's constrained Delaunay triangulation of the same polygon.
+double GeosTime(const Strip& strip, int runs)
+{
+    GEOSContextHandle_t geos = GEOS_init_r();
+    GEOSGeometry* polygon = GeosPolygon(geos, strip.outline, strip.holes);
     double best = 1e30;
     for (int run = 0; run < runs; ++run) {
         const double start = Now();
@@ -279,18 +284,8 @@ double RingsMicroseconds(const std::vector<Loop>& loops, int perBatch, int batch
 double GeosMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches)
 {
     GEOSContextHandle_t geos = GEOS_init_r();
-    auto ring = [geos](const Loop& loop) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos, static_cast<unsigned>(loop.size() + 1), 2);
-        for (size_t i = 0; i <= loop.size(); ++i)
-            GEOSCoordSeq_setXY_r(geos, sequence, static_cast<unsigned>(i), loop[i % loop.size()][0],
-                                 loop[i % loop.size()][1]);
-        return GEOSGeom_createLinearRing_r(geos, sequence);
-    };
-    std::vector<GEOSGeometry*> holeRings;
-    for (size_t l = 1; l < loops.size(); ++l)
-        holeRings.push_back(ring(loops[l]));
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(geos, ring(loops[0]), holeRings.data(),
-                                                     static_cast<unsigned>(holeRings.size()));
+    GEOSGeometry* polygon =
+        GeosPolygon(geos, loops[0], std::vector<Loop>(loops.begin() + 1, loops.end()));
     double best = 1e30;
     for (int batch = 0; batch < batches && best > 0; ++batch) {
         const double start = Now();
