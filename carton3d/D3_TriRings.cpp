@@ -74,6 +74,15 @@ int D3_TriOrient(double ax, double ay, double bx, double by, double cx, double c
     // that share an end), are on a line without any arithmetic.
     if ((ax == bx && ay == by) || (ax == cx && ay == cy) || (bx == cx && by == cy))
         return 0;
+    // The determinant is left - right with left = (bx - ax)(cy - ay) and
+    // right = (by - ay)(cx - ax). The sign of a difference of doubles is
+    // exact, so each product's sign is too: where either is zero or they
+    // differ in sign (axis-parallel edges, the usual case in die lines), the
+    // answer needs no magnitudes.
+    const auto sign = [](double a, double b) { return (a > b) - (a < b); };
+    const int leftSign = sign(bx, ax) * sign(cy, ay), rightSign = sign(by, ay) * sign(cx, ax);
+    if (leftSign == 0 || rightSign == 0 || leftSign != rightSign)
+        return leftSign != 0 ? leftSign : -rightSign;
     const double left = (bx - ax) * (cy - ay);
     const double right = (by - ay) * (cx - ax);
     const double determinant = left - right;
@@ -94,6 +103,10 @@ int D3_TriOrient(double ax, double ay, double bx, double by, double cx, double c
     int length = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
+            // Differences that were exact have no lower part: those products
+            // add nothing.
+            if ((first[i] == 0 || second[j] == 0) && (third[i] == 0 || fourth[j] == 0))
+                continue;
             double product = first[i] * second[j];
             GrowExpansion(expansion, length, product);
             GrowExpansion(expansion, length, std::fma(first[i], second[j], -product));

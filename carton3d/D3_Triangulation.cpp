@@ -228,6 +228,7 @@ D3_TriEvent* D3_Triangulation::AddPoint(D3_Vertex* vertex, int32_t contour, bool
     double x, y;
     Project(vertex, x, y);
     if (perturb) {
+        perturbedInput = true;
         if (!perturbRandom)
             perturbRandom.reset(new std::mt19937(4135u));
         // x first, then y: the order of the draws is part of the result.
@@ -669,8 +670,9 @@ void D3_Triangulation::Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c)
     // much cheaper than building a new one for every triangle.
     if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
         return;  // a corner where a ring passes twice: no area
-    if (ringsRebuilt) {
-        // Rebuilt rings sweep corners that share a place a hair apart, but
+    if (ringsRebuilt || perturbedInput) {
+        // Rebuilt rings sweep corners that share a place a hair apart, and
+        // a perturbed retry sweeps every point a little off its place, but
         // the triangles take the corners' own vertices: where three of them
         // lie on one line (rings touching, running along each other), the
         // triangle would have no area and carry no normal. It covers

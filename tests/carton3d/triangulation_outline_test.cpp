@@ -174,7 +174,8 @@ TEST(D3TriangulationOutlines, CrossingsOfOneRingMakeOneVertexEach)
 
 // The perturbed retry of the carton keeps working on these outlines: its
 // triangles stay within the perturbation of the region (corners keep their
-// true places, so a sliver may turn over by as much as the perturbation).
+// true places, so a sliver may turn over by as much as the perturbation),
+// and none of them has no area.
 TEST(D3TriangulationOutlines, PerturbedInputStillTriangulates)
 {
     for (const ClassCase& c : ClassCases()) {
@@ -187,6 +188,7 @@ TEST(D3TriangulationOutlines, PerturbedInputStillTriangulates)
             area -= SignedArea(t);
         }
         EXPECT_NEAR(OddEvenArea(c.rings), static_cast<double>(area), 0.2);
+        EXPECT_EQ(0, ZeroAreaTriangles(run.triangles));
     }
 }
 

@@ -830,3 +830,50 @@ TEST(D3Triangulation, MalformedInputFailsWithoutHarm)
 }
 
 }  // namespace
+
+namespace {
+
+// The exact orientation against integer arithmetic: points on a grid of
+// 2^-20 with coordinates below 2^30, so that the determinant of the grid
+// integers fits 128 bits. Collinear and nearly collinear triples, equal
+// points and axis-parallel ones are mixed in, where rounding would decide.
+TEST(D3Triangulation, ExactOrientationAgreesWithIntegerDeterminant)
+{
+    std::mt19937_64 random(72);
+    const double unit = std::ldexp(1.0, -20);
+    const auto coordinate = [&]() { return static_cast<int64_t>(random() % (int64_t(1) << 50)) - (int64_t(1) << 49); };
+    int collinear = 0;
+    for (int round = 0; round < 20000; ++round) {
+        int64_t p[3][2];
+        for (auto& point : p)
+            for (int64_t& v : point)
+                v = coordinate();
+        switch (round % 5) {
+        case 1:  // on the line through the first two, give or take one grid step
+            for (int k = 0; k < 2; ++k)
+                p[2][k] = p[0][k] + 2 * (p[1][k] - p[0][k]);
+            p[2][0] += static_cast<int64_t>(random() % 3) - 1;
+            break;
+        case 2:  // two equal points
+            p[2][0] = p[0][0];
+            p[2][1] = p[0][1];
+            break;
+        case 3:  // axis-parallel
+            p[1][1] = p[0][1];
+            p[2][0] = p[random() % 2][0];
+            break;
+        default:
+            break;
+        }
+        const __int128 determinant = static_cast<__int128>(p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                     static_cast<__int128>(p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        const int expected = (determinant > 0) - (determinant < 0);
+        collinear += expected == 0;
+        const int actual = D3_TriOrient(p[0][0] * unit, p[0][1] * unit, p[1][0] * unit, p[1][1] * unit,
+                                        p[2][0] * unit, p[2][1] * unit);
+        ASSERT_EQ(expected, actual) << "round " << round;
+    }
+    EXPECT_GT(collinear, 1000);
+}
+
+}  // namespace
