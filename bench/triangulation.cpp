@@ -211,49 +211,12 @@ Loop TuckFlap()
             {25, 38}, {14, 36}, {6, 32},  {2, 25},  {0, 10},  {-3, 6},  {-3, 2}};
 }
 
-// Best microseconds per triangulation over several batches; each
-// triangulation builds a new object on the same vertices, as the carton's
-// re-triangulation does for every panel group.
-double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangles, double& areaDeviation)
-{
-    D3_VertexPool pool;
-    std::vector<std::vector<D3_Vertex*>> corners;
-    long double exactArea = 0;
-    for (size_t l = 0; l < loops.size(); ++l) {
-        std::vector<D3_Vertex*> ring;
-        for (const Point& p : loops[l])
-            ring.push_back(pool.Add(p[0], p[1], 0, p[0], p[1], 0, 0, 1));
-        corners.push_back(ring);
-        exactArea += (l == 0 ? 1 : -1) * Strip::LoopArea(loops[l]);
-    }
-    const int perBatch = 2000;
-    double best = 1e30;
-    for (int batch = 0; batch < 15; ++batch) {
-        const double start = Now();
-        for (int i = 0; i < perBatch; ++i) {
-            D3_Triangulation triangulation(D3_Vector(0, 0, 1));
-            for (const auto& ring : corners)
-                for (size_t k = 0; k < ring.size(); ++k)
-                    triangulation.AddEdge(ring[k], ring[(k + 1) % ring.size()], 0, false);
-            triangles = triangulation.Triangulate(false);
-            if (i == 0 && batch == 0) {
-                long double area = 0;
-                for (const D3_Triangle& t : triangulation.output)
-                    area += t.GetArea();
-                areaDeviation = static_cast<double>(std::fabs(area - exactArea) / exactArea);
-            }
-        }
-        best = std::min(best, (Now() - start) / perBatch);
-    }
-    return best * 1e6;
-}
-
-
 // Microseconds per triangulation of rings given as lists of points, all on
 // contour 0, on fresh objects and the same vertices: the best of `batches`
-// batches of `perBatch`. The triangle count and area of the first run come
-// back for the printout.
-double RingsMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches, int32_t& triangles)
+// batches of `perBatch`. The triangle count and, when asked, the summed
+// triangle area of the first run come back for the printout.
+double RingsMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches, int32_t& triangles,
+                         long double* area = nullptr)
 {
     D3_VertexPool pool;
     std::vector<std::vector<D3_Vertex*>> corners;
@@ -272,11 +235,30 @@ double RingsMicroseconds(const std::vector<Loop>& loops, int perBatch, int batch
                 for (size_t k = 0; k < ring.size(); ++k)
                     triangulation.AddEdge(ring[k], ring[(k + 1) % ring.size()], 0, false);
             triangles = triangulation.Triangulate(false);
+            if (area && i == 0 && batch == 0) {
+                *area = 0;
+                for (const D3_Triangle& t : triangulation.output)
+                    *area += t.GetArea();
+            }
         }
         best = std::min(best, (Now() - start) / perBatch);
     }
     return best * 1e6;
 }
+
+// Best microseconds per triangulation over several batches; each
+// triangulation builds a new object on the same vertices, as the carton's
+// re-triangulation does for every panel group.
+double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangles, double& areaDeviation)
+{
+    long double exactArea = 0, area = 0;
+    for (size_t l = 0; l < loops.size(); ++l)
+        exactArea += (l == 0 ? 1 : -1) * Strip::LoopArea(loops[l]);
+    const double micros = RingsMicroseconds(loops, 2000, 15, triangles, &area);
+    areaDeviation = static_cast<double>(std::fabs(area - exactArea) / exactArea);
+    return micros;
+}
+
 
 // GEOS's constrained Delaunay of the rings as one polygon (the first ring
 // the shell, the others holes), microseconds per run; negative where GEOS

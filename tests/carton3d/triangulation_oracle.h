@@ -463,6 +463,29 @@ inline ::testing::AssertionResult CoversOddEven(const std::vector<Triangle2D>& t
     return ::testing::AssertionSuccess() << checked << " points";
 }
 
+// One triangulation of rings that all lie on contour 0 (one vertex per ring
+// corner, as a caller that reads each ring on its own gives them) under the
+// base rule: its result, triangles and the vertices its crossings made.
+struct RingsRun {
+    int32_t result = -1;
+    std::vector<Triangle2D> triangles;
+    int extraVertices = 0;
+};
+
+inline RingsRun TriangulateRings(const std::vector<Loop>& rings, bool perturb = false)
+{
+    PlanarInput input;
+    for (const Loop& ring : rings)
+        input.AddLoop(0, ring);
+    D3_Triangulation triangulation(D3_Vector(0, 0, 1));
+    input.Feed(triangulation, perturb);
+    RingsRun run;
+    run.result = triangulation.Triangulate(false);
+    run.triangles = TrianglesOf(triangulation);
+    run.extraVertices = triangulation.extraVertices.count;
+    return run;
+}
+
 inline bool NearlyEqual(double actual, double expected, double relative)
 {
     return std::fabs(actual - expected) <= relative * std::max(std::fabs(expected), 1e-300);

@@ -83,24 +83,6 @@ Box BoxOf(const std::vector<Loop>& rings)
     return {std::max(x1 - x0, y1 - y0), std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)})};
 }
 
-struct SetRun {
-    int32_t result = -1;
-    std::vector<Triangle2D> triangles;
-};
-
-SetRun RunOutline(const std::vector<Loop>& rings)
-{
-    tri_oracle::PlanarInput input;
-    for (const Loop& ring : rings)
-        input.AddLoop(0, ring);
-    D3_Triangulation triangulation(D3_Vector(0, 0, 1));
-    input.Feed(triangulation, false);
-    SetRun run;
-    run.result = triangulation.Triangulate(false);
-    run.triangles = tri_oracle::TrianglesOf(triangulation);
-    return run;
-}
-
 // GEOS's orientation of every triangle: clockwise (-1) for all, never
 // collinear (a zero-area triangle) nor counter-clockwise.
 ::testing::AssertionResult AllClockwiseWithArea(const std::vector<Triangle2D>& triangles)
@@ -128,7 +110,7 @@ TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTriangles
         for (Variant variant : {Variant::kDrawn, Variant::kMirrored, Variant::kReversed, Variant::kTurned}) {
             SCOPED_TRACE(name + ", " + VariantName(variant));
             const std::vector<Loop> rings = Varied(drawn, variant);
-            const SetRun run = RunOutline(rings);
+            const tri_oracle::RingsRun run = tri_oracle::TriangulateRings(rings);
             ASSERT_GE(run.result, 0);
             EXPECT_EQ(run.result, static_cast<int32_t>(run.triangles.size()));
             EXPECT_TRUE(AllClockwiseWithArea(run.triangles));

@@ -43,26 +43,11 @@ std::vector<Loop> Mirrored(const std::vector<Loop>& rings, double axis)
     return mirrored;
 }
 
-// Every ring on contour 0, one vertex per ring corner (as a caller that
-// reads each ring on its own gives them).
-struct RunResult {
-    int32_t result = -1;
-    std::vector<Triangle2D> triangles;
-    int extraVertices = 0;
-};
+using RunResult = RingsRun;
 
 RunResult Triangulate(const std::vector<Loop>& rings, bool perturb = false)
 {
-    PlanarInput input;
-    for (const Loop& ring : rings)
-        input.AddLoop(0, ring);
-    D3_Triangulation triangulation(D3_Vector(0, 0, 1));
-    input.Feed(triangulation, perturb);
-    RunResult run;
-    run.result = triangulation.Triangulate(false);
-    run.triangles = TrianglesOf(triangulation);
-    run.extraVertices = triangulation.extraVertices.count;
-    return run;
+    return TriangulateRings(rings, perturb);
 }
 
 // Triangles whose corners GEOS's robust orientation test puts on one line:
