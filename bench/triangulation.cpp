@@ -147,7 +147,8 @@ GEOSGeometry* GeosPolygon(GEOSContextHandle_t geos, const Loop& shell, const std
     std::vector<GEOSGeometry*> holeRings;
     for (const Loop& hole : holes)
         holeRings.push_back(ring(hole));
-    return GEOSGeom_createPolygon_r(geos, ring(shell), holeRings.data(), static_cast<unsigned>(holeRings.size()));
+    return GEOSGeom_createPolygon_r(geos, ring(shell), holeRings.data(),
+                                    static_cast<unsigned>(holeRings.size()));
 }
 
 // GEOS's constrained Delaunay triangulation of the same polygon.
@@ -259,15 +260,13 @@ double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangl
     return micros;
 }
 
-
 // GEOS's constrained Delaunay of the rings as one polygon (the first ring
 // the shell, the others holes), microseconds per run; negative where GEOS
 // refuses the polygon.
 double GeosMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches)
 {
     GEOSContextHandle_t geos = GEOS_init_r();
-    GEOSGeometry* polygon =
-        GeosPolygon(geos, loops[0], std::vector<Loop>(loops.begin() + 1, loops.end()));
+    GEOSGeometry* polygon = GeosPolygon(geos, loops[0], std::vector<Loop>(loops.begin() + 1, loops.end()));
     double best = 1e30;
     for (int batch = 0; batch < batches && best > 0; ++batch) {
         const double start = Now();
@@ -414,10 +413,11 @@ int main()
         }
         drawnMicros[s] = drawnBest;
         const double ratio = drawnBest / turnedBest;
-        std::printf("serrated wall %4zu points: drawn %9.2f us (%d triangles), turned %9.2f us (%d triangles), "
-                    "drawn / turned %.2f (at most 3: %s)",
-                    drawn[0].size(), drawnBest, drawnTriangles, turnedBest, turnedTriangles, ratio,
-                    ratio <= 3 ? "yes" : "NO");
+        std::printf(
+            "serrated wall %4zu points: drawn %9.2f us (%d triangles), turned %9.2f us (%d triangles), "
+            "drawn / turned %.2f (at most 3: %s)",
+            drawn[0].size(), drawnBest, drawnTriangles, turnedBest, turnedTriangles, ratio,
+            ratio <= 3 ? "yes" : "NO");
         PrintAgainstGeos(drawnBest, drawn);
         std::printf("\n");
         walls = walls && ratio <= 3;
@@ -476,8 +476,9 @@ int main()
     for (size_t i = 0; i < set.size(); ++i) {
         const SetResult& r = set[i];
         const double ratio = r.micros / r.simpleMicros;
-        std::printf("%-34s %5zu vertices: %9.2f us, %5d triangles, simple ring %9.2f us: %5.2fx%s", r.name.c_str(),
-                    r.vertices, r.micros, r.triangles, r.simpleMicros, ratio, ratio <= 3 ? "" : " (over 3)");
+        std::printf("%-34s %5zu vertices: %9.2f us, %5d triangles, simple ring %9.2f us: %5.2fx%s",
+                    r.name.c_str(), r.vertices, r.micros, r.triangles, r.simpleMicros, ratio,
+                    ratio <= 3 ? "" : " (over 3)");
         if (i < 5)
             PrintAgainstGeos(r.micros, r.loops);
         std::printf("\n");

@@ -488,9 +488,9 @@ private:
 
 // True when the traced rings of a contour enclose, all together, no more
 // than rounding of its coordinates can tell from nothing: a ring folded
-// back on itself a few units of the last place apart. Its region is empty then as far as floating
-// point can tell, and sweeping it would only meet corners that the hair
-// inside their sectors moves across other edges.
+// back on itself a few units of the last place apart. Its region is empty
+// as far as floating point can tell, and sweeping it would only meet
+// corners that the hair inside their sectors moves across other edges.
 bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;

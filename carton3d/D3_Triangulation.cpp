@@ -528,8 +528,8 @@ void D3_Triangulation::EdgeList::erase(iterator position)
     ActiveNode* node = position.node;
     // Down to a leaf, keeping the priority order, then off the tree.
     while (node->left || node->right) {
-        ActiveNode* child = !node->right                             ? node->left
-                            : !node->left                            ? node->right
+        ActiveNode* child = !node->right                                   ? node->left
+                            : !node->left                                  ? node->right
                             : node->left->priority > node->right->priority ? node->left
                                                                            : node->right;
         Rotate(child);
@@ -747,11 +747,12 @@ void D3_Triangulation::DropRepeatedPoints()
         D3_TriEvent* f = events[i - 1];
         // Equal points sort next to each other (one place, one contour, one
         // ring); only complete contour points are taken apart.
-        if (e->kind >= 3 || f->kind >= 3 || e->kind < 0 || f->kind < 0 || !SamePosition(f, e->sweepX, e->sweepY) ||
-            e->contour != f->contour || e->ring != f->ring || !e->secondNeighbour || !f->secondNeighbour)
+        if (e->kind >= 3 || f->kind >= 3 || e->kind < 0 || f->kind < 0 ||
+            !SamePosition(f, e->sweepX, e->sweepY) || e->contour != f->contour || e->ring != f->ring ||
+            !e->secondNeighbour || !f->secondNeighbour)
             continue;
         if (e->firstNeighbour != f && e->secondNeighbour != f)
-            continue;  // the ring passes here twice: the rebuild's work
+            continue;                           // the ring passes here twice: the rebuild's work
         D3_TriEvent* g = OtherNeighbour(e, f);  // e's other side
         D3_TriEvent* h = OtherNeighbour(f, e);  // f's other side
         if (g->kind >= 3 || h->kind >= 3 || !g->secondNeighbour)
@@ -873,9 +874,8 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
 {
     if (!v->firstNeighbour || !v->secondNeighbour)
         return false;  // an open contour bounds no region
-    auto p = active.FirstRightOf([v](const D3_TriEdge& edge) {
-        return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
-    });
+    auto p = active.FirstRightOf(
+        [v](const D3_TriEdge& edge) { return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring); });
     // The region v lies in, left of p; inside the new edges v's contour
     // turns over.
     ParityRightOf(p == active.begin() ? active.end() : std::prev(p));

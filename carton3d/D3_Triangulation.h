@@ -370,9 +370,9 @@ private:
         D3_Vertex* q;
         int32_t contour;
     };
-    bool ringsRebuilt = false;   // the events come from RebuildRings already
+    bool ringsRebuilt = false;    // the events come from RebuildRings already
     bool perturbedInput = false;  // some event sweeps off its vertex's place
-    bool rebuildWanted = false;  // the run met a ring that touches itself
+    bool rebuildWanted = false;   // the run met a ring that touches itself
     // The events of (vertex, contour) that may still take a second edge: a
     // short list, or the table once the list grew past kOpenScan.
     std::vector<D3_TriEvent*> openList;

@@ -30,7 +30,12 @@ std::string OutlineFolder()
     return std::string(source ? source : ".") + "/tests/carton3d/outlines";
 }
 
-enum class Variant { kDrawn, kMirrored, kReversed, kTurned };
+enum class Variant {
+    kDrawn,
+    kMirrored,
+    kReversed,
+    kTurned
+};
 
 const char* VariantName(Variant variant)
 {
@@ -80,7 +85,8 @@ Box BoxOf(const std::vector<Loop>& rings)
             x1 = std::max(x1, p[0]);
             y1 = std::max(y1, p[1]);
         }
-    return {std::max(x1 - x0, y1 - y0), std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)})};
+    return {std::max(x1 - x0, y1 - y0),
+            std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)})};
 }
 
 // GEOS's orientation of every triangle: clockwise (-1) for all, never
@@ -121,7 +127,8 @@ TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTriangles
             const double expected = tri_oracle::OddEvenArea(rings);
             const double covered = tri_oracle::AreaOf(run.triangles);
             const Box box = BoxOf(rings);
-            EXPECT_LE(std::fabs(covered - expected), std::max(1e-9 * expected, 8 * DBL_EPSILON * box.largest * box.extent))
+            EXPECT_LE(std::fabs(covered - expected),
+                      std::max(1e-9 * expected, 8 * DBL_EPSILON * box.largest * box.extent))
                 << "triangles cover " << covered << ", the odd-even region " << expected;
             if (expected == 0) {
                 EXPECT_EQ(0, run.result);

@@ -841,7 +841,9 @@ TEST(D3Triangulation, ExactOrientationAgreesWithIntegerDeterminant)
 {
     std::mt19937_64 random(72);
     const double unit = std::ldexp(1.0, -20);
-    const auto coordinate = [&]() { return static_cast<int64_t>(random() % (int64_t(1) << 50)) - (int64_t(1) << 49); };
+    const auto coordinate = [&]() {
+        return static_cast<int64_t>(random() % (int64_t(1) << 50)) - (int64_t(1) << 49);
+    };
     int collinear = 0;
     for (int round = 0; round < 20000; ++round) {
         int64_t p[3][2];
