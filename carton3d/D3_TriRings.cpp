@@ -288,6 +288,19 @@ private:
     double snap;  // a crossing this close to a place is that place
     std::unordered_map<std::pair<double, double>, int32_t, PlaceHash> exact;
     std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int32_t>, CellHash> near;
+    // SplitRound's buffers.
+    struct Box {
+        int32_t c0, r0, c1, r1;
+    };
+    struct Cut {
+        int32_t segment, place;
+    };
+    std::vector<Box> boxes;
+    std::vector<size_t> cellStart, fill;
+    std::vector<int32_t> cellItems;
+    std::vector<Cut> cuts;
+    std::vector<Segment> pieces;
+    std::vector<std::pair<double, int32_t>> order;
 
     std::pair<int64_t, int64_t> CellOf(double x, double y) const
     {
@@ -376,11 +389,12 @@ private:
         const auto row = [&](double y) {
             return std::max(0, std::min(side - 1, static_cast<int32_t>((y - y0) / height * side)));
         };
-        struct Box {
-            int32_t c0, r0, c1, r1;
-        };
-        std::vector<Box> boxes(count);
-        std::vector<std::vector<int32_t>> cells(static_cast<size_t>(side) * side);
+        // The cells' lists in one array (counted, then filled), and every
+        // buffer kept from round to round: a small contour's rounds would
+        // otherwise cost more in allocations than in tests.
+        const size_t cellCount = static_cast<size_t>(side) * side;
+        boxes.resize(count);
+        cellStart.assign(cellCount + 1, 0);
         for (size_t i = 0; i < count; ++i) {
             const Place& a = places[segments[i].a];
             const Place& b = places[segments[i].b];
@@ -389,31 +403,44 @@ private:
                    row(std::max(a.y, b.y))};
             for (int32_t r = box.r0; r <= box.r1; ++r)
                 for (int32_t c = box.c0; c <= box.c1; ++c)
-                    cells[static_cast<size_t>(r) * side + c].push_back(static_cast<int32_t>(i));
+                    ++cellStart[static_cast<size_t>(r) * side + c + 1];
         }
-        std::vector<std::vector<int32_t>> cuts(count);
+        for (size_t k = 0; k < cellCount; ++k)
+            cellStart[k + 1] += cellStart[k];
+        cellItems.resize(cellStart[cellCount]);
+        fill.assign(cellStart.begin(), cellStart.end() - 1);
+        for (size_t i = 0; i < count; ++i) {
+            const Box& box = boxes[i];
+            for (int32_t r = box.r0; r <= box.r1; ++r)
+                for (int32_t c = box.c0; c <= box.c1; ++c)
+                    cellItems[fill[static_cast<size_t>(r) * side + c]++] = static_cast<int32_t>(i);
+        }
+        cuts.clear();
         bool any = false;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
-                const std::vector<int32_t>& here = cells[static_cast<size_t>(r) * side + c];
-                for (size_t m = 0; m < here.size(); ++m)
-                    for (size_t n = m + 1; n < here.size(); ++n) {
-                        const int32_t i = here[m], j = here[n];
+                const size_t cell = static_cast<size_t>(r) * side + c;
+                for (size_t m = cellStart[cell]; m < cellStart[cell + 1]; ++m)
+                    for (size_t n = m + 1; n < cellStart[cell + 1]; ++n) {
+                        const int32_t i = cellItems[m], j = cellItems[n];
                         // Each pair once: in the first cell both boxes share.
                         if (std::max(boxes[i].c0, boxes[j].c0) != c ||
                             std::max(boxes[i].r0, boxes[j].r0) != r)
                             continue;
-                        any = Meet(i, j, cuts) || any;
+                        any = Meet(i, j) || any;
                     }
             }
         if (!any)
             return false;
-        std::vector<Segment> pieces;
+        // The cuts by segment, each segment's in the order they were found.
+        std::stable_sort(cuts.begin(), cuts.end(),
+                         [](const Cut& p, const Cut& q) { return p.segment < q.segment; });
+        pieces.clear();
         pieces.reserve(count + count / 2);
-        std::vector<std::pair<double, int32_t>> order;
+        size_t nextCut = 0;
         for (size_t i = 0; i < count; ++i) {
             const Segment s = segments[i];
-            if (cuts[i].empty()) {
+            if (nextCut == cuts.size() || cuts[nextCut].segment != static_cast<int32_t>(i)) {
                 pieces.push_back(s);
                 continue;
             }
@@ -421,8 +448,10 @@ private:
             const double dx = places[s.b].x - a.x, dy = places[s.b].y - a.y;
             order.clear();
             order.push_back({0.0, s.a});
-            for (int32_t p : cuts[i])
+            for (; nextCut < cuts.size() && cuts[nextCut].segment == static_cast<int32_t>(i); ++nextCut) {
+                const int32_t p = cuts[nextCut].place;
                 order.push_back({(places[p].x - a.x) * dx + (places[p].y - a.y) * dy, p});
+            }
             order.push_back({INFINITY, s.b});
             std::sort(order.begin(), order.end());
             for (size_t k = 0; k + 1 < order.size(); ++k)
@@ -434,7 +463,7 @@ private:
     }
 
     // Records where segments i and j cut each other; true when either is cut.
-    bool Meet(int32_t i, int32_t j, std::vector<std::vector<int32_t>>& cuts)
+    bool Meet(int32_t i, int32_t j)
     {
         const Segment s = segments[i], t = segments[j];
         if ((s.a == t.a && s.b == t.b) || (s.a == t.b && s.b == t.a))
@@ -450,7 +479,7 @@ private:
         const auto cutAt = [&](int32_t segment, const Segment& on, int32_t place) {
             if (place == on.a || place == on.b)
                 return;
-            cuts[segment].push_back(place);
+            cuts.push_back({segment, place});
             cut = true;
         };
         if (o1 == 0 && o2 == 0) {
