@@ -333,7 +333,7 @@ void PrintAgainstGeos(double micros, const std::vector<Loop>& loops)
 {
     const double geos = GeosMicroseconds(loops, PerBatch(VertexCount(loops)), 5);
     if (geos > 0)
-        std::printf(", GEOS %9.2f us (%.1fx)", geos, micros / geos);
+        std::printf(", GEOS %9.2f us (ours %.3fx)", geos, micros / geos);
     else
         std::printf(", GEOS refuses it");
 }
