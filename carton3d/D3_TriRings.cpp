@@ -1,20 +1,22 @@
 // D3_Triangulation::RebuildRings: the fallback of the plane sweep for
 // outlines as they come out of real die lines and clipping: windows that
 // touch the outline or each other, a hole lying on the outer edge, a ring
-// equal to another, a closing point written twice, a ring that crosses
+// equal to another, a ring that passes one place twice, a ring that crosses
 // itself. The sweep tells rings of one contour apart like contours, which
-// mostly covers rings that touch one another at a point; a ring that meets
-// itself, rings of one contour running along each other and points repeated
+// mostly covers rings that touch one another at a point, and a point that
+// repeats its neighbour is dropped before it; a ring that meets itself,
+// rings of one contour running along each other and points repeated apart
 // on one ring it cannot order. For those, and whenever a first sweep fails,
-// the contours are rebuilt here: points at one
-// place become one, edges are split wherever they cross or touch another
+// the contours are rebuilt here: points at one place become one, edges are split wherever they cross or touch another
 // edge of the contour, pairs of equal edges drop out (under the odd-even
 // rule they bound nothing), and what is left is traced into rings that do
 // not cross. Where corners of these rings share a place, each corner sweeps
 // from a point a hair inside its own sector, so that the sweep meets no
 // touching at all; the corner's vertex, and so every output triangle, stays
-// where it was. Every contour keeps its odd-even region, up to the rounding
-// of crossing points and slivers of that hair's width.
+// where it was; the triangles that this leaves with no area (three corners
+// on one line) are left out of the output. Every contour keeps its odd-even
+// region, up to the rounding of crossing points and slivers of that hair's
+// width.
 //
 // Only edges of one contour are put through each other: where contours
 // cross, the sweep's own crossing events decide, as they always did.

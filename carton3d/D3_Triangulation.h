@@ -5,10 +5,11 @@
 // filled (given the parity of every contour there), and filled regions grow
 // as monotone chains that emit triangles as soon as they turn convex. Edges
 // of different contours, or of different rings of one contour, that cross
-// are split at a new vertex. A contour whose rings touch themselves, run
-// along each other, repeat points or cross themselves is rebuilt first
-// (D3_TriRings.cpp), so that every input either gets triangles covering
-// exactly the region its fill rule selects or fails.
+// are split at a new vertex. A point that repeats its neighbour on a ring
+// is dropped before the sweep; a contour whose rings touch themselves, run
+// along each other, pass one place twice or cross themselves is rebuilt
+// (D3_TriRings.cpp), so that every input either gets triangles of positive
+// area covering exactly the region its fill rule selects or fails.
 //
 // Output triangles are clockwise in the sweep plane, so their face normals
 // point along the plane normal given to the constructor.
