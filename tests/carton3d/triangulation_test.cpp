@@ -256,6 +256,38 @@ TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
     }
 }
 
+// Contour numbers far apart make the parity vector too long to keep with
+// every active edge: the sweep then rescans from the left, and the regions
+// come out as with close numbers.
+TEST(D3Triangulation, ContourNumbersFarApartGiveTheSameRegions)
+{
+    for (const OverlapCase& c : OverlapCases()) {
+        SCOPED_TRACE(c.name);
+        PlanarInput input;
+        input.AddLoop(0, c.first);
+        input.AddLoop(1, c.second);
+        const Geom first = input.ContourRegion(0);
+        const Geom both = input.UnionOfContours();
+        PlanarInput apart;
+        apart.AddLoop(0, c.first);
+        apart.AddLoop(1500, c.second);
+
+        D3_Triangulation base(kUp);
+        apart.Feed(base, false);
+        ASSERT_GT(base.Triangulate(false), 0);
+        const std::vector<Triangle2D> baseTriangles = TrianglesOf(base);
+        EXPECT_TRUE(NearlyEqual(AreaOf(baseTriangles), Area(first.get()), 1e-12));
+        EXPECT_TRUE(Covers(baseTriangles, first.get(), input.contours, 9));
+
+        UnionTriangulation any(kUp);
+        apart.Feed(any, false);
+        ASSERT_GT(any.Triangulate(false), 0);
+        const std::vector<Triangle2D> unionTriangles = TrianglesOf(any);
+        EXPECT_TRUE(NearlyEqual(AreaOf(unionTriangles), Area(both.get()), 1e-12));
+        EXPECT_TRUE(Covers(unionTriangles, both.get(), input.contours, 10));
+    }
+}
+
 TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
 {
     PlanarInput input;
