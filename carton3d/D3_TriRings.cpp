@@ -449,16 +449,26 @@ private:
             const Place& a = places[s.a];
             const double dx = places[s.b].x - a.x, dy = places[s.b].y - a.y;
             order.clear();
-            order.push_back({0.0, s.a});
             for (; nextCut < cuts.size() && cuts[nextCut].segment == static_cast<int32_t>(i); ++nextCut) {
                 const int32_t p = cuts[nextCut].place;
                 order.push_back({(places[p].x - a.x) * dx + (places[p].y - a.y) * dy, p});
             }
-            order.push_back({INFINITY, s.b});
             std::sort(order.begin(), order.end());
-            for (size_t k = 0; k + 1 < order.size(); ++k)
-                if (order[k].second != order[k + 1].second)
-                    pieces.push_back({order[k].second, order[k + 1].second});
+            // The pieces run from a through the cuts to b whatever the cuts'
+            // order: a crossing snapped onto a place just off the segment
+            // can sort at or before a, and a path that started there would
+            // leave a and that place with an odd number of edges (a contour
+            // that no longer closes, or rings traced through the wrong
+            // places).
+            int32_t previous = s.a;
+            for (const auto& cut : order) {
+                if (cut.second == previous)
+                    continue;
+                pieces.push_back({previous, cut.second});
+                previous = cut.second;
+            }
+            if (previous != s.b)
+                pieces.push_back({previous, s.b});
         }
         segments.swap(pieces);
         return true;

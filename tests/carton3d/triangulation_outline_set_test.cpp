@@ -133,7 +133,11 @@ TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTriangles
             if (expected == 0) {
                 EXPECT_EQ(0, run.result);
             }
-            EXPECT_TRUE(tri_oracle::CoversOddEven(run.triangles, rings, 72, 3000));
+            // Sample points away from every edge exist only where the
+            // outline is larger than their margin.
+            if (box.extent > 1e-6) {
+                EXPECT_TRUE(tri_oracle::CoversOddEven(run.triangles, rings, 72, 3000));
+            }
         }
     }
 }

@@ -144,6 +144,15 @@ eps = 2.0 ** -52
 outline("near-resolution", "a ring folded back on one line, its corners a hair apart: almost nothing inside",
         [[(0.0, 0.0), (1.0, 1.0), (0.5, 0.5 + eps), (1.5, 1.5), (0.25, 0.25 - eps), (0.75, 0.75)]])
 
+# The same a few units of the last place across, away from the origin: the
+# odd-even region is about 1e-29.
+outline("near-resolution-speck", "a ring of points a few units of the last place apart: a region of about 1e-29",
+        [[(-0.099999999999997008, -3.399999999999995), (-0.099999999999997008, -3.3999999999999937),
+          (-0.09999999999999401, -3.3999999999999986), (-0.099999999999999006, -3.3999999999999946),
+          (-0.10000000000000001, -3.3999999999999955), (-0.09999999999999401, -3.3999999999999977),
+          (-0.099999999999996009, -3.3999999999999937), (-0.099999999999998007, -3.3999999999999959),
+          (-0.099999999999997008, -3.3999999999999999)]])
+
 with open("index.txt", "w") as index:
     index.write("# The outline test set, written by make_outlines.py.\n")
     for name, (comment, rings) in OUTLINES.items():
