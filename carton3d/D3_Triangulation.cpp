@@ -474,8 +474,7 @@ void D3_Triangulation::EdgeList::Rotate(ActiveNode* child)
     parent->parent = child;
 }
 
-D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator position,
-                                                                        const D3_TriEdge& edge)
+D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator position)
 {
     ActiveNode* node = spare;
     if (node) {
@@ -492,7 +491,7 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
         node->slot = used;
         ++used;
     }
-    node->edge = edge;
+    node->edge = D3_TriEdge();
     node->inUse = true;
     node->left = node->right = nullptr;
     // xorshift: the tree's shape must not depend on anything outside.
@@ -621,7 +620,9 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeEndingAt(D3_TriEvent*
         ActiveNode* node = reinterpret_cast<ActiveNode*>(slot);
         if (!slot || !node->inUse || slot->to != v)
             continue;
-        if (!found || active.Precedes(node, found))
+        // Both edges of an end event are neighbours as a rule: their order
+        // is then known without the tree.
+        if (!found || found->previous == node || (found->next != node && active.Precedes(node, found)))
             found = node;
     }
     return found ? EdgeList::iterator(found) : active.end();
@@ -662,34 +663,43 @@ void D3_Triangulation::CloseChain(D3_TriChain* chain)
     --openChainCount;
 }
 
+bool D3_Triangulation::HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c) const
+{
+    // Rebuilt rings sweep corners that share a place a hair apart, and a
+    // perturbed retry sweeps every point a little off its place, but the
+    // triangles take the corners' own vertices: where two of them are one
+    // vertex (a ring passing a place twice) or three lie on one line (rings
+    // touching, running along each other), the triangle would have no area
+    // and carry no normal. It covers nothing, so leaving it out keeps the
+    // cover exact.
+    if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
+        return false;
+    double ax, ay, bx, by, cx, cy;
+    Project(a->vertex, ax, ay);
+    Project(b->vertex, bx, by);
+    Project(c->vertex, cx, cy);
+    return D3_TriOrient(ax, ay, bx, by, cx, cy) != 0;
+}
+
 void D3_Triangulation::Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c)
 {
     // Every triangle runs clockwise in the sweep plane, so it faces along
     // the plane normal, worked out once (emitted has it); in texture space
     // each triangle works out its own. Copying the prepared record is also
-    // much cheaper than building a new one for every triangle.
-    if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
-        return;  // a corner where a ring passes twice: no area
-    if (ringsRebuilt || perturbedInput) {
-        // Rebuilt rings sweep corners that share a place a hair apart, and
-        // a perturbed retry sweeps every point a little off its place, but
-        // the triangles take the corners' own vertices: where three of them
-        // lie on one line (rings touching, running along each other), the
-        // triangle would have no area and carry no normal. It covers
-        // nothing, so leaving it out keeps the cover exact.
-        double ax, ay, bx, by, cx, cy;
-        Project(a->vertex, ax, ay);
-        Project(b->vertex, bx, by);
-        Project(c->vertex, cx, cy);
-        if (D3_TriOrient(ax, ay, bx, by, cx, cy) == 0)
-            return;
-    }
-    emitted.a = a->vertex;
-    emitted.b = b->vertex;
-    emitted.c = c->vertex;
+    // much cheaper than building a new one for every triangle. Where every
+    // event sweeps at its vertex's place, the chains emit no triangle of no
+    // area; elsewhere the vertices are asked.
+    if ((ringsRebuilt || perturbedInput) && !HasArea(a, b, c))
+        return;
+    // The corners go into the copy, not into the record first: copying a
+    // record whose fields were just written stalls on them.
     output.push_back(emitted);
+    D3_Triangle& triangle = output.back();
+    triangle.a = a->vertex;
+    triangle.b = b->vertex;
+    triangle.c = c->vertex;
     if (IsZero(faceNormal))
-        output.back().UpdateNormal(true);
+        triangle.UpdateNormal(true);
 }
 
 void D3_Triangulation::RelabelRight(EdgeList::iterator start, EdgeList::iterator end, D3_TriChain* old,
@@ -883,28 +893,32 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
     const bool filled = IsFilled(flags.data());
     D3_TriChain* enclosing = p != active.end() ? p->leftChain : nullptr;
 
-    D3_TriEdge left, right;
-    left.Set(v, v->firstNeighbour);
-    right.Set(v, v->secondNeighbour);
+    D3_TriChain *outerLeft = nullptr, *middle = nullptr, *outerRight = nullptr;
     if (filled && !enclosing) {
-        D3_TriChain* chain = NewChain();
-        chain->front = chain->back = NewNode(v);
-        chain->size = 1;
-        left.rightChain = chain;
-        right.leftChain = chain;
+        middle = NewChain();
+        middle->front = middle->back = NewNode(v);
+        middle->size = 1;
     } else if (filled) {
         // Inside a filled region that stays filled: these edges change nothing.
-        left.leftChain = left.rightChain = right.leftChain = right.rightChain = enclosing;
+        outerLeft = middle = outerRight = enclosing;
     } else if (enclosing) {
         D3_TriChain* split = D3_TriChain::Split(enclosing, v);
         if (!split)
             return false;
         RelabelRight(p, active.end(), enclosing, split);
-        left.leftChain = enclosing;
-        right.rightChain = split;
+        outerLeft = enclosing;
+        outerRight = split;
     }
-    auto leftEdge = active.insert(p, left);
-    auto rightEdge = active.insert(p, right);
+    // The edges are set up in their nodes: copying a record whose fields
+    // were just written would stall on them.
+    auto leftEdge = active.insert(p);
+    auto rightEdge = active.insert(p);
+    leftEdge->Set(v, v->firstNeighbour);
+    leftEdge->leftChain = outerLeft;
+    leftEdge->rightChain = middle;
+    rightEdge->Set(v, v->secondNeighbour);
+    rightEdge->leftChain = middle;
+    rightEdge->rightChain = outerRight;
     RegisterEnd(&*leftEdge);
     RegisterEnd(&*rightEdge);
     if (storedParity) {

@@ -295,7 +295,8 @@ private:
         EdgeList& operator=(const EdgeList&) = delete;
         iterator begin() { return iterator(sentinel.next); }
         iterator end() { return iterator(&sentinel); }
-        iterator insert(iterator position, const D3_TriEdge& edge);
+        // A new node with an empty edge before position.
+        iterator insert(iterator position);
         void erase(iterator position);
         // Empties the list; every node then keeps `parityBytes` parity bytes.
         void clear(size_t parityBytes);
@@ -440,6 +441,9 @@ private:
     D3_TriChain* NewChain();
     void CloseChain(D3_TriChain* chain);
     void Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c);
+    // False for a triangle whose vertices (not their sweep places) are on one
+    // line.
+    bool HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c) const;
     // Re-labels the region right of `start`: every edge from `start` on takes
     // `replacement` as left chain, and as right chain while that was `old`.
     static void RelabelRight(EdgeList::iterator start, EdgeList::iterator end, D3_TriChain* old,
