@@ -196,13 +196,25 @@ int BoundaryCrossings(const Loop& first, const Loop& second)
     return GEOSGetNumGeometries_r(Geos(), points.get());
 }
 
+// Runs body for every overlap case, the case's two loops in input, with the
+// second contour numbered 1 and 1500: contour numbers that far apart make
+// the parity vector too long to keep with every active edge, and the sweep
+// rescans from the left instead; the regions must not change.
+void ForEachOverlap(const std::function<void(const OverlapCase&, PlanarInput&)>& body)
+{
+    for (const OverlapCase& c : OverlapCases())
+        for (int32_t second : {1, 1500}) {
+            SCOPED_TRACE(c.name + ", second contour " + std::to_string(second));
+            PlanarInput input;
+            input.AddLoop(0, c.first);
+            input.AddLoop(second, c.second);
+            body(c, input);
+        }
+}
+
 TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
 {
-    for (const OverlapCase& c : OverlapCases()) {
-        SCOPED_TRACE(c.name);
-        PlanarInput input;
-        input.AddLoop(0, c.first);
-        input.AddLoop(1, c.second);
+    ForEachOverlap([](const OverlapCase& c, PlanarInput& input) {
         D3_Triangulation triangulation(kUp);
         input.Feed(triangulation, false);
         ASSERT_GT(triangulation.Triangulate(false), 0);
@@ -235,16 +247,12 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
         EXPECT_EQ(static_cast<size_t>(crossings), kindsByVertex.size());
         for (const auto& entry : kindsByVertex)
             EXPECT_EQ((std::vector<int>{3, 4}), entry.second);
-    }
+    });
 }
 
 TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
 {
-    for (const OverlapCase& c : OverlapCases()) {
-        SCOPED_TRACE(c.name);
-        PlanarInput input;
-        input.AddLoop(0, c.first);
-        input.AddLoop(1, c.second);
+    ForEachOverlap([](const OverlapCase&, PlanarInput& input) {
         UnionTriangulation triangulation(kUp);
         input.Feed(triangulation, false);
         ASSERT_GT(triangulation.Triangulate(false), 0);
@@ -253,39 +261,7 @@ TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
         EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12))
             << AreaOf(triangles) << " vs " << Area(region.get());
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 8));
-    }
-}
-
-// Contour numbers far apart make the parity vector too long to keep with
-// every active edge: the sweep then rescans from the left, and the regions
-// come out as with close numbers.
-TEST(D3Triangulation, ContourNumbersFarApartGiveTheSameRegions)
-{
-    for (const OverlapCase& c : OverlapCases()) {
-        SCOPED_TRACE(c.name);
-        PlanarInput input;
-        input.AddLoop(0, c.first);
-        input.AddLoop(1, c.second);
-        const Geom first = input.ContourRegion(0);
-        const Geom both = input.UnionOfContours();
-        PlanarInput apart;
-        apart.AddLoop(0, c.first);
-        apart.AddLoop(1500, c.second);
-
-        D3_Triangulation base(kUp);
-        apart.Feed(base, false);
-        ASSERT_GT(base.Triangulate(false), 0);
-        const std::vector<Triangle2D> baseTriangles = TrianglesOf(base);
-        EXPECT_TRUE(NearlyEqual(AreaOf(baseTriangles), Area(first.get()), 1e-12));
-        EXPECT_TRUE(Covers(baseTriangles, first.get(), input.contours, 9));
-
-        UnionTriangulation any(kUp);
-        apart.Feed(any, false);
-        ASSERT_GT(any.Triangulate(false), 0);
-        const std::vector<Triangle2D> unionTriangles = TrianglesOf(any);
-        EXPECT_TRUE(NearlyEqual(AreaOf(unionTriangles), Area(both.get()), 1e-12));
-        EXPECT_TRUE(Covers(unionTriangles, both.get(), input.contours, 10));
-    }
+    });
 }
 
 TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
