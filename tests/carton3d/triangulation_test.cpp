@@ -1,7 +1,9 @@
 // Planar triangulation: triangle counts from Euler's formula (n + 2h - 2 for a
-// polygon of n vertices and h holes), areas and point coverage against GEOS,
-// crossings of overlapping contours, the plane axes, perturbation and the
-// texture projection of GetTriangle.
+// polygon of n vertices and h holes that touch nothing; where rings touch or
+// coincide, triangles of no area are left out and the count may be lower,
+// which the outline tests check by area instead), areas and point coverage
+// against GEOS, crossings of overlapping contours, the plane axes,
+// perturbation and the texture projection of GetTriangle.
 #include "carton3d/D3_PanelTriangulation.h"
 #include "carton3d/D3_Triangulation.h"
 
@@ -161,9 +163,22 @@ struct OverlapCase {
     int crossings;
 };
 
+// A wall along x with `teeth` teeth on its top edge, moved by (dx, dy):
+// every tooth crosses the sweep line at once, so the active edges are many.
+Loop SerratedWall(int teeth, double dx, double dy)
+{
+    Loop loop{{dx, dy}, {teeth + dx, dy}, {teeth + dx, 1 + dy}};
+    for (int i = teeth; i > 0; --i) {
+        loop.push_back({i - 0.5 + dx, 2 + dy});
+        loop.push_back({i - 1.0 + dx, 1 + dy});
+    }
+    return loop;
+}
+
 std::vector<OverlapCase> OverlapCases()
 {
     return {
+        {"serrated walls teeth across teeth", SerratedWall(40, 0, 0), SerratedWall(40, 0.3, 0.45), -1},
         {"axis-parallel squares", Rectangle(0, 0, 2, 2), Rectangle(1, 1, 3, 3), 2},
         {"square and diamond", Rectangle(0, 0, 4, 4), Diamond(4, 2, 1.5), 2},
         {"diamond through a square", Rectangle(0, 0, 4, 4), Diamond(2, 2, 2.6), 8},
@@ -172,13 +187,34 @@ std::vector<OverlapCase> OverlapCases()
     };
 }
 
+// The points where the two rings' boundaries cross, by GEOS.
+int BoundaryCrossings(const Loop& first, const Loop& second)
+{
+    Geom a = PolygonOf(first), b = PolygonOf(second);
+    Geom boundaryA(GEOSBoundary_r(Geos(), a.get())), boundaryB(GEOSBoundary_r(Geos(), b.get()));
+    Geom points(GEOSIntersection_r(Geos(), boundaryA.get(), boundaryB.get()));
+    return GEOSGetNumGeometries_r(Geos(), points.get());
+}
+
+// Runs body for every overlap case, the case's two loops in input, with the
+// second contour numbered 1 and 1500: contour numbers that far apart make
+// the parity vector too long to keep with every active edge, and the sweep
+// rescans from the left instead; the regions must not change.
+void ForEachOverlap(const std::function<void(const OverlapCase&, PlanarInput&)>& body)
+{
+    for (const OverlapCase& c : OverlapCases())
+        for (int32_t second : {1, 1500}) {
+            SCOPED_TRACE(c.name + ", second contour " + std::to_string(second));
+            PlanarInput input;
+            input.AddLoop(0, c.first);
+            input.AddLoop(second, c.second);
+            body(c, input);
+        }
+}
+
 TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
 {
-    for (const OverlapCase& c : OverlapCases()) {
-        SCOPED_TRACE(c.name);
-        PlanarInput input;
-        input.AddLoop(0, c.first);
-        input.AddLoop(1, c.second);
+    ForEachOverlap([](const OverlapCase& c, PlanarInput& input) {
         D3_Triangulation triangulation(kUp);
         input.Feed(triangulation, false);
         ASSERT_GT(triangulation.Triangulate(false), 0);
@@ -188,8 +224,10 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 7));
 
         // One new vertex per crossing, as a kind-3 and a kind-4 event that
-        // follow each other and sit at the crossing of their edges.
-        EXPECT_EQ(c.crossings, triangulation.extraVertices.count);
+        // follow each other and sit at the crossing of their edges; GEOS
+        // counts the crossings of the boundaries where the table does not.
+        const int crossings = c.crossings >= 0 ? c.crossings : BoundaryCrossings(c.first, c.second);
+        EXPECT_EQ(crossings, triangulation.extraVertices.count);
         std::map<D3_Vertex*, std::vector<int>> kindsByVertex;
         const std::vector<D3_TriEvent*>& events = triangulation.SortedEvents();
         for (auto it = events.begin(); it != events.end(); ++it) {
@@ -206,19 +244,15 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
             EXPECT_NEAR(e->sweepX, e->vertex->position.x, 1e-12);
             EXPECT_NEAR(e->sweepY, e->vertex->position.y, 1e-12);
         }
-        EXPECT_EQ(static_cast<size_t>(c.crossings), kindsByVertex.size());
+        EXPECT_EQ(static_cast<size_t>(crossings), kindsByVertex.size());
         for (const auto& entry : kindsByVertex)
             EXPECT_EQ((std::vector<int>{3, 4}), entry.second);
-    }
+    });
 }
 
 TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
 {
-    for (const OverlapCase& c : OverlapCases()) {
-        SCOPED_TRACE(c.name);
-        PlanarInput input;
-        input.AddLoop(0, c.first);
-        input.AddLoop(1, c.second);
+    ForEachOverlap([](const OverlapCase&, PlanarInput& input) {
         UnionTriangulation triangulation(kUp);
         input.Feed(triangulation, false);
         ASSERT_GT(triangulation.Triangulate(false), 0);
@@ -227,7 +261,7 @@ TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
         EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12))
             << AreaOf(triangles) << " vs " << Area(region.get());
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 8));
-    }
+    });
 }
 
 TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
@@ -801,6 +835,55 @@ TEST(D3Triangulation, MalformedInputFailsWithoutHarm)
         const int32_t result = t.Triangulate(false);
         EXPECT_TRUE(result == -1 || result >= 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The exact orientation against integer arithmetic: points on a grid of
+// 2^-20 with coordinates below 2^30, so that the determinant of the grid
+// integers fits 128 bits. Collinear and nearly collinear triples, equal
+// points and axis-parallel ones are mixed in, where rounding would decide.
+TEST(D3Triangulation, ExactOrientationAgreesWithIntegerDeterminant)
+{
+    std::mt19937_64 random(72);
+    const double unit = std::ldexp(1.0, -20);
+    const auto coordinate = [&]() {
+        return static_cast<int64_t>(random() % (int64_t(1) << 50)) - (int64_t(1) << 49);
+    };
+    int collinear = 0;
+    for (int round = 0; round < 20000; ++round) {
+        int64_t p[3][2];
+        for (auto& point : p)
+            for (int64_t& v : point)
+                v = coordinate();
+        switch (round % 5) {
+        case 1:  // on the line through the first two, give or take one grid step
+            for (int k = 0; k < 2; ++k)
+                p[2][k] = p[0][k] + 2 * (p[1][k] - p[0][k]);
+            p[2][0] += static_cast<int64_t>(random() % 3) - 1;
+            break;
+        case 2:  // two equal points
+            p[2][0] = p[0][0];
+            p[2][1] = p[0][1];
+            break;
+        case 3:  // axis-parallel
+            p[1][1] = p[0][1];
+            p[2][0] = p[random() % 2][0];
+            break;
+        default:
+            break;
+        }
+        const __int128 determinant = static_cast<__int128>(p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                     static_cast<__int128>(p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        const int expected = (determinant > 0) - (determinant < 0);
+        collinear += expected == 0;
+        const int actual = D3_TriOrient(p[0][0] * unit, p[0][1] * unit, p[1][0] * unit, p[1][1] * unit,
+                                        p[2][0] * unit, p[2][1] * unit);
+        ASSERT_EQ(expected, actual) << "round " << round;
+    }
+    EXPECT_GT(collinear, 1000);
 }
 
 }  // namespace
