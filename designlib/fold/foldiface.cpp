@@ -7,6 +7,7 @@
 #include "designlib/fold/foldiface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -492,6 +493,12 @@ int foldCompute(FoldSession *s)
     s->structure =
         fstructBuild(s->foldDesign, s->design, 0, 1, foldStrictChecks, 2, &gaps, &code, &s->resultLists[0],
                      &s->resultLists[1], &s->resultLists[2], &hasCreases, &reserved);
+    // One mark per gap: a gap left open can be marked both as the open end
+    // of its loop and as a gap wider than the closing distance, at the same
+    // centre with the same radius; and a gap that was closed is not open.
+    foldDropDuplicateArcs(s->resultLists[1], &s->resultLists[2]);
+    for (int list = 1; list <= 2; list++)
+        foldDropRepeatedArcs(&s->resultLists[list]);
     for (DesignElement *list : s->resultLists)
         foldDropDuplicateArcs(list, fstructCreaseGapMarkerList());
     s->replacedCreases = new FoldReplacedCreases();
@@ -669,34 +676,67 @@ void foldCleanup(FoldSession *s)
     s->basePanelChosen = 0;
 }
 
+namespace {
+
+struct MarkerCircle {
+    Point2 centre;
+    float radius;
+    int position;  // in its list
+};
+
+// The circles of a list (line and arc elements), by centre x.
+std::vector<MarkerCircle> markerCircles(const DesignElement *list)
+{
+    std::vector<MarkerCircle> circles;
+    int position = 0;
+    for (const DesignElement *e = list; e != nullptr; e = e->next, position++)
+        if (e->kind == ELEM_LINE)
+            circles.push_back({e->line.seg.centre, e->line.seg.radius, position});
+    std::sort(circles.begin(), circles.end(),
+              [](const MarkerCircle &a, const MarkerCircle &b) { return a.centre.x < b.centre.x; });
+    return circles;
+}
+
+// Whether a circle standing before position has seg's centre and, within
+// 0.01, its radius.
+bool repeatsCircle(const std::vector<MarkerCircle> &circles, const Segment &seg, int before)
+{
+    auto first = std::lower_bound(circles.begin(), circles.end(), seg.centre.x - 0.005f,
+                                  [](const MarkerCircle &c, float x) { return c.centre.x < x; });
+    for (auto c = first; c != circles.end() && c->centre.x <= seg.centre.x + 0.005f; ++c)
+        if (c->position < before && std::fabs(c->radius - seg.radius) < 0.01f &&
+            geomSamePoint(&c->centre, &seg.centre))
+            return true;
+    return false;
+}
+
+// Deletes every circle of *markers that repeats one of circles standing
+// before its own position (all of them: INT_MAX).
+void dropRepeats(const std::vector<MarkerCircle> &circles, DesignElement **markers, bool earlierOnly)
+{
+    bool any = false;
+    int position = 0;
+    for (DesignElement *m = *markers; m != nullptr; m = m->next, position++)
+        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX)) {
+            m->lineType = 99;
+            any = true;
+        }
+    if (any)
+        elemDeleteType(99, markers);
+}
+
+}  // namespace
+
 void foldDropDuplicateArcs(DesignElement *list, DesignElement **markers)
 {
     if (list == nullptr || markers == nullptr || *markers == nullptr)
         return;
-    struct Circle {
-        Point2 centre;
-        float radius;
-    };
-    std::vector<Circle> circles;
-    for (const DesignElement *e = list; e != nullptr; e = e->next)
-        if (e->kind == ELEM_LINE)
-            circles.push_back({e->line.seg.centre, e->line.seg.radius});
-    std::sort(circles.begin(), circles.end(),
-              [](const Circle &a, const Circle &b) { return a.centre.x < b.centre.x; });
-    bool any = false;
-    for (DesignElement *m = *markers; m != nullptr; m = m->next) {
-        if (m->kind != ELEM_LINE)
-            continue;
-        const Segment &seg = m->line.seg;
-        auto first = std::lower_bound(circles.begin(), circles.end(), seg.centre.x - 0.005f,
-                                      [](const Circle &c, float x) { return c.centre.x < x; });
-        for (auto c = first; c != circles.end() && c->centre.x <= seg.centre.x + 0.005f; ++c)
-            if (std::fabs(c->radius - seg.radius) < 0.01f && geomSamePoint(&c->centre, &seg.centre)) {
-                m->lineType = 99;
-                any = true;
-                break;
-            }
-    }
-    if (any)
-        elemDeleteType(99, markers);
+    dropRepeats(markerCircles(list), markers, false);
+}
+
+void foldDropRepeatedArcs(DesignElement **markers)
+{
+    if (markers == nullptr || *markers == nullptr)
+        return;
+    dropRepeats(markerCircles(*markers), markers, true);
 }

@@ -96,3 +96,5 @@ void foldSetAngle(FoldLine *fold, float radians);
 // Deletes from *markers every circle that repeats one of list (same centre,
 // radius within 0.01).
 void foldDropDuplicateArcs(DesignElement *list, DesignElement **markers);
+// Deletes from *markers every circle that repeats an earlier one of it.
+void foldDropRepeatedArcs(DesignElement **markers);

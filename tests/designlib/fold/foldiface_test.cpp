@@ -535,7 +535,8 @@ TEST_F(FoldIfaceTest, TwoMillimetreGapLeavesNoStructure)
     EXPECT_EQ(g.pointCount, 0);
     EXPECT_EQ(g.points, nullptr);
 
-    // Type-3 circles in list 3 only, centred on the gap.
+    // One type-3 circle, in list 3 only, centred on the gap: the open end of
+    // the outline and the gap wider than the closing distance are one place.
     int open3 = 0;
     for (const DesignElement *e = s.resultLists[2]; e != nullptr; e = e->next) {
         EXPECT_EQ(e->lineType, 3);
@@ -543,7 +544,7 @@ TEST_F(FoldIfaceTest, TwoMillimetreGapLeavesNoStructure)
         EXPECT_NEAR(e->line.seg.centre.y, -30, 0.1);
         open3++;
     }
-    EXPECT_GE(open3, 1);
+    EXPECT_EQ(open3, 1);
     for (int list = 0; list < 2; list++)
         for (const DesignElement *e = s.resultLists[list]; e != nullptr; e = e->next)
             EXPECT_NE(e->lineType, 3) << list;
@@ -614,6 +615,20 @@ TEST(FoldIfaceDuplicates, MarkersRepeatingAResultCircleAreDropped)
     EXPECT_EQ(elemCount(results), 2) << "the result list is not changed";
     elemFreeList(&results);
     elemFreeList(&markers);
+
+    // Within one list the first of each place stays.
+    DesignElement *own = nullptr;
+    elemAppend(&own, circle(10, 10, 1.4f, 3));
+    elemAppend(&own, circle(30, 10, 1.4f, 3));
+    elemAppend(&own, circle(10.004f, 9.996f, 1.405f, 3));  // repeats the first
+    elemAppend(&own, circle(30, 10, 1.42f, 3));            // radius off by 0.02
+    elemAppend(&own, circle(10, 10, 1.4f, 3));             // repeats the first
+    foldDropRepeatedArcs(&own);
+    std::vector<std::pair<float, float>> kept;
+    for (const DesignElement *e = own; e != nullptr; e = e->next)
+        kept.push_back({e->line.seg.centre.x, e->line.seg.radius});
+    EXPECT_EQ(kept, (std::vector<std::pair<float, float>>{{10, 1.4f}, {30, 1.4f}, {30, 1.42f}}));
+    elemFreeList(&own);
 }
 
 // ---- Panel numbers, recompute, cleanup ----------------------------------------------
