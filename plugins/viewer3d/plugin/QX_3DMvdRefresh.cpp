@@ -158,7 +158,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
             path[0] = '\0';
     }
 
-    if (IsBoxFile(this, path)) {
+    if (placedFileCheck.IsBoxFile(this, path)) {
         if (currentModel && currentModel->path && strcmp(currentModel->path, path) == 0 && !force) {
             ShowModel(currentModel, false);
         } else {
