@@ -247,7 +247,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
                 value = -1;
             priorities[size_t(i - 1)] = value;
         }
-        carton->SetPanelPriorities(priorities.data());
+        carton->SetStoredPanelPriorities(priorities.data());
     }
     return loaded;
 }
