@@ -129,6 +129,22 @@ protected:
         foldSetAllAngles(&session, 90);
     }
 
+    // The basic box written with the options into a fresh session, computed and folded
+    // from its base as the design gives its angles.
+    void OpenFromTheBase(foldboxes::BasicBoxFileOptions options, const std::string& name)
+    {
+        const std::string path = tmp.file(name);
+        foldboxes::WriteBasicBox(path, options);
+        foldCleanup(&session);
+        foldInit(&session);
+        OpenDesign(path);
+        ASSERT_EQ(0, foldCompute(&session));
+        basePanel = foldPanelAtPoint(&session, kWizardBaseX, kWizardBaseY);
+        ASSERT_GT(basePanel, 0);
+        foldBasePanel(&session);
+        ASSERT_EQ(1, foldFromPanel(&session, basePanel));
+    }
+
     // Runs the wizard of a placed box file (or of a selection) inside a
     // toolkit message; the script must end it.
     void RunWizard(std::function<void(standin::DialogDriver&, QX_FoldDlg&, QX_FoldAnglesPageImp&)> script,
@@ -229,14 +245,7 @@ TEST_F(FoldWizardTest, OpeningAnimationFoldsReversedFoldsTheShortWayToTheirAngle
 {
     foldboxes::BasicBoxFileOptions options;
     options.reversedCreases = {0, 2};
-    const std::string path = tmp.file("reversed.box");
-    foldboxes::WriteBasicBox(path, options);
-    OpenDesign(path);
-    ASSERT_EQ(0, foldCompute(&session));
-    basePanel = foldPanelAtPoint(&session, kWizardBaseX, kWizardBaseY);
-    ASSERT_GT(basePanel, 0);
-    foldBasePanel(&session);
-    ASSERT_EQ(1, foldFromPanel(&session, basePanel));
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheBase(options, "reversed.box"));
     const int count = foldFoldCount(&session);
     int reversedFolds = 0;
     for (int k = 1; k <= count; ++k)
@@ -551,16 +560,7 @@ TEST_F(FoldWizardTest, GoBackAndNewGapSettingsKeepTheBaseAndTheAngles)
         foldboxes::BasicBoxFileOptions options;
         options.reversedCreases = {0, 2};
         options.atRoot = atRoot;
-        const std::string path = tmp.file(atRoot ? "root.box" : "layered.box");
-        foldboxes::WriteBasicBox(path, options);
-        foldCleanup(&session);
-        foldInit(&session);
-        OpenDesign(path);
-        ASSERT_EQ(0, foldCompute(&session));
-        basePanel = foldPanelAtPoint(&session, kWizardBaseX, kWizardBaseY);
-        ASSERT_GT(basePanel, 0);
-        foldBasePanel(&session);
-        ASSERT_EQ(1, foldFromPanel(&session, basePanel));
+        ASSERT_NO_FATAL_FAILURE(OpenFromTheBase(options, atRoot ? "root.box" : "layered.box"));
         foldSetAllAngles(&session, 90);
         host.SetStepClock(100);
         RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
