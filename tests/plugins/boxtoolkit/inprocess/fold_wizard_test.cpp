@@ -287,6 +287,43 @@ TEST_F(FoldWizardTest, OpeningAnimationFoldsReversedFoldsTheShortWayToTheirAngle
     }
 }
 
+// The angle field on a normal and on a reversed fold: the fold takes the
+// angle typed, and the field shows it again when the fold is read back (a
+// reversed fold reads its angle back negated; handed the page's angle as
+// it is, it would come back mirrored).
+TEST_F(FoldWizardTest, TheFieldGivesNormalAndReversedFoldsTheAngleTyped)
+{
+    foldboxes::BasicBoxFileOptions options;
+    options.reversedCreases = {0, 2};
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheBase(options, "reversed.box"));
+    foldSetAllAngles(&session, 90);
+    int normal = 0, reversed = 0;
+    for (int k = 1; k <= foldFoldCount(&session); ++k)
+        (foldGetFold(&session, k)->reversed ? reversed : normal) = k;
+    ASSERT_GT(normal, 0);
+    ASSERT_GT(reversed, 0);
+    host.SetStepClock(100);
+    RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg&, QX_FoldAnglesPageImp& page) {
+        FinishAnimation(driver, page);
+        for (int fold : {normal, reversed}) {
+            for (const char* typed : {"-90", "60", "180", "-180", "0"}) {
+                SCOPED_TRACE(std::string(fold == reversed ? "reversed" : "normal") + " fold at " + typed);
+                page.view->selection = {fold};
+                page.UpdateAngleControls();
+                ASSERT_TRUE(driver.EnterText(Record(page.angleField), typed));
+                page.UpdateAngleControls();
+                const double shown = Record(page.angleField)->value;
+                // -180 and 180 are one angle, folded flat onto the panel.
+                if (std::fabs(std::stod(typed)) == 180)
+                    EXPECT_FLOAT_EQ(180, std::fabs(shown));
+                else
+                    EXPECT_FLOAT_EQ(std::stof(typed), shown);
+            }
+        }
+        driver.Click(Record(page.cancelButton));
+    });
+}
+
 // The step clock decides how many steps fill the two seconds.
 TEST_F(FoldWizardTest, StepCountFollowsTheStepClock)
 {
