@@ -153,6 +153,19 @@ void QX_3DFoldViewer::ZoomOut()
             items->Invalidate(fItem);
 }
 
+bool QX_3DFoldViewer::IsReversed(FoldSession* session, int32_t n)
+{
+    const FoldLine* fold = foldGetFold(session, n);
+    return fold && fold->reversed;
+}
+
+bool QX_3DFoldViewer::SetEngineAngle(FoldSession* session, int32_t n, FoldLineInfo* line, float engineAngle)
+{
+    if (IsReversed(session, n))
+        engineAngle = engineAngle > 0 && engineAngle < 360 ? 360 - engineAngle : 0;
+    return foldSetAngleOfLine(session, line, engineAngle) != 0;
+}
+
 bool QX_3DFoldViewer::SetSelectedAngle(float engineAngle)
 {
     if (selection.empty())
@@ -160,7 +173,7 @@ bool QX_3DFoldViewer::SetSelectedAngle(float engineAngle)
     const float angle = WrapEngineAngle(engineAngle);
     for (int32_t fold : selection) {
         FoldLineInfo line{};
-        if (!foldGetFoldLine(session, fold, &line) || !foldSetAngleOfLine(session, &line, angle))
+        if (!foldGetFoldLine(session, fold, &line) || !SetEngineAngle(session, fold, &line, angle))
             return false;
     }
     return true;

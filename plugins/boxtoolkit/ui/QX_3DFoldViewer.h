@@ -83,9 +83,17 @@ public:
     void PlaceFloor();
     void ApplyZoom();
     void FitInView();
-    // Gives every selected fold the engine angle (180 = flat). False without
-    // a selection or at the first fold that cannot be set.
+    // Gives every selected fold the engine angle (180 = flat) as the page
+    // counts it, so that it reads back so. False without a selection or at
+    // the first fold that cannot be set.
     bool SetSelectedAngle(float engineAngle);
+    // Sets fold n so that the fold interface reads its angle back as the
+    // engine angle given (in [0, 360]). A reversed fold stores the angle it
+    // is handed negated and reads back what it stores, so it is handed the
+    // angle the other way round: handed the angle read back, it would be
+    // mirrored. 1 when set.
+    static bool SetEngineAngle(FoldSession* session, int32_t n, FoldLineInfo* line, float engineAngle);
+    static bool IsReversed(FoldSession* session, int32_t n);
     bool GetSelectedAngle(float& engineAngle);
     bool GetFirstSelected(int32_t& fold) const;
     void SelectAll();
