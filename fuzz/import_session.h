@@ -1,10 +1,11 @@
 // The import plug-in loaded in process into a stand-in host for the fuzz
 // targets that drive it, and a way to run code inside a host message, as
-// the plug-in's own work always runs. One host and plug-in serve many
-// inputs (loading them per input would spend the run on start-up); the
-// stand-in host keeps every closed document (its handles stay valid), a few
-// hundred kilobytes an import, so after kImportInputsPerHost inputs the host
-// is quit and a fresh one loads the plug-in.
+// the plug-in's own work always runs. The stand-in host keeps every closed
+// document (its handles stay valid), and a damaged file of 1.4 KB can stream
+// 235,000 lines and curves, some 400 MB of host art under the sanitizers:
+// kept for even a few inputs, such documents passed the fuzzer's 2 GB limit.
+// So after kImportInputsPerHost inputs the host is quit and a fresh one
+// loads the plug-in; that takes a few milliseconds.
 #pragma once
 
 #include <cstdlib>
@@ -18,7 +19,7 @@
 
 namespace importfuzz {
 
-constexpr int kImportInputsPerHost = 256;
+constexpr int kImportInputsPerHost = 1;
 constexpr const char* kFuzzCall = "Kv Import Fuzz Call";
 
 class FuzzCall : public QXW_AINotifier {
