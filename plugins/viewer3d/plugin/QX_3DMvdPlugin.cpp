@@ -157,10 +157,10 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
         return 0;
     StartupHook();
 
-    docNotifier = new QX_3DDocNotifier(this);
-    tagsAddedNotifier = new QX_MvdTagsAddedNotifer(this);
-    selectionNotifier = new QX_3DSelectionNotifier(this);
-    layerDeletionNotifier = new QX_3DLayerDeletionNotifier(this);
+    docNotifier = new QX_3DDocNotifier(this, this);
+    tagsAddedNotifier = new QX_MvdTagsAddedNotifer(this, this);
+    selectionNotifier = new QX_3DSelectionNotifier(this, this);
+    layerDeletionNotifier = new QX_3DLayerDeletionNotifier(this, this);
     AddNotifier(docNotifier);
     AddNotifier(tagsAddedNotifier);
     AddNotifier(selectionNotifier);
@@ -168,7 +168,7 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
 
     rotateAndResaveTimer = new QX_3DRotateAndResaveTimer(this);
     AddTimer(rotateAndResaveTimer);
-    updateTextureTimer = new QX_UpdateTextureTimer(this);
+    updateTextureTimer = new QX_UpdateTextureTimer(this, this);
     AddTimer(updateTextureTimer);
 
     CreateMenus();
@@ -194,19 +194,19 @@ void QX_3DMvdPlugin::CreateMenus()
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DFamilyGroup, kQX3DToolPalettesGroup, &item, kGroupOptions);
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DActionsGroup, kQX3DFamilyGroup, &item, kGroupOptions);
 
-    actionMenu = new QX_ActionMenu(this);
+    actionMenu = new QX_ActionMenu(this, this);
     AddMenu(actionMenu);
     QX_3DSetMenuCommand(actionMenu, '4', kAIMenuOptionModifier);
-    refreshMenu = new QX_RefreshMenu(this);
+    refreshMenu = new QX_RefreshMenu(this, this);
     AddMenu(refreshMenu);
     QX_3DSetMenuCommand(refreshMenu, '6', kAIMenuOptionModifier);
-    distributeMenu = new QX_DistributeMenu(this);
+    distributeMenu = new QX_DistributeMenu(this, this);
     AddMenu(distributeMenu);
     QX_3DSetMenuCommand(distributeMenu, ',', kAIMenuOptionModifier);
-    undistributeMenu = new QX_UndistributeMenu(this);
+    undistributeMenu = new QX_UndistributeMenu(this, this);
     AddMenu(undistributeMenu);
     QX_3DSetMenuCommand(undistributeMenu, '.', kAIMenuOptionModifier);
-    exportMenu = new QX_ExportMenu(this);
+    exportMenu = new QX_ExportMenu(this, this);
     AddMenu(exportMenu);
 
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DHelpGroup, kQX3DHelpMenuGroup, &item, kGroupOptions);

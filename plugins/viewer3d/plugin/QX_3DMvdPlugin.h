@@ -12,7 +12,7 @@
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
 #include "plugins/viewer3d/core/QX_ModelMap.h"
-#include "plugins/viewer3d/ui/ViewerContext.h"
+#include "plugins/viewer3d/plugin/ViewerControl.h"
 
 class QX_ActionMenu;
 class QX_RefreshMenu;
@@ -41,15 +41,11 @@ struct QX_FoldCalls;
 // Product texts and resources of the viewer.
 #define kQX3DBundleName "KelvraPlyview3D"
 #define kQX3DStringTable "3_dq"
-#define kQX3DFamilyGroup "Kelvra Plyview 3D RV"
-#define kQX3DActionsGroup "Actions"
 #define kQX3DHelpGroup "Kelvra Plyview 3D RV "
 #define kQX3DHelpItem "User Guide"
-#define kQX3DToolPalettesGroup "Tool Palettes"
-#define kQX3DHelpMenuGroup "Help Menu"
 constexpr int32_t kQX3DMessagePictureID = 16104;
 constexpr int32_t kQX3DCriticalPictureID = 16105;
-class QX_3DMvdPlugin : public QXW_AIPlugin, public ViewerContext {
+class QX_3DMvdPlugin : public QXW_AIPlugin, public ViewerControl {
 public:
     explicit QX_3DMvdPlugin(SPMessageData* message);
     ~QX_3DMvdPlugin() override;
@@ -59,14 +55,14 @@ public:
     ASErr About(SPMessageData* message) override;
 
     // Which model the viewer shows for the current document.
-    ASErr RefreshDocument(bool force, bool quiet);
+    ASErr RefreshDocument(bool force, bool quiet) override;
     // A new model of the placed file, or null (the failure told unless quiet).
     QX_LoadedModel* LoadModel(const char* path, bool force, bool quiet);
     // Drops the models of documents that are no longer open.
-    ASErr PurgeClosedDocuments();
+    ASErr PurgeClosedDocuments() override;
     // After a save of a document turned for the preview: offers to turn it
     // back and save again.
-    ASErr CheckRotateAndResave();
+    ASErr CheckRotateAndResave() override;
     // Marks the palette's view for drawing again.
     void RedrawView() override;
     // Inside the carton view's OpenGL scene, in the current colour: the
@@ -75,8 +71,8 @@ public:
     void DrawDocumentGuides() override;
     void ActivateTextureUpdate() override;
 
-    QX_ActionDlg* GetPalette() const { return palette; }
-    QX_3DGuideTool* GetGuideTool() const { return guideTool; }
+    QX_ActionDlg* GetPalette() const override { return palette; }
+    QX_3DGuideTool* GetGuideTool() const override { return guideTool; }
     HandleListPair* GetHandleLists() const { return handleLists; }
     QX_CadDocument* GetCadDocument() const { return cadDocument; }
     QX_LoadedModel* GetCurrentModel() const override { return currentModel; }
@@ -86,7 +82,7 @@ public:
     QX_3DRotateAndResaveTimer* GetRotateAndResaveTimer() const { return rotateAndResaveTimer; }
     const QX_ModelMap& GetModelMap() const { return modelMap; }
     // True while a model with a solid is shown.
-    bool IsModelLoaded() const;
+    bool IsModelLoaded() const override;
 
     // The fold-interface table new models are built through; null: the fold
     // engine's own. Tests hand in tables that fail in set ways.
@@ -94,7 +90,7 @@ public:
 
     // The document-changed timer, made by its notifier at the first change;
     // kept here so that it goes with the plug-in object.
-    void KeepDocChangedTimer(QX_3DDocChangedTimer* timer) { docChangedTimer = timer; }
+    void KeepDocChangedTimer(QX_3DDocChangedTimer* timer) override { docChangedTimer = timer; }
 
 private:
     void CreateMenus();
