@@ -59,7 +59,7 @@ QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
     JQADM_Dialog::SetPluginRef(GetPluginRef());
     JQADM_Dialog::SetMessagePictureID(kCrevoMessagePictureID);
     JQADM_Dialog::SetCriticalPictureID(kCrevoCriticalPictureID);
-    foldSuite = new CrevoSuiteImp(this);
+    foldSuite = new CrevoSuiteImp(this, this);
     SetStartupError(0);
     CreateTools();
 }
@@ -100,11 +100,11 @@ void QX_CrevoPlugin::CreateMenus()
 {
     QXW_EnsureMenuGroup(GetPluginRef(), kCrevoFamilyGroup, nullptr, 0);
     QXW_EnsureMenuGroupItem(GetPluginRef(), kCrevoActionsGroup, kCrevoFamilyGroup, &actionsGroupItem, 1);
-    foldMenu = new QX_FoldMvdMenu(this);
+    foldMenu = new QX_FoldMvdMenu(this, this);
     AddMenu(foldMenu);
-    createBoxMenu = new QX_CreateBoxMenu(this);
+    createBoxMenu = new QX_CreateBoxMenu(this, this);
     AddMenu(createBoxMenu);
-    checkAndFoldMenu = new QX_CheckAndFoldMenu(this);
+    checkAndFoldMenu = new QX_CheckAndFoldMenu(this, this);
     AddMenu(checkAndFoldMenu);
 }
 
@@ -119,9 +119,9 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
     saver->ForgetLastSavePath();
-    documentChangedNotifier = new Crevo::DocumentChangedNotifier(this);
-    documentClosedNotifier = new Crevo::DocumentClosedNotifier(this);
-    selectionChangedNotifier = new Crevo::SelectionChangedNotifier(this);
+    documentChangedNotifier = new Crevo::DocumentChangedNotifier(this, this);
+    documentClosedNotifier = new Crevo::DocumentClosedNotifier(this, this);
+    selectionChangedNotifier = new Crevo::SelectionChangedNotifier(this, this);
     AddNotifier(documentChangedNotifier);
     AddNotifier(documentClosedNotifier);
     AddNotifier(selectionChangedNotifier);

@@ -10,7 +10,7 @@
 
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
-#include "plugins/boxtoolkit/ui/ToolkitContext.h"
+#include "plugins/boxtoolkit/plugin/ToolkitControl.h"
 
 class QX_CreateBoxMenu;
 class QX_FoldMvdMenu;
@@ -39,9 +39,7 @@ class SelectionChangedNotifier;
 // Its resources lie in the 3D viewer's bundle.
 #define kCrevoResourceBundle "KelvraPlyview3D"
 #define kCrevoStringTable "zentrio_toolkit_for_boxes"
-// The family's menu groups.
-#define kCrevoFamilyGroup "Kelvra Plyview 3D RV"
-#define kCrevoActionsGroup "Actions"
+// The family's help group.
 #define kCrevoHelpGroup "Kelvra Plyview 3D RV "
 #define kCrevoHelpItem "User Guide"
 // The trim and extend tool and its highlight.
@@ -55,7 +53,7 @@ constexpr int32_t kCrevoToolIconID = 16026;
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;
-class QX_CrevoPlugin : public QXW_AIPlugin, public ToolkitContext {
+class QX_CrevoPlugin : public QXW_AIPlugin, public ToolkitControl {
 public:
     explicit QX_CrevoPlugin(SPMessageData* message);
     ~QX_CrevoPlugin() override;
@@ -64,15 +62,12 @@ public:
     ASErr OnApplicationShutdown() override;
     ASErr About(SPMessageData* message) override;
 
-    // From the three notifiers: handed to the palette when it exists.
-    // `closed` is the document the host reports closed, null when it does
-    // not say.
-    void OnDocumentChanged();
-    void OnDocumentClosed(AIDocumentHandle closed);
-    void OnSelectionChanged();
+    void OnDocumentChanged() override;
+    void OnDocumentClosed(AIDocumentHandle closed) override;
+    void OnSelectionChanged() override;
 
-    QX_CreateBoxMenu* GetCreateBoxMenu() const { return createBoxMenu; }
-    QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }
+    QX_CreateBoxMenu* GetCreateBoxMenu() const override { return createBoxMenu; }
+    QX_FoldMvdMenu* GetFoldMenu() const override { return foldMenu; }
     QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override { return checkAndFoldPalette; }
     HandleListPair* GetHandleLists() const override { return handleLists; }
     CircleAnnotator* GetCircleAnnotator() const override { return circleAnnotator; }
@@ -81,7 +76,7 @@ public:
 
     // The document services the plug-in owns.
     QX_CrevoExport& GetArtExport() { return *artExport; }
-    QX_CrevoSave& GetSaver() { return *saver; }
+    QX_CrevoSave& GetSaver() override { return *saver; }
     QX_CrevoFoldSelection& GetFolding() override { return *folding; }
     QX_CrevoGapCheck& GetGapCheck() override { return *gapCheck; }
 
