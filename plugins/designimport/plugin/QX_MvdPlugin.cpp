@@ -86,7 +86,7 @@ QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
     // must leave nothing behind that outlives it: an exported suite would
     // lead a partner's call into freed memory.
     if (resourcesError == 0) {
-        importSuite = new MvdImportSuiteImp(this);
+        importSuite = new MvdImportSuiteImp(this, this);
         char toolTitle[128];
         AIAddToolData toolData{};
         QX_MoveCADTool::Describe(&toolData, toolTitle, sizeof toolTitle);
@@ -134,14 +134,14 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
         ToPascalString(kQX_BoxFormatTitle, title);
     AIFileFormatData format{0, title, kQX_BoxFormatTitleOrder, kQX_BoxFormatExtension};
     boxFileFormat =
-        new KELVRA_BoxFileFormat(this, kQX_BoxFormatName, &format, kQX_BoxFormatOptions, &importer);
+        new KELVRA_BoxFileFormat(this, kQX_BoxFormatName, &format, kQX_BoxFormatOptions, &importer, &state);
     AddFileFormat(boxFileFormat);
 
-    artNotifier = new QX_ArtNotifier(this);
+    artNotifier = new QX_ArtNotifier(this, this);
     AddNotifier(artNotifier);
     fileOpenedNotifier = new QX_FileOpenedNotifier(this);
     AddNotifier(fileOpenedNotifier);
-    docViewChangedNotifier = new QX_DocViewChangedNotifier(this);
+    docViewChangedNotifier = new QX_DocViewChangedNotifier(this, this);
     AddNotifier(docViewChangedNotifier);
     layerOptionsNotifier = new QX_LayerOptionsNotifier(this);
     AddNotifier(layerOptionsNotifier);

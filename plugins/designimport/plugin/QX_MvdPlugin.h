@@ -13,6 +13,7 @@
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIPlugin.h"
+#include "plugins/designimport/plugin/ImportControl.h"
 #include "plugins/designimport/ui/ImportState.h"
 #include "plugins/designimport/ui/QX_DurUvivozer.h"
 
@@ -58,9 +59,6 @@ constexpr int32_t kQX_BoxFormatOptions = 265;
 #define kQX_DesignNotFoundMessage                                                                            \
     "The structural design file %s could not be found.  Please specify its new location."
 #define kQX_ChooseBoxFileTitle "Choose Plyview 3D Box File"
-#define kQX_LayersLockedMessage                                                                              \
-    "The structural design layers cannot be changed. Use the dedicated tools to move the die or "            \
-    "to expand a structural design layer to an host layer."
 // The host action that opens a document, and its parameters.
 #define kQX_OpenDocumentAction "host_openDocument"
 constexpr uint32_t kQX_OpenColourKey = 0x636F6C72;  // 'colr'
@@ -70,7 +68,7 @@ constexpr int32_t kQX_OpenDialogStatus = 3;
 // Paths of box design files and documents: every buffer holds 1024 bytes.
 constexpr size_t kQX_MvdPathSize = 1024;
 
-class QX_MvdPlugin : public QXW_AIPlugin {
+class QX_MvdPlugin : public QXW_AIPlugin, public ImportControl {
 public:
     explicit QX_MvdPlugin(SPMessageData* message);
     ~QX_MvdPlugin() override;
@@ -84,20 +82,20 @@ public:
     // Places the box design file into the current document, replacing a
     // placed design: 'FMT?' when the box file format does not take the path
     // (the document is not touched), else the importer's answer.
-    ASErr PlaceBoxFile(const char* path);
+    ASErr PlaceBoxFile(const char* path) override;
     // Asks the host to open the file as a new document; the host's answer.
-    ASErr OpenBoxFile(const char* path);
+    ASErr OpenBoxFile(const char* path) override;
     // The box file format when it takes the path, else null.
     QX_CADFileFormat* FindFormatForPath(const char* path);
     // After a document was opened: places its design again when the design
     // file changed since, or was moved beside the document, or asks where it
     // went. The host error of a look-up; 0 otherwise.
-    ASErr RefreshPlacedDesign();
+    ASErr RefreshPlacedDesign() override;
     // The end of a host file-format import, run at the first selection
     // change after it: rehomes the art, writes the placement data, positions
     // the die, locks the layers and announces the import. Nothing while no
     // host import waits.
-    ASErr FinishHostImport();
+    ASErr FinishHostImport() override;
     // Moves the die to the centre of the page (unless it is there already).
     ASErr CentreDesignOnPage();
 
@@ -109,7 +107,7 @@ public:
     void SetCurrentFormat(QX_CADFileFormat* format) { state.format = format; }
     QX_DurUvivozer& GetImporter() { return importer; }
     KELVRA_BoxFileFormat* GetBoxFileFormat() const { return boxFileFormat; }
-    QX_FileOpenedNotifier* GetFileOpenedNotifier() const { return fileOpenedNotifier; }
+    QX_FileOpenedNotifier* GetFileOpenedNotifier() const override { return fileOpenedNotifier; }
     QX_MoveCADTool* GetMoveTool() const { return moveTool; }
     QX_MoveCADAnnotator* GetMoveAnnotator() const { return moveAnnotator; }
     QXCAD_CadExpandMenu* GetExpandMenu() const { return expandMenu; }
