@@ -33,7 +33,7 @@ namespace cartonview {
 class ViewPalette : public JQADM_NonModalDialog {
 public:
     ViewPalette(QX_3DMvdPlugin* viewer, int width, int height, ViewerContext* context = nullptr)
-        : viewer_(viewer), context_(context ? context : viewer), width_(width), height_(height)
+        : viewer_(viewer), context_(context ? context : viewer->GetContext()), width_(width), height_(height)
     {}
     const JQADM_Metrics& GetMetrics() const override { return JQADM_Metrics::Palette(); }
     void CreateItems() override
