@@ -9,13 +9,12 @@
 // its finishing, and the file format handling it.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "framework/plugin/HandleListPair.h"
+#include <memory>
+
 #include "framework/plugin/QXW_AIPlugin.h"
-#include "plugins/designimport/plugin/ImportControl.h"
-#include "plugins/designimport/ui/ImportState.h"
-#include "plugins/designimport/ui/QX_DurUvivozer.h"
 
 class QX_CADFileFormat;
 class KELVRA_BoxFileFormat;
@@ -27,6 +26,9 @@ class QX_MoveCADTool;
 class QX_MoveCADAnnotator;
 class MvdImportSuiteImp;
 class QXCAD_CadExpandMenu;
+class QX_DurUvivozer;
+class HandleListPair;
+struct ImportState;
 
 // The plug-in's version record.
 struct QX_MvdVersionRecord {
@@ -68,7 +70,7 @@ constexpr int32_t kQX_OpenDialogStatus = 3;
 // Paths of box design files and documents: every buffer holds 1024 bytes.
 constexpr size_t kQX_MvdPathSize = 1024;
 
-class QX_MvdPlugin : public QXW_AIPlugin, public ImportControl {
+class QX_MvdPlugin : public QXW_AIPlugin {
 public:
     explicit QX_MvdPlugin(SPMessageData* message);
     ~QX_MvdPlugin() override;
@@ -82,41 +84,48 @@ public:
     // Places the box design file into the current document, replacing a
     // placed design: 'FMT?' when the box file format does not take the path
     // (the document is not touched), else the importer's answer.
-    ASErr PlaceBoxFile(const char* path) override;
+    ASErr PlaceBoxFile(const char* path);
     // Asks the host to open the file as a new document; the host's answer.
-    ASErr OpenBoxFile(const char* path) override;
+    ASErr OpenBoxFile(const char* path);
     // The box file format when it takes the path, else null.
     QX_CADFileFormat* FindFormatForPath(const char* path);
     // After a document was opened: places its design again when the design
     // file changed since, or was moved beside the document, or asks where it
     // went. The host error of a look-up; 0 otherwise.
-    ASErr RefreshPlacedDesign() override;
+    ASErr RefreshPlacedDesign();
     // The end of a host file-format import, run at the first selection
     // change after it: rehomes the art, writes the placement data, positions
     // the die, locks the layers and announces the import. Nothing while no
     // host import waits.
-    ASErr FinishHostImport() override;
+    ASErr FinishHostImport();
     // Moves the die to the centre of the page (unless it is there already).
     ASErr CentreDesignOnPage();
 
-    bool IsPlacing() const { return state.placing; }
-    void SetPlacing(bool value) { state.placing = value; }
-    bool IsImportFinished() const { return state.finished; }
-    void SetImportFinished(bool value) { state.finished = value; }
-    QX_CADFileFormat* GetCurrentFormat() const { return state.format; }
-    void SetCurrentFormat(QX_CADFileFormat* format) { state.format = format; }
-    QX_DurUvivozer& GetImporter() { return importer; }
+    bool IsPlacing() const;
+    void SetPlacing(bool value);
+    bool IsImportFinished() const;
+    void SetImportFinished(bool value);
+    QX_CADFileFormat* GetCurrentFormat() const;
+    void SetCurrentFormat(QX_CADFileFormat* format);
+    QX_DurUvivozer& GetImporter() { return *importer; }
     KELVRA_BoxFileFormat* GetBoxFileFormat() const { return boxFileFormat; }
-    QX_FileOpenedNotifier* GetFileOpenedNotifier() const override { return fileOpenedNotifier; }
+    QX_FileOpenedNotifier* GetFileOpenedNotifier() const { return fileOpenedNotifier; }
     QX_MoveCADTool* GetMoveTool() const { return moveTool; }
     QX_MoveCADAnnotator* GetMoveAnnotator() const { return moveAnnotator; }
     QXCAD_CadExpandMenu* GetExpandMenu() const { return expandMenu; }
     MvdImportSuiteImp* GetImportSuite() const { return importSuite; }
 
 private:
-    ImportState state;
-    HandleListPair handleLists;
-    QX_DurUvivozer importer;
+    // The import's side of ImportControl, forwarding to the plug-in object;
+    // made first and gone last, so every object given it lives inside its
+    // life.
+    class Control;
+
+    std::unique_ptr<Control> control;
+    std::unique_ptr<ImportState> state;
+    std::unique_ptr<HandleListPair> handleLists;
+    // Made after the state it reads and sets, and gone before it.
+    std::unique_ptr<QX_DurUvivozer> importer;
     KELVRA_BoxFileFormat* boxFileFormat;
     QX_ArtNotifier* artNotifier;
     QX_FileOpenedNotifier* fileOpenedNotifier;
