@@ -59,7 +59,7 @@ public:
     void CreateItems() override
     {
         JQADM_NonModalDialog::CreateItems();
-        view = new JQADM_3DCartonViewer(this, viewer_->GetPalette(), viewer_);
+        view = new JQADM_3DCartonViewer(this, viewer_->GetPalette(), viewer_->GetContext());
         view->SetSize(kWidth, kHeight);
         view->MoveTo(0, 0);
     }

@@ -109,7 +109,7 @@ StepTimes TimeAnimation(ToolkitInProcess& toolkit, const std::string& path, floa
         }
         driver.Click(driver.ItemByID(page.cancelButton->GetID()));
     });
-    toolkit.InMessage([&] { QX_FoldDlg wizard(plugin, &session, false); });
+    toolkit.InMessage([&] { QX_FoldDlg wizard(plugin->GetContext(), &session, false); });
     foldCleanup(&session);
     return best;
 }

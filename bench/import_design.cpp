@@ -18,6 +18,7 @@
 #include "platform/host/userdriver.h"
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/plugin/QX_MvdPlugin.h"
+#include "plugins/designimport/ui/QX_DurUvivozer.h"
 #include "tests/support/box_import_designs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/thread_timing.h"

@@ -14,8 +14,13 @@ base name next to it. Reported, each with file and line:
   - an include into a plug-in object part or a program from anywhere else,
   - an include of another row that is not among the declared dependencies,
   - an include cycle between modules of different rows,
+  - an include cycle that runs through a plug-in object, even inside one
+    row (a plug-in object is a class of a plug-in object part derived from
+    the framework's QXW_AIPlugin; its menus, notifiers, timers and suites
+    reach it through an interface, so it stays the top of its part),
   - a cycle in the declared dependencies themselves.
-Mutual includes between the modules of one row are allowed. The test-support
+Other mutual includes between the modules of one row are allowed (the
+classes of one library, as the framework's, may know each other). The test-support
 library (a folder under tests/) may include any row; tests/, bench/ and fuzz/
 are not product folders.
 Exit status 1 when anything is reported, 0 otherwise.
@@ -29,6 +34,10 @@ import sys
 LIBRARY = re.compile(r'^[ \t]*kv_(library|plugin_part|plugin_host_part|program)\(([^)\n]*)\)', re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_EXTENSIONS = ('.h', '.hpp', '.c', '.cpp')
+HEADER_EXTENSIONS = ('.h', '.hpp')
+# A class derived from the framework's plug-in base: "class X : public
+# QXW_AIPlugin" (among other bases too).
+PLUGIN_OBJECT = re.compile(r'\bclass\s+\w+\s*(?:final\s*)?:[^{;]*\bQXW_AIPlugin\b[^{;]*\{')
 # The folders of product code; every folder below them that holds sources
 # must be owned by a row.
 PRODUCT_ROOTS = ('carton3d', 'designlib', 'framework', 'platform', 'plugins', 'resources', 'tools')
@@ -166,6 +175,29 @@ def strongly_connected(nodes, succ):
     return result
 
 
+def plugin_objects(root, table, kinds):
+    """The modules of plug-in object parts whose header declares a plug-in
+    object."""
+    found = set()
+    for target, (folder, _, _) in table.items():
+        if kinds.get(target) != 'plugin':
+            continue
+        base = os.path.join(root, folder)
+        if not os.path.isdir(base):
+            continue
+        for dirpath, dirnames, filenames in os.walk(base):
+            for name in filenames:
+                if not name.endswith(HEADER_EXTENSIONS):
+                    continue
+                rel = os.path.relpath(os.path.join(dirpath, name), root)
+                if owner(table, rel) != target:
+                    continue
+                with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+                    if PLUGIN_OBJECT.search(f.read()):
+                        found.add(module_of(rel))
+    return found
+
+
 def unowned_folders(root, table):
     """The product folders holding sources that no row owns."""
     found = []
@@ -218,9 +250,19 @@ def check(root):
             succ.setdefault(a, set()).add(b)
             where.setdefault((a, b), []).append((rel, number, target, to))
 
+    objects = plugin_objects(root, table, kinds)
     modules = sorted(set(succ) | {b for s in succ.values() for b in s})
     for component in strongly_connected(modules, succ):
         members = set(component)
+        # Every cycle through a plug-in object enters it by an include; those
+        # are the lines to take away.
+        for hub in sorted(members & objects):
+            for a in sorted(component):
+                if hub not in succ.get(a, ()):
+                    continue
+                for rel, number, _, _ in where[(a, hub)]:
+                    problems.append('%s:%d: include cycle through the plug-in object %s: %s -> %s, in the cycle of %s'
+                                    % (rel, number, hub, a, hub, ', '.join(sorted(component))))
         for a in sorted(component):
             for b in sorted(succ.get(a, ())):
                 if b not in members:

@@ -196,6 +196,38 @@ class PluginLayering(ScratchTree):
         self.assertTrue(any(l.startswith('plugins/thing/core/model.cpp:2:') for l in cycles), out)
         self.assertTrue(any(l.startswith('plugins/thing/ui/palette.h:2:') for l in cycles), out)
 
+    def test_cycle_through_the_plugin_object_is_reported_within_its_part(self):
+        self.plant_plugin()
+        self.write('plugins/thing/plugin/ThingPlugin.h',
+                   '#pragma once\n#include "lib/base/cell.h"\n'
+                   'class ThingPlugin : public QXW_AIPlugin, public ThingControl {\n};\n')
+        self.write('plugins/thing/plugin/ThingControl.h', '#pragma once\nclass ThingControl {};\n')
+        self.write('plugins/thing/plugin/ThingMenu.h', '#pragma once\n')
+        self.write('plugins/thing/plugin/ThingPlugin.cpp',
+                   '#include "plugins/thing/plugin/ThingPlugin.h"\n#include "plugins/thing/plugin/ThingMenu.h"\n')
+        # The menu reaching the plug-in through an interface: no cycle.
+        self.write('plugins/thing/plugin/ThingMenu.cpp',
+                   '#include "plugins/thing/plugin/ThingMenu.h"\n#include "plugins/thing/plugin/ThingControl.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+        # The menu including the plug-in object's header closes a cycle
+        # inside the one part.
+        self.write('plugins/thing/plugin/ThingMenu.cpp',
+                   '#include "plugins/thing/plugin/ThingMenu.h"\n\n#include "plugins/thing/plugin/ThingPlugin.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = [l for l in out if 'through the plug-in object' in l]
+        self.assertEqual(len(hits), 1, out)
+        self.assertTrue(hits[0].startswith('plugins/thing/plugin/ThingMenu.cpp:3:'), out)
+        self.assertIn('plugins/thing/plugin/ThingPlugin', hits[0])
+        # The same mutual include between two classes of a library that are
+        # no plug-in objects stays allowed.
+        self.write('lib/base/row.h', '#pragma once\n')
+        self.write('lib/base/row.cpp', '#include "lib/base/row.h"\n#include "lib/base/cell.h"\n')
+        self.write('lib/base/cell.cpp', '#include "lib/base/cell.h"\n#include "lib/base/row.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(len([l for l in out if 'cycle' in l]), 1, out)
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -2,12 +2,12 @@
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
 
 #include "platform/hostapi/ainotifier.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/plugin/ToolkitControl.h"
 
 namespace Crevo {
 
-DocumentChangedNotifier::DocumentChangedNotifier(QX_CrevoPlugin* plugin)
-    : QXW_AINotifier(plugin, "DocumentChanged", "AI Document Changed Notifier"), crevoPlugin(plugin)
+DocumentChangedNotifier::DocumentChangedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
+    : QXW_AINotifier(plugin, "DocumentChanged", "AI Document Changed Notifier"), crevoPlugin(toolkit)
 {}
 
 ASErr DocumentChangedNotifier::Notify(AINotifierMessage*)
@@ -18,8 +18,8 @@ ASErr DocumentChangedNotifier::Notify(AINotifierMessage*)
     return 0;
 }
 
-DocumentClosedNotifier::DocumentClosedNotifier(QX_CrevoPlugin* plugin)
-    : QXW_AINotifier(plugin, "DocumentClosed", "AI Document Closed Notifier"), crevoPlugin(plugin)
+DocumentClosedNotifier::DocumentClosedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
+    : QXW_AINotifier(plugin, "DocumentClosed", "AI Document Closed Notifier"), crevoPlugin(toolkit)
 {}
 
 // The host names the document that closed in the notification's data.
@@ -32,8 +32,8 @@ ASErr DocumentClosedNotifier::Notify(AINotifierMessage* message)
     return 0;
 }
 
-SelectionChangedNotifier::SelectionChangedNotifier(QX_CrevoPlugin* plugin)
-    : QXW_AINotifier(plugin, "SelectionChanged", "AI Art Selection Changed Notifier"), crevoPlugin(plugin)
+SelectionChangedNotifier::SelectionChangedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
+    : QXW_AINotifier(plugin, "SelectionChanged", "AI Art Selection Changed Notifier"), crevoPlugin(toolkit)
 {}
 
 ASErr SelectionChangedNotifier::Notify(AINotifierMessage*)

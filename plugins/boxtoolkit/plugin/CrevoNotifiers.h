@@ -1,34 +1,35 @@
 // The toolkit's three notifiers: document changed, document closed and art
-// selection changed, each handing the event to the plug-in object.
+// selection changed, each handing the event to the plug-in object
+// through its ToolkitControl.
 #pragma once
 
 #include "framework/plugin/QXW_AINotifier.h"
 
-class QX_CrevoPlugin;
+class ToolkitControl;
 
 namespace Crevo {
 
 class DocumentChangedNotifier : public QXW_AINotifier {
 public:
-    explicit DocumentChangedNotifier(QX_CrevoPlugin* plugin);
+    DocumentChangedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     // 1 without a plug-in to tell.
     ASErr Notify(AINotifierMessage* message) override;
-    QX_CrevoPlugin* crevoPlugin;
+    ToolkitControl* crevoPlugin;  // not owned
 };
 
 class DocumentClosedNotifier : public QXW_AINotifier {
 public:
-    explicit DocumentClosedNotifier(QX_CrevoPlugin* plugin);
+    DocumentClosedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     // 1 without a plug-in to tell.
     ASErr Notify(AINotifierMessage* message) override;
-    QX_CrevoPlugin* crevoPlugin;
+    ToolkitControl* crevoPlugin;  // not owned
 };
 
 class SelectionChangedNotifier : public QXW_AINotifier {
 public:
-    explicit SelectionChangedNotifier(QX_CrevoPlugin* plugin);
+    SelectionChangedNotifier(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     ASErr Notify(AINotifierMessage* message) override;
-    QX_CrevoPlugin* crevoPlugin;
+    ToolkitControl* crevoPlugin;  // not owned
 };
 
 }  // namespace Crevo

@@ -2,14 +2,15 @@
 #include "plugins/boxtoolkit/plugin/CrevoSuiteImp.h"
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "framework/plugin/QXW_AIPlugin.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/plugin/ToolkitControl.h"
 
 namespace {
 
 // Set while the suite object exists; the entries have no other way to the
 // plug-in object.
-QX_CrevoPlugin* sCrevoPlugin = nullptr;
+ToolkitControl* sCrevoPlugin = nullptr;
 
 ASErr FoldBoxFile()
 {
@@ -29,9 +30,9 @@ ASErr CreateBasicBox()
 
 }  // namespace
 
-CrevoSuiteImp::CrevoSuiteImp(QX_CrevoPlugin* plugin) : fTable(nullptr), fSuite(nullptr)
+CrevoSuiteImp::CrevoSuiteImp(QXW_AIPlugin* plugin, ToolkitControl* toolkit) : fTable(nullptr), fSuite(nullptr)
 {
-    sCrevoPlugin = plugin;
+    sCrevoPlugin = toolkit;
     void* block = nullptr;
     if (!sSPBlocks ||
         sSPBlocks->AllocateBlock(kKelvraFoldSuiteBlockSize, kKelvraFoldSuiteBlock, &block) != 0 || !block)

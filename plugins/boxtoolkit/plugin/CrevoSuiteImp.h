@@ -6,7 +6,8 @@
 #include "plugins/shared/KelvraFoldSuite.h"
 #include "platform/hostapi/spsuites.h"
 
-class QX_CrevoPlugin;
+class QXW_AIPlugin;
+class ToolkitControl;
 
 // The entries' answer while the command's menu does not exist: before the
 // host has started, after shutdown, or after the plug-in object has gone.
@@ -15,8 +16,9 @@ constexpr ASErr kCrevoNotStartedError = kvFourCC("CrNS");
 class CrevoSuiteImp {
 public:
     // Makes the block and adds the suite; without a block the suite is not
-    // added. The entries reach `plugin` through a process-wide pointer.
-    explicit CrevoSuiteImp(QX_CrevoPlugin* plugin);
+    // added for `plugin`. The entries reach `toolkit` through a process-wide
+    // pointer.
+    CrevoSuiteImp(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     // The entries refuse from now on. The host keeps serving the suite, so
     // its block stays.
     virtual ~CrevoSuiteImp();

@@ -24,6 +24,7 @@
 #include "plugins/boxtoolkit/ui/QX_CrevoGapCheck.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/plugin/ToolkitControl.h"
 #include "plugins/boxtoolkit/ui/SegmentHiglighter.h"
 #include "plugins/boxtoolkit/ui/ToolInstallationPreference.h"
 
@@ -38,14 +39,44 @@ void DeleteAndClear(T*& object)
 
 }  // namespace
 
+class QX_CrevoPlugin::Control final : public ToolkitControl {
+public:
+    explicit Control(QX_CrevoPlugin& toolkit) : toolkit(toolkit) {}
+
+    CircleAnnotator* GetCircleAnnotator() const override { return toolkit.GetCircleAnnotator(); }
+    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const override
+    {
+        return toolkit.GetDoubleLinesAnnotator();
+    }
+    HandleListPair* GetHandleLists() const override { return toolkit.GetHandleLists(); }
+    QX_CadDocument* GetCadDocument() const override { return toolkit.GetCadDocument(); }
+    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override
+    {
+        return toolkit.GetCheckAndFoldPalette();
+    }
+    QX_CrevoFoldSelection& GetFolding() override { return toolkit.GetFolding(); }
+    QX_CrevoGapCheck& GetGapCheck() override { return toolkit.GetGapCheck(); }
+    QX_CrevoSave& GetSaver() override { return toolkit.GetSaver(); }
+    QX_CreateBoxMenu* GetCreateBoxMenu() const override { return toolkit.GetCreateBoxMenu(); }
+    QX_FoldMvdMenu* GetFoldMenu() const override { return toolkit.GetFoldMenu(); }
+    void OnDocumentChanged() override { toolkit.OnDocumentChanged(); }
+    void OnDocumentClosed(AIDocumentHandle closed) override { toolkit.OnDocumentClosed(closed); }
+    void OnSelectionChanged() override { toolkit.OnSelectionChanged(); }
+
+private:
+    QX_CrevoPlugin& toolkit;
+};
+
 QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), actionsGroupItem(nullptr), createBoxMenu(nullptr), foldMenu(nullptr),
-      checkAndFoldMenu(nullptr), foldSuite(nullptr), circleAnnotator(nullptr), doubleLinesAnnotator(nullptr),
-      segmentHighlighter(nullptr), extendTool(nullptr), documentChangedNotifier(nullptr),
-      documentClosedNotifier(nullptr), selectionChangedNotifier(nullptr), checkAndFoldPalette(nullptr),
-      handleLists(nullptr), cadDocument(nullptr), artExport(new QX_CrevoExport(*this)),
-      saver(new QX_CrevoSave(*this, *artExport)), folding(new QX_CrevoFoldSelection(this, *this, *saver)),
-      gapCheck(new QX_CrevoGapCheck(*this, *saver))
+    : QXW_AIPlugin(message), control(std::make_unique<Control>(*this)), actionsGroupItem(nullptr),
+      createBoxMenu(nullptr), foldMenu(nullptr), checkAndFoldMenu(nullptr), foldSuite(nullptr),
+      circleAnnotator(nullptr), doubleLinesAnnotator(nullptr), segmentHighlighter(nullptr),
+      extendTool(nullptr), documentChangedNotifier(nullptr), documentClosedNotifier(nullptr),
+      selectionChangedNotifier(nullptr), checkAndFoldPalette(nullptr), handleLists(nullptr),
+      cadDocument(nullptr), artExport(new QX_CrevoExport(*control)),
+      saver(new QX_CrevoSave(*control, *artExport)),
+      folding(new QX_CrevoFoldSelection(this, *control, *saver)),
+      gapCheck(new QX_CrevoGapCheck(*control, *saver))
 {
     for (const HostSuiteSet& set : kToolkitSuiteSets)
         for (size_t i = 0; i < set.count; ++i)
@@ -59,7 +90,7 @@ QX_CrevoPlugin::QX_CrevoPlugin(SPMessageData* message)
     JQADM_Dialog::SetPluginRef(GetPluginRef());
     JQADM_Dialog::SetMessagePictureID(kCrevoMessagePictureID);
     JQADM_Dialog::SetCriticalPictureID(kCrevoCriticalPictureID);
-    foldSuite = new CrevoSuiteImp(this);
+    foldSuite = new CrevoSuiteImp(this, control.get());
     SetStartupError(0);
     CreateTools();
 }
@@ -100,11 +131,11 @@ void QX_CrevoPlugin::CreateMenus()
 {
     QXW_EnsureMenuGroup(GetPluginRef(), kCrevoFamilyGroup, nullptr, 0);
     QXW_EnsureMenuGroupItem(GetPluginRef(), kCrevoActionsGroup, kCrevoFamilyGroup, &actionsGroupItem, 1);
-    foldMenu = new QX_FoldMvdMenu(this);
+    foldMenu = new QX_FoldMvdMenu(this, control.get());
     AddMenu(foldMenu);
-    createBoxMenu = new QX_CreateBoxMenu(this);
+    createBoxMenu = new QX_CreateBoxMenu(this, control.get());
     AddMenu(createBoxMenu);
-    checkAndFoldMenu = new QX_CheckAndFoldMenu(this);
+    checkAndFoldMenu = new QX_CheckAndFoldMenu(this, control.get());
     AddMenu(checkAndFoldMenu);
 }
 
@@ -119,9 +150,9 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
     saver->ForgetLastSavePath();
-    documentChangedNotifier = new Crevo::DocumentChangedNotifier(this);
-    documentClosedNotifier = new Crevo::DocumentClosedNotifier(this);
-    selectionChangedNotifier = new Crevo::SelectionChangedNotifier(this);
+    documentChangedNotifier = new Crevo::DocumentChangedNotifier(this, control.get());
+    documentClosedNotifier = new Crevo::DocumentClosedNotifier(this, control.get());
+    selectionChangedNotifier = new Crevo::SelectionChangedNotifier(this, control.get());
     AddNotifier(documentChangedNotifier);
     AddNotifier(documentClosedNotifier);
     AddNotifier(selectionChangedNotifier);
@@ -133,7 +164,7 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     AddAnnotation(circleAnnotator);
     doubleLinesAnnotator = new DoubleLinesAnnotator(this, kCrevoDoubleLinesAnnotatorName);
     AddAnnotation(doubleLinesAnnotator);
-    checkAndFoldPalette = new QX_CheckAndFoldDialog(this);
+    checkAndFoldPalette = new QX_CheckAndFoldDialog(control.get());
     return 0;
 }
 
@@ -175,6 +206,11 @@ ASErr QX_CrevoPlugin::About(SPMessageData*)
     snprintf(version, sizeof version, Translate("Version %s"), kCrevoVersion);
     JQADM_AboutDialog about(kCrevoProductName, version, kCrevoBuildDate, true);
     return 0;
+}
+
+ToolkitContext* QX_CrevoPlugin::GetContext() const
+{
+    return control.get();
 }
 
 void QX_CrevoPlugin::OnDocumentChanged()

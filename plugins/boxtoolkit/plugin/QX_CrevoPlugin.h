@@ -8,9 +8,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
+
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
-#include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
 class QX_CreateBoxMenu;
 class QX_FoldMvdMenu;
@@ -25,6 +26,9 @@ class HandleListPair;
 class QX_CadDocument;
 class QX_CrevoExport;
 class QX_CrevoSave;
+class QX_CrevoFoldSelection;
+class QX_CrevoGapCheck;
+class ToolkitContext;
 
 namespace Crevo {
 class DocumentChangedNotifier;
@@ -39,9 +43,7 @@ class SelectionChangedNotifier;
 // Its resources lie in the 3D viewer's bundle.
 #define kCrevoResourceBundle "KelvraPlyview3D"
 #define kCrevoStringTable "zentrio_toolkit_for_boxes"
-// The family's menu groups.
-#define kCrevoFamilyGroup "Kelvra Plyview 3D RV"
-#define kCrevoActionsGroup "Actions"
+// The family's help group.
 #define kCrevoHelpGroup "Kelvra Plyview 3D RV "
 #define kCrevoHelpItem "User Guide"
 // The trim and extend tool and its highlight.
@@ -55,7 +57,7 @@ constexpr int32_t kCrevoToolIconID = 16026;
 // Picture ids of the About box and the message boxes.
 constexpr int32_t kCrevoMessagePictureID = 16104;
 constexpr int32_t kCrevoCriticalPictureID = 16105;
-class QX_CrevoPlugin : public QXW_AIPlugin, public ToolkitContext {
+class QX_CrevoPlugin : public QXW_AIPlugin {
 public:
     explicit QX_CrevoPlugin(SPMessageData* message);
     ~QX_CrevoPlugin() override;
@@ -64,31 +66,38 @@ public:
     ASErr OnApplicationShutdown() override;
     ASErr About(SPMessageData* message) override;
 
-    // From the three notifiers: handed to the palette when it exists.
-    // `closed` is the document the host reports closed, null when it does
-    // not say.
     void OnDocumentChanged();
     void OnDocumentClosed(AIDocumentHandle closed);
     void OnSelectionChanged();
 
     QX_CreateBoxMenu* GetCreateBoxMenu() const { return createBoxMenu; }
     QX_FoldMvdMenu* GetFoldMenu() const { return foldMenu; }
-    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override { return checkAndFoldPalette; }
-    HandleListPair* GetHandleLists() const override { return handleLists; }
-    CircleAnnotator* GetCircleAnnotator() const override { return circleAnnotator; }
-    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const override { return doubleLinesAnnotator; }
-    QX_CadDocument* GetCadDocument() const override { return cadDocument; }
+    QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const { return checkAndFoldPalette; }
+    HandleListPair* GetHandleLists() const { return handleLists; }
+    CircleAnnotator* GetCircleAnnotator() const { return circleAnnotator; }
+    DoubleLinesAnnotator* GetDoubleLinesAnnotator() const { return doubleLinesAnnotator; }
+    QX_CadDocument* GetCadDocument() const { return cadDocument; }
+
+    // What the toolkit's ui objects reach the toolkit through (tests hand it
+    // to the ui objects they make).
+    ToolkitContext* GetContext() const;
 
     // The document services the plug-in owns.
     QX_CrevoExport& GetArtExport() { return *artExport; }
     QX_CrevoSave& GetSaver() { return *saver; }
-    QX_CrevoFoldSelection& GetFolding() override { return *folding; }
-    QX_CrevoGapCheck& GetGapCheck() override { return *gapCheck; }
+    QX_CrevoFoldSelection& GetFolding() { return *folding; }
+    QX_CrevoGapCheck& GetGapCheck() { return *gapCheck; }
 
 private:
+    // The toolkit's side of ToolkitContext and ToolkitControl, forwarding to
+    // the plug-in object; made first and gone last, so every object given
+    // it lives inside its life.
+    class Control;
+
     void CreateTools();
     void CreateMenus();
 
+    std::unique_ptr<Control> control;
     AIMenuItemHandle actionsGroupItem;
     QX_CreateBoxMenu* createBoxMenu;
     QX_FoldMvdMenu* foldMenu;

@@ -18,7 +18,7 @@
 #include "plugins/boxtoolkit/ui/QX_CheckAndFoldDialog.h"
 #include "plugins/boxtoolkit/ui/QX_CreateBoxDlg.h"
 #include "plugins/boxtoolkit/ui/QX_FoldDlg.h"
-#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/plugin/ToolkitControl.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
 #include "plugins/boxtoolkit/ui/SavedFilePlacing.h"
@@ -38,9 +38,9 @@ ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers)
     return sAIMenu->SetItemCmd(menu->GetHandle(), key, modifiers);
 }
 
-QX_FoldMvdMenu::QX_FoldMvdMenu(QXW_AIPlugin* plugin)
+QX_FoldMvdMenu::QX_FoldMvdMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
     : QXW_AIMenu(plugin, kCrevoActionsGroup, "Fold Plyview 3D Box File...", 1),
-      cadDocument(new QX_CadDocument)
+      cadDocument(new QX_CadDocument), toolkit(toolkit)
 {
     QX_SetMenuCommand(this, '9', kAIMenuOptionModifier);
 }
@@ -66,7 +66,6 @@ ASErr QX_FoldMvdMenu::Update(AIMenuMessage*)
 
 ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
 {
-    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
     FoldSession session;
     foldInit(&session);
     const QX_FoldSessionRelease release{&session};
@@ -81,7 +80,7 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
         return 1;
     }
     char path[kCrevoPathSize];
-    if (!plugin->GetFolding().FoldAndSave(&session, false, true, path, sizeof path))
+    if (!toolkit->GetFolding().FoldAndSave(&session, false, true, path, sizeof path))
         return 0;
     if (!QX_SameFilePath(path, placed) && !QX_AskToPlaceSavedFile())
         return 0;
@@ -90,8 +89,8 @@ ASErr QX_FoldMvdMenu::Go(AIMenuMessage*)
     return 0;
 }
 
-QX_CreateBoxMenu::QX_CreateBoxMenu(QXW_AIPlugin* plugin)
-    : QXW_AIMenu(plugin, kCrevoActionsGroup, "Create Basic Box...", 1)
+QX_CreateBoxMenu::QX_CreateBoxMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
+    : QXW_AIMenu(plugin, kCrevoActionsGroup, "Create Basic Box...", 1), toolkit(toolkit)
 {
     QX_SetMenuCommand(this, 'Z', kAIMenuShiftModifier | kAIMenuOptionModifier | kAIMenuControlModifier);
 }
@@ -103,19 +102,19 @@ ASErr QX_CreateBoxMenu::Update(AIMenuMessage*)
 
 ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
 {
-    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
+    QXW_AIPlugin* plugin = GetPlugin();
     QX_CreateBoxDlg* dialog = new QX_CreateBoxDlg();
     if (dialog->cancelled) {
         delete dialog;
         return 0;
     }
     char path[kCrevoPathSize];
-    if (plugin->GetSaver().SaveBoxFileAs(path, sizeof path, false) == 1) {
+    if (toolkit->GetSaver().SaveBoxFileAs(path, sizeof path, false) == 1) {
         delete dialog;
         return 0;
     }
     QX_SetHostCursor(plugin, kQX_WaitCursorID);
-    if (plugin->GetSaver().WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
+    if (toolkit->GetSaver().WriteFoldSessionToBoxFile(path, &dialog->session) != 0) {
         QX_SetHostCursor(plugin, kQX_ArrowCursorID);
         delete dialog;
         return 1;
@@ -150,16 +149,15 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
     return 0;
 }
 
-QX_CheckAndFoldMenu::QX_CheckAndFoldMenu(QXW_AIPlugin* plugin)
-    : QXW_AIMenu(plugin, kCrevoFamilyGroup, kCheckAndFoldShowText, 1)
+QX_CheckAndFoldMenu::QX_CheckAndFoldMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
+    : QXW_AIMenu(plugin, kCrevoFamilyGroup, kCheckAndFoldShowText, 1), toolkit(toolkit)
 {
     QX_SetMenuCommand(this, '1', kAIMenuOptionModifier);
 }
 
 ASErr QX_CheckAndFoldMenu::Update(AIMenuMessage*)
 {
-    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
-    QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr;
+    QX_CheckAndFoldDialog* palette = toolkit ? toolkit->GetCheckAndFoldPalette() : nullptr;
     if (palette && palette->HasControls())
         SetItemText(palette->IsVisible() ? kCheckAndFoldHideText : kCheckAndFoldShowText);
     return 0;
@@ -167,8 +165,7 @@ ASErr QX_CheckAndFoldMenu::Update(AIMenuMessage*)
 
 ASErr QX_CheckAndFoldMenu::Go(AIMenuMessage*)
 {
-    QX_CrevoPlugin* plugin = static_cast<QX_CrevoPlugin*>(GetPlugin());
-    QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr;
+    QX_CheckAndFoldDialog* palette = toolkit ? toolkit->GetCheckAndFoldPalette() : nullptr;
     if (palette && palette->HasControls())
         palette->Show(!palette->IsVisible());
     return 0;

@@ -11,10 +11,15 @@
 #include "framework/plugin/QXW_AIMenu.h"
 
 class QX_CadDocument;
+class ToolkitControl;
+
+// The family's menu groups.
+#define kCrevoFamilyGroup "Kelvra Plyview 3D RV"
+#define kCrevoActionsGroup "Actions"
 
 class QX_FoldMvdMenu : public QXW_AIMenu {
 public:
-    explicit QX_FoldMvdMenu(QXW_AIPlugin* plugin);
+    QX_FoldMvdMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     ~QX_FoldMvdMenu() override;
     ASErr Update(AIMenuMessage* message) override;
     // Folds the placed box design file in the fold wizard and saves it: 0,
@@ -24,16 +29,20 @@ public:
 
 private:
     QX_CadDocument* cadDocument;
+    ToolkitControl* toolkit;  // not owned
 };
 
 class QX_CreateBoxMenu : public QXW_AIMenu {
 public:
-    explicit QX_CreateBoxMenu(QXW_AIPlugin* plugin);
+    QX_CreateBoxMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     // Always enabled, with or without a document.
     ASErr Update(AIMenuMessage* message) override;
     // Creates a basic box in the Create Basic Box dialog and saves it: 0,
     // 1 when the write failed, or the error of asking for the document.
     ASErr Go(AIMenuMessage* message) override;
+
+private:
+    ToolkitControl* toolkit;  // not owned
 };
 
 #define kCheckAndFoldShowText "Show Plyview 3D Make"
@@ -41,11 +50,14 @@ public:
 
 class QX_CheckAndFoldMenu : public QXW_AIMenu {
 public:
-    explicit QX_CheckAndFoldMenu(QXW_AIPlugin* plugin);
+    QX_CheckAndFoldMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit);
     // The item reads "Hide ..." while the palette is shown.
     ASErr Update(AIMenuMessage* message) override;
     // Shows the palette when it is hidden, hides it when it is shown.
     ASErr Go(AIMenuMessage* message) override;
+
+private:
+    ToolkitControl* toolkit;  // not owned
 };
 
 // Gives the item its command key: the character with the modifier bits

@@ -4,8 +4,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "plugins/designimport/ui/ImportState.h"
 #include "plugins/designimport/ui/QX_DurUvivozer.h"
-#include "plugins/designimport/plugin/QX_MvdPlugin.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ constexpr size_t kBoxExtensionLength = sizeof kBoxExtension - 1;
 
 KELVRA_BoxFileFormat::KELVRA_BoxFileFormat(QXW_AIPlugin* plugin, const char* name,
                                            const AIFileFormatData* data, int32_t options,
-                                           QX_DurUvivozer* importer)
-    : QX_CADFileFormat(plugin, name, data, options), importer(importer)
+                                           QX_DurUvivozer* importer, ImportState* state)
+    : QX_CADFileFormat(plugin, name, data, options), importer(importer), state(state)
 {}
 
 ASErr KELVRA_BoxFileFormat::GetParameters(AIFileFormatMessage*)
@@ -29,14 +29,13 @@ ASErr KELVRA_BoxFileFormat::Go(AIFileFormatMessage* message)
 {
     if (!TakePath(message))
         return -1;
-    auto* plugin = static_cast<QX_MvdPlugin*>(fPlugin);
-    plugin->SetCurrentFormat(this);
-    plugin->SetPlacing(message->option != kAIFileFormatOpenOption);
-    plugin->SetImportFinished(false);
+    state->format = this;
+    state->placing = message->option != kAIFileFormatOpenOption;
+    state->finished = false;
     if (importer->ImportFromHost(fPath, this))
         return 0;
     // Nothing was read, so nothing waits to be finished.
-    plugin->SetImportFinished(true);
+    state->finished = true;
     return -1;
 }
 

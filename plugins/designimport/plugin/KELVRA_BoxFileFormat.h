@@ -1,17 +1,19 @@
 // The box file format "JQ.ZARVO": box design files (extension ".box") in
 // the host's Open and Place commands, read by the plug-in's importer. The
 // host's "AI Go" reads the design into the document; the rest of the
-// import runs at the next selection change (QX_MvdPlugin::FinishHostImport).
+// import runs at the next selection change (QX_MvdPlugin::FinishHostImport), which
+// the format tells through the import state it shares with the plug-in.
 #pragma once
 
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
 
 class QX_DurUvivozer;
+struct ImportState;
 
 class KELVRA_BoxFileFormat : public QX_CADFileFormat {
 public:
     KELVRA_BoxFileFormat(QXW_AIPlugin* plugin, const char* name, const AIFileFormatData* data,
-                         int32_t options, QX_DurUvivozer* importer);
+                         int32_t options, QX_DurUvivozer* importer, ImportState* state);
 
     // No options dialog. 0.
     ASErr GetParameters(AIFileFormatMessage* message) override;
@@ -25,4 +27,5 @@ public:
 
 private:
     QX_DurUvivozer* importer;
+    ImportState* state;  // the plug-in object's, not owned
 };

@@ -2,13 +2,14 @@
 #include "plugins/designimport/plugin/MvdImportSuiteImp.h"
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/designimport/plugin/QX_MvdPlugin.h"
+#include "framework/plugin/QXW_AIPlugin.h"
+#include "plugins/designimport/plugin/ImportControl.h"
 
 namespace {
 
 // Set while the suite object exists; the entries have no other way to the
 // plug-in object.
-QX_MvdPlugin* sMvdPlugin = nullptr;
+ImportControl* sMvdPlugin = nullptr;
 
 ASErr PlaceBoxFile(const char* path)
 {
@@ -26,10 +27,10 @@ ASErr OpenBoxFile(const char* path)
 
 }  // namespace
 
-MvdImportSuiteImp::MvdImportSuiteImp(QX_MvdPlugin* plugin)
+MvdImportSuiteImp::MvdImportSuiteImp(QXW_AIPlugin* plugin, ImportControl* import)
     : table(nullptr), suiteVersion1(nullptr), suiteVersion2(nullptr)
 {
-    sMvdPlugin = plugin;
+    sMvdPlugin = import;
     void* block = nullptr;
     if (sSPBlocks &&
         sSPBlocks->AllocateBlock(kKelvraDurUvivozSuiteBlockSize, kKelvraDurUvivozSuiteBlock, &block) == 0 &&

@@ -7,14 +7,16 @@
 #include "platform/hostapi/spsuites.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
-class QX_MvdPlugin;
+class QXW_AIPlugin;
+class ImportControl;
 
 class MvdImportSuiteImp {
 public:
     // Makes the block and adds both versions of the suite; without a block
     // the table stays empty but both versions are still added. The entries
-    // reach `plugin` through a process-wide pointer.
-    explicit MvdImportSuiteImp(QX_MvdPlugin* plugin);
+    // are added for `plugin` and reach `import` through a process-wide
+    // pointer.
+    MvdImportSuiteImp(QXW_AIPlugin* plugin, ImportControl* import);
     // The entries answer 'FMT?' from now on. The host keeps serving the
     // suite, so its block stays.
     virtual ~MvdImportSuiteImp();

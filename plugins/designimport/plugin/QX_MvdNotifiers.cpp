@@ -3,18 +3,18 @@
 
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/designimport/plugin/QX_MvdPlugin.h"
+#include "plugins/designimport/plugin/ImportControl.h"
 
-QX_ArtNotifier::QX_ArtNotifier(QX_MvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX_ArtNotifierName, kQX_ArtSelectionChangedNotifier)
+QX_ArtNotifier::QX_ArtNotifier(QXW_AIPlugin* plugin, ImportControl* import)
+    : QXW_AINotifier(plugin, kQX_ArtNotifierName, kQX_ArtSelectionChangedNotifier), import(import)
 {}
 
 ASErr QX_ArtNotifier::Notify(AINotifierMessage*)
 {
-    return static_cast<QX_MvdPlugin*>(fPlugin)->FinishHostImport();
+    return import->FinishHostImport();
 }
 
-QX_FileOpenedNotifier::QX_FileOpenedNotifier(QX_MvdPlugin* plugin)
+QX_FileOpenedNotifier::QX_FileOpenedNotifier(QXW_AIPlugin* plugin)
     : QXW_AINotifier(plugin, kQX_FileOpenedNotifierName, kQX_DocumentOpenedNotifier), fileOpened(0)
 {}
 
@@ -24,22 +24,21 @@ ASErr QX_FileOpenedNotifier::Notify(AINotifierMessage*)
     return 0;
 }
 
-QX_DocViewChangedNotifier::QX_DocViewChangedNotifier(QX_MvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX_DocViewChangedNotifierName, kQX_DocumentViewChangedNotifier)
+QX_DocViewChangedNotifier::QX_DocViewChangedNotifier(QXW_AIPlugin* plugin, ImportControl* import)
+    : QXW_AINotifier(plugin, kQX_DocViewChangedNotifierName, kQX_DocumentViewChangedNotifier), import(import)
 {}
 
 ASErr QX_DocViewChangedNotifier::Notify(AINotifierMessage*)
 {
-    auto* plugin = static_cast<QX_MvdPlugin*>(fPlugin);
-    QX_FileOpenedNotifier* opened = plugin->GetFileOpenedNotifier();
+    QX_FileOpenedNotifier* opened = import->GetFileOpenedNotifier();
     if (opened && opened->IsFileOpened()) {
-        plugin->RefreshPlacedDesign();
+        import->RefreshPlacedDesign();
         opened->ClearFileOpened();
     }
     return 0;
 }
 
-QX_LayerOptionsNotifier::QX_LayerOptionsNotifier(QX_MvdPlugin* plugin)
+QX_LayerOptionsNotifier::QX_LayerOptionsNotifier(QXW_AIPlugin* plugin)
     : QXW_AINotifier(plugin, kQX_LayerOptionsNotifierName, kQX_LayerOptionsNotifier),
       cadDocument(new QX_CadDocument)
 {}

@@ -8,7 +8,7 @@
 
 #include "framework/plugin/QXW_AINotifier.h"
 
-class QX_MvdPlugin;
+class ImportControl;
 class QX_CadDocument;
 
 #define kQX_ArtNotifierName "ZARVO_ARTNOTIFIER"
@@ -19,17 +19,24 @@ class QX_CadDocument;
 #define kQX_DocumentOpenedNotifier "AI File Format Document Opened Notifier"
 #define kQX_DocumentViewChangedNotifier "AI Document View Changed Notifier"
 #define kQX_LayerOptionsNotifier "AI Layer Options Notifier"
+// Said after the layer options notifier locked a structural layer again.
+#define kQX_LayersLockedMessage                                                                              \
+    "The structural design layers cannot be changed. Use the dedicated tools to move the die or "            \
+    "to expand a structural design layer to an host layer."
 
 class QX_ArtNotifier : public QXW_AINotifier {
 public:
-    explicit QX_ArtNotifier(QX_MvdPlugin* plugin);
+    QX_ArtNotifier(QXW_AIPlugin* plugin, ImportControl* import);
     // Finishes a host import that waits (QX_MvdPlugin::FinishHostImport).
     ASErr Notify(AINotifierMessage* message) override;
+
+private:
+    ImportControl* import;  // not owned
 };
 
 class QX_FileOpenedNotifier : public QXW_AINotifier {
 public:
-    explicit QX_FileOpenedNotifier(QX_MvdPlugin* plugin);
+    explicit QX_FileOpenedNotifier(QXW_AIPlugin* plugin);
     // Remembers that a document was opened. 0.
     ASErr Notify(AINotifierMessage* message) override;
 
@@ -42,15 +49,18 @@ private:
 
 class QX_DocViewChangedNotifier : public QXW_AINotifier {
 public:
-    explicit QX_DocViewChangedNotifier(QX_MvdPlugin* plugin);
+    QX_DocViewChangedNotifier(QXW_AIPlugin* plugin, ImportControl* import);
     // The first view change after a document was opened runs the check of
     // its placed design. 0.
     ASErr Notify(AINotifierMessage* message) override;
+
+private:
+    ImportControl* import;  // not owned
 };
 
 class QX_LayerOptionsNotifier : public QXW_AINotifier {
 public:
-    explicit QX_LayerOptionsNotifier(QX_MvdPlugin* plugin);
+    explicit QX_LayerOptionsNotifier(QXW_AIPlugin* plugin);
     ~QX_LayerOptionsNotifier() override;
     // Locks again every structural layer that was made editable and says
     // so when there was one. 0.

@@ -16,16 +16,20 @@
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
+#include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/plugin/ImportControl.h"
 #include "plugins/designimport/plugin/KELVRA_BoxFileFormat.h"
 #include "plugins/designimport/plugin/MvdImportSuiteImp.h"
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/plugin/QXCAD_CadExpandMenu.h"
 #include "plugins/designimport/ui/DiePlacement.h"
+#include "plugins/designimport/ui/ImportState.h"
+#include "plugins/designimport/ui/QX_DurUvivozer.h"
 #include "plugins/designimport/ui/QX_MoveCADAnnotator.h"
 #include "plugins/designimport/ui/QX_MoveCADTool.h"
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
@@ -64,8 +68,24 @@ void DeleteAndClear(T*& object)
     object = nullptr;
 }
 
+class QX_MvdPlugin::Control final : public ImportControl {
+public:
+    explicit Control(QX_MvdPlugin& import) : import(import) {}
+
+    ASErr PlaceBoxFile(const char* path) override { return import.PlaceBoxFile(path); }
+    ASErr OpenBoxFile(const char* path) override { return import.OpenBoxFile(path); }
+    ASErr RefreshPlacedDesign() override { return import.RefreshPlacedDesign(); }
+    ASErr FinishHostImport() override { return import.FinishHostImport(); }
+    QX_FileOpenedNotifier* GetFileOpenedNotifier() const override { return import.GetFileOpenedNotifier(); }
+
+private:
+    QX_MvdPlugin& import;
+};
+
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), importer(state), boxFileFormat(nullptr), artNotifier(nullptr),
+    : QXW_AIPlugin(message), control(std::make_unique<Control>(*this)),
+      state(std::make_unique<ImportState>()), handleLists(std::make_unique<HandleListPair>()),
+      importer(std::make_unique<QX_DurUvivozer>(*state)), boxFileFormat(nullptr), artNotifier(nullptr),
       fileOpenedNotifier(nullptr), docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr),
       moveTool(nullptr), moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
 {
@@ -86,7 +106,7 @@ QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
     // must leave nothing behind that outlives it: an exported suite would
     // lead a partner's call into freed memory.
     if (resourcesError == 0) {
-        importSuite = new MvdImportSuiteImp(this);
+        importSuite = new MvdImportSuiteImp(this, control.get());
         char toolTitle[128];
         AIAddToolData toolData{};
         QX_MoveCADTool::Describe(&toolData, toolTitle, sizeof toolTitle);
@@ -110,7 +130,7 @@ QX_MvdPlugin::~QX_MvdPlugin()
     DeleteAndClear(fileOpenedNotifier);
     DeleteAndClear(artNotifier);
     DeleteAndClear(boxFileFormat);
-    state.format = nullptr;
+    state->format = nullptr;
     DeleteAndClear(importSuite);
     // The string tables loaded for the plug-in go with its bundle.
     locReset();
@@ -120,6 +140,36 @@ QX_MvdPlugin::~QX_MvdPlugin()
     nodeReleasePool();
     layerInfoReleasePool();
     ruleReleasePool();
+}
+
+bool QX_MvdPlugin::IsPlacing() const
+{
+    return state->placing;
+}
+
+void QX_MvdPlugin::SetPlacing(bool value)
+{
+    state->placing = value;
+}
+
+bool QX_MvdPlugin::IsImportFinished() const
+{
+    return state->finished;
+}
+
+void QX_MvdPlugin::SetImportFinished(bool value)
+{
+    state->finished = value;
+}
+
+QX_CADFileFormat* QX_MvdPlugin::GetCurrentFormat() const
+{
+    return state->format;
+}
+
+void QX_MvdPlugin::SetCurrentFormat(QX_CADFileFormat* format)
+{
+    state->format = format;
 }
 
 ASErr QX_MvdPlugin::OnApplicationStarted()
@@ -133,15 +183,15 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
     if (!ToPascalString(Translate(kQX_BoxFormatTitle), title))
         ToPascalString(kQX_BoxFormatTitle, title);
     AIFileFormatData format{0, title, kQX_BoxFormatTitleOrder, kQX_BoxFormatExtension};
-    boxFileFormat =
-        new KELVRA_BoxFileFormat(this, kQX_BoxFormatName, &format, kQX_BoxFormatOptions, &importer);
+    boxFileFormat = new KELVRA_BoxFileFormat(this, kQX_BoxFormatName, &format, kQX_BoxFormatOptions,
+                                             importer.get(), state.get());
     AddFileFormat(boxFileFormat);
 
-    artNotifier = new QX_ArtNotifier(this);
+    artNotifier = new QX_ArtNotifier(this, control.get());
     AddNotifier(artNotifier);
     fileOpenedNotifier = new QX_FileOpenedNotifier(this);
     AddNotifier(fileOpenedNotifier);
-    docViewChangedNotifier = new QX_DocViewChangedNotifier(this);
+    docViewChangedNotifier = new QX_DocViewChangedNotifier(this, control.get());
     AddNotifier(docViewChangedNotifier);
     layerOptionsNotifier = new QX_LayerOptionsNotifier(this);
     AddNotifier(layerOptionsNotifier);
@@ -182,16 +232,16 @@ QX_CADFileFormat* QX_MvdPlugin::FindFormatForPath(const char* path)
 ASErr QX_MvdPlugin::PlaceBoxFile(const char* path)
 {
     QX_CADFileFormat* format = FindFormatForPath(path);
-    state.placing = true;
-    state.format = format;
+    state->placing = true;
+    state->format = format;
     if (!format)
         return kKelvraNoFileFormatError;
-    return importer.ImportIntoDocument(path, format);
+    return importer->ImportIntoDocument(path, format);
 }
 
 ASErr QX_MvdPlugin::OpenBoxFile(const char* path)
 {
-    state.placing = false;
+    state->placing = false;
     if (!sAIActionManager)
         return kSPBadParameterError;
     AIActionParamValueRef parameters = nullptr;
@@ -212,7 +262,7 @@ ASErr QX_MvdPlugin::RefreshPlacedDesign()
     if (ASErr error = QXW_GetDocumentPath(documentPath, sizeof documentPath))
         return error;
     AILayerHandle data = nullptr;
-    if (ASErr error = handleLists.FindLayerByType(&data, kQX_DataLayerType))
+    if (ASErr error = handleLists->FindLayerByType(&data, kQX_DataLayerType))
         return error;
     if (!data)
         return 0;
@@ -271,34 +321,34 @@ ASErr QX_MvdPlugin::RefreshPlacedDesign()
 
 ASErr QX_MvdPlugin::CentreDesignOnPage()
 {
-    return QX_CentreDesignOnPage(importer.GetCadDocument());
+    return QX_CentreDesignOnPage(importer->GetCadDocument());
 }
 
 ASErr QX_MvdPlugin::FinishHostImport()
 {
-    if (state.finished)
+    if (state->finished)
         return 0;
-    QX_CadDocument* document = importer.GetCadDocument();
-    const char* path = state.format ? state.format->GetPath() : "";
+    QX_CadDocument* document = importer->GetCadDocument();
+    const char* path = state->format ? state->format->GetPath() : "";
     double oldWidth = 0, oldHeight = 0, oldCentreX = 0, oldCentreY = 0;
     int32_t oldAngle = 0;
     ASErr angleResult = 0;
     ASErr error = 0;
-    if (state.placing) {
+    if (state->placing) {
         angleResult =
             QX_ReadPreviousDesign(document, &oldWidth, &oldHeight, &oldCentreX, &oldCentreY, &oldAngle);
-        error = importer.RehomeTaggedArt(path);
+        error = importer->RehomeTaggedArt(path);
     }
     if (!error) {
-        importer.WritePlacementData(path);
-        if (state.placing)
+        importer->WritePlacementData(path);
+        if (state->placing)
             QX_FitToPreviousDesign(document, oldWidth, oldHeight, oldCentreX, oldCentreY, oldAngle);
         else
             QX_CentreDesignOnPage(document);
     }
-    importer.ReleaseTarget();
-    importer.GetHandleLists()->EnsureEditableCurrentLayer();
-    state.finished = true;
+    importer->ReleaseTarget();
+    importer->GetHandleLists()->EnsureEditableCurrentLayer();
+    state->finished = true;
     if (error)
         return error;
     if (sAINotifier)

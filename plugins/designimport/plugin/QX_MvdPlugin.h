@@ -9,12 +9,12 @@
 // its finishing, and the file format handling it.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "framework/plugin/HandleListPair.h"
+#include <memory>
+
 #include "framework/plugin/QXW_AIPlugin.h"
-#include "plugins/designimport/ui/ImportState.h"
-#include "plugins/designimport/ui/QX_DurUvivozer.h"
 
 class QX_CADFileFormat;
 class KELVRA_BoxFileFormat;
@@ -26,6 +26,9 @@ class QX_MoveCADTool;
 class QX_MoveCADAnnotator;
 class MvdImportSuiteImp;
 class QXCAD_CadExpandMenu;
+class QX_DurUvivozer;
+class HandleListPair;
+struct ImportState;
 
 // The plug-in's version record.
 struct QX_MvdVersionRecord {
@@ -58,9 +61,6 @@ constexpr int32_t kQX_BoxFormatOptions = 265;
 #define kQX_DesignNotFoundMessage                                                                            \
     "The structural design file %s could not be found.  Please specify its new location."
 #define kQX_ChooseBoxFileTitle "Choose Plyview 3D Box File"
-#define kQX_LayersLockedMessage                                                                              \
-    "The structural design layers cannot be changed. Use the dedicated tools to move the die or "            \
-    "to expand a structural design layer to an host layer."
 // The host action that opens a document, and its parameters.
 #define kQX_OpenDocumentAction "host_openDocument"
 constexpr uint32_t kQX_OpenColourKey = 0x636F6C72;  // 'colr'
@@ -101,13 +101,13 @@ public:
     // Moves the die to the centre of the page (unless it is there already).
     ASErr CentreDesignOnPage();
 
-    bool IsPlacing() const { return state.placing; }
-    void SetPlacing(bool value) { state.placing = value; }
-    bool IsImportFinished() const { return state.finished; }
-    void SetImportFinished(bool value) { state.finished = value; }
-    QX_CADFileFormat* GetCurrentFormat() const { return state.format; }
-    void SetCurrentFormat(QX_CADFileFormat* format) { state.format = format; }
-    QX_DurUvivozer& GetImporter() { return importer; }
+    bool IsPlacing() const;
+    void SetPlacing(bool value);
+    bool IsImportFinished() const;
+    void SetImportFinished(bool value);
+    QX_CADFileFormat* GetCurrentFormat() const;
+    void SetCurrentFormat(QX_CADFileFormat* format);
+    QX_DurUvivozer& GetImporter() { return *importer; }
     KELVRA_BoxFileFormat* GetBoxFileFormat() const { return boxFileFormat; }
     QX_FileOpenedNotifier* GetFileOpenedNotifier() const { return fileOpenedNotifier; }
     QX_MoveCADTool* GetMoveTool() const { return moveTool; }
@@ -116,9 +116,16 @@ public:
     MvdImportSuiteImp* GetImportSuite() const { return importSuite; }
 
 private:
-    ImportState state;
-    HandleListPair handleLists;
-    QX_DurUvivozer importer;
+    // The import's side of ImportControl, forwarding to the plug-in object;
+    // made first and gone last, so every object given it lives inside its
+    // life.
+    class Control;
+
+    std::unique_ptr<Control> control;
+    std::unique_ptr<ImportState> state;
+    std::unique_ptr<HandleListPair> handleLists;
+    // Made after the state it reads and sets, and gone before it.
+    std::unique_ptr<QX_DurUvivozer> importer;
     KELVRA_BoxFileFormat* boxFileFormat;
     QX_ArtNotifier* artNotifier;
     QX_FileOpenedNotifier* fileOpenedNotifier;

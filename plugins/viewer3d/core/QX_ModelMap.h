@@ -12,7 +12,9 @@
 
 class QX_LoadedModel;
 
-using QX_ModelMap = std::map<intptr_t, QX_LoadedModel*>;
+// A class rather than an alias so that the plug-in object's header can name
+// it by a forward declaration.
+struct QX_ModelMap : std::map<intptr_t, QX_LoadedModel*> {};
 
 inline intptr_t QX_ModelMapKey(AIDocumentHandle document)
 {

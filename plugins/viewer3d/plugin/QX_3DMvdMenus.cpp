@@ -2,7 +2,7 @@
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/plugin/ViewerControl.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_ArtDistributor.h"
 
@@ -28,16 +28,12 @@ void QX_3DEnableMenu(QXW_AIMenu* menu, bool enabled)
         sAIMenu->DisableItem(menu->GetHandle());
 }
 
-QX_3DMenu::QX_3DMenu(QX_3DMvdPlugin* plugin, const char* group, const char* text)
-    : QXW_AIMenu(plugin, group, text, kQX3DMenuOptions)
+QX_3DMenu::QX_3DMenu(QXW_AIPlugin* plugin, ViewerControl* viewer, const char* group, const char* text)
+    : QXW_AIMenu(plugin, group, text, kQX3DMenuOptions), viewer(viewer)
 {}
 
-QX_3DMvdPlugin* QX_3DMenu::Viewer() const
-{
-    return static_cast<QX_3DMvdPlugin*>(fPlugin);
-}
-
-QX_ActionMenu::QX_ActionMenu(QX_3DMvdPlugin* plugin) : QX_3DMenu(plugin, kQX3DFamilyGroup, kQX3DShowText)
+QX_ActionMenu::QX_ActionMenu(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QX_3DMenu(plugin, viewer, kQX3DFamilyGroup, kQX3DShowText)
 {}
 
 ASErr QX_ActionMenu::Go(AIMenuMessage*)
@@ -57,8 +53,8 @@ ASErr QX_ActionMenu::Update(AIMenuMessage*)
     return SetItemText(palette && palette->IsVisible() ? kQX3DHideText : kQX3DShowText);
 }
 
-QX_RefreshMenu::QX_RefreshMenu(QX_3DMvdPlugin* plugin)
-    : QX_3DMenu(plugin, kQX3DActionsGroup, kQX3DRefreshText)
+QX_RefreshMenu::QX_RefreshMenu(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QX_3DMenu(plugin, viewer, kQX3DActionsGroup, kQX3DRefreshText)
 {}
 
 ASErr QX_RefreshMenu::Go(AIMenuMessage*)
@@ -75,7 +71,8 @@ ASErr QX_RefreshMenu::Update(AIMenuMessage*)
     return 0;
 }
 
-QX_ExportMenu::QX_ExportMenu(QX_3DMvdPlugin* plugin) : QX_3DMenu(plugin, kQX3DActionsGroup, kQX3DExportText)
+QX_ExportMenu::QX_ExportMenu(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QX_3DMenu(plugin, viewer, kQX3DActionsGroup, kQX3DExportText)
 {}
 
 ASErr QX_ExportMenu::Go(AIMenuMessage*)
@@ -92,8 +89,8 @@ ASErr QX_ExportMenu::Update(AIMenuMessage*)
     return 0;
 }
 
-QX_DistributeMenu::QX_DistributeMenu(QX_3DMvdPlugin* plugin)
-    : QX_3DMenu(plugin, kQX3DActionsGroup, kQX3DDistributeText), selectionDistributed(false)
+QX_DistributeMenu::QX_DistributeMenu(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QX_3DMenu(plugin, viewer, kQX3DActionsGroup, kQX3DDistributeText), selectionDistributed(false)
 {}
 
 ASErr QX_DistributeMenu::Go(AIMenuMessage*)
@@ -131,8 +128,8 @@ ASErr QX_DistributeMenu::Update(AIMenuMessage*)
     return tested;
 }
 
-QX_UndistributeMenu::QX_UndistributeMenu(QX_3DMvdPlugin* plugin)
-    : QX_3DMenu(plugin, kQX3DActionsGroup, kQX3DUndistributeText), selectionDistributed(false)
+QX_UndistributeMenu::QX_UndistributeMenu(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QX_3DMenu(plugin, viewer, kQX3DActionsGroup, kQX3DUndistributeText), selectionDistributed(false)
 {}
 
 ASErr QX_UndistributeMenu::Go(AIMenuMessage*)

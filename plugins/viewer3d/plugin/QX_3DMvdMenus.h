@@ -6,7 +6,14 @@
 
 #include "framework/plugin/QXW_AIMenu.h"
 
-class QX_3DMvdPlugin;
+class ViewerControl;
+
+// The viewer's menu groups: its own family group under the host's tool
+// palettes, and its actions group inside that.
+#define kQX3DFamilyGroup "Kelvra Plyview 3D RV"
+#define kQX3DActionsGroup "Actions"
+#define kQX3DToolPalettesGroup "Tool Palettes"
+#define kQX3DHelpMenuGroup "Help Menu"
 
 #define kQX3DShowText "Show Plyview 3D View"
 #define kQX3DHideText "Hide Plyview 3D View"
@@ -23,29 +30,32 @@ void QX_3DEnableMenu(QXW_AIMenu* menu, bool enabled);
 
 class QX_3DMenu : public QXW_AIMenu {
 public:
-    QX_3DMenu(QX_3DMvdPlugin* plugin, const char* group, const char* text);
+    QX_3DMenu(QXW_AIPlugin* plugin, ViewerControl* viewer, const char* group, const char* text);
 
 protected:
-    QX_3DMvdPlugin* Viewer() const;
+    ViewerControl* Viewer() const { return viewer; }
+
+private:
+    ViewerControl* viewer;  // not owned
 };
 
 class QX_ActionMenu : public QX_3DMenu {
 public:
-    explicit QX_ActionMenu(QX_3DMvdPlugin* plugin);
+    QX_ActionMenu(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Go(AIMenuMessage* message) override;
     ASErr Update(AIMenuMessage* message) override;
 };
 
 class QX_RefreshMenu : public QX_3DMenu {
 public:
-    explicit QX_RefreshMenu(QX_3DMvdPlugin* plugin);
+    QX_RefreshMenu(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Go(AIMenuMessage* message) override;
     ASErr Update(AIMenuMessage* message) override;
 };
 
 class QX_ExportMenu : public QX_3DMenu {
 public:
-    explicit QX_ExportMenu(QX_3DMvdPlugin* plugin);
+    QX_ExportMenu(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Go(AIMenuMessage* message) override;
     ASErr Update(AIMenuMessage* message) override;
 };
@@ -54,7 +64,7 @@ public:
 // holds distributed art, and "Undistribute", enabled only then.
 class QX_DistributeMenu : public QX_3DMenu {
 public:
-    explicit QX_DistributeMenu(QX_3DMvdPlugin* plugin);
+    QX_DistributeMenu(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Go(AIMenuMessage* message) override;
     ASErr Update(AIMenuMessage* message) override;
 
@@ -64,7 +74,7 @@ private:
 
 class QX_UndistributeMenu : public QX_3DMenu {
 public:
-    explicit QX_UndistributeMenu(QX_3DMvdPlugin* plugin);
+    QX_UndistributeMenu(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Go(AIMenuMessage* message) override;
     ASErr Update(AIMenuMessage* message) override;
 

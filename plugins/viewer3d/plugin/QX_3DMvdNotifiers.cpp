@@ -1,49 +1,48 @@
 // The viewer's notifiers; see QX_3DMvdNotifiers.h.
 #include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
 
+#include "framework/plugin/QXW_AIPlugin.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "plugins/viewer3d/ui/QX_3DGuideDlg.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdTimers.h"
+#include "plugins/viewer3d/plugin/ViewerControl.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 
-QX_3DDocNotifier::QX_3DDocNotifier(QX_3DMvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX3DDocNotifierName, kAIDocumentChangedNotifier), timer(nullptr)
+QX_3DDocNotifier::QX_3DDocNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AINotifier(plugin, kQX3DDocNotifierName, kAIDocumentChangedNotifier), timer(nullptr), viewer(viewer)
 {}
 
 QX_3DDocNotifier::~QX_3DDocNotifier() = default;
 
 ASErr QX_3DDocNotifier::Notify(AINotifierMessage*)
 {
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     if (!timer) {
         // Left running as the host made it: the first change is refreshed at
         // the next tick.
-        timer = new QX_3DDocChangedTimer(viewer);
-        viewer->AddTimer(timer);
+        timer = new QX_3DDocChangedTimer(fPlugin, viewer);
+        fPlugin->AddTimer(timer);
         viewer->KeepDocChangedTimer(timer);
     }
     timer->SetActive(true);
     return 0;
 }
 
-QX_MvdTagsAddedNotifer::QX_MvdTagsAddedNotifer(QX_3DMvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX3DTagsAddedNotifierName, kKelvraBoxTagsAddedNotifier)
+QX_MvdTagsAddedNotifer::QX_MvdTagsAddedNotifer(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AINotifier(plugin, kQX3DTagsAddedNotifierName, kKelvraBoxTagsAddedNotifier), viewer(viewer)
 {}
 
 ASErr QX_MvdTagsAddedNotifer::Notify(AINotifierMessage*)
 {
-    return static_cast<QX_3DMvdPlugin*>(fPlugin)->RefreshDocument(true, false);
+    return viewer->RefreshDocument(true, false);
 }
 
-QX_3DSelectionNotifier::QX_3DSelectionNotifier(QX_3DMvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX3DSelectionNotifierName, kAIArtSelectionChangedNotifier)
+QX_3DSelectionNotifier::QX_3DSelectionNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AINotifier(plugin, kQX3DSelectionNotifierName, kAIArtSelectionChangedNotifier), viewer(viewer)
 {}
 
 ASErr QX_3DSelectionNotifier::Notify(AINotifierMessage*)
 {
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     if (QX_3DGuideTool* tool = viewer->GetGuideTool())
         if (QX_3DGuideDlg* guidePalette = tool->GetPalette(); guidePalette && guidePalette->IsVisible())
             guidePalette->UpdateFromSelection();
@@ -52,11 +51,11 @@ ASErr QX_3DSelectionNotifier::Notify(AINotifierMessage*)
     return viewer->RefreshDocument(false, true);
 }
 
-QX_3DLayerDeletionNotifier::QX_3DLayerDeletionNotifier(QX_3DMvdPlugin* plugin)
-    : QXW_AINotifier(plugin, kQX3DLayerDeletionNotifierName, kAILayerDeletionNotifier)
+QX_3DLayerDeletionNotifier::QX_3DLayerDeletionNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AINotifier(plugin, kQX3DLayerDeletionNotifierName, kAILayerDeletionNotifier), viewer(viewer)
 {}
 
 ASErr QX_3DLayerDeletionNotifier::Notify(AINotifierMessage*)
 {
-    return static_cast<QX_3DMvdPlugin*>(fPlugin)->RefreshDocument(false, false);
+    return viewer->RefreshDocument(false, false);
 }

@@ -6,7 +6,7 @@
 
 #include "framework/plugin/QXW_AINotifier.h"
 
-class QX_3DMvdPlugin;
+class ViewerControl;
 class QX_3DDocChangedTimer;
 
 // The host notifications the viewer listens to.
@@ -21,7 +21,7 @@ class QX_3DDocChangedTimer;
 
 class QX_3DDocNotifier : public QXW_AINotifier {
 public:
-    explicit QX_3DDocNotifier(QX_3DMvdPlugin* plugin);
+    QX_3DDocNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ~QX_3DDocNotifier() override;
     ASErr Notify(AINotifierMessage* message) override;
 
@@ -29,22 +29,32 @@ private:
     // Made at the first notification; it outlives the notifier (a deleted
     // notifier must not take a timer the host may still fire).
     QX_3DDocChangedTimer* timer;
+    ViewerControl* viewer;  // not owned
 };
 
 class QX_MvdTagsAddedNotifer : public QXW_AINotifier {
 public:
-    explicit QX_MvdTagsAddedNotifer(QX_3DMvdPlugin* plugin);
+    QX_MvdTagsAddedNotifer(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Notify(AINotifierMessage* message) override;
+
+private:
+    ViewerControl* viewer;  // not owned
 };
 
 class QX_3DSelectionNotifier : public QXW_AINotifier {
 public:
-    explicit QX_3DSelectionNotifier(QX_3DMvdPlugin* plugin);
+    QX_3DSelectionNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Notify(AINotifierMessage* message) override;
+
+private:
+    ViewerControl* viewer;  // not owned
 };
 
 class QX_3DLayerDeletionNotifier : public QXW_AINotifier {
 public:
-    explicit QX_3DLayerDeletionNotifier(QX_3DMvdPlugin* plugin);
+    QX_3DLayerDeletionNotifier(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr Notify(AINotifierMessage* message) override;
+
+private:
+    ViewerControl* viewer;  // not owned
 };

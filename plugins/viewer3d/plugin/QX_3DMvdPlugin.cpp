@@ -29,11 +29,13 @@
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/IsBoxFile.h"
 #include "plugins/shared/LibraryPools.h"
+#include "plugins/viewer3d/core/QX_ModelMap.h"
 #include "plugins/viewer3d/core/ViewerLimits.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdMenus.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
 #include "plugins/viewer3d/plugin/QX_3DMvdTimers.h"
 #include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
+#include "plugins/viewer3d/plugin/ViewerControl.h"
 #include "plugins/viewer3d/plugin/ZentrioSuiteImp.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/ui/QX_3DMessages.h"
@@ -59,14 +61,39 @@ void DeleteAndClear(T*& object)
 
 }  // namespace
 
+class QX_3DMvdPlugin::Control final : public ViewerControl {
+public:
+    explicit Control(QX_3DMvdPlugin& viewer) : viewer(viewer) {}
+
+    QX_LoadedModel* GetCurrentModel() const override { return viewer.GetCurrentModel(); }
+    void RedrawView() override { viewer.RedrawView(); }
+    void ActivateTextureUpdate() override { viewer.ActivateTextureUpdate(); }
+    void DrawDocumentGuides() override { viewer.DrawDocumentGuides(); }
+    QX_DrawPanelAnnotator* GetPanelAnnotator() const override { return viewer.GetPanelAnnotator(); }
+    QX_DrawGuideAnnotator* GetGuideAnnotator() const override { return viewer.GetGuideAnnotator(); }
+    QX_ArtDistributor* GetDistributor() const override { return viewer.GetDistributor(); }
+    QX_ActionDlg* GetPalette() const override { return viewer.GetPalette(); }
+    QX_3DGuideTool* GetGuideTool() const override { return viewer.GetGuideTool(); }
+    bool IsModelLoaded() const override { return viewer.IsModelLoaded(); }
+    ASErr RefreshDocument(bool force, bool quiet) override { return viewer.RefreshDocument(force, quiet); }
+    ASErr PurgeClosedDocuments() override { return viewer.PurgeClosedDocuments(); }
+    ASErr CheckRotateAndResave() override { return viewer.CheckRotateAndResave(); }
+    void KeepDocChangedTimer(QX_3DDocChangedTimer* timer) override { viewer.KeepDocChangedTimer(timer); }
+
+private:
+    QX_3DMvdPlugin& viewer;
+};
+
 QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
-    : QXW_AIPlugin(message), actionMenu(nullptr), refreshMenu(nullptr), distributeMenu(nullptr),
-      undistributeMenu(nullptr), exportMenu(nullptr), exportedSuite(nullptr), palette(nullptr),
-      docNotifier(nullptr), tagsAddedNotifier(nullptr), selectionNotifier(nullptr),
-      layerDeletionNotifier(nullptr), guideTool(nullptr), handleLists(nullptr), cadDocument(nullptr),
-      currentModel(nullptr), panelAnnotator(nullptr), guideAnnotator(nullptr), lastDocument(nullptr),
-      lastSaveTime(0), rotateAndResaveTimer(nullptr), distributor(nullptr), updateTextureTimer(nullptr),
-      docChangedTimer(nullptr), helpItem(nullptr), shutDown(false), refreshing(false)
+    : QXW_AIPlugin(message), control(std::make_unique<Control>(*this)), actionMenu(nullptr),
+      refreshMenu(nullptr), distributeMenu(nullptr), undistributeMenu(nullptr), exportMenu(nullptr),
+      exportedSuite(nullptr), palette(nullptr), docNotifier(nullptr), tagsAddedNotifier(nullptr),
+      selectionNotifier(nullptr), layerDeletionNotifier(nullptr), guideTool(nullptr), handleLists(nullptr),
+      cadDocument(nullptr), currentModel(nullptr), modelMap(std::make_unique<QX_ModelMap>()),
+      panelAnnotator(nullptr), guideAnnotator(nullptr), lastDocument(nullptr), lastSaveTime(0),
+      rotateAndResaveTimer(nullptr), distributor(nullptr), updateTextureTimer(nullptr),
+      docChangedTimer(nullptr), helpItem(nullptr), shutDown(false), refreshing(false),
+      placedFileCheck(std::make_unique<BoxFileCheck>())
 {
     for (const HostSuiteSet& set : kViewerSuiteSets)
         for (size_t i = 0; i < set.count; ++i)
@@ -101,24 +128,24 @@ QX_3DMvdPlugin::QX_3DMvdPlugin(SPMessageData* message)
     data.iconResourceID = kQX3DGuideToolIconID;
     data.sameGroupAs = kOwnToolGroup;
     data.sameToolsetAs = kOwnToolGroup;
-    guideTool = new QX_3DGuideTool(this, this, &data);
+    guideTool = new QX_3DGuideTool(this, control.get(), &data);
 
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
-    distributor = new QX_ArtDistributor(this);
+    distributor = new QX_ArtDistributor(control.get());
     AddTool(guideTool);
     SetStartupError(0);
 }
 
 QX_3DMvdPlugin::~QX_3DMvdPlugin()
 {
-    for (auto& entry : modelMap) {
+    for (auto& entry : *modelMap) {
         QX_LoadedModel* model = entry.second;
         entry.second = nullptr;
         if (model)
             DropModel(model);
     }
-    modelMap.clear();
+    modelMap->clear();
     DeleteAndClear(handleLists);
     DeleteAndClear(cadDocument);
     DeleteAndClear(distributor);
@@ -157,10 +184,10 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
         return 0;
     StartupHook();
 
-    docNotifier = new QX_3DDocNotifier(this);
-    tagsAddedNotifier = new QX_MvdTagsAddedNotifer(this);
-    selectionNotifier = new QX_3DSelectionNotifier(this);
-    layerDeletionNotifier = new QX_3DLayerDeletionNotifier(this);
+    docNotifier = new QX_3DDocNotifier(this, control.get());
+    tagsAddedNotifier = new QX_MvdTagsAddedNotifer(this, control.get());
+    selectionNotifier = new QX_3DSelectionNotifier(this, control.get());
+    layerDeletionNotifier = new QX_3DLayerDeletionNotifier(this, control.get());
     AddNotifier(docNotifier);
     AddNotifier(tagsAddedNotifier);
     AddNotifier(selectionNotifier);
@@ -168,7 +195,7 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
 
     rotateAndResaveTimer = new QX_3DRotateAndResaveTimer(this);
     AddTimer(rotateAndResaveTimer);
-    updateTextureTimer = new QX_UpdateTextureTimer(this);
+    updateTextureTimer = new QX_UpdateTextureTimer(this, control.get());
     AddTimer(updateTextureTimer);
 
     CreateMenus();
@@ -178,7 +205,7 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
     guideAnnotator = new QX_DrawGuideAnnotator(this);
     AddAnnotation(guideAnnotator);
 
-    palette = new QX_ActionDlg(this);
+    palette = new QX_ActionDlg(control.get());
 
     QXW_AIMenuHandler* menus = GetMenuHandler();
     int32_t before = menus ? menus->Count() : 0;
@@ -194,19 +221,19 @@ void QX_3DMvdPlugin::CreateMenus()
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DFamilyGroup, kQX3DToolPalettesGroup, &item, kGroupOptions);
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DActionsGroup, kQX3DFamilyGroup, &item, kGroupOptions);
 
-    actionMenu = new QX_ActionMenu(this);
+    actionMenu = new QX_ActionMenu(this, control.get());
     AddMenu(actionMenu);
     QX_3DSetMenuCommand(actionMenu, '4', kAIMenuOptionModifier);
-    refreshMenu = new QX_RefreshMenu(this);
+    refreshMenu = new QX_RefreshMenu(this, control.get());
     AddMenu(refreshMenu);
     QX_3DSetMenuCommand(refreshMenu, '6', kAIMenuOptionModifier);
-    distributeMenu = new QX_DistributeMenu(this);
+    distributeMenu = new QX_DistributeMenu(this, control.get());
     AddMenu(distributeMenu);
     QX_3DSetMenuCommand(distributeMenu, ',', kAIMenuOptionModifier);
-    undistributeMenu = new QX_UndistributeMenu(this);
+    undistributeMenu = new QX_UndistributeMenu(this, control.get());
     AddMenu(undistributeMenu);
     QX_3DSetMenuCommand(undistributeMenu, '.', kAIMenuOptionModifier);
-    exportMenu = new QX_ExportMenu(this);
+    exportMenu = new QX_ExportMenu(this, control.get());
     AddMenu(exportMenu);
 
     QXW_EnsureMenuGroupItem(GetPluginRef(), kQX3DHelpGroup, kQX3DHelpMenuGroup, &item, kGroupOptions);
@@ -229,6 +256,11 @@ ASErr QX_3DMvdPlugin::OnApplicationShutdown()
 ASErr QX_3DMvdPlugin::About(SPMessageData*)
 {
     return 0;
+}
+
+ViewerContext* QX_3DMvdPlugin::GetContext() const
+{
+    return control.get();
 }
 
 bool QX_3DMvdPlugin::IsModelLoaded() const
@@ -299,7 +331,7 @@ void QX_3DMvdPlugin::DropModel(QX_LoadedModel* model)
         guideAnnotator->SetGuide(nullptr);
     if (currentModel == model)
         currentModel = nullptr;
-    for (auto& entry : modelMap)
+    for (auto& entry : *modelMap)
         if (entry.second == model)
             entry.second = nullptr;
     delete model;
@@ -322,7 +354,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
     }
     refreshing = true;
     const intptr_t key = QX_ModelMapKey(document);
-    currentModel = modelMap[key];
+    currentModel = (*modelMap)[key];
 
     char path[kQX3DPathSize];
     QX_PlacedDesignReader reader;
@@ -332,7 +364,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
             path[0] = '\0';
     }
 
-    if (placedFileCheck.IsBoxFile(this, path)) {
+    if (placedFileCheck->IsBoxFile(this, path)) {
         if (currentModel && currentModel->path && strcmp(currentModel->path, path) == 0 && !force) {
             ShowModel(currentModel, false);
         } else {
@@ -340,7 +372,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
             // messages are up.
             DropModel(currentModel);
             currentModel = LoadModel(path, force, quiet);
-            modelMap[key] = currentModel;
+            (*modelMap)[key] = currentModel;
             ShowModel(currentModel, true);
         }
     } else {
@@ -355,7 +387,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
         else
             panelAnnotator->SetPanel(nullptr, nullptr, false);
     }
-    modelMap[key] = currentModel;
+    (*modelMap)[key] = currentModel;
     refreshing = false;
     return 0;
 }
@@ -430,7 +462,7 @@ ASErr QX_3DMvdPlugin::PurgeClosedDocuments()
 {
     if (!sAIDocument || !sAIDocument->IsDocumentValid)
         return 0;
-    for (auto it = modelMap.begin(); it != modelMap.end();) {
+    for (auto it = modelMap->begin(); it != modelMap->end();) {
         ASBoolean valid = true;
         if (sAIDocument->IsDocumentValid(reinterpret_cast<AIDocumentHandle>(it->first), &valid) != 0 ||
             valid) {
@@ -438,7 +470,7 @@ ASErr QX_3DMvdPlugin::PurgeClosedDocuments()
             continue;
         }
         QX_LoadedModel* model = it->second;
-        it = modelMap.erase(it);
+        it = modelMap->erase(it);
         DropModel(model);
     }
     return 0;

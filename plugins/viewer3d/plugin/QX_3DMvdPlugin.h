@@ -9,11 +9,10 @@
 #include <stdint.h>
 #include <time.h>
 
+#include <memory>
+
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
-#include "plugins/shared/IsBoxFile.h"
-#include "plugins/viewer3d/core/QX_ModelMap.h"
-#include "plugins/viewer3d/ui/ViewerContext.h"
 
 class QX_ActionMenu;
 class QX_RefreshMenu;
@@ -38,19 +37,18 @@ class QX_3DDocChangedTimer;
 class QXW_AIMenu;
 class ZentrioSuiteImp;
 struct QX_FoldCalls;
+struct QX_ModelMap;
+class BoxFileCheck;
+class ViewerContext;
 
 // Product texts and resources of the viewer.
 #define kQX3DBundleName "KelvraPlyview3D"
 #define kQX3DStringTable "3_dq"
-#define kQX3DFamilyGroup "Kelvra Plyview 3D RV"
-#define kQX3DActionsGroup "Actions"
 #define kQX3DHelpGroup "Kelvra Plyview 3D RV "
 #define kQX3DHelpItem "User Guide"
-#define kQX3DToolPalettesGroup "Tool Palettes"
-#define kQX3DHelpMenuGroup "Help Menu"
 constexpr int32_t kQX3DMessagePictureID = 16104;
 constexpr int32_t kQX3DCriticalPictureID = 16105;
-class QX_3DMvdPlugin : public QXW_AIPlugin, public ViewerContext {
+class QX_3DMvdPlugin : public QXW_AIPlugin {
 public:
     explicit QX_3DMvdPlugin(SPMessageData* message);
     ~QX_3DMvdPlugin() override;
@@ -69,23 +67,26 @@ public:
     // back and save again.
     ASErr CheckRotateAndResave();
     // Marks the palette's view for drawing again.
-    void RedrawView() override;
+    void RedrawView();
     // Inside the carton view's OpenGL scene, in the current colour: the
     // document's stored 3D guides on the current carton, while the palette
     // shows guides (a stored plane the carton lacks becomes its guide).
-    void DrawDocumentGuides() override;
-    void ActivateTextureUpdate() override;
+    void DrawDocumentGuides();
+    void ActivateTextureUpdate();
 
     QX_ActionDlg* GetPalette() const { return palette; }
     QX_3DGuideTool* GetGuideTool() const { return guideTool; }
     HandleListPair* GetHandleLists() const { return handleLists; }
     QX_CadDocument* GetCadDocument() const { return cadDocument; }
-    QX_LoadedModel* GetCurrentModel() const override { return currentModel; }
-    QX_DrawPanelAnnotator* GetPanelAnnotator() const override { return panelAnnotator; }
-    QX_DrawGuideAnnotator* GetGuideAnnotator() const override { return guideAnnotator; }
-    QX_ArtDistributor* GetDistributor() const override { return distributor; }
+    QX_LoadedModel* GetCurrentModel() const { return currentModel; }
+    QX_DrawPanelAnnotator* GetPanelAnnotator() const { return panelAnnotator; }
+    QX_DrawGuideAnnotator* GetGuideAnnotator() const { return guideAnnotator; }
+    QX_ArtDistributor* GetDistributor() const { return distributor; }
     QX_3DRotateAndResaveTimer* GetRotateAndResaveTimer() const { return rotateAndResaveTimer; }
-    const QX_ModelMap& GetModelMap() const { return modelMap; }
+    const QX_ModelMap& GetModelMap() const { return *modelMap; }
+    // What the viewer's ui objects reach the viewer through (tests hand it
+    // to the ui objects they make).
+    ViewerContext* GetContext() const;
     // True while a model with a solid is shown.
     bool IsModelLoaded() const;
 
@@ -98,6 +99,11 @@ public:
     void KeepDocChangedTimer(QX_3DDocChangedTimer* timer) { docChangedTimer = timer; }
 
 private:
+    // The viewer's side of ViewerContext and ViewerControl, forwarding to the
+    // plug-in object; made first and gone last, so every object given it
+    // lives inside its life.
+    class Control;
+
     void CreateMenus();
     // Takes the model out of everything that points into it (palette, guide
     // tool, panel annotator, the current-model alias), then deletes it.
@@ -105,6 +111,7 @@ private:
     // The palette, guide tool and panel annotator show `model` (null: none).
     void ShowModel(QX_LoadedModel* model, bool updateTexture);
 
+    std::unique_ptr<Control> control;
     QX_ActionMenu* actionMenu;
     QX_RefreshMenu* refreshMenu;
     QX_DistributeMenu* distributeMenu;
@@ -120,7 +127,7 @@ private:
     HandleListPair* handleLists;
     QX_CadDocument* cadDocument;
     QX_LoadedModel* currentModel;
-    QX_ModelMap modelMap;
+    std::unique_ptr<QX_ModelMap> modelMap;
     QX_DrawPanelAnnotator* panelAnnotator;
     QX_DrawGuideAnnotator* guideAnnotator;
     AIDocumentHandle lastDocument;
@@ -136,5 +143,5 @@ private:
     // A refresh is running (a load's message may let another one in).
     bool refreshing;
     // The refresh's test of the placed file, read again only when it changed.
-    BoxFileCheck placedFileCheck;
+    std::unique_ptr<BoxFileCheck> placedFileCheck;
 };

@@ -2,7 +2,7 @@
 #include "plugins/viewer3d/plugin/QX_3DMvdTimers.h"
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/plugin/ViewerControl.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 
 namespace {
@@ -16,8 +16,8 @@ void QX_3DSetTimerActive(QXW_AITimer* timer, bool on)
         sAITimer->SetTimerActive(timer->GetHandle(), on);
 }
 
-QX_3DDocChangedTimer::QX_3DDocChangedTimer(QX_3DMvdPlugin* plugin)
-    : QXW_AITimer(plugin, kQX3DDocChangedTimerName, kDocChangedPeriod), pending(false)
+QX_3DDocChangedTimer::QX_3DDocChangedTimer(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AITimer(plugin, kQX3DDocChangedTimerName, kDocChangedPeriod), pending(false), viewer(viewer)
 {}
 
 void QX_3DDocChangedTimer::SetActive(bool on)
@@ -34,7 +34,6 @@ void QX_3DDocChangedTimer::SetActive(bool on)
 
 ASErr QX_3DDocChangedTimer::GoTimer(AITimerMessage*, const char*)
 {
-    auto* viewer = static_cast<QX_3DMvdPlugin*>(fPlugin);
     SetActive(false);
     viewer->CheckRotateAndResave();
     viewer->PurgeClosedDocuments();
@@ -43,8 +42,8 @@ ASErr QX_3DDocChangedTimer::GoTimer(AITimerMessage*, const char*)
     return 0;
 }
 
-QX_UpdateTextureTimer::QX_UpdateTextureTimer(QX_3DMvdPlugin* plugin)
-    : QXW_AITimer(plugin, kQX3DUpdateTextureTimerName, kUpdateTexturePeriod), viewer(plugin)
+QX_UpdateTextureTimer::QX_UpdateTextureTimer(QXW_AIPlugin* plugin, ViewerControl* viewer)
+    : QXW_AITimer(plugin, kQX3DUpdateTextureTimerName, kUpdateTexturePeriod), viewer(viewer)
 {
     QX_3DSetTimerActive(this, false);
 }

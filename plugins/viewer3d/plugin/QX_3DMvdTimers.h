@@ -5,7 +5,7 @@
 
 #include "framework/plugin/QXW_AITimer.h"
 
-class QX_3DMvdPlugin;
+class ViewerControl;
 
 #define kQX3DDocChangedTimerName "QX_3DDocChangedTimer"
 #define kQX3DUpdateTextureTimerName "QXUpdateTextureTimer"
@@ -15,7 +15,7 @@ void QX_3DSetTimerActive(QXW_AITimer* timer, bool on);
 
 class QX_3DDocChangedTimer : public QXW_AITimer {
 public:
-    explicit QX_3DDocChangedTimer(QX_3DMvdPlugin* plugin);
+    QX_3DDocChangedTimer(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr GoTimer(AITimerMessage* message, const char* selector) override;
     // On: runs at the next tick unless already pending. Off: stops the host
     // timer and leaves pending as it is (GoTimer clears it when done).
@@ -23,13 +23,14 @@ public:
 
 private:
     bool pending;
+    ViewerControl* viewer;  // not owned
 };
 
 class QX_UpdateTextureTimer : public QXW_AITimer {
 public:
-    explicit QX_UpdateTextureTimer(QX_3DMvdPlugin* plugin);
+    QX_UpdateTextureTimer(QXW_AIPlugin* plugin, ViewerControl* viewer);
     ASErr GoTimer(AITimerMessage* message, const char* selector) override;
 
 private:
-    QX_3DMvdPlugin* viewer;
+    ViewerControl* viewer;  // not owned
 };

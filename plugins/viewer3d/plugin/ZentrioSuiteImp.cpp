@@ -1,14 +1,14 @@
 // Registration of "Kelvra 3D Suite"; see ZentrioSuiteImp.h.
 #include "plugins/viewer3d/plugin/ZentrioSuiteImp.h"
 
+#include "framework/plugin/QXW_AIPlugin.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "plugins/shared/Kelvra3DSuite.h"
 #include "plugins/viewer3d/plugin/Kelvra3DSuiteRasterizeArt.h"
-#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 
-QX_3DMvdPlugin* ZentrioSuiteImp::sPlugin = nullptr;
+QXW_AIPlugin* ZentrioSuiteImp::sPlugin = nullptr;
 
-ZentrioSuiteImp::ZentrioSuiteImp(QX_3DMvdPlugin* plugin) : functions(nullptr), suiteRef(nullptr)
+ZentrioSuiteImp::ZentrioSuiteImp(QXW_AIPlugin* plugin) : functions(nullptr), suiteRef(nullptr)
 {
     sPlugin = plugin;
     void* block = nullptr;

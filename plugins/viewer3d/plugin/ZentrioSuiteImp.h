@@ -8,12 +8,12 @@
 
 #include "platform/hostapi/spsuites.h"
 
-class QX_3DMvdPlugin;
+class QXW_AIPlugin;
 struct Kelvra3DSuite;
 
 class ZentrioSuiteImp {
 public:
-    explicit ZentrioSuiteImp(QX_3DMvdPlugin* plugin);
+    explicit ZentrioSuiteImp(QXW_AIPlugin* plugin);
     ~ZentrioSuiteImp() = default;
     ZentrioSuiteImp(const ZentrioSuiteImp&) = delete;
     ZentrioSuiteImp& operator=(const ZentrioSuiteImp&) = delete;
@@ -24,10 +24,10 @@ public:
     SPSuiteRef GetSuiteRef() const { return suiteRef; }
 
     // The plug-in object that made the suite (the last one made).
-    static QX_3DMvdPlugin* GetPlugin() { return sPlugin; }
+    static QXW_AIPlugin* GetPlugin() { return sPlugin; }
 
 private:
     Kelvra3DSuite* functions;
     SPSuiteRef suiteRef;
-    static QX_3DMvdPlugin* sPlugin;
+    static QXW_AIPlugin* sPlugin;
 };

@@ -26,6 +26,7 @@
 #include "platform/hostapi/aifolders.h"
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/plugin/QX_MvdPlugin.h"
+#include "plugins/designimport/ui/QX_DurUvivozer.h"
 #include "support/plugin_fixture.h"
 #include "support/temp_dir.h"
 

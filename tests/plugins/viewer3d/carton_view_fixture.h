@@ -28,17 +28,18 @@
 
 namespace cartonview {
 
-// A palette holding one carton view at its top left corner.
+// A palette holding one carton view at its top left corner; the view
+// reaches the viewer through `context` (the plug-in object unless given).
 class ViewPalette : public JQADM_NonModalDialog {
 public:
-    ViewPalette(QX_3DMvdPlugin* viewer, int width, int height)
-        : viewer_(viewer), width_(width), height_(height)
+    ViewPalette(QX_3DMvdPlugin* viewer, int width, int height, ViewerContext* context = nullptr)
+        : viewer_(viewer), context_(context ? context : viewer->GetContext()), width_(width), height_(height)
     {}
     const JQADM_Metrics& GetMetrics() const override { return JQADM_Metrics::Palette(); }
     void CreateItems() override
     {
         JQADM_NonModalDialog::CreateItems();
-        view = new JQADM_3DCartonViewer(this, viewer_->GetPalette(), viewer_);
+        view = new JQADM_3DCartonViewer(this, viewer_->GetPalette(), context_);
         view->SetSize(width_, height_);
         view->MoveTo(0, 0);
     }
@@ -47,6 +48,7 @@ public:
 
 private:
     QX_3DMvdPlugin* viewer_;
+    ViewerContext* context_;
     int width_, height_;
 };
 
@@ -74,10 +76,10 @@ public:
 
     // Opens the test palette with a view of w x h showing the cube square
     // on from the side (yaw and pitch 0 unless given).
-    bool Open(int width, int height, double yaw = 0, double pitch = 0)
+    bool Open(int width, int height, double yaw = 0, double pitch = 0, ViewerContext* context = nullptr)
     {
         Close();
-        palette = std::make_unique<ViewPalette>(w.Viewer(), width, height);
+        palette = std::make_unique<ViewPalette>(w.Viewer(), width, height, context);
         dialog = standin::Dialogs(w.host).DialogOf(palette->Create("Carton View Test", 3));
         if (!dialog || !palette->view)
             return false;

@@ -18,6 +18,7 @@
 #include "platform/host/admhost.h"
 #include "platform/host/preferences.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
+#include "support/fake_viewer_context.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "carton_view_fixture.h"
@@ -178,6 +179,31 @@ TEST(CartonView, ClickPicksOptionClickCyclesEmptySpaceClears)
             EXPECT_EQ(c.view->ComputePanelRotation(step.x, step.y), c.view->panelRotation);
         }
     }
+}
+
+// The view reaches the viewer only through its context: the document's
+// guides are drawn through it in every rendered scene, and a pick with a
+// context that has no panel annotator still selects the panel, with the
+// plug-in's annotator left alone.
+TEST(CartonView, DrawsGuidesAndPicksThroughItsContext)
+{
+    CubeWorld c;
+    ASSERT_NE(nullptr, c.carton);
+    testsupport::FakeViewerContext context;
+    ASSERT_TRUE(c.Open(kViewW, kViewH, 0, 0, &context));
+    CartonViewPicture(c);
+    EXPECT_GE(context.guideDrawings, 1);
+    const int drawn = context.guideDrawings;
+    c.view->needsRender = true;
+    CartonViewPicture(c);
+    EXPECT_GT(context.guideDrawings, drawn);
+
+    const std::vector<D3_Flap*> onRay = cartonview::PanelsOnRay(*c.view, *c.carton, kCentreX, kCentreY);
+    ASSERT_EQ(2u, onRay.size());
+    Click(c, kCentreX, kCentreY, 0);
+    EXPECT_EQ(onRay[0], c.carton->selectedFlap);
+    ASSERT_NE(nullptr, c.w.Viewer()->GetPanelAnnotator());
+    EXPECT_EQ(nullptr, c.w.Viewer()->GetPanelAnnotator()->GetPanel());
 }
 
 TEST(CartonView, PanelRotationIsTheUprightDesignAngleWhateverTheCurrentOne)

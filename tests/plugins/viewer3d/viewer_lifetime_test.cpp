@@ -11,6 +11,7 @@
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/D3_Carton.h"
 #include "carton3d/QX_LoadedModel.h"
+#include "plugins/viewer3d/core/QX_ModelMap.h"
 #include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"

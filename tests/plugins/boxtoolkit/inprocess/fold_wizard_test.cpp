@@ -156,7 +156,7 @@ protected:
             ASSERT_NE(nullptr, running->anglesPage);
             script(driver, *running, *running->anglesPage);
         });
-        InMessage([&] { wizard.reset(new QX_FoldDlg(plugin, &session, selectionMode)); });
+        InMessage([&] { wizard.reset(new QX_FoldDlg(plugin->GetContext(), &session, selectionMode)); });
         ASSERT_TRUE(wizard);
     }
 

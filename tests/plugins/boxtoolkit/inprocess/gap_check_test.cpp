@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "crevo_fixture.h"
+#include "framework/plugin/HandleListPair.h"
+#include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/window.h"
 #include "support/image_compare.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
 #include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
+#include "support/fake_toolkit_context.h"
 
 namespace gaptest {
 
@@ -145,6 +148,45 @@ TEST_F(GapCheck, ATwoMillimetreGapGetsExactlyOneMark)
         EXPECT_NEAR(0, list.marks[0].y, 0.05);
         EXPECT_EQ(c.list, list.marks[0].list);
     }
+}
+
+// The gap check and the saver under it reach the toolkit only through their
+// context: the selection is written from the context's document and handle
+// lists, and the marks are shown on the context's circle annotator, so a
+// context without one leaves the plug-in's alone.
+TEST_F(GapCheck, RunsThroughItsContextAlone)
+{
+    const double gap = kPointsPerMm;
+    CutLine({{100 + gap, 0}, {100 + gap, 60}, {0, 60}, {0, 0}, {100, 0}});
+    CircleAnnotator* pluginCircles = plugin->GetCircleAnnotator();
+    ASSERT_NE(nullptr, pluginCircles);
+    ASSERT_EQ(0, pluginCircles->visible);
+    InMessage([&] {
+        QX_CadDocument document;
+        HandleListPair lists;
+        testsupport::FakeToolkitContext context;
+        context.cadDocument = &document;
+        context.handleLists = &lists;
+        QX_CrevoExport artExport(context);
+        QX_CrevoSave saver(context, artExport);
+        QX_CrevoGapCheck check(context, saver);
+
+        GapMarkerList list;
+        EXPECT_TRUE(check.RunGapCheck(1.5f, 1.5f, &list));
+        ASSERT_EQ(1u, list.marks.size());
+        EXPECT_GE(list.marks[0].x, 100 - 0.01);
+        EXPECT_LE(list.marks[0].x, 100 + gap + 0.01);
+        EXPECT_GE(context.documentAsks, 1);
+        EXPECT_GE(context.handleListAsks, 1);
+        EXPECT_EQ(1, context.circleAnnotatorAsks);
+        EXPECT_EQ(0, pluginCircles->visible) << "a context without marks shows none of the plug-in's";
+
+        context.circleAnnotator = pluginCircles;
+        EXPECT_TRUE(check.RunGapCheck(1.5f, 1.5f, &list));
+        EXPECT_EQ(1u, list.marks.size());
+        EXPECT_EQ(1, pluginCircles->visible);
+    });
+    EXPECT_TRUE(LeftInTemporaryItems().empty());
 }
 
 TEST_F(GapCheck, AFailedTemporaryWriteDoesNotRunAndLeavesNoFile)
