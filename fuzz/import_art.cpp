@@ -10,6 +10,7 @@
 #include "fuzz/input_file.h"
 #include "platform/host/document.h"
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
+#include "plugins/designimport/ui/QX_DurUvivozer.h"
 
 namespace {
 
