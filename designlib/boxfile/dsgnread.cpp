@@ -81,92 +81,6 @@ bool endInFile(const DesignReader *r, int32_t address)
     return address >= kBlock && static_cast<int64_t>(address) - kBlock <= r->fileSize;
 }
 
-// Lengths of the fixed records; 0 for the record-type table, -1 counted.
-int32_t fixedLength(int type, int version)
-{
-    switch (type) {
-    case 210:
-    case 214:
-    case 215:
-    case 216:
-    case 220:
-    case 227:
-    case 229:
-    case 231:
-    case 232:
-    case 233:
-    case 234:
-        return 2;
-    case 211:
-    case 225:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-        return 5;
-    case 212:
-    case 226:
-    case 248:
-    case 249:
-    case 250:
-        return 17;
-    case 217:
-    case 235:
-    case 236:
-        return 3;
-    case 218:
-        return version >= DSGN_VERSION_LONG_RECORDS ? 78 : 35;
-    case 219:
-        return 34;
-    case 228:
-        return 21;
-    case 230:
-        return 1;
-    case 242:
-    case 243:
-    case 244:
-        return 9;
-    case 246:
-        return 13;
-    case 247:
-        if (version >= DSGN_VERSION_ITEM_SHORT)
-            return 73;
-        return version == DSGN_VERSION_LONG_RECORDS ? 71 : 35;
-    case 251:
-        return version >= DSGN_VERSION_BEZIER_MOVES ? 25 : 33;
-    case 252:
-        return 25;
-    case 253:
-        return 26;
-    case 213:
-    case 221:
-    case 222:
-    case 223:
-    case 224:
-    case 254:
-    case 255:
-        return -1;
-    default:
-        return 0;  // below 210 and 245
-    }
-}
-
-// Shortest length that holds a counted record's fixed fields.
-int32_t minimumCountedLength(int type)
-{
-    switch (type) {
-    case 213:
-    case 224:
-    case 254:
-        return 11;
-    case 255:
-        return 57;
-    default:
-        return 2;
-    }
-}
-
 void clearText(char *text, int32_t *length)
 {
     text[0] = '\0';
@@ -439,6 +353,352 @@ bool dimensionElement(DesignReader *r)
     textMeasure(0.0f, shown, shownLength, &dim->frame, &dim->frame.width, &dim->frame.blockHeight);
     setLastText(r, dim->userText, userLength);
     return true;
+}
+
+// ---- The record types ------------------------------------------------------
+//
+// Every pass over the item stream (length, decode, the drawing state, the
+// elements) reads a record's type through the one table below, so that a
+// type is described in one row and the passes cannot disagree about it.
+
+// Where a record's fields lie (byte offsets from the type byte); -1: none.
+struct DsgnDecode {
+    int8_t valueAt = -1;  // into value: a byte, or 16 bits when valueWide
+    bool valueWide = false;
+    int8_t floatsAt = -1;  // floatCount floats into f[0..]
+    int8_t floatCount = 0;
+    int8_t moreFloatsAt = -1;  // moreFloatCount floats after those
+    int8_t moreFloatCount = 0;
+    int8_t wordAt = -1;       // 16 bits into s[0]
+    int8_t byteWordsAt = -1;  // two bytes into s[1] and s[2]
+    int8_t textAt = -1;       // the rest of the record into text
+
+    constexpr DsgnDecode byteValue(int at) const
+    {
+        DsgnDecode d = *this;
+        d.valueAt = static_cast<int8_t>(at);
+        return d;
+    }
+    constexpr DsgnDecode wordValue(int at) const
+    {
+        DsgnDecode d = byteValue(at);
+        d.valueWide = true;
+        return d;
+    }
+    constexpr DsgnDecode floats(int at, int count) const
+    {
+        DsgnDecode d = *this;
+        d.floatsAt = static_cast<int8_t>(at);
+        d.floatCount = static_cast<int8_t>(count);
+        return d;
+    }
+    // As many floats as the record's length holds: a layout whose length
+    // changes with the version says so by its length alone.
+    constexpr DsgnDecode floatsToEnd(int at) const { return floats(at, kToEnd); }
+    constexpr DsgnDecode moreFloats(int at, int count) const
+    {
+        DsgnDecode d = *this;
+        d.moreFloatsAt = static_cast<int8_t>(at);
+        d.moreFloatCount = static_cast<int8_t>(count);
+        return d;
+    }
+    constexpr DsgnDecode word(int at) const
+    {
+        DsgnDecode d = *this;
+        d.wordAt = static_cast<int8_t>(at);
+        return d;
+    }
+    constexpr DsgnDecode byteWords(int at) const
+    {
+        DsgnDecode d = *this;
+        d.byteWordsAt = static_cast<int8_t>(at);
+        return d;
+    }
+    constexpr DsgnDecode text(int at) const
+    {
+        DsgnDecode d = *this;
+        d.textAt = static_cast<int8_t>(at);
+        return d;
+    }
+
+    static constexpr int8_t kToEnd = -1;
+};
+
+constexpr DsgnDecode kNoFields{};
+constexpr DsgnDecode kByte = DsgnDecode().byteValue(1);
+constexpr DsgnDecode kWord = DsgnDecode().wordValue(1);
+constexpr DsgnDecode kFloat = DsgnDecode().floats(1, 1);
+// A placed text: its point, justification and text.
+constexpr DsgnDecode kPlacedText = DsgnDecode().floats(2, 2).byteValue(10).text(11);
+
+// What interpreting a record does.
+enum class DsgnRole : uint8_t {
+    Ignored,   // nothing (a 253 is taken by the group that opens at it)
+    State,     // changes the drawing state through apply (none: values unused)
+    Element,   // makes an element through make; the item number steps on
+    ItemStep,  // a record the reader does not use that still takes an item number
+};
+
+// From version since on, a fixed record has this length. A row holds at
+// most two steps, in version order.
+struct DsgnLengthStep {
+    int16_t since;
+    int8_t length;
+};
+
+constexpr int8_t kCounted = -1;  // the byte after the type is the length
+constexpr int8_t kNoLength = 0;  // only the file's record-type table knows it
+
+using DsgnApply = void (*)(DsgnDrawState *, const DsgnRecord *);
+using DsgnMake = bool (*)(DesignReader *);
+
+struct DsgnRecordKind {
+    uint8_t type;
+    int8_t length;  // fixed length before any step, kCounted or kNoLength
+    DsgnLengthStep steps[2];
+    uint8_t minCounted;  // counted: the shortest length that holds the fixed fields
+    DsgnDecode decode;
+    DsgnRole role;
+    DsgnApply apply;  // State: when the record is interpreted
+    DsgnMake make;    // Element
+    // When the record is read, before the walk looks at it: a group that
+    // opens at the record's address resets what this set.
+    DsgnApply atRead;
+    bool chainsText;  // a length of 255 continues the text in type 223 records
+
+    constexpr DsgnRecordKind since(int version, int later) const
+    {
+        DsgnRecordKind k = *this;
+        k.steps[k.steps[0].since == 0 ? 0 : 1] = {static_cast<int16_t>(version), static_cast<int8_t>(later)};
+        return k;
+    }
+    constexpr DsgnRecordKind minimum(int shortest) const
+    {
+        DsgnRecordKind k = *this;
+        k.minCounted = static_cast<uint8_t>(shortest);
+        return k;
+    }
+    constexpr DsgnRecordKind onRead(DsgnApply at) const
+    {
+        DsgnRecordKind k = *this;
+        k.atRead = at;
+        return k;
+    }
+    constexpr DsgnRecordKind chained() const
+    {
+        DsgnRecordKind k = *this;
+        k.chainsText = true;
+        return k;
+    }
+};
+
+constexpr DsgnRecordKind kindOf(int type, int length, DsgnDecode decode, DsgnRole role, DsgnApply apply,
+                                DsgnMake make)
+{
+    return {static_cast<uint8_t>(type),
+            static_cast<int8_t>(length),
+            {{0, 0}, {0, 0}},
+            2,
+            decode,
+            role,
+            apply,
+            make,
+            nullptr,
+            false};
+}
+constexpr DsgnRecordKind state(int type, int length, DsgnDecode decode, DsgnApply apply = nullptr)
+{
+    return kindOf(type, length, decode, DsgnRole::State, apply, nullptr);
+}
+constexpr DsgnRecordKind element(int type, int length, DsgnDecode decode, DsgnMake make)
+{
+    return kindOf(type, length, decode, DsgnRole::Element, nullptr, make);
+}
+constexpr DsgnRecordKind itemStep(int type, int length)
+{
+    return kindOf(type, length, kNoFields, DsgnRole::ItemStep, nullptr, nullptr);
+}
+constexpr DsgnRecordKind ignored(int type, int length, DsgnDecode decode = kNoFields)
+{
+    return kindOf(type, length, decode, DsgnRole::Ignored, nullptr, nullptr);
+}
+
+// State records carrying a number that is not finite change nothing, so the
+// drawing state only ever holds finite values.
+void setDimSizeCode(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->dimSizeCode = r->value;
+}
+void setDimWord8(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->dimWord8 = r->value;
+}
+void setDimWord7(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->dimWord7 = r->value;
+}
+void setState216(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->state216 = r->value;
+}
+void setState220(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->state220 = r->value;
+}
+void setArrowStyle(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->arrowStyle = r->value;
+}
+void setGroupType(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->groupType = r->value;
+}
+void setAttrCode(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->attrCode = r->value > 20 ? r->value % 10 + 10 : r->value;
+}
+void setLineType(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->lineType = static_cast<int16_t>(r->value);
+}
+void setPenWeight(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->penWeight = static_cast<int16_t>(r->value);
+}
+void setItemNumber(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->itemNumber = r->value;
+}
+void setTextHeight(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (std::isfinite(r->f[0]))
+        d->textHeight = r->f[0];
+}
+void setFrameWord(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (std::isfinite(r->f[0]))
+        d->frameWord = r->f[0];
+}
+void setTextAngle(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (std::isfinite(r->f[0]))
+        d->textAngle = r->f[0];
+}
+void setAttrSize(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (std::isfinite(r->f[0]))
+        d->attrSize = r->f[0];
+}
+void setSpacing(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (finite2(r->f[0], r->f[1])) {
+        d->spacing = r->f[0];
+        d->widthFactor = r->f[1];
+    }
+}
+void setCurrentPoint(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (finite2(r->f[0], r->f[1]))
+        d->current = Point2{r->f[0], r->f[1]};
+}
+void takeDimWords(DsgnDrawState *d, const DsgnRecord *r)
+{
+    for (int i = 0; i < 3; ++i)
+        d->dimWords456[i] = r->s[i];
+}
+
+bool arrowWithSweep(DesignReader *r)
+{
+    return arrowElement(r, true);
+}
+bool arrowWithoutSweep(DesignReader *r)
+{
+    return arrowElement(r, false);
+}
+
+constexpr int kFirstRecordType = 210;
+
+// One row per type from 210 on, in type order.
+constexpr DsgnRecordKind kRecordKinds[] = {
+    state(210, 2, kByte, setDimSizeCode),
+    state(211, 5, kFloat),
+    state(212, 17, DsgnDecode().floats(1, 4)),
+    state(213, kCounted, DsgnDecode().byteValue(2).floats(3, 2).text(11)).minimum(11),
+    state(214, 2, kByte, setDimWord8),
+    state(215, 2, kByte, setDimWord7),
+    state(216, 2, kByte, setState216),
+    state(217, 3, kWord),
+    itemStep(218, 35).since(DSGN_VERSION_LONG_RECORDS, 78),
+    ignored(219, 34),
+    state(220, 2, kByte, setState220),
+    state(221, kCounted, DsgnDecode().text(2)),
+    state(222, kCounted, DsgnDecode().text(2)),
+    state(223, kCounted, DsgnDecode().text(2)),
+    element(224, kCounted, kPlacedText, textElement).minimum(11).chained(),
+    state(225, 5, DsgnDecode().word(1).byteWords(3)).onRead(takeDimWords),
+    itemStep(226, 17),
+    state(227, 2, kByte, setArrowStyle),
+    element(228, 21, DsgnDecode().floats(1, 5), arrowWithSweep),
+    state(229, 2, kByte, setGroupType),
+    state(230, 1, kNoFields),
+    state(231, 2, kByte, setAttrCode),
+    state(232, 2, kByte, setLineType),
+    state(233, 2, kByte, setPenWeight),
+    state(234, 2, kByte),
+    state(235, 3, kWord, setItemNumber),
+    state(236, 3, kWord, setGroupType),
+    state(237, 5, kFloat, setTextHeight),
+    state(238, 5, kFloat, setFrameWord),
+    state(239, 5, kFloat, setTextAngle),
+    state(240, 5, kFloat, setAttrSize),
+    state(241, 5, kFloat),
+    state(242, 9, DsgnDecode().floats(1, 2), setSpacing),
+    state(243, 9, DsgnDecode().floats(1, 2), setCurrentPoint),
+    element(244, 9, DsgnDecode().floats(1, 2), lineElement),
+    ignored(245, kNoLength),
+    element(246, 13, DsgnDecode().floats(1, 3), arcElement),
+    itemStep(247, 35).since(DSGN_VERSION_LONG_RECORDS, 71).since(DSGN_VERSION_ITEM_SHORT, 73),
+    element(248, 17, DsgnDecode().floats(1, 4), arrowWithoutSweep),
+    itemStep(249, 17),
+    itemStep(250, 17),
+    element(251, 33, DsgnDecode().floatsToEnd(1), bezierElement).since(DSGN_VERSION_BEZIER_MOVES, 25),
+    itemStep(252, 25),
+    ignored(253, 26, DsgnDecode().byteValue(1).floats(2, 6)),
+    element(254, kCounted, kPlacedText, textElement).minimum(11),
+    element(255, kCounted, DsgnDecode().floats(2, 2).byteValue(10).moreFloats(11, 11).word(55).text(57),
+            dimensionElement)
+        .minimum(57),
+};
+
+constexpr bool rowsInTypeOrder()
+{
+    int type = kFirstRecordType;
+    for (const DsgnRecordKind &kind : kRecordKinds)
+        if (kind.type != type++)
+            return false;
+    return type == 256;
+}
+static_assert(rowsInTypeOrder(), "one row per record type from 210 to 255, in order");
+
+// Types below 210: no known length, so only the record-type table can say
+// how to step over them, and the record is then skipped.
+constexpr DsgnRecordKind kUnknownKind = ignored(0, kNoLength);
+
+const DsgnRecordKind *recordKind(int type)
+{
+    if (type < kFirstRecordType || type > 255)
+        return &kUnknownKind;
+    return &kRecordKinds[type - kFirstRecordType];
+}
+
+// The fixed length at version, kCounted or kNoLength.
+int32_t kindLength(const DsgnRecordKind *kind, int version)
+{
+    int32_t length = kind->length;
+    for (const DsgnLengthStep &step : kind->steps)
+        if (step.since != 0 && version >= step.since)
+            length = step.length;
+    return length;
 }
 
 }  // namespace
@@ -790,9 +1050,8 @@ int32_t dsgnRecordLength(DesignReader *reader, int32_t block, int32_t position)
     const uint8_t *bytes = dsgnGetBlock(reader, block);
     if (!bytes || position < 1 || position > kBlock)
         return -1;
-    int type = bytes[position - 1];
-    int32_t length = fixedLength(type, reader->version);
-    if (length >= 0)
+    int32_t length = kindLength(recordKind(bytes[position - 1]), reader->version);
+    if (length != kCounted)
         return length;
     if (position + 1 > kBlock)
         return -1;  // the length byte lies in the next block
@@ -896,230 +1155,73 @@ int dsgnReadRecord(DesignReader *reader)
         length = dsgnLookupRecordLength(reader, block, offset + 1, &type);
     if (length < 1 || offset + length > kBlock)
         return 0;
-    bool counted = fixedLength(type, reader->version) < 0;
-    if (counted && (length < 2 || length < minimumCountedLength(type)))
+    const DsgnRecordKind *kind = recordKind(type);
+    if (kindLength(kind, reader->version) == kCounted && length < kind->minCounted) {
         type = 0;
+        kind = recordKind(type);
+    }
 
     rec->type = type;
     rec->length = length;
     rec->value = 0;
     rec->s[0] = rec->s[1] = rec->s[2] = 0;
-    auto F = [bytes](int at) { return beFloat(bytes + at); };
-    auto floats = [&](int first, int count, int into) {
+    const DsgnDecode &decode = kind->decode;
+    if (decode.valueAt >= 0)
+        rec->value = decode.valueWide ? be16(bytes + decode.valueAt) : bytes[decode.valueAt];
+    if (decode.floatsAt >= 0) {
+        int count = decode.floatCount;
+        if (count == DsgnDecode::kToEnd)
+            count = (length - decode.floatsAt) / 4;
         for (int i = 0; i < count; ++i)
-            rec->f[into + i] = F(first + 4 * i);
-    };
-    auto text = [&](int first) {
-        copyText(reinterpret_cast<const char *>(bytes + first), length - first, rec->text, &rec->textLength);
-    };
-    switch (type) {
-    case 210:
-    case 214:
-    case 215:
-    case 216:
-    case 220:
-    case 227:
-    case 229:
-    case 231:
-    case 232:
-    case 233:
-    case 234:
-        rec->value = bytes[1];
-        break;
-    case 217:
-    case 235:
-    case 236:
-        rec->value = be16(bytes + 1);
-        break;
-    case 211:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-        floats(1, 1, 0);
-        break;
-    case 212:
-    case 248:
-        floats(1, 4, 0);
-        break;
-    case 213:
-        rec->value = bytes[2];
-        floats(3, 2, 0);
-        text(11);
-        break;
-    case 221:
-    case 222:
-    case 223:
-        text(2);
-        break;
-    case 224:
-    case 254:
-        floats(2, 2, 0);
-        rec->value = bytes[10];
-        text(11);
-        break;
-    case 225:
-        rec->s[0] = be16(bytes + 1);
-        rec->s[1] = bytes[3];
-        rec->s[2] = bytes[4];
-        break;
-    case 228:
-        floats(1, 5, 0);
-        break;
-    case 242:
-    case 243:
-    case 244:
-        floats(1, 2, 0);
-        break;
-    case 246:
-        floats(1, 3, 0);
-        break;
-    case 251:
-        floats(1, reader->version >= DSGN_VERSION_BEZIER_MOVES ? 6 : 8, 0);
-        break;
-    case 253:
-        rec->value = bytes[1];
-        floats(2, 6, 0);
-        break;
-    case 255:
-        floats(2, 2, 0);
-        rec->value = bytes[10];
-        floats(11, 11, 2);
-        rec->s[0] = be16(bytes + 55);
-        text(57);
-        break;
-    default:
-        break;  // skipped or ignored records: nothing is read
+            rec->f[i] = beFloat(bytes + decode.floatsAt + 4 * i);
+        for (int i = 0; i < decode.moreFloatCount; ++i)
+            rec->f[count + i] = beFloat(bytes + decode.moreFloatsAt + 4 * i);
     }
-    if (type == 225) {
-        for (int i = 0; i < 3; ++i)
-            reader->draw.dimWords456[i] = rec->s[i];
+    if (decode.wordAt >= 0)
+        rec->s[0] = be16(bytes + decode.wordAt);
+    if (decode.byteWordsAt >= 0) {
+        rec->s[1] = bytes[decode.byteWordsAt];
+        rec->s[2] = bytes[decode.byteWordsAt + 1];
     }
+    if (decode.textAt >= 0)
+        copyText(reinterpret_cast<const char *>(bytes + decode.textAt), length - decode.textAt, rec->text,
+                 &rec->textLength);
+    if (kind->atRead)
+        kind->atRead(&reader->draw, rec);
     reader->cursor = address + length;
-    if (type == 224 && length == kChainLength)
+    if (kind->chainsText && length == kChainLength)
         dsgnReadTextContinuation(reader, rec->text, &rec->textLength);
     return 1;
 }
 
 // ---- Drawing state and interpretation --------------------------------------
 
-// State records carrying a number that is not finite change nothing, so the
-// drawing state only ever holds finite values.
 void dsgnApplyStateRecord(DesignReader *reader)
 {
-    const DsgnRecord *rec = &reader->record;
-    DsgnDrawState *d = &reader->draw;
-    int32_t v = rec->value;
-    float f0 = rec->f[0];
-    switch (rec->type) {
-    case 210:
-        d->dimSizeCode = v;
-        break;
-    case 214:
-        d->dimWord8 = v;
-        break;
-    case 215:
-        d->dimWord7 = v;
-        break;
-    case 216:
-        d->state216 = v;
-        break;
-    case 220:
-        d->state220 = v;
-        break;
-    case 227:
-        d->arrowStyle = v;
-        break;
-    case 229:
-    case 236:
-        d->groupType = v;
-        break;
-    case 231:
-        d->attrCode = v > 20 ? v % 10 + 10 : v;
-        break;
-    case 232:
-        d->lineType = static_cast<int16_t>(v);
-        break;
-    case 233:
-        d->penWeight = static_cast<int16_t>(v);
-        break;
-    case 235:
-        d->itemNumber = v;
-        break;
-    case 237:
-        if (std::isfinite(f0))
-            d->textHeight = f0;
-        break;
-    case 238:
-        if (std::isfinite(f0))
-            d->frameWord = f0;
-        break;
-    case 239:
-        if (std::isfinite(f0))
-            d->textAngle = f0;
-        break;
-    case 240:
-        if (std::isfinite(f0))
-            d->attrSize = f0;
-        break;
-    case 242:
-        if (finite2(rec->f[0], rec->f[1])) {
-            d->spacing = rec->f[0];
-            d->widthFactor = rec->f[1];
-        }
-        break;
-    case 243:
-        if (finite2(rec->f[0], rec->f[1]))
-            d->current = Point2{rec->f[0], rec->f[1]};
-        break;
-    default:
-        break;  // records whose values are not used
-    }
+    const DsgnRecordKind *kind = recordKind(reader->record.type);
+    if (kind->apply)
+        kind->apply(&reader->draw, &reader->record);
 }
 
 int dsgnInterpretRecord(DesignReader *reader)
 {
-    int type = reader->record.type;
-    bool made = false;
-    switch (type) {
-    case 218:
-    case 226:
-    case 247:
-    case 249:
-    case 250:
-    case 252:
+    const DsgnRecordKind *kind = recordKind(reader->record.type);
+    switch (kind->role) {
+    case DsgnRole::State:
+        dsgnApplyStateRecord(reader);
+        return 0;
+    case DsgnRole::ItemStep:
         reader->draw.itemNumber += 100;
         return 0;
-    case 244:
-        made = lineElement(reader);
-        break;
-    case 246:
-        made = arcElement(reader);
-        break;
-    case 251:
-        made = bezierElement(reader);
-        break;
-    case 224:
-    case 254:
-        made = textElement(reader);
-        break;
-    case 228:
-        made = arrowElement(reader, true);
-        break;
-    case 248:
-        made = arrowElement(reader, false);
-        break;
-    case 255:
-        made = dimensionElement(reader);
-        break;
-    default:
-        if (type >= 210 && type <= 243 && type != 219)
-            dsgnApplyStateRecord(reader);
-        return 0;
+    case DsgnRole::Element: {
+        bool made = kind->make(reader);
+        reader->draw.itemNumber += 100;
+        return made ? 1 : 0;
     }
-    reader->draw.itemNumber += 100;
-    return made ? 1 : 0;
+    case DsgnRole::Ignored:
+        break;
+    }
+    return 0;
 }
 
 // ---- Groups and the walk -------------------------------------------------------
