@@ -12,9 +12,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "designlib/annot/dimtext.h"
 #include "designlib/doc/dvar.h"
@@ -442,9 +446,11 @@ enum class DsgnRole : uint8_t {
 // From version since on, a fixed record has this length. A row holds at
 // most two steps, in version order.
 struct DsgnLengthStep {
-    int16_t since;
+    int32_t since;  // kNoStep: no version reaches it
     int8_t length;
 };
+
+constexpr int32_t kNoStep = INT32_MAX;
 
 constexpr int8_t kCounted = -1;  // the byte after the type is the length
 constexpr int8_t kNoLength = 0;  // only the file's record-type table knows it
@@ -469,7 +475,7 @@ struct DsgnRecordKind {
     constexpr DsgnRecordKind since(int version, int later) const
     {
         DsgnRecordKind k = *this;
-        k.steps[k.steps[0].since == 0 ? 0 : 1] = {static_cast<int16_t>(version), static_cast<int8_t>(later)};
+        k.steps[k.steps[0].since == kNoStep ? 0 : 1] = {version, static_cast<int8_t>(later)};
         return k;
     }
     constexpr DsgnRecordKind minimum(int shortest) const
@@ -497,7 +503,7 @@ constexpr DsgnRecordKind kindOf(int type, int length, DsgnDecode decode, DsgnRol
 {
     return {static_cast<uint8_t>(type),
             static_cast<int8_t>(length),
-            {{0, 0}, {0, 0}},
+            {{kNoStep, 0}, {kNoStep, 0}},
             2,
             decode,
             role,
@@ -680,23 +686,164 @@ constexpr bool rowsInTypeOrder()
 }
 static_assert(rowsInTypeOrder(), "one row per record type from 210 to 255, in order");
 
+// The byte after the last fixed field that decode reads from a record of
+// this length.
+constexpr int fieldsEnd(const DsgnDecode &d, int length)
+{
+    int end = 1;
+    if (d.valueAt >= 0)
+        end = std::max(end, d.valueAt + (d.valueWide ? 2 : 1));
+    int count = d.floatCount == DsgnDecode::kToEnd ? (length - d.floatsAt) / 4 : d.floatCount;
+    if (d.floatsAt >= 0)
+        end = std::max(end, d.floatsAt + 4 * count);
+    if (d.moreFloatsAt >= 0)
+        end = std::max(end, d.moreFloatsAt + 4 * d.moreFloatCount);
+    if (d.wordAt >= 0)
+        end = std::max(end, d.wordAt + 2);
+    if (d.byteWordsAt >= 0)
+        end = std::max(end, d.byteWordsAt + 2);
+    if (d.textAt >= 0)
+        end = std::max(end, static_cast<int>(d.textAt));
+    return end;
+}
+
+// Every field lies inside the record: a fixed record at each of its
+// lengths, a counted one at its shortest. A counted record is counted in
+// every version (the reader asks only the row's first length).
+constexpr bool rowsConsistent()
+{
+    for (const DsgnRecordKind &kind : kRecordKinds) {
+        const DsgnDecode &d = kind.decode;
+        if (d.floatCount + d.moreFloatCount > 16)
+            return false;
+        if (d.floatCount == DsgnDecode::kToEnd && (kind.length - d.floatsAt) / 4 + d.moreFloatCount > 16)
+            return false;
+        if (kind.length == kCounted) {
+            if (kind.steps[0].since != kNoStep || d.floatCount == DsgnDecode::kToEnd ||
+                fieldsEnd(d, kind.minCounted) > kind.minCounted)
+                return false;
+            continue;
+        }
+        if (kind.length == kNoLength)
+            continue;
+        if (d.textAt >= 0 || fieldsEnd(d, kind.length) > kind.length)
+            return false;
+        for (const DsgnLengthStep &step : kind.steps)
+            if (step.since != kNoStep && fieldsEnd(d, step.length) > step.length)
+                return false;
+    }
+    return true;
+}
+static_assert(rowsConsistent(), "every row's fields lie inside its records");
+
 // Types below 210: no known length, so only the record-type table can say
 // how to step over them, and the record is then skipped.
 constexpr DsgnRecordKind kUnknownKind = ignored(0, kNoLength);
 
+constexpr size_t kRowCount = std::size(kRecordKinds);
+
+// Rows 0..kRowCount-1 are the table's, the row after them the unknown kind.
+constexpr const DsgnRecordKind &kindAt(size_t row)
+{
+    return row < kRowCount ? kRecordKinds[row] : kUnknownKind;
+}
+
+size_t rowOf(int type)
+{
+    return type >= kFirstRecordType && type <= 255 ? static_cast<size_t>(type - kFirstRecordType) : kRowCount;
+}
+
 const DsgnRecordKind *recordKind(int type)
 {
-    if (type < kFirstRecordType || type > 255)
-        return &kUnknownKind;
-    return &kRecordKinds[type - kFirstRecordType];
+    return &kindAt(rowOf(type));
 }
+
+// Reads the fields that d names into rec.
+inline __attribute__((always_inline)) void decodeFields(const DsgnDecode &d, const uint8_t *bytes,
+                                                        int32_t length, DsgnRecord *rec)
+{
+    if (d.valueAt >= 0)
+        rec->value = d.valueWide ? be16(bytes + d.valueAt) : bytes[d.valueAt];
+    if (d.floatsAt >= 0) {
+        int count = d.floatCount;
+        if (count == DsgnDecode::kToEnd)
+            count = std::min((length - d.floatsAt) / 4, 16 - d.moreFloatCount);
+        for (int i = 0; i < count; ++i)
+            rec->f[i] = beFloat(bytes + d.floatsAt + 4 * i);
+        for (int i = 0; i < d.moreFloatCount; ++i)
+            rec->f[count + i] = beFloat(bytes + d.moreFloatsAt + 4 * i);
+    }
+    if (d.wordAt >= 0)
+        rec->s[0] = be16(bytes + d.wordAt);
+    if (d.byteWordsAt >= 0) {
+        rec->s[1] = bytes[d.byteWordsAt];
+        rec->s[2] = bytes[d.byteWordsAt + 1];
+    }
+    if (d.textAt >= 0)
+        copyText(reinterpret_cast<const char *>(bytes + d.textAt), length - d.textAt, rec->text,
+                 &rec->textLength);
+}
+
+// Interprets the current record as kind says: 1 when it made an element.
+inline __attribute__((always_inline)) int interpretAs(const DsgnRecordKind &kind, DesignReader *reader)
+{
+    switch (kind.role) {
+    case DsgnRole::State:
+        if (kind.apply)
+            kind.apply(&reader->draw, &reader->record);
+        return 0;
+    case DsgnRole::ItemStep:
+        reader->draw.itemNumber += 100;
+        return 0;
+    case DsgnRole::Element: {
+        bool made = kind.make(reader);
+        reader->draw.itemNumber += 100;
+        return made ? 1 : 0;
+    }
+    case DsgnRole::Ignored:
+        break;
+    }
+    return 0;
+}
+
+// The decode and the interpretation of one row, compiled from the row: its
+// offsets, counts and functions are constants there, so a record costs
+// what a hand-written case for its type would (the walk spends most of its
+// time in these two).
+template <size_t Row>
+void decodeRow(const uint8_t *bytes, int32_t length, DsgnRecord *rec)
+{
+    static constexpr DsgnDecode decode = kindAt(Row).decode;
+    decodeFields(decode, bytes, length, rec);
+}
+
+template <size_t Row>
+int interpretRow(DesignReader *reader)
+{
+    static constexpr DsgnRecordKind kind = kindAt(Row);
+    return interpretAs(kind, reader);
+}
+
+struct DsgnRowCode {
+    void (*decode)(const uint8_t *bytes, int32_t length, DsgnRecord *rec);
+    int (*interpret)(DesignReader *reader);
+};
+
+template <size_t... Rows>
+constexpr std::array<DsgnRowCode, sizeof...(Rows)> rowCode(std::index_sequence<Rows...>)
+{
+    return {{{decodeRow<Rows>, interpretRow<Rows>}...}};
+}
+
+// One entry per row and one for the unknown kind.
+constexpr auto kRowCode = rowCode(std::make_index_sequence<kRowCount + 1>());
 
 // The fixed length at version, kCounted or kNoLength.
 int32_t kindLength(const DsgnRecordKind *kind, int version)
 {
     int32_t length = kind->length;
     for (const DsgnLengthStep &step : kind->steps)
-        if (step.since != 0 && version >= step.since)
+        if (version >= step.since)
             length = step.length;
     return length;
 }
@@ -1156,7 +1303,7 @@ int dsgnReadRecord(DesignReader *reader)
     if (length < 1 || offset + length > kBlock)
         return 0;
     const DsgnRecordKind *kind = recordKind(type);
-    if (kindLength(kind, reader->version) == kCounted && length < kind->minCounted) {
+    if (kind->length == kCounted && length < kind->minCounted) {
         type = 0;
         kind = recordKind(type);
     }
@@ -1165,27 +1312,7 @@ int dsgnReadRecord(DesignReader *reader)
     rec->length = length;
     rec->value = 0;
     rec->s[0] = rec->s[1] = rec->s[2] = 0;
-    const DsgnDecode &decode = kind->decode;
-    if (decode.valueAt >= 0)
-        rec->value = decode.valueWide ? be16(bytes + decode.valueAt) : bytes[decode.valueAt];
-    if (decode.floatsAt >= 0) {
-        int count = decode.floatCount;
-        if (count == DsgnDecode::kToEnd)
-            count = (length - decode.floatsAt) / 4;
-        for (int i = 0; i < count; ++i)
-            rec->f[i] = beFloat(bytes + decode.floatsAt + 4 * i);
-        for (int i = 0; i < decode.moreFloatCount; ++i)
-            rec->f[count + i] = beFloat(bytes + decode.moreFloatsAt + 4 * i);
-    }
-    if (decode.wordAt >= 0)
-        rec->s[0] = be16(bytes + decode.wordAt);
-    if (decode.byteWordsAt >= 0) {
-        rec->s[1] = bytes[decode.byteWordsAt];
-        rec->s[2] = bytes[decode.byteWordsAt + 1];
-    }
-    if (decode.textAt >= 0)
-        copyText(reinterpret_cast<const char *>(bytes + decode.textAt), length - decode.textAt, rec->text,
-                 &rec->textLength);
+    kRowCode[rowOf(type)].decode(bytes, length, rec);
     if (kind->atRead)
         kind->atRead(&reader->draw, rec);
     reader->cursor = address + length;
@@ -1205,23 +1332,7 @@ void dsgnApplyStateRecord(DesignReader *reader)
 
 int dsgnInterpretRecord(DesignReader *reader)
 {
-    const DsgnRecordKind *kind = recordKind(reader->record.type);
-    switch (kind->role) {
-    case DsgnRole::State:
-        dsgnApplyStateRecord(reader);
-        return 0;
-    case DsgnRole::ItemStep:
-        reader->draw.itemNumber += 100;
-        return 0;
-    case DsgnRole::Element: {
-        bool made = kind->make(reader);
-        reader->draw.itemNumber += 100;
-        return made ? 1 : 0;
-    }
-    case DsgnRole::Ignored:
-        break;
-    }
-    return 0;
+    return kRowCode[rowOf(reader->record.type)].interpret(reader);
 }
 
 // ---- Groups and the walk -------------------------------------------------------
