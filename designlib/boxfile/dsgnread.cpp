@@ -40,7 +40,8 @@ const float kUnsetTextValue = -100.0f;
 // Pen weight 255 is a 1.5 pen drawn 0.5334 mm wide; others 0.014 in apiece.
 const float kWidePenWidth = 0.5334f;
 const float kPenUnitMm = 25.4f * 0.014f;
-// A counted record whose length is this continues in type 223 records.
+// A counted record whose length is this continues in text continuation
+// records.
 const int kChainLength = 255;
 
 int16_t be16(const uint8_t *p)
@@ -437,10 +438,11 @@ constexpr DsgnDecode kPlacedText = DsgnDecode().floats(2, 2).byteValue(10).text(
 
 // What interpreting a record does.
 enum class DsgnRole : uint8_t {
-    Ignored,   // nothing (a 253 is taken by the group that opens at it)
-    State,     // changes the drawing state through apply (none: values unused)
-    Element,   // makes an element through make; the item number steps on
-    ItemStep,  // a record the reader does not use that still takes an item number
+    Ignored,    // nothing
+    Placement,  // nothing: taken by the group that opens at it, which it places
+    State,      // changes the drawing state through apply (none: values unused)
+    Element,    // makes an element through make; the item number steps on
+    ItemStep,   // a record the reader does not use that still takes an item number
 };
 
 // From version since on, a fixed record has this length. A row holds at
@@ -470,7 +472,7 @@ struct DsgnRecordKind {
     // When the record is read, before the walk looks at it: a group that
     // opens at the record's address resets what this set.
     DsgnApply atRead;
-    bool chainsText;  // a length of 255 continues the text in type 223 records
+    bool chainsText;  // a length of 255 continues the text in kTextContinuation records
 
     constexpr DsgnRecordKind since(int version, int later) const
     {
@@ -623,6 +625,8 @@ bool arrowWithoutSweep(DesignReader *r)
 }
 
 constexpr int kFirstRecordType = 210;
+// The record that carries on the text of a chained record.
+constexpr int kTextContinuation = 223;
 
 // One row per type from 210 on, in type order.
 constexpr DsgnRecordKind kRecordKinds[] = {
@@ -669,7 +673,7 @@ constexpr DsgnRecordKind kRecordKinds[] = {
     itemStep(250, 17),
     element(251, 33, DsgnDecode().floatsToEnd(1), bezierElement).since(DSGN_VERSION_BEZIER_MOVES, 25),
     itemStep(252, 25),
-    ignored(253, 26, DsgnDecode().byteValue(1).floats(2, 6)),
+    kindOf(253, 26, DsgnDecode().byteValue(1).floats(2, 6), DsgnRole::Placement, nullptr, nullptr),
     element(254, kCounted, kPlacedText, textElement).minimum(11),
     element(255, kCounted, DsgnDecode().floats(2, 2).byteValue(10).moreFloats(11, 11).word(55).text(57),
             dimensionElement)
@@ -801,6 +805,7 @@ inline __attribute__((always_inline)) int interpretAs(const DsgnRecordKind &kind
         return made ? 1 : 0;
     }
     case DsgnRole::Ignored:
+    case DsgnRole::Placement:
         break;
     }
     return 0;
@@ -1239,7 +1244,7 @@ int32_t dsgnLookupRecordLength(DesignReader *reader, int32_t block, int32_t posi
     return 0;
 }
 
-// Appends the texts of the type 223 records that follow; the chain ends with
+// Appends the texts of the continuation records that follow; the chain ends with
 // the first one shorter than 255. A record that is no continuation is left
 // for the walk. Beyond DSGN_TEXT_MAX characters the chain is read through
 // and its text dropped.
@@ -1253,7 +1258,7 @@ void dsgnReadTextContinuation(DesignReader *reader, char *text, int32_t *length)
             type = address < reader->itemEnd ? byteAt(reader, address) : nullptr;
         }
         int32_t offset = address % kBlock;
-        if (!type || *type != 223 || offset + 1 >= kBlock)
+        if (!type || *type != kTextContinuation || offset + 1 >= kBlock)
             return;
         int32_t count = type[1];
         if (count < 2 || offset + count > kBlock)
@@ -1428,7 +1433,7 @@ int dsgnNextGroup(DesignReader *reader)
 
     pendNextGroup(reader);
 
-    if (reader->record.type == 253 && !reader->areaEnded) {
+    if (recordKind(reader->record.type)->role == DsgnRole::Placement && !reader->areaEnded) {
         header->group.instance = 1;
         advance(reader);
     } else {
