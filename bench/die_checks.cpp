@@ -20,9 +20,9 @@
 
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/boxtoolkit/CircleAnnotator.h"
-#include "plugins/boxtoolkit/DoubleLines.h"
-#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/CircleAnnotator.h"
+#include "plugins/boxtoolkit/ui/DoubleLines.h"
+#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
 #include "plugins/boxtoolkit/geometry/SegmentOverlap.h"
 #include "tests/support/seeded_die.h"
 #include "tests/support/thread_timing.h"

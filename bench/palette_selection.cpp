@@ -17,8 +17,8 @@
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/boxtoolkit/QX_CheckAndFoldDialog.h"
-#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/ui/QX_CheckAndFoldDialog.h"
+#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
 #include "tests/support/thread_timing.h"
 #include "bench/toolkit_in_process.h"
 

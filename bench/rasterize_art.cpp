@@ -17,10 +17,10 @@
 #include "platform/admkit/admkit.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/viewer3d/D3_SPBlockTexture.h"
-#include "plugins/viewer3d/QX_3DMvdPlugin.h"
-#include "plugins/viewer3d/QX_CadDocumentHolder.h"
-#include "plugins/viewer3d/RasterizeArtToTexture.h"
+#include "plugins/viewer3d/ui/D3_SPBlockTexture.h"
+#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/ui/QX_CadDocumentHolder.h"
+#include "plugins/viewer3d/ui/RasterizeArtToTexture.h"
 #include "bench/plugin_in_process.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "bench/plugin_in_process.h"
-#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
 #include "tests/support/temp_dir.h"
 
 struct ToolkitInProcess {

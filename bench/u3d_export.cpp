@@ -17,7 +17,7 @@
 #include <string>
 
 #include "carton3d/D3_Camera.h"
-#include "plugins/viewer3d/QX_U3DExporter.h"
+#include "plugins/viewer3d/core/QX_U3DExporter.h"
 #include "tests/support/closed_solid.h"
 #include "tests/support/thread_timing.h"
 

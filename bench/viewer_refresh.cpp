@@ -21,7 +21,7 @@
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "plugins/shared/IsBoxFile.h"
-#include "plugins/viewer3d/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 #include "tests/support/carton_designs.h"
 #include "tests/support/temp_dir.h"
 #include "bench/plugin_in_process.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/viewer3d/QX_DistributionTags.h"
+#include "plugins/viewer3d/core/QX_DistributionTags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

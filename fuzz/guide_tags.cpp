@@ -17,7 +17,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/documentbuilder.h"
-#include "plugins/viewer3d/QX_GuideGroupReader.h"
+#include "plugins/viewer3d/ui/QX_GuideGroupReader.h"
 
 namespace {
 

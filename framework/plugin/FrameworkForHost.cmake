@@ -41,6 +41,29 @@ function(kv_plugin_neutral_objects target)
   target_compile_definitions(${target} PRIVATE KV_HOST_NEUTRAL)
 endfunction()
 
+# kv_plugin_part(<target> <folder> [deps...])
+# One part of a plug-in (its core, ui or plugin folder, or the plug-ins'
+# shared folder): every .cpp directly in <folder>, compiled once for all host
+# generations as kv_plugin_neutral_objects() does, so that a part reaching
+# the host generation stops the build instead of being compiled as one
+# generation into all of them. Each plug-in build and each test takes the
+# objects of every part it needs by linking the part itself. The framework
+# rows among <deps> give their headers only: each plug-in build compiles the
+# framework of its own generation into itself, and the tests link one.
+function(kv_plugin_part target folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  kv_plugin_neutral_objects(${target} ${sources})
+  set(libraries)
+  foreach(dep IN LISTS ARGN)
+    if(NOT dep MATCHES "^framework_")
+      list(APPEND libraries ${dep})
+    endif()
+  endforeach()
+  if(libraries)
+    target_link_libraries(${target} PUBLIC ${libraries})
+  endif()
+endfunction()
+
 function(kv_plugin_framework_parts version)
   if(NOT TARGET kv_framework_neutral)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/plugin/*.cpp

@@ -234,7 +234,7 @@ public:
     ASErr FindTypedLayer(const char* title, const char* type, AILayerHandle* layer);
 
     // --- Document art written into a box design file (the box toolkit) --------
-    // Compiled into the box toolkit only (plugins/boxtoolkit/QX_CadExport.cpp).
+    // Compiled into the box toolkit only (plugins/boxtoolkit/ui/QX_CadExport.cpp).
 
     // True: the exports write design coordinates (through ArtworkToCad, when
     // the document holds a placed design); false: artwork points as

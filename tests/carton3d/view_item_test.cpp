@@ -3,7 +3,7 @@
 // taking a solid, and what the control shows (the rendered picture through
 // the image's A, R, G, B memory, frame and caption, or frame and caption
 // only when it cannot render).
-#include "carton3d/JQADM_3DSolidViewer.h"
+#include "carton3d/view/JQADM_3DSolidViewer.h"
 #include "carton3d/D3_Solid.h"
 #include "framework/dialogs/control_dialogs.h"
 #include "framework/dialogs/dialog_fixture.h"

@@ -12,7 +12,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
-#include "plugins/boxtoolkit/CutCreaseSelection.h"
+#include "plugins/boxtoolkit/ui/CutCreaseSelection.h"
 #include "support/product_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/preferences.h"
-#include "plugins/boxtoolkit/CrevoSuiteImp.h"
+#include "plugins/boxtoolkit/plugin/CrevoSuiteImp.h"
 #include "plugins/shared/KelvraFoldSuite.h"
 #include "support/fold_box_fixtures.h"
 #include "toolkit_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "plugins/boxtoolkit/CrevoPartnerSuites.h"
+#include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
 #include "support/product_fixture.h"
 
 namespace {

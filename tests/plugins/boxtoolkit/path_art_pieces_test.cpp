@@ -5,7 +5,7 @@
 
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
-#include "plugins/boxtoolkit/PathArtPieces.h"
+#include "plugins/boxtoolkit/ui/PathArtPieces.h"
 #include "support/product_fixture.h"
 
 namespace {

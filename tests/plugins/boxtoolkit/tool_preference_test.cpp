@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/preferences.h"
-#include "plugins/boxtoolkit/ToolInstallationPreference.h"
+#include "plugins/boxtoolkit/ui/ToolInstallationPreference.h"
 #include "support/product_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/dialogs/dialogdriver.h"
 #include "import_fixture.h"
-#include "plugins/designimport/QXCAD_CadExpandMenu.h"
+#include "plugins/designimport/plugin/QXCAD_CadExpandMenu.h"
 #include "support/box_import_designs.h"
 
 namespace expandlayertest {

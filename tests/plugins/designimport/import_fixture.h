@@ -24,8 +24,8 @@
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
 #include "platform/hostapi/aifolders.h"
-#include "plugins/designimport/QX_CADFileFormat.h"
-#include "plugins/designimport/QX_MvdPlugin.h"
+#include "plugins/designimport/plugin/QX_CADFileFormat.h"
+#include "plugins/designimport/plugin/QX_MvdPlugin.h"
 #include "support/plugin_fixture.h"
 #include "support/temp_dir.h"
 

@@ -17,8 +17,8 @@
 #include "import_fixture.h"
 #include "platform/host/cursorsnap.h"
 #include "platform/host/window.h"
-#include "plugins/designimport/QX_MoveCADAnnotator.h"
-#include "plugins/designimport/QX_MoveCADTool.h"
+#include "plugins/designimport/ui/QX_MoveCADAnnotator.h"
+#include "plugins/designimport/ui/QX_MoveCADTool.h"
 #include "support/box_import_designs.h"
 
 namespace movetooltest {

@@ -21,8 +21,8 @@
 #include "carton3d/QX_LoadedModel.h"
 #include "framework/dialogs/JQADM_Metrics.h"
 #include "framework/dialogs/JQADM_NonModalDialog.h"
-#include "plugins/viewer3d/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/QX_ActionDlg.h"
+#include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
+#include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "support/carton_designs.h"
 #include "viewer_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/admhost.h"
 #include "platform/host/preferences.h"
-#include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
+#include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "carton_view_fixture.h"

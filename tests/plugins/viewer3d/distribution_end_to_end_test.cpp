@@ -17,9 +17,9 @@
 #include "guide_fixture.h"
 #include "palette_fixture.h"
 #include "platform/host/window.h"
-#include "plugins/viewer3d/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/QX_ActionDlg.h"
-#include "plugins/viewer3d/QX_DistributionTags.h"
+#include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
+#include "plugins/viewer3d/ui/QX_ActionDlg.h"
+#include "plugins/viewer3d/core/QX_DistributionTags.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 

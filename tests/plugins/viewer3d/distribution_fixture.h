@@ -25,9 +25,9 @@
 
 #include "carton3d/D3X_Solid.h"
 #include "platform/host/admhost.h"
-#include "plugins/viewer3d/QX_ArtDistributor.h"
-#include "plugins/viewer3d/QX_ArtDistributorShared.h"
-#include "plugins/viewer3d/QX_DistributionTags.h"
+#include "plugins/viewer3d/ui/QX_ArtDistributor.h"
+#include "plugins/viewer3d/ui/QX_ArtDistributorShared.h"
+#include "plugins/viewer3d/core/QX_DistributionTags.h"
 #include "viewer_fixture.h"
 
 namespace distributiontest {

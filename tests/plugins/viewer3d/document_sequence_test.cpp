@@ -14,8 +14,8 @@
 #include "carton3d/D3_Carton.h"
 #include "carton3d/QX_FoldCalls.h"
 #include "carton3d/QX_LoadedModel.h"
-#include "plugins/viewer3d/QX_ActionDlg.h"
-#include "plugins/viewer3d/QX_DrawPanelAnnotator.h"
+#include "plugins/viewer3d/ui/QX_ActionDlg.h"
+#include "plugins/viewer3d/ui/QX_DrawPanelAnnotator.h"
 #include "support/carton_designs.h"
 #include "viewer_fixture.h"
 

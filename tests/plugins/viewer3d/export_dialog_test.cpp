@@ -14,9 +14,9 @@
 
 #include "carton3d/D3_Camera.h"
 #include "platform/host/preferences.h"
-#include "plugins/viewer3d/JQADM_3DCartonViewer.h"
-#include "plugins/viewer3d/QX_ExportDialog.h"
-#include "plugins/viewer3d/QX_ExportSettings.h"
+#include "plugins/viewer3d/ui/JQADM_3DCartonViewer.h"
+#include "plugins/viewer3d/ui/QX_ExportDialog.h"
+#include "plugins/viewer3d/core/QX_ExportSettings.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "export_fixture.h"

@@ -20,7 +20,7 @@
 #include "platform/host/admhost.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/viewer3d/QX_ActionDlg.h"
+#include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "palette_fixture.h"
 
 namespace exporttest {

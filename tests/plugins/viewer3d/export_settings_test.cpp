@@ -16,7 +16,7 @@
 #include "carton3d/D3_Carton.h"
 #include "carton3d/D3_Vertex.h"
 #include "platform/host/preferences.h"
-#include "plugins/viewer3d/QX_ExportSettings.h"
+#include "plugins/viewer3d/core/QX_ExportSettings.h"
 #include "export_fixture.h"
 
 namespace {

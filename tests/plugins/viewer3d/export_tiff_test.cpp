@@ -21,7 +21,7 @@
 #include "platform/gl/offscreengl.h"
 #include "platform/host/blocks.h"
 #include "platform/host/preferences.h"
-#include "plugins/viewer3d/QX_ExportSettings.h"
+#include "plugins/viewer3d/core/QX_ExportSettings.h"
 #include "support/temp_dir.h"
 #include "export_fixture.h"
 

@@ -29,7 +29,7 @@
 #include "platform/host/actions.h"
 #include "platform/host/segmentlist.h"
 #include "platform/hostapi/messages.h"
-#include "plugins/viewer3d/QX_3DGuideTool.h"
+#include "plugins/viewer3d/ui/QX_3DGuideTool.h"
 #include "support/carton_designs.h"
 #include "viewer_fixture.h"
 

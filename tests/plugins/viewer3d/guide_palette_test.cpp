@@ -14,7 +14,7 @@
 #include "platform/host/window.h"
 #include "platform/hostapi/admitem.h"
 #include "platform/hostapi/aidocument.h"
-#include "plugins/viewer3d/QX_3DMvdNotifiers.h"
+#include "plugins/viewer3d/plugin/QX_3DMvdNotifiers.h"
 #include "guide_fixture.h"
 #include "palette_fixture.h"
 #include "support/image_compare.h"

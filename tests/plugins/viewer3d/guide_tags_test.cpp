@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "plugins/viewer3d/QX_GuideGroupReader.h"
+#include "plugins/viewer3d/ui/QX_GuideGroupReader.h"
 
 namespace {
 

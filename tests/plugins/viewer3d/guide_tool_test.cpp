@@ -15,7 +15,7 @@
 #include "carton3d/D3_VertexList.h"
 #include "platform/host/window.h"
 #include "platform/hostapi/aiactionmanager.h"
-#include "plugins/viewer3d/QX_DrawGuideAnnotator.h"
+#include "plugins/viewer3d/ui/QX_DrawGuideAnnotator.h"
 #include "guide_fixture.h"
 
 namespace {

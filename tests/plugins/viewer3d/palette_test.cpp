@@ -19,7 +19,7 @@
 #include "carton3d/D3_PanelGroup.h"
 #include "platform/host/preferences.h"
 #include "platform/host/userdriver.h"
-#include "plugins/viewer3d/QX_ActionDlg.h"
+#include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "support/image_compare.h"
 #include "palette_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "carton3d/QX_LoadedModel.h"
 #include "plugins/shared/IsBoxFile.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/viewer3d/QX_PlacedDesignReader.h"
+#include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
 #include "support/box_file_builder.h"
 #include "support/carton_designs.h"
 #include "viewer_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/actions.h"
-#include "plugins/viewer3d/QX_3DRotateAndResaveTimer.h"
+#include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
 #include "support/carton_designs.h"
 #include "viewer_fixture.h"
 

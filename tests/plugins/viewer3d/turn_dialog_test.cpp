@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/host/preferences.h"
-#include "plugins/viewer3d/QX_TurnDialog.h"
+#include "plugins/viewer3d/ui/QX_TurnDialog.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
 #include "carton_view_fixture.h"

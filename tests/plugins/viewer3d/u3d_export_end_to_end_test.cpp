@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/host/documentbuilder.h"
-#include "plugins/viewer3d/QX_ExportSettings.h"
+#include "plugins/viewer3d/core/QX_ExportSettings.h"
 #include "export_fixture.h"
 #include "u3d_render_compare.h"
 

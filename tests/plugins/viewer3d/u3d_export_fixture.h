@@ -30,7 +30,7 @@
 #include "framework/plugin/QXW_Resources.h"
 #include "platform/u3d/u3d.h"
 #include "platform/u3d/u3dtesthook.h"
-#include "plugins/viewer3d/QX_U3DExporter.h"
+#include "plugins/viewer3d/core/QX_U3DExporter.h"
 #include "support/bag_xml_writer.h"
 #include "support/carton_designs.h"
 #include "support/closed_solid.h"

@@ -4,7 +4,7 @@
 // failed export.
 #include <gtest/gtest.h>
 
-#include "plugins/viewer3d/QX_ExportSettings.h"
+#include "plugins/viewer3d/core/QX_ExportSettings.h"
 #include "u3d_export_fixture.h"
 
 namespace u3dexport {

@@ -23,7 +23,7 @@
 #include "platform/host/host.h"
 #include "platform/hostapi/aifolders.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
-#include "plugins/viewer3d/QX_3DMvdPlugin.h"
+#include "plugins/viewer3d/plugin/QX_3DMvdPlugin.h"
 #include "support/plugin_factory.h"
 #include "support/temp_dir.h"
 

@@ -11,11 +11,11 @@
 #include "fold_dialog_fixture.h"
 #include "framework/dialogs/JQADM_TabListBox.h"
 #include "platform/host/preferences.h"
-#include "plugins/boxtoolkit/CircleAnnotator.h"
-#include "plugins/boxtoolkit/ConfigureCheckDialog.h"
-#include "plugins/boxtoolkit/DoubleLinesAnnotator.h"
-#include "plugins/boxtoolkit/MarkerEntry.h"
-#include "plugins/boxtoolkit/SwatchEntry.h"
+#include "plugins/boxtoolkit/ui/CircleAnnotator.h"
+#include "plugins/boxtoolkit/ui/ConfigureCheckDialog.h"
+#include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
+#include "plugins/boxtoolkit/ui/MarkerEntry.h"
+#include "plugins/boxtoolkit/ui/SwatchEntry.h"
 
 namespace checkentries {
 

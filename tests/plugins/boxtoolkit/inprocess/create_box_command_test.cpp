@@ -14,8 +14,8 @@
 #include "box_readback.h"
 #include "fold_dialog_fixture.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "plugins/boxtoolkit/QX_LayoutViewer.h"
-#include "plugins/boxtoolkit/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/ui/QX_LayoutViewer.h"
+#include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 
 namespace {

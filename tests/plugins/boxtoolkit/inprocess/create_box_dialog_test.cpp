@@ -18,8 +18,8 @@
 #include "fold_dialog_fixture.h"
 #include "platform/host/preferences.h"
 #include "platform/hostapi/admitem.h"
-#include "plugins/boxtoolkit/QX_CreateBoxDlg.h"
-#include "plugins/boxtoolkit/QX_LayoutViewer.h"
+#include "plugins/boxtoolkit/ui/QX_CreateBoxDlg.h"
+#include "plugins/boxtoolkit/ui/QX_LayoutViewer.h"
 #include "plugins/boxtoolkit/geometry/QX_BasicBox.h"
 #include "support/temp_dir.h"
 

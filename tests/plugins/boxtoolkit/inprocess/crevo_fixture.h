@@ -20,7 +20,7 @@
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/userdriver.h"
-#include "plugins/boxtoolkit/QX_CrevoPlugin.h"
+#include "plugins/boxtoolkit/plugin/QX_CrevoPlugin.h"
 #include "support/plugin_fixture.h"
 #include "support/product_fixture.h"
 #include "support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "crevo_fixture.h"
-#include "plugins/boxtoolkit/DoubleLines.h"
+#include "plugins/boxtoolkit/ui/DoubleLines.h"
 #include "support/seeded_die.h"
 
 namespace dltest {

@@ -18,8 +18,8 @@
 #include "carton3d/QX_FoldCalls.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "fold_dialog_fixture.h"
-#include "plugins/boxtoolkit/QX_3DFoldViewer.h"
-#include "plugins/boxtoolkit/QX_FoldAnglesPage.h"
+#include "plugins/boxtoolkit/ui/QX_3DFoldViewer.h"
+#include "plugins/boxtoolkit/ui/QX_FoldAnglesPage.h"
 #include "plugins/shared/DistanceToSegment.h"
 #include "support/fold_box_fixtures.h"
 

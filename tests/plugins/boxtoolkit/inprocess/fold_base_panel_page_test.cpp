@@ -22,8 +22,8 @@
 #include "framework/dialogs/JQADM_Toggle.h"
 #include "platform/host/preferences.h"
 #include "platform/hostapi/aidocument.h"
-#include "plugins/boxtoolkit/QX_FoldBasePanelPage.h"
-#include "plugins/boxtoolkit/QX_FoldViewer.h"
+#include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
+#include "plugins/boxtoolkit/ui/QX_FoldViewer.h"
 #include "support/fold_box_fixtures.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "designlib/toolkit/foldext.h"
 #include "fold_dialog_fixture.h"
 #include "framework/plugin/HandleListPair.h"
-#include "plugins/boxtoolkit/QX_ToolkitMenus.h"
+#include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "support/fold_box_fixtures.h"
 

@@ -11,8 +11,8 @@
 
 #include "carton3d/D3_Texture.h"
 #include "fold_dialog_fixture.h"
-#include "plugins/boxtoolkit/QX_FoldBasePanelPage.h"
-#include "plugins/boxtoolkit/QX_FoldViewer.h"
+#include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
+#include "plugins/boxtoolkit/ui/QX_FoldViewer.h"
 #include "support/fold_box_fixtures.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "crevo_fixture.h"
 #include "platform/host/window.h"
 #include "support/image_compare.h"
-#include "plugins/boxtoolkit/CircleAnnotator.h"
-#include "plugins/boxtoolkit/DoubleLinesAnnotator.h"
+#include "plugins/boxtoolkit/ui/CircleAnnotator.h"
+#include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
 
 namespace gaptest {
 

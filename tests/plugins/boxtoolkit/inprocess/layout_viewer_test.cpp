@@ -9,7 +9,7 @@
 
 #include "fold_dialog_fixture.h"
 #include "platform/hostapi/admtypes.h"
-#include "plugins/boxtoolkit/QX_LayoutViewer.h"
+#include "plugins/boxtoolkit/ui/QX_LayoutViewer.h"
 #include "plugins/boxtoolkit/geometry/QX_BasicBox.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "crevo_fixture.h"
 #include "platform/host/window.h"
-#include "plugins/boxtoolkit/CircleAnnotator.h"
-#include "plugins/boxtoolkit/DoubleLines.h"
-#include "plugins/boxtoolkit/DoubleLinesAnnotator.h"
+#include "plugins/boxtoolkit/ui/CircleAnnotator.h"
+#include "plugins/boxtoolkit/ui/DoubleLines.h"
+#include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"
 #include "support/image_compare.h"
 
 namespace markertest {

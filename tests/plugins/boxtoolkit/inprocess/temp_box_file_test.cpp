@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "plugins/boxtoolkit/CrevoTempBoxFile.h"
+#include "plugins/boxtoolkit/core/CrevoTempBoxFile.h"
 #include "support/product_fixture.h"
 #include "support/temp_dir.h"
 
