@@ -895,7 +895,7 @@ void dsgnClose(DesignReader *reader)
     std::free(reader->foldTable);
     reader->foldTable = nullptr;
     reader->foldCount = 0;
-    if ((reader->mode == 1 || reader->mode == 5) && reader->releaseDesign != nullptr)
+    if (dsgnOwnsDesignAtOpen(reader->mode) && reader->releaseDesign != nullptr)
         reader->releaseDesign(&reader->design);
     reader->walkEnded = true;
 }

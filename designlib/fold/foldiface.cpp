@@ -288,7 +288,7 @@ int foldOpen(FoldSession *s, const char *key, const char *path)
     // without an owner.
     if (s->design != nullptr || key == nullptr || path == nullptr)
         return 0;
-    int format = dsgnOpen(&s->reader, key, path, 4);
+    int format = dsgnOpen(&s->reader, key, path, DSGN_OPEN_FOLD);
     if (format == 0) {
         dsgnClose(&s->reader);
         if (s->reader.design != nullptr)

@@ -320,7 +320,7 @@ void DumpRecords(const std::string& path, std::ostream& out)
 {
     static DesignReader reader;
     dsgnInitReader(&reader);
-    int format = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4);
+    int format = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD);
     out << "records format=" << format
         << Format(" version=%d items=%d..%d", reader.version, reader.itemStart, reader.itemEnd) << "\n";
     if (format == DSGN_FORMAT_BOX) {
@@ -351,7 +351,7 @@ void DumpWalk(const std::string& path, std::ostream& out)
 {
     static DesignReader reader;
     dsgnInitReader(&reader);
-    int format = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4);
+    int format = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD);
     out << "walk format=" << format << "\n";
     if (format == DSGN_FORMAT_BOX) {
         DsgnDrawState before = reader.draw;
