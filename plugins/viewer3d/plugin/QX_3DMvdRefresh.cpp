@@ -33,18 +33,18 @@ const QX_FoldCalls* sFoldCalls = nullptr;
 #define kTiltFormat "Kelvra Plyview 3D has tilted the box %.2f degrees to level it."
 
 struct LoadMessage {
-    int code;
+    int32_t code;  // a QX_LoadedModel load code
     const char* message;
     const char* secondary;
 };
 
 const LoadMessage kLoadMessages[] = {
-    {1, "The structural design file cannot be opened",
+    {QX_LoadedModel::kUnreadable, "The structural design file cannot be opened",
      "Kelvra Plyview 3D is unable to read in the structural design file that is placed in the host document"},
-    {2, kCannotConvert,
+    {QX_LoadedModel::kNoCarton, kCannotConvert,
      "The Plyview 3D box file that is placed in the host document contains gaps in the boundary."},
-    {6, kCannotConvert, "The cut lines of the Plyview 3D box file do not form a loop."},
-    {9, kCannotConvert,
+    {QX_LoadedModel::kOpenCuts, kCannotConvert, "The cut lines of the Plyview 3D box file do not form a loop."},
+    {QX_LoadedModel::kCurvedCreases, kCannotConvert,
      "The Plyview 3D box file that is placed in the host document contains curved creases. Curved creases "
      "are "
      "not supported in Kelvra Plyview 3D."},
