@@ -531,71 +531,29 @@ constexpr DsgnRecordKind ignored(int type, int length, DsgnDecode decode = kNoFi
     return kindOf(type, length, decode, DsgnRole::Ignored, nullptr, nullptr);
 }
 
-// State records carrying a number that is not finite change nothing, so the
-// drawing state only ever holds finite values.
-void setDimSizeCode(DsgnDrawState *d, const DsgnRecord *r)
+// The state records' apply functions. The common ones store the record's
+// value or first float in one field of the drawing state; those carrying a
+// number that is not finite change nothing, so the drawing state only ever
+// holds finite values.
+template <int32_t DsgnDrawState::*field>
+void storeValue(DsgnDrawState *d, const DsgnRecord *r)
 {
-    d->dimSizeCode = r->value;
+    d->*field = r->value;
 }
-void setDimWord8(DsgnDrawState *d, const DsgnRecord *r)
+template <int16_t DsgnDrawState::*field>
+void storeShort(DsgnDrawState *d, const DsgnRecord *r)
 {
-    d->dimWord8 = r->value;
+    d->*field = static_cast<int16_t>(r->value);
 }
-void setDimWord7(DsgnDrawState *d, const DsgnRecord *r)
+template <float DsgnDrawState::*field>
+void storeFinite(DsgnDrawState *d, const DsgnRecord *r)
 {
-    d->dimWord7 = r->value;
-}
-void setState216(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->state216 = r->value;
-}
-void setState220(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->state220 = r->value;
-}
-void setArrowStyle(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->arrowStyle = r->value;
-}
-void setGroupType(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->groupType = r->value;
+    if (std::isfinite(r->f[0]))
+        d->*field = r->f[0];
 }
 void setAttrCode(DsgnDrawState *d, const DsgnRecord *r)
 {
     d->attrCode = r->value > 20 ? r->value % 10 + 10 : r->value;
-}
-void setLineType(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->lineType = static_cast<int16_t>(r->value);
-}
-void setPenWeight(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->penWeight = static_cast<int16_t>(r->value);
-}
-void setItemNumber(DsgnDrawState *d, const DsgnRecord *r)
-{
-    d->itemNumber = r->value;
-}
-void setTextHeight(DsgnDrawState *d, const DsgnRecord *r)
-{
-    if (std::isfinite(r->f[0]))
-        d->textHeight = r->f[0];
-}
-void setFrameWord(DsgnDrawState *d, const DsgnRecord *r)
-{
-    if (std::isfinite(r->f[0]))
-        d->frameWord = r->f[0];
-}
-void setTextAngle(DsgnDrawState *d, const DsgnRecord *r)
-{
-    if (std::isfinite(r->f[0]))
-        d->textAngle = r->f[0];
-}
-void setAttrSize(DsgnDrawState *d, const DsgnRecord *r)
-{
-    if (std::isfinite(r->f[0]))
-        d->attrSize = r->f[0];
 }
 void setSpacing(DsgnDrawState *d, const DsgnRecord *r)
 {
@@ -630,37 +588,37 @@ constexpr int kTextContinuation = 223;
 
 // One row per type from 210 on, in type order.
 constexpr DsgnRecordKind kRecordKinds[] = {
-    state(210, 2, kByte, setDimSizeCode),
+    state(210, 2, kByte, storeValue<&DsgnDrawState::dimSizeCode>),
     state(211, 5, kFloat),
     state(212, 17, DsgnDecode().floats(1, 4)),
     state(213, kCounted, DsgnDecode().byteValue(2).floats(3, 2).text(11)).minimum(11),
-    state(214, 2, kByte, setDimWord8),
-    state(215, 2, kByte, setDimWord7),
-    state(216, 2, kByte, setState216),
+    state(214, 2, kByte, storeValue<&DsgnDrawState::dimWord8>),
+    state(215, 2, kByte, storeValue<&DsgnDrawState::dimWord7>),
+    state(216, 2, kByte, storeValue<&DsgnDrawState::state216>),
     state(217, 3, kWord),
     itemStep(218, 35).since(DSGN_VERSION_LONG_RECORDS, 78),
     ignored(219, 34),
-    state(220, 2, kByte, setState220),
+    state(220, 2, kByte, storeValue<&DsgnDrawState::state220>),
     state(221, kCounted, DsgnDecode().text(2)),
     state(222, kCounted, DsgnDecode().text(2)),
     state(223, kCounted, DsgnDecode().text(2)),
     element(224, kCounted, kPlacedText, textElement).minimum(11).chained(),
     state(225, 5, DsgnDecode().word(1).byteWords(3)).onRead(takeDimWords),
     itemStep(226, 17),
-    state(227, 2, kByte, setArrowStyle),
+    state(227, 2, kByte, storeValue<&DsgnDrawState::arrowStyle>),
     element(228, 21, DsgnDecode().floats(1, 5), arrowWithSweep),
-    state(229, 2, kByte, setGroupType),
+    state(229, 2, kByte, storeValue<&DsgnDrawState::groupType>),
     state(230, 1, kNoFields),
     state(231, 2, kByte, setAttrCode),
-    state(232, 2, kByte, setLineType),
-    state(233, 2, kByte, setPenWeight),
+    state(232, 2, kByte, storeShort<&DsgnDrawState::lineType>),
+    state(233, 2, kByte, storeShort<&DsgnDrawState::penWeight>),
     state(234, 2, kByte),
-    state(235, 3, kWord, setItemNumber),
-    state(236, 3, kWord, setGroupType),
-    state(237, 5, kFloat, setTextHeight),
-    state(238, 5, kFloat, setFrameWord),
-    state(239, 5, kFloat, setTextAngle),
-    state(240, 5, kFloat, setAttrSize),
+    state(235, 3, kWord, storeValue<&DsgnDrawState::itemNumber>),
+    state(236, 3, kWord, storeValue<&DsgnDrawState::groupType>),
+    state(237, 5, kFloat, storeFinite<&DsgnDrawState::textHeight>),
+    state(238, 5, kFloat, storeFinite<&DsgnDrawState::frameWord>),
+    state(239, 5, kFloat, storeFinite<&DsgnDrawState::textAngle>),
+    state(240, 5, kFloat, storeFinite<&DsgnDrawState::attrSize>),
     state(241, 5, kFloat),
     state(242, 9, DsgnDecode().floats(1, 2), setSpacing),
     state(243, 9, DsgnDecode().floats(1, 2), setCurrentPoint),
