@@ -6,6 +6,8 @@
 // Prints the file size, the load throughput in MB/s, both times at both
 // sizes, and the large / small ratios; target: each ratio at most 12 (10
 // times the triangles; a step quadratic in them would show as about 100).
+// Then a file whose elements are nested 200,000 deep, which the reader must
+// refuse at once: the time until QX_LoadedModel throws.
 #include "carton3d/D3_Bag.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "tests/support/bag_xml_writer.h"
@@ -63,6 +65,33 @@ Figures Measure(int triangles, int runs)
     return figures;
 }
 
+// Best time until the load of a file nested `depth` deep is refused.
+double DeepRefusal(int depth, int runs, int* thrown)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("deep.bag");
+    std::string text = "<Document>";
+    text.reserve(size_t(depth) * 7 + 32);
+    for (int i = 0; i < depth; ++i)
+        text += "<x>";
+    for (int i = 0; i < depth; ++i)
+        text += "</x>";
+    text += "</Document>";
+    testsupport::WriteFile(path, text);
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point start = Clock::now();
+        *thrown = 0;
+        try {
+            QX_LoadedModel holder(path.c_str());
+        } catch (int32_t code) {
+            *thrown = code;
+        }
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
 }  // namespace
 
 int main()
@@ -79,5 +108,8 @@ int main()
     const double loadRatio = large.load / small.load, cloneRatio = large.clone / small.clone;
     std::printf("ratios 10^5 / 10^4: load %.2f, clone %.2f (target <= 12): %s\n", loadRatio, cloneRatio,
                 loadRatio <= 12 && cloneRatio <= 12 ? "met" : "MISSED");
-    return 0;
+    int thrown = 0;
+    const double deep = DeepRefusal(200000, 3, &thrown);
+    std::printf("nested 200,000 deep: refused (code %d) after %.2f ms\n", thrown, deep * 1e3);
+    return thrown == 1 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 // - printed many-up tray sheets of about 10^4 and 10^5 elements (cut lines
 //   under 29,900) opened and computed to code 12: both times and their ratio
 //   (linear work gives about 10; the bar is 15).
+// - the tray whose creases once split for ever (tests/support/files, read
+//   from the source tree): open + compute to its code, which must come.
 // Best of several runs per figure. Exits non-zero when a result is wrong or
 // the ratio exceeds the bar.
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
 #include "tests/support/carton_designs.h"
+#include "tests/support/fold_never_ends.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -137,5 +140,15 @@ int main()
     }
     double ratio = times[1] / times[0];
     std::printf("ratio 10^5/10^4: %.1f (bar <= 15)\n", ratio);
+
+    const std::string neverEnds = foldfixture::FoldNeverEndsPath();
+    if (neverEnds.empty()) {
+        std::printf("fold-never-ends.box: not timed (KV_SOURCE_DIR unset)\n");
+    } else {
+        int code = 0;
+        double time = timeSheet(neverEnds, 5, &code);
+        std::printf("fold-never-ends.box: open+compute %9.2f ms, code %d\n", time * 1e3, code);
+        ok = ok && code == 1;
+    }
     return ok && ratio <= 15 ? 0 : 1;
 }

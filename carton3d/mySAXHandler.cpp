@@ -1,6 +1,7 @@
 // SAX2 events of the bag-model file, passed to the element readers.
 #include "carton3d/mySAXHandler.h"
 
+#include "carton3d/WK_ParserError.h"
 #include "carton3d/WK_Readable.h"
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -40,6 +41,8 @@ void ToUtf8(const XMLCh* text, std::string& out)
 void mySAXHandler::startElement(const XMLCh*, const XMLCh* localname, const XMLCh*,
                                 const xercesc::Attributes& attributes)
 {
+    if (++depth > kMaxBagNesting)
+        throw WK_ParserError("The elements of the bag model file are nested too deeply.");
     if (skipDepth > 0) {
         ++skipDepth;
         return;
@@ -63,6 +66,7 @@ void mySAXHandler::startElement(const XMLCh*, const XMLCh* localname, const XMLC
 
 void mySAXHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*)
 {
+    --depth;
     if (skipDepth > 0) {
         --skipDepth;
         return;

@@ -1,6 +1,7 @@
 // Forwards Xerces-C's SAX2 events to the reader on top of the stack, in
 // UTF-8. A refused element is skipped with everything inside it. Fatal XML
-// errors throw the parser's exception; errors and warnings are ignored.
+// errors throw the parser's exception; errors and warnings are ignored. An
+// element nested deeper than kMaxBagNesting throws WK_ParserError.
 #pragma once
 
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -9,6 +10,15 @@
 #include <string>
 
 class WK_ReaderStack;
+
+// The deepest element nesting a bag-model file may have, skipped elements
+// included. The format itself goes four deep (Document, Appearance,
+// RenderSolid, Surface); the margin leaves room for foreign elements that
+// are skipped. Past it the parse ends at once: the parser resolves each start
+// tag's namespace prefix over its whole element stack, so a file nested
+// 200,000 deep would otherwise take most of a minute before its end tags
+// fail it.
+constexpr int32_t kMaxBagNesting = 256;
 
 class mySAXHandler : public xercesc::DefaultHandler {
 public:
@@ -22,6 +32,7 @@ public:
 private:
     WK_ReaderStack& stack;
     int32_t skipDepth = 0;
+    int32_t depth = 0;  // elements open, skipped ones included
     // Reused conversion buffers: record text arrives in many chunks.
     std::string nameText;
     std::string valueText;

@@ -102,7 +102,9 @@ function(kv_add_gtest name)
   # The sanitizer tree's leak check skips Mesa's allocations at exit also when
   # ctest is run by hand (scripts/test sets the same file). A property of its
   # own: a list in ENVIRONMENT would not survive the discovery.
-  set(properties ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # A test that hangs (a fold that never ends, say) fails after 15 minutes
+  # instead of holding CI to its own limit; every test case is far shorter.
+  set(properties ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
   if(KV_SANITIZE)
     list(APPEND properties ENVIRONMENT_MODIFICATION
          "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
@@ -139,12 +141,14 @@ function(kv_add_fuzz name)
   if(KV_FUZZ)
     add_executable(${target} ${ARG_SOURCE})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${target})
   elseif(KV_TESTS)
     add_executable(${target} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     add_test(NAME ${target}_replay
              COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     # Runs that are not about the readers' inputs (memcheck) leave them out.
-    set_tests_properties(${target}_replay PROPERTIES LABELS fuzz)
+    # A seed that hangs fails after 15 minutes, as a hanging test case does.
+    set_tests_properties(${target}_replay PROPERTIES LABELS fuzz TIMEOUT 900)
   else()
     return()
   endif()

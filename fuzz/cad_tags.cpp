@@ -16,6 +16,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "fuzz/tag_fields.h"
 #include "platform/host/documentbuilder.h"
 
 namespace {
@@ -34,33 +35,18 @@ bool Unwritten(double value)
     return memcmp(&value, &sentinel, sizeof value) == 0;
 }
 
-template <class Suite>
-void Bind(standin::Host& host, QXW_SuiteRef<Suite>& ref, const char* name, int32_t version)
-{
-    ref = static_cast<const Suite*>(host.FindSuite(name, version));
-    if (!ref)
-        abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> fields(8);
-    size_t field = 0;
-    for (size_t i = 0; i < size && field < fields.size(); ++i) {
-        if (data[i] == '\n')
-            ++field;
-        else
-            fields[field] += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> fields = FuzzFields(data, size, 8);
 
     standin::Host host;
-    Bind(host, sAIArt, kAIArtSuite, 1015);
-    Bind(host, sAILayer, kAILayerSuite, 1011);
-    Bind(host, sAITag, kAITagSuite, 1002);
-    Bind(host, sAIRealMath, kAIRealMathSuite, 1001);
-    Bind(host, sAIArtSet, kAIArtSetSuite, 1006);
+    FuzzBind(host, sAIArt, kAIArtSuite, 1015);
+    FuzzBind(host, sAILayer, kAILayerSuite, 1011);
+    FuzzBind(host, sAITag, kAITagSuite, 1002);
+    FuzzBind(host, sAIRealMath, kAIRealMathSuite, 1001);
+    FuzzBind(host, sAIArtSet, kAIArtSetSuite, 1006);
     standin::Document& doc = standin::NewDocument(host);
     standin::DocumentBuilder b(doc);
     standin::Layer* dataLayer = b.AddLayer("Data");

@@ -16,6 +16,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "fuzz/tag_fields.h"
 #include "platform/host/documentbuilder.h"
 #include "plugins/viewer3d/ui/QX_GuideGroupReader.h"
 
@@ -33,14 +34,7 @@ void CheckPlane(const D3_Vector& normal, double distance)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> fields(3);
-    size_t field = 0;
-    for (size_t i = 0; i < size && field < fields.size(); ++i) {
-        if (data[i] == '\n')
-            ++field;
-        else
-            fields[field] += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> fields = FuzzFields(data, size, 3);
 
     standin::Host host;
     sAITag = static_cast<const AITagSuite*>(host.FindSuite(kAITagSuite, 1002));

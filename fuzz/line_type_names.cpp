@@ -15,27 +15,12 @@
 
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
+#include "fuzz/tag_fields.h"
 #include "platform/host/preferences.h"
 
 namespace {
 
 const int32_t kCodePages[] = {1252, 1250, 1253, 1251, 1254, 1255, 1258, 1361, 874, 950, 936, 932, 1256, 437};
-
-// Whether the bytes are whole UTF-8 characters (the converter's output).
-bool WholeUtf8(const char* text, size_t length)
-{
-    for (size_t i = 0; i < length;) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (size == 0 || i + size > length)
-            return false;
-        for (size_t k = 1; k < size; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += size;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -73,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> out(outSize, 'x');
     int result = cad.ToUTF8(text.data(), out.data(), out.size());
     const char* end = static_cast<const char*>(memchr(out.data(), '\0', out.size()));
-    if (!end || (result != 0 && end != out.data()) || !WholeUtf8(out.data(), end - out.data()))
+    if (!end || (result != 0 && end != out.data()) || !FuzzWholeUtf8(out.data(), end - out.data()))
         abort();
     sAIPreference = nullptr;
     return 0;

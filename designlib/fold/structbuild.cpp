@@ -800,13 +800,20 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
 
     LayerNode *layer =
         fstructCollectStructure(design, design->root, document, &filter, settings, &view, keepNames);
-    splitOverlaps(layer, layer, 0.005f);
-    fstructSetLineList(fstructCollectLines(design, layer));
-
     DesignElement *markers = nullptr;
-    FoldPanel *pieces =
-        fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code, &markers);
+    FoldPanel *pieces = nullptr;
     FoldStructure *result = nullptr;
+    if (fstructCreaseSplitsSpent()) {
+        // Creases crossing so often that splitting them ran out of its bound:
+        // as with too many cut elements, no piece is built of it.
+        fstructSetLineList(fstructCollectLines(design, layer));
+        *code = FSTRUCT_NO_PIECE;
+    } else {
+        splitOverlaps(layer, layer, 0.005f);
+        fstructSetLineList(fstructCollectLines(design, layer));
+        pieces = fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code,
+                                   &markers);
+    }
     if (*code == 0) {
         if (pieces == nullptr) {
             *code = FSTRUCT_NO_PIECE;

@@ -33,6 +33,7 @@ namespace {
 
 DesignElement *gCreaseGapMarkers = nullptr;
 DesignElement *gLineList = nullptr;
+bool gCreaseSplitsSpent = false;  // the last collect stopped at kMaxCreaseSplits
 
 bool admittedType(int t)
 {
@@ -721,23 +722,45 @@ void splitAt(DesignElement *a, const Point2 *p)
     a->next = rest;
 }
 
-bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettings *settings)
+// No split point lies closer than this to either end of the piece it splits,
+// whatever the gap settings: a piece shorter than the library's coincidence
+// tolerance is no line to the rest of the engine (the walk drops such
+// elements), and a split at a crease's own start leaves a piece of length 0
+// and a copy of the whole crease, which the pass then visits and splits
+// again without end (a closing distance of 0 allowed exactly that).
+const float kSplitMarginFloor = GEOM_TOL;
+
+// The most splits one structure layer's creases may take. Every split adds
+// a piece, so this bounds the passes too; it is the number of cut elements
+// the outline search takes (a design past either is not one the engine
+// builds: fstructBuild then ends with the code of a design with no piece).
+const int kMaxCreaseSplits = 29900;
+
+float splitMargin(float k, float length)
+{
+    return std::fmax(kSplitMarginFloor, std::fmin(k, length / 4));
+}
+
+// One pass over the creases; true when it split something. *splitsLeft is
+// the bound above, counted down; at 0 the pass stops where it is.
+bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettings *settings, int *splitsLeft)
 {
     bool split = false;
     IsectState *st = isectState();
     CreaseIndex index(creases);
     // A piece split off takes a position between its crease and the next.
-    auto splitIndexed = [&index](DesignElement *e, const Point2 *p) {
+    auto splitIndexed = [&index, splitsLeft](DesignElement *e, const Point2 *p) {
         double here = index.position(e);
         double next = e->next != nullptr ? index.position(e->next) : here + 1;
         splitAt(e, p);
         index.add(e->next, (here + next) / 2);
+        --*splitsLeft;
     };
-    for (DesignElement *a = creases; a != nullptr; a = a->next) {
+    for (DesignElement *a = creases; a != nullptr && *splitsLeft > 0; a = a->next) {
         if (!isLine(a) || a->lineType == 1)
             continue;
         for (DesignElement *b : index.near(segBox(&a->line.seg), 1.0f, index.position(a))) {
-            if (b->lineType == 1)
+            if (b->lineType == 1 || *splitsLeft <= 0)
                 continue;
             int count = 0;
             Point2 p1, p2;
@@ -746,18 +769,18 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
             float along = st->alongA1, bAlong = st->alongB1;
             Point2 pa = st->p1A, pb = st->p1B;
             float la = a->line.seg.length, lb = b->line.seg.length;
-            float ma = std::fmin(k, la / 4), mb = std::fmin(k, lb / 4);
+            float ma = splitMargin(k, la), mb = splitMargin(k, lb);
             if (along > ma && along < la - ma) {
                 splitIndexed(a, &pa);
                 split = true;
             }
-            if (bAlong > mb && bAlong < lb - mb) {
+            if (bAlong > mb && bAlong < lb - mb && *splitsLeft > 0) {
                 splitIndexed(b, &pb);
                 split = true;
             }
         }
         bool again = true;
-        while (again) {
+        while (again && *splitsLeft > 0) {
             again = false;
             for (DesignElement *c : treeLinesNear(root, &a->line.seg, 1.0f)) {
                 if (c->lineType != 1)
@@ -772,6 +795,7 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
                 float mm = std::fmin(k, la / 4);
                 if (settings != nullptr && mm > settings->closeGapsUpTo)
                     mm = settings->closeGapsUpTo;
+                mm = std::fmax(mm, kSplitMarginFloor);
                 if (along > mm && along < la - mm && cAlong > -mm && cAlong < c->line.seg.length + mm) {
                     splitIndexed(a, &pa);
                     split = true;
@@ -810,6 +834,7 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
                                    const QueryFilter *filter, const GapSettings *settings,
                                    const AffineXform *view, int keepNames)
 {
+    gCreaseSplitsSpent = false;
     FoldState *state = document != nullptr ? document->fold : nullptr;
     if (state != nullptr) {
         if (keepNames)
@@ -964,7 +989,9 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
             }
     }
     float k = settings != nullptr ? std::fmax(0.25f, extend / 2) : 4.0f;
-    while (splitPass(root, w.creases, k, settings)) {}
+    int splitsLeft = kMaxCreaseSplits;
+    while (splitPass(root, w.creases, k, settings, &splitsLeft) && splitsLeft > 0) {}
+    gCreaseSplitsSpent = splitsLeft <= 0;
     addSubLayer(root, w.creases, "CREASES");
     return root;
 }
@@ -1036,6 +1063,11 @@ bool fstructViewTransform(Design *design, AffineXform *xform)
         return false;
     xform->a = -1.0f;
     return true;
+}
+
+bool fstructCreaseSplitsSpent(void)
+{
+    return gCreaseSplitsSpent;
 }
 
 DesignElement *fstructCreaseGapMarkers(void)

@@ -25,6 +25,11 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
                                    const QueryFilter *filter, const GapSettings *settings,
                                    const AffineXform *view, int keepNames);
 
+// Whether the last fstructCollectStructure stopped splitting its creases at
+// the bound on splits (its crease layer is then incomplete, and the build
+// cannot use it).
+bool fstructCreaseSplitsSpent(void);
+
 // Copies of every line/arc and Bezier below the layer whose layer type is in
 // "0..2,19,100.." and line type in "1..6,8..9,15,206,223,224".
 DesignElement *fstructCollectLines(Design *design, LayerNode *layer);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace u3d {
 
 // Context numbers as the format defines them: 0 is the uncompressed byte
@@ -159,11 +163,20 @@ inline constexpr ReversedBytes kReversed;
 inline bool plainZeroCounts = false;
 
 #if defined(__x86_64__) || defined(__i386__)
-// Whether to count leading zeros with LZCNT: the processor has it (reported
-// with ABM; asked once) and no test asked for the plain count.
+// Whether to count leading zeros with LZCNT: the processor has it (asked
+// once) and no test asked for the plain count. The processor is asked with
+// CPUID itself (extended leaf 0x80000001, ECX bit 5, "ABM"/"LZCNT"), not
+// with __builtin_cpu_supports: the feature names that builtin knows differ
+// between compilers (clang 14 knows neither "abm" nor "lzcnt", and refuses
+// to compile the call), and the fuzz build is clang's. A processor that does
+// not answer the leaf runs the plain copy.
 inline bool HasLeadingZeroCount()
 {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("abm") != 0);
+    static const bool has = [] {
+        unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+        constexpr unsigned int kLeadingZeroCountBit = 1u << 5;
+        return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & kLeadingZeroCountBit) != 0;
+    }();
     return has && !plainZeroCounts;
 }
 #endif

@@ -4,6 +4,7 @@
 // hex is checked against IEEE-754 bytes here) into a temporary folder.
 #include "carton3d/WK_BagModelFile.h"
 #include "carton3d/WK_CADReaderCallBacks.h"
+#include "carton3d/mySAXHandler.h"
 #include "support/bag_xml_writer.h"
 #include "support/temp_dir.h"
 
@@ -515,6 +516,38 @@ TEST(BagModelReader, NestedInternalEntitiesAreRefused)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.calls.errorCode, 2);
     EXPECT_TRUE(Only(result.calls.log, "Panel").empty());
+}
+
+// Nesting up to the bound reads (a Panel after the deep part still comes
+// through); one deeper ends the parse at that element, with what came before
+// kept. 200,000 deep ends as quickly (bench/bag_model has the figure).
+TEST(BagModelReader, NestingDeeperThanTheBoundEndsTheParse)
+{
+    struct Case {
+        int foreignDepth;  // skipped elements nested inside Document
+        bool ok;
+    } cases[] = {{0, true}, {kMaxBagNesting - 1, true}, {kMaxBagNesting, false}, {200000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.foreignDepth);
+        std::string text = "<Document><Panel Name=\"A\"/>";
+        for (int i = 0; i < c.foreignDepth; ++i)
+            text += "<x>";
+        for (int i = 0; i < c.foreignDepth; ++i)
+            text += "</x>";
+        text += "<Panel Name=\"B\"/></Document>";
+        ReadResult result = ReadText(text);
+        EXPECT_EQ(result.ok, c.ok);
+        std::vector<std::string> panels = Only(result.calls.log, "Panel");
+        ASSERT_FALSE(panels.empty());
+        EXPECT_EQ(panels[0], "Panel A 0 0 0 0 0 0 0 0 0");
+        if (c.ok) {
+            EXPECT_EQ(panels.size(), 2u);
+        } else {
+            EXPECT_EQ(panels.size(), 1u);
+            EXPECT_EQ(result.calls.errorCode, 2);
+            EXPECT_EQ(result.calls.errorMessage, "The elements of the bag model file are nested too deeply.");
+        }
+    }
 }
 
 TEST(BagModelReader, DecodersRefuseWhatIsNotAWholeValue)

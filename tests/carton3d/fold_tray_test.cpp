@@ -8,6 +8,7 @@
 #include "carton3d/D3_CartonFlap.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "support/carton_designs.h"
+#include "support/fold_never_ends.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,24 @@ TEST(FoldedTray, FilesThatAreNotCartons)
             thrown = code;
         }
         EXPECT_EQ(1, thrown) << path;
+    }
+}
+
+// The design whose creases once split for ever: the load ends, refused as
+// a design that opened but made no carton (its check code is 1), and so
+// does a second load after it.
+TEST(FoldedTray, TheDesignThatOnceNeverFoldedIsRefused)
+{
+    const std::string path = foldfixture::FoldNeverEndsPath();
+    ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
+    for (int run = 0; run < 2; ++run) {
+        int thrown = 0;
+        try {
+            QX_LoadedModel holder(path.c_str());
+        } catch (int32_t code) {
+            thrown = code;
+        }
+        EXPECT_EQ(2, thrown) << run;
     }
 }
 

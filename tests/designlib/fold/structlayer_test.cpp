@@ -209,6 +209,48 @@ TEST_F(StructLayerTest, CreasesSplitAtMiddleCrossingsNotAtTheirEnds)
     }
 }
 
+// No split leaves a piece shorter than the library's tolerance, with any
+// closing distance (0 once let a crease split at its own start for ever).
+TEST_F(StructLayerTest, SplitsLeaveNoPieceShorterThanTheTolerance)
+{
+    struct Case {
+        const char *what;
+        float closeGaps;
+        float x0, y0, x1, y1;  // the crease, in the cut box (0,0)-(100,100)
+        float crossX;          // a cut (line type 1) or crease across it at this x, none when < 0
+        int crossType;
+        size_t pieces;
+    } cases[] = {
+        {"start a hair inside the cut, closing 0", 0, 1e-6f, 50, 100, 50, -1, 1, 1},
+        {"start a hair outside the cut, closing 0", 0, -7.4e-7f, 33.3f, 100, 33.3f, -1, 1, 1},
+        {"slanted, ends on the cuts, closing 0", 0, 0, 12.34f, 100, 87.65f, -1, 1, 1},
+        {"a cut across the middle, closing 0", 0, 0, 50, 100, 50, 50, 1, 2},
+        {"a cut across the middle, closing 1.5625", 1.5625f, 0, 50, 100, 50, 50, 1, 2},
+        {"a cut 0.004 from the end, closing 0", 0, 0, 50, 100, 50, 99.996f, 1, 1},
+        {"a crease across a crease 0.009 long", 1.5625f, 50, 50, 50.009f, 50, 50.0045f, 2, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        cutBox(0, 0, 100, 100);
+        add(line(c.x0, c.y0, c.x1, c.y1, 200, 2));
+        if (c.crossX >= 0)
+            add(line(c.crossX, 0, c.crossX, 100, 210, c.crossType));
+        GapSettings settings = {c.closeGaps, 3.175f, 0};
+        collect(&settings);
+        EXPECT_FALSE(fstructCreaseSplitsSpent());
+        size_t pieces = 0;
+        for (DesignElement *e : creases()) {
+            if (e->lineType == 1 || std::fabs(e->line.seg.start.x - e->line.seg.end.x) < 1e-3f)
+                continue;  // the crossing line
+            pieces++;
+            EXPECT_GE(e->line.seg.length, GEOM_TOL);
+        }
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
 // ---- The walk ----------------------------------------------------------------------
 
 TEST_F(StructLayerTest, CreasesAreNamedWithTheirLayerPathAndKey)

@@ -25,6 +25,7 @@
 #include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
 #include "plugins/boxtoolkit/ui/QX_FoldViewer.h"
 #include "support/fold_box_fixtures.h"
+#include "support/fold_never_ends.h"
 
 namespace {
 
@@ -338,6 +339,25 @@ TEST_F(BasePanelPageTest, GappedDesignShowsItsProblemUntilTheGapIsClosed)
         EXPECT_EQ(0, page->problemCode);
         EXPECT_FALSE(Record(page->problemIcon)->visible);
         EXPECT_FALSE(Record(page->problemText)->visible);
+        EndDialog();
+    });
+}
+
+// The design whose creases once split for ever: the page opens, its compute
+// ends with the code of a design without panels and shows that problem; a
+// changed distance computes again and ends too.
+TEST_F(BasePanelPageTest, TheDesignThatOnceNeverFoldedShowsItsProblem)
+{
+    const std::string path = foldfixture::FoldNeverEndsPath();
+    ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
+    OpenDesign(path);
+    HoldPage(dialog);
+    RunDialog(dialog, [&](standin::DialogDriver& driver) {
+        EXPECT_EQ(1, page->problemCode);
+        EXPECT_EQ(QX_FoldBasePanelPage::ProblemText(1), Record(page->problemText)->TextUtf8());
+        EXPECT_TRUE(Record(page->problemText)->visible);
+        driver.EnterText(Record(page->extendCreasesField), "1 pt");
+        EXPECT_NE(0, page->problemCode);
         EndDialog();
     });
 }
