@@ -17,7 +17,7 @@
 #include "carton3d/D3_CartonFlap.h"
 #include "carton3d/QX_LoadedModel.h"
 #include "designlib/boxfile/boxkey.h"
-#include "tests/support/box_file_builder.h"
+#include "tests/support/serrated_tray_file.h"
 #include "tests/support/served_tray.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,60 +82,6 @@ SeamFigures MeasureSeam(int pieces, int repetitions)
     return figures;
 }
 
-// A tray die line (bottom (0, 0)-(100, 60), 20 mm walls) whose four free
-// wall edges zig-zag 0.5 mm deep in `pieces` lines each, with fold settings
-// naming the four creases (the bottom is the base).
-std::string SerratedTrayFile(int pieces, int& lines)
-{
-    const double L = 100, W = 60, H = 20;
-    testsupport::BoxFileBuilder b;
-    b.ItemNumber(100);
-    b.BeginGroup("TRAY");
-    const double hinges[4][4] = {{0, 0, L, 0}, {L, 0, L, W}, {L, W, 0, W}, {0, W, 0, 0}};
-    lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        b.ItemNumber(100 * (k + 1));
-        b.LineType(2);
-        b.Move(float(hinges[k][0]), float(hinges[k][1]));
-        b.Line(float(hinges[k][2]), float(hinges[k][3]));
-        ++lines;
-    }
-    b.LineType(1);
-    // The outline, corner by corner; the free edges zig-zag towards their hinge.
-    struct Run {
-        double x0, y0, x1, y1, inX, inY;
-        bool serrated;
-    };
-    const Run runs[] = {
-        {0, -H, L, -H, 0, 1, true},        {L, -H, L, 0, 0, 0, false},    {L, 0, L + H, 0, 0, 0, false},
-        {L + H, 0, L + H, W, -1, 0, true}, {L + H, W, L, W, 0, 0, false}, {L, W, L, W + H, 0, 0, false},
-        {L, W + H, 0, W + H, 0, -1, true}, {0, W + H, 0, W, 0, 0, false}, {0, W, -H, W, 0, 0, false},
-        {-H, W, -H, 0, 1, 0, true},        {-H, 0, 0, 0, 0, 0, false},    {0, 0, 0, -H, 0, 0, false},
-    };
-    b.Move(float(runs[0].x0), float(runs[0].y0));
-    for (const Run& run : runs) {
-        const int n = run.serrated ? pieces : 1;
-        for (int i = 1; i <= n; ++i) {
-            const double t = double(i) / n, depth = (i % 2 && i < n) ? 0.5 : 0;
-            b.Line(float(run.x0 + t * (run.x1 - run.x0) + depth * run.inX),
-                   float(run.y0 + t * (run.y1 - run.y0) + depth * run.inY));
-            ++lines;
-        }
-    }
-    b.EndGroup();
-    b.BeginVarGroup("FOLDA.");
-    b.VarNumber("NFOLDS", 4);
-    for (int k = 1; k <= 4; ++k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "(TRAY,%4.2f)", double(k));
-        b.VarNumber("A" + std::to_string(k), float(3.141592653589793 / 2));
-        b.VarString("I" + std::to_string(k) + "$", name);
-    }
-    b.VarString("BASEF$", "1 2 3 4");
-    b.EndVarGroup();
-    return b.Finish();
-}
-
 // The calls QX_LoadedModel makes of the fold interface, with the geometry
 // fetched and freed but no carton made.
 int FoldCallsAlone(const char* path)
@@ -196,7 +142,7 @@ int main()
     testsupport::TempDir folder;
     const std::string path = folder.file("serrated-tray.box");
     int lines = 0;
-    std::ofstream(path, std::ios::binary) << SerratedTrayFile(748, lines);
+    std::ofstream(path, std::ios::binary) << testsupport::SerratedTrayFile(748, lines);
     double holderTime = 1e30, callsTime = 1e30;
     int triangles = 0, panels = 0;
     for (int r = 0; r < 5; ++r) {

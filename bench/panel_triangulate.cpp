@@ -3,14 +3,22 @@
 // as the fold interface does), each with 16, 100, 800 and 3,200 outline
 // vertices. Prints the time per panel for every shape and size and the
 // 800 / 100 ratio; targets: at most 25 for regular and windowed panels and
-// at most 100 for combs, whose splits cut off a few teeth at a time. A step
-// cubic in the vertex count would show as a ratio of about 500.
+// at most 100 for combs. A step cubic in the vertex count would show as a
+// ratio of about 500.
+//
+// Then the wall of a tray with serrated edges, 375 to 3,000 points (its
+// hinge cut into as many pieces as its zig-zag free edge, 0.5 deep), against
+// GEOS's constrained Delaunay triangulation of the same polygon in the same
+// run; targets: at 1,499 points at most 0.1 times GEOS's time, and 3,000 /
+// 375 points at most 14 (8 times the points; quadratic would be 64).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <geos_c.h>
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/contour.h"
@@ -19,6 +27,7 @@
 #include "designlib/fold/nest.h"
 #include "designlib/fold/tri.h"
 #include "designlib/doc/elemcurve.h"
+#include "tests/support/panel_shapes.h"
 
 namespace {
 
@@ -32,21 +41,10 @@ std::vector<Point2> regular(int n)
     return pts;
 }
 
-// A bar with teeth on top; n rounded to what whole teeth give.
+// A comb; n rounded to what whole teeth give.
 std::vector<Point2> comb(int n)
 {
-    int teeth = (n - 2) / 4;
-    std::vector<Point2> pts = {{0, 0}, {(float)(teeth * 2), 0}};
-    for (int k = teeth - 1; k >= 0; k--) {
-        float x = k * 2.0f;
-        pts.push_back({x + 2, 10});
-        pts.push_back({x + 1, 10});
-        pts.push_back({x + 1, 2});
-        if (k > 0)
-            pts.push_back({x, 2});
-    }
-    pts.push_back({0, 10});
-    return pts;
+    return panelshapes::comb((n - 2) / 4);
 }
 
 DesignElement *ring(const std::vector<Point2> &pts)
@@ -102,6 +100,41 @@ std::vector<Point2> windowed(int n, int windows)
     }
     contourFreeList(&head);
     return pts;
+}
+
+// A wall panel 100 x 20 of n points: the hinge in pieces, the free edge
+// zig-zagging back at the top in about half the points.
+std::vector<Point2> serratedWall(int n)
+{
+    return panelshapes::serratedWall(n - n / 2 - 2, n / 2);
+}
+
+// Microseconds per GEOS constrained Delaunay triangulation of the polygon,
+// repeated for at least 0.2 s.
+double geosPerPanel(const std::vector<Point2> &pts)
+{
+    GEOSContextHandle_t geos = GEOS_init_r();
+    GEOSCoordSequence *sequence = GEOSCoordSeq_create_r(geos, (unsigned)(pts.size() + 1), 2);
+    for (size_t i = 0; i <= pts.size(); i++)
+        GEOSCoordSeq_setXY_r(geos, sequence, (unsigned)i, pts[i % pts.size()].x, pts[i % pts.size()].y);
+    GEOSGeometry *polygon =
+        GEOSGeom_createPolygon_r(geos, GEOSGeom_createLinearRing_r(geos, sequence), nullptr, 0);
+    int runs = 0;
+    auto start = Clock::now();
+    double seconds = 0;
+    do {
+        GEOSGeometry *triangles = GEOSConstrainedDelaunayTriangulation_r(geos, polygon);
+        if (triangles == nullptr) {
+            std::fprintf(stderr, "GEOS could not triangulate the wall\n");
+            std::exit(1);
+        }
+        GEOSGeom_destroy_r(geos, triangles);
+        runs++;
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (seconds < 0.2);
+    GEOSGeom_destroy_r(geos, polygon);
+    GEOS_finish_r(geos);
+    return seconds / runs * 1e6;
 }
 
 // Microseconds per triangulation, repeated for at least 0.2 s.
@@ -162,5 +195,31 @@ int main()
         std::printf("%-11s 800/100 ratio %.1f (target at most %.0f)%s\n", shape.name.c_str(), ratio,
                     shape.limit, within ? "" : "  MISSED");
     }
+
+    std::printf("\n%-11s %8s %12s %12s %8s\n", "shape", "points", "us/panel", "GEOS CDT us", "ratio");
+    double at375 = 0, at3000 = 0;
+    for (int n : {375, 750, 1499, 3000}) {
+        std::vector<Point2> pts = serratedWall(n);
+        int triangles = 0;
+        double us = perPanel(pts, &triangles);
+        double geos = geosPerPanel(pts);
+        std::printf("%-11s %8zu %12.1f %12.1f %8.3f\n", "wall", pts.size(), us, geos, us / geos);
+        if (triangles != (int)pts.size() - 2) {
+            std::printf("  %d triangles for %zu points\n", triangles, pts.size());
+            ok = false;
+        }
+        if (n == 1499) {
+            bool within = us <= 0.1 * geos;
+            ok = ok && within;
+            std::printf("wall of 1,499 points at most 0.1 times GEOS: %s\n", within ? "ok" : "MISSED");
+        }
+        if (n == 375)
+            at375 = us;
+        if (n == 3000)
+            at3000 = us;
+    }
+    double growth = at3000 / at375;
+    ok = ok && growth <= 14;
+    std::printf("wall 3,000/375 ratio %.1f (target at most 14)%s\n", growth, growth <= 14 ? "" : "  MISSED");
     return ok ? 0 : 1;
 }

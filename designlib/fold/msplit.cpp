@@ -10,6 +10,7 @@
 
 #include "designlib/doc/curve.h"
 #include "designlib/fold/classify.h"
+#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
@@ -265,6 +266,7 @@ struct Descent {
     DescentKind kind;
     float tolerance;
     bool found;  // DESCENT_CROSS: a crossing was seen
+    NodeCover *cover;  // where the leaves lie, or null
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -345,7 +347,7 @@ static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 }
 
 // Whether a call ends at once: nothing to do, or the work is already done.
-static bool descentSkips(const Descent *d, int budget, const LayerNode *a, const LayerNode *b)
+static bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
 {
     if (a == nullptr || b == nullptr)
         return true;
@@ -353,7 +355,9 @@ static bool descentSkips(const Descent *d, int budget, const LayerNode *a, const
         return true;
     if ((d->kind == DESCENT_BUDGET || d->kind == DESCENT_OVERLAP) && budget <= 0)
         return true;
-    return !splitBoxesOverlap(&a->box, &b->box, d->tolerance);
+    if (!splitBoxesOverlap(&a->box, &b->box, d->tolerance))
+        return true;
+    return d->cover != nullptr && !coverMayMeet(d->cover, a, b);
 }
 
 // Whether a call, its first child done, goes on into its second.
@@ -369,8 +373,21 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
     }
 }
 
+// Trees of fewer leaves than this are descended by their boxes alone; a
+// descent takes its cover only after this many node pairs, since where the
+// boxes prune well (keys in drawing order) it would cost more than it saves.
+#define DESCENT_COVER_MIN_LEAVES 128
+#define DESCENT_COVER_AFTER 16384
+
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
+    // The cover only passes over node pairs with no leaves near each other:
+    // the leaf pairs met, and their order, are what the boxes alone give. It
+    // may be taken in the middle of the descent: pieces cut later lie inside
+    // the leaves it was taken from.
+    NodeCover cover;
+    long pairs = 0;
+    d->cover = nullptr;
     std::vector<DescentFrame> stack;
     stack.push_back({a, b, budget, 0, 0, 0});
     int ret = 0;  // the result of the call that ended last
@@ -378,6 +395,10 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
+            if (++pairs == DESCENT_COVER_AFTER) {
+                coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
+                d->cover = cover.empty() ? nullptr : &cover;
+            }
             if (descentSkips(d, f.budget, f.a, f.b)) {
                 ret = 0;
                 stack.pop_back();
@@ -413,6 +434,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             stack.pop_back();
         }
     }
+    d->cover = nullptr;
     return ret;
 }
 
@@ -420,26 +442,26 @@ void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
 {
     if (*found)
         return;
-    Descent d = {DESCENT_CROSS, GEOM_TOL, false};
+    Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr};
     descentRun(&d, 0, a, b);
     *found = d.found;
 }
 
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_BUDGET, GEOM_TOL, false};
+    Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr};
     return descentRun(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false};
+    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr};
     return descentRun(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
-    Descent d = {DESCENT_TOL, tolerance, false};
+    Descent d = {DESCENT_TOL, tolerance, false, nullptr};
     descentRun(&d, 0, a, b);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
@@ -404,13 +405,31 @@ struct PairStep {
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
 };
 
+// Node pairs that the cover shows to have no leaves near each other are
+// passed over like pairs whose boxes are apart: the same leaf pairs are
+// compared, in the same order. Trees of fewer leaves than the minimum are
+// descended by their boxes alone, and the cover is taken only after as many
+// steps as SPLIT_COVER_AFTER: where the boxes prune well (keys in drawing
+// order) it would cost more than it saves.
+#define SPLIT_COVER_MIN_LEAVES 128
+#define SPLIT_COVER_AFTER 16384
+
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
+    NodeCover cover;
+    bool covered = false;
+    long pairs = 0;
     std::vector<PairStep> steps;
     steps.push_back({rootB, rootA, 0});
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
+        // The cover is taken once the boxes have shown that they prune
+        // badly; pieces cut after it lie inside the leaves it was taken from.
+        if (++pairs == SPLIT_COVER_AFTER) {
+            coverBuild(&cover, rootA, rootB, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
+            covered = !cover.empty();
+        }
         LayerNode *b = step.b, *a = step.a;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr)
@@ -423,6 +442,8 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
             continue;
         }
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
+            continue;
+        if (covered && !coverMayMeet(&cover, a, b))
             continue;
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {

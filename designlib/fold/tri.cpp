@@ -1,135 +1,44 @@
-// Panel triangulation by recursive diagonal splitting. A split tries the
-// diagonals that run from the vertex nearest the polygon's interior point
-// towards the vertex across from it first, so most splits halve the
-// polygon; each candidate is tested against a layer of the polygon's edges.
-// Windows are cut open first, along a diagonal from each window's leftmost
-// vertex to the vertex that the outline preparation put level with it.
+// Panel triangulation by plane sweep. The sweep runs down the polygon in
+// the order of y (then x), keeping the edges that have the polygon's inside
+// to their right in a search tree, and adds a diagonal at every vertex where
+// the polygon stops being monotone (a vertex with both neighbours below that
+// turns outwards, or both above); the pieces that come out are monotone in
+// y, and each is triangulated in one pass along its two chains. Both steps
+// test only orientations of three points, computed exactly in double from
+// the float input, so collinear runs (hinge points) are seen as straight and
+// never make a triangle.
+//
+// A panel with windows arrives as one ring whose bridges run there and back
+// over the same points. The sweep treats such a ring as the simple polygon
+// it becomes when every vertex moves inwards, along the bisector of its
+// corner, by an infinitesimal step: ties between points that coincide are
+// decided by that step (the first and then second order terms of the
+// moved orientation), so the two sides of a bridge never meet.
+//
+// An outline that crosses itself has no such pieces; when the sweep finds
+// its state inconsistent it gives the polygon to an ear clipper instead,
+// which always ends with n - 2 triangles (quadratic, with a bound on its
+// work, and only for outlines that are not simple). The sweep's search tree
+// only ever compares the edge going in, or the vertex being swept, with the
+// edges already in it, so an inconsistent outline can misplace edges in it
+// but never break it.
+//
+// The carton model has a sweep of its own, over its own vertex records;
+// this library sits below it and cannot use it, and its triangles must come
+// out over the outline's positions as they are.
 #include "designlib/fold/tri.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <unordered_map>
+#include <set>
 #include <vector>
 
-#include "designlib/doc/curve.h"
-#include "designlib/fold/classify.h"
-#include "designlib/fold/interior.h"
-#include "designlib/fold/msplit.h"
 #include "designlib/core/isect.h"
-#include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
-
-// Diagonal tests: the first pass wants the midpoint clearly inside, the
-// second accepts it on the boundary too (tiny or collinear parts).
-#define TRI_FIRST_PASS_TOL 0.01f
-#define TRI_SECOND_PASS_TOL 0.004f
-// Meetings nearer than this to a diagonal's end never count; up to the
-// wider distance they count only at an angle (an edge leaving the end).
-#define TRI_END_IGNORE 0.004f
-#define TRI_END_ZONE 0.012f
-#define TRI_MIN_CROSS 0.1f
-// The window partner search: the level tolerance starts small and grows,
-// for a window whose leftmost corner got no vertex level with it.
-#define TRI_PARTNER_TOL 0.01f
-#define TRI_PARTNER_TRIES 6
-
-struct TriWork {
-    std::vector<int32_t> list;
-    std::vector<TriPair> pairs;
-    bool holes;  // still to be cut at its windows
-};
-
-// The parts still to split, and the edge lines of the polygon's layers.
-// A part's layer is built anew for every split, and a thin part loses one
-// ear per split, so the same edges come round again and again: each edge
-// line is made once (the outline's sides by start position, diagonals by
-// their two ends in order) and lent to every layer that needs it; layerBuild
-// only relinks and renumbers them.
-struct TriWorkStack {
-    std::vector<TriWork> items;
-    std::vector<DesignElement *> sides;                       // position a -> a + 1 (or back to 0)
-    std::unordered_map<uint64_t, DesignElement *> diagonals;  // (from << 32) | to
-    int pointCount = 0;
-
-    TriWorkStack() = default;
-    TriWorkStack(const TriWorkStack &) = delete;
-    TriWorkStack &operator=(const TriWorkStack &) = delete;
-    ~TriWorkStack()
-    {
-        for (DesignElement *&e : sides)
-            elemFree(&e);
-        for (auto &entry : diagonals)
-            elemFree(&entry.second);
-    }
-};
-
-static const Point2 *pointAt(const TriState *state, const int32_t *list, int position)
-{
-    return &state->points[list[position]];
-}
-
-// Parts are queued second first, so that the first part is split next: the
-// triangles come in the order of a depth-first recursion.
-static void queuePart(TriState *state, std::vector<int32_t> &&list, std::vector<TriPair> &&pairs, bool holes)
-{
-    state->work->items.push_back(TriWork{std::move(list), std::move(pairs), holes});
-}
-
-static void appendTriangle(TriState *state, int32_t a, int32_t b, int32_t c)
-{
-    if (state->triangleCount >= state->capacity)
-        return;
-    int32_t *t = state->triangles + 3 * state->triangleCount;
-    t[0] = a;
-    t[1] = b;
-    t[2] = c;
-    state->triangleCount++;
-}
-
-// The line from point a to point b, made on first use and kept by the work
-// stack until the triangulation ends.
-static DesignElement *edgeLine(const TriState *state, int32_t a, int32_t b)
-{
-    TriWorkStack *work = state->work;
-    DesignElement **slot;
-    if (work->pointCount > 0 && b == (a + 1) % work->pointCount) {
-        if (work->sides.empty())
-            work->sides.assign((size_t)work->pointCount, nullptr);
-        slot = &work->sides[(size_t)a];
-    } else {
-        slot = &work->diagonals[((uint64_t)(uint32_t)a << 32) | (uint32_t)b];
-    }
-    if (*slot == nullptr) {
-        *slot = elemNewLine(&state->points[a], &state->points[b]);
-        (*slot)->lineType = 1;
-    }
-    return *slot;
-}
-
-// A layer of the polygon's edges: a line from each vertex to the next, the
-// last back to the first. The lines belong to the work stack: free the
-// layer with nodeFreeTreeKeep.
-static LayerNode *edgeLayer(const TriState *state, const int32_t *list, int n)
-{
-    DesignElement *head = nullptr, *tail = nullptr;
-    for (int i = 0; i < n; i++) {
-        DesignElement *edge = edgeLine(state, list[i], list[(i + 1) % n]);
-        edge->next = nullptr;
-        elemAppendTail(edge, &head, &tail);
-    }
-    LayerNode *tree = nullptr;
-    layerBuild(head, 1, &tree);
-    return tree;
-}
-
-static bool neighbours(int p, int q, int n)
-{
-    int d = std::abs(p - q);
-    return d == 1 || d == n - 1;
-}
+#include "designlib/fold/msplit.h"
 
 // ---- Outline preparation -----------------------------------------------------------
 
@@ -219,390 +128,608 @@ void fstructPanelOutline(DesignElement *list)
     }
 }
 
-// ---- Diagonals ---------------------------------------------------------------------
 
-bool triDiagonalInside(LayerNode *region, const Point2 *a, const Point2 *b, float tolerance)
+// ---- Orientation ---------------------------------------------------------------------
+
+namespace {
+
+struct Vec {
+    double x, y;
+};
+
+double cross(const Vec &a, const Vec &b)
 {
-    // The midpoint first: it costs a walk down the tree, where the crossing
-    // test looks at every edge near the line, and in flat parts most
-    // candidates fail on it.
-    Point2 mid = {(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f};
-    int16_t cls = loopClassifyPoint(&mid, region, tolerance);
-    bool midpointInside =
-        tolerance >= GEOM_TOL ? cls == LOOP_INSIDE : cls == LOOP_INSIDE || cls == LOOP_ON_BOUNDARY;
-    if (!midpointInside)
-        return false;
-
-    DesignElement *line = elemNewLine(a, b);
-    const Segment diagonal = line->line.seg;
-    const float length = diagonal.length;
-    bool valid = true;
-    ElementQuery *q = nullptr;
-    queryOpenLayer(region, line, GEOM_TOL, xformIdentity(), &q);
-    DesignElement *e;
-    while (valid && (q = queryNext(&q, &e)) != nullptr) {
-        if (e == nullptr || e->kind != ELEM_LINE)
-            continue;
-        const Segment *edge = &e->line.seg;
-        int count = 0;
-        Point2 points[2];
-        isectSegments(&diagonal, edge, &count, &points[0], &points[1]);
-        const IsectState *state = isectState();
-        float alongs[2] = {state->alongA1, state->alongA2};
-        for (int k = 0; k < count && k < 2; k++) {
-            float d = alongs[k];
-            bool counts = d > TRI_END_ZONE && d < length - TRI_END_ZONE;
-            bool nearEnd = (d > TRI_END_IGNORE && d <= TRI_END_ZONE) ||
-                           (d >= length - TRI_END_ZONE && d < length - TRI_END_IGNORE);
-            if (!counts && nearEnd) {
-                Point2 t1, t2;
-                geomSegTangent(&diagonal, &points[k], &t1);
-                geomSegTangent(edge, &points[k], &t2);
-                counts = std::fabs(geomCross(&t1, &t2)) > TRI_MIN_CROSS;
-            }
-            if (!counts)
-                continue;
-            bool atEnds = geomSamePoint(&edge->start, a) || geomSamePoint(&edge->start, b) ||
-                          geomSamePoint(&edge->end, a) || geomSamePoint(&edge->end, b);
-            if (!atEnds) {
-                valid = false;
-                break;
-            }
-        }
-    }
-    if (q != nullptr)
-        queryClose(&q);
-    elemFree(&line);
-    return valid;
+    return a.x * b.y - a.y * b.x;
 }
 
-int triPickApex(const TriState *state, const int32_t *list, int n, const Point2 *point, int position)
+Vec minus(const Vec &a, const Vec &b)
 {
-    int apex = (position + n / 2) % n;
-    Point2 u;
-    float distance;
-    geomUnitVector(pointAt(state, list, position), point, &u, &distance);
-    float best = 1e11f;
+    return {a.x - b.x, a.y - b.y};
+}
+
+int signOf(double v)
+{
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+enum VertexType : uint8_t { VERTEX_START, VERTEX_END, VERTEX_SPLIT, VERTEX_MERGE, VERTEX_REGULAR };
+
+// Reported when the sweep meets a state a simple polygon cannot give.
+struct NotSimple {};
+
+// The polygon as the sweep sees it: points by ring position (turned
+// counter-clockwise), each vertex's inward bisector (the direction of its
+// infinitesimal step), its rank in sweep order and its type.
+struct Ring {
+    int n = 0;
+    std::vector<Vec> point;
+    std::vector<Vec> bisector;
+    std::vector<int32_t> rank;  // 0: the first vertex the sweep meets
+    std::vector<uint8_t> type;
+    // Positions holding the same point: the position of the point's first
+    // holder in sweep order; -1 for a point held once.
+    std::vector<int32_t> twin;
+
+    // Sign of the turn a -> b -> c: exact for float input (the differences
+    // and products fit a double; the rounded difference keeps its sign).
+    int orient(int a, int b, int c) const
+    {
+        return signOf(cross(minus(point[b], point[a]), minus(point[c], point[a])));
+    }
+
+    // The same turn after the infinitesimal inward step: where the points
+    // are on one line, the sign of the first term of the step that does not
+    // vanish.
+    int orientMoved(int a, int b, int c) const
+    {
+        const Vec ab = minus(point[b], point[a]), ac = minus(point[c], point[a]);
+        int exact = signOf(cross(ab, ac));
+        if (exact != 0)
+            return exact;
+        const Vec db = minus(bisector[b], bisector[a]), dc = minus(bisector[c], bisector[a]);
+        int first = signOf(cross(ab, dc) + cross(db, ac));
+        if (first != 0)
+            return first;
+        return signOf(cross(db, dc));
+    }
+};
+
+// Positions of the previous and the next point that differ from the point at
+// v, -1 when every point is the same.
+int distinctNeighbour(const Ring &ring, int v, int step)
+{
+    const Vec &p = ring.point[v];
+    for (int k = 1, w = v; k < ring.n; k++) {
+        w = (w + step + ring.n) % ring.n;
+        if (ring.point[w].x != p.x || ring.point[w].y != p.y)
+            return w;
+    }
+    return -1;
+}
+
+Vec unit(Vec v)
+{
+    double length = std::hypot(v.x, v.y);
+    return length > 0 ? Vec{v.x / length, v.y / length} : Vec{0, 0};
+}
+
+void makeRing(Ring *ring, const Point2 *points, int n, bool reversed)
+{
+    ring->n = n;
+    ring->point.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const Point2 &p = points[reversed ? n - 1 - i : i];
+        ring->point[(size_t)i] = {(double)p.x, (double)p.y};
+    }
+    // The inward bisector: the sum of the two edges' left normals (the inside
+    // is on the left of a counter-clockwise ring). At a corner that turns
+    // back on itself, the tip of a slit, the inside is all round but the
+    // slit, and the step goes straight on.
+    ring->bisector.assign((size_t)n, Vec{0, 0});
     for (int v = 0; v < n; v++) {
-        const Point2 *p = pointAt(state, list, v);
-        Point2 w = {p->x - point->x, p->y - point->y};
-        float a = w.x * u.x + w.y * u.y;
-        float c = std::fabs(geomCross(&w, &u));
-        if (a <= GEOM_TOL)
+        int before = distinctNeighbour(*ring, v, -1), after = distinctNeighbour(*ring, v, 1);
+        if (before < 0 || after < 0)
             continue;
-        float score = a + 2.0f * c;
-        if (a < c)
-            score += 6.0f * c;
-        if (score < best) {
-            best = score;
-            apex = v;
+        Vec in = unit(minus(ring->point[v], ring->point[before]));
+        Vec out = unit(minus(ring->point[after], ring->point[v]));
+        Vec sum = {-in.y - out.y, in.x + out.x};
+        if (std::hypot(sum.x, sum.y) < 1e-9)
+            sum = in;
+        ring->bisector[v] = unit(sum);
+    }
+    // Sweep order: falling y, then rising x (the sweep line leans a little),
+    // then the step.
+    std::vector<int32_t> order((size_t)n);
+    for (int i = 0; i < n; i++)
+        order[(size_t)i] = i;
+    const std::vector<Vec> &pt = ring->point, &bis = ring->bisector;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        if (pt[a].y != pt[b].y)
+            return pt[a].y > pt[b].y;
+        if (pt[a].x != pt[b].x)
+            return pt[a].x < pt[b].x;
+        if (bis[a].y != bis[b].y)
+            return bis[a].y > bis[b].y;
+        if (bis[a].x != bis[b].x)
+            return bis[a].x < bis[b].x;
+        return a < b;
+    });
+    ring->rank.resize((size_t)n);
+    for (int i = 0; i < n; i++)
+        ring->rank[(size_t)order[(size_t)i]] = i;
+    ring->twin.assign((size_t)n, -1);
+    for (int i = 1; i < n; i++) {
+        const Vec &a = pt[order[(size_t)i - 1]], &b = pt[order[(size_t)i]];
+        if (a.x == b.x && a.y == b.y) {
+            int32_t first = ring->twin[order[(size_t)i - 1]];
+            if (first < 0)
+                first = ring->twin[order[(size_t)i - 1]] = order[(size_t)i - 1];
+            ring->twin[order[(size_t)i]] = first;
         }
     }
-    return apex;
-}
-
-// ---- Splitting ---------------------------------------------------------------------
-
-static double cornerTurn(const Point2 *a, const Point2 *b, const Point2 *c)
-{
-    return ((double)b->x - a->x) * ((double)c->y - b->y) - ((double)b->y - a->y) * ((double)c->x - b->x);
-}
-
-static bool inTriangle(const Point2 *p, const Point2 *a, const Point2 *b, const Point2 *c, double sense)
-{
-    double d1 = cornerTurn(a, b, p) * sense, d2 = cornerTurn(b, c, p) * sense,
-           d3 = cornerTurn(c, a, p) * sense;
-    return d1 >= 0 && d2 >= 0 && d3 >= 0;
-}
-
-// The first ear in list order: a corner turning the outline's way whose
-// triangle holds no other vertex. Position 0 when there is none.
-static int firstEar(const TriState *state, const int32_t *list, int n)
-{
-    double area = 0;
-    for (int i = 0; i < n; i++) {
-        const Point2 *p = pointAt(state, list, i), *q = pointAt(state, list, (i + 1) % n);
-        area += (double)p->x * q->y - (double)q->x * p->y;
-    }
-    double sense = area >= 0 ? 1.0 : -1.0;
-    for (int i = 0; i < n; i++) {
-        const Point2 *a = pointAt(state, list, i);
-        const Point2 *b = pointAt(state, list, (i + 1) % n);
-        const Point2 *c = pointAt(state, list, (i + 2) % n);
-        if (!(cornerTurn(a, b, c) * sense > 0))
+    ring->type.resize((size_t)n);
+    for (int v = 0; v < n; v++) {
+        int u = (v + n - 1) % n, w = (v + 1) % n;
+        bool prevBelow = ring->rank[u] > ring->rank[v], nextBelow = ring->rank[w] > ring->rank[v];
+        if (prevBelow != nextBelow) {
+            ring->type[v] = VERTEX_REGULAR;
             continue;
-        bool empty = true;
-        for (int v = 0; v < n && empty; v++) {
-            if (v == i || v == (i + 1) % n || v == (i + 2) % n)
-                continue;
-            const Point2 *p = pointAt(state, list, v);
-            if (geomSamePoint(p, a) || geomSamePoint(p, b) || geomSamePoint(p, c))
-                continue;
-            empty = !inTriangle(p, a, b, c, sense);
         }
-        if (empty)
-            return i;
+        int turn = ring->orient(u, v, w);
+        if (turn == 0) {
+            const Vec a = minus(pt[u], pt[v]), c = minus(pt[w], pt[v]);
+            bool spike = (a.x != 0 || a.y != 0) && (c.x != 0 || c.y != 0);
+            // Both neighbours on one side and in line: the tip of a slit.
+            turn = spike ? -1 : ring->orientMoved(u, v, w);
+        }
+        bool convex = turn > 0;
+        if (prevBelow)
+            ring->type[v] = convex ? VERTEX_START : VERTEX_SPLIT;
+        else
+            ring->type[v] = convex ? VERTEX_END : VERTEX_MERGE;
     }
-    return 0;
 }
 
-void triSplitPolygon(TriState *state, const int32_t *list, int n)
-{
-    if (n < 3)
-        return;
-    if (n == 3) {
-        appendTriangle(state, list[0], list[1], list[2]);
-        return;
-    }
-    LayerNode *tree = edgeLayer(state, list, n);
-    Point2 inner;
-    loopInteriorPoint(tree, &inner);
-    int start = 0;
-    float nearest = 1e30f;
-    for (int i = 0; i < n; i++) {
-        const Point2 *p = pointAt(state, list, i);
-        float d = geomDistance(p->x, p->y, inner.x, inner.y);
-        if (d < nearest) {
-            nearest = d;
-            start = i;
-        }
-    }
-    int apex = triPickApex(state, list, n, &inner, start);
-    // Twice the signed area of the chain from position 0 to each position,
-    // so that the area of either part of a cut comes in constant time.
-    std::vector<double> prefix(n + 1, 0.0);
-    for (int i = 0; i < n; i++) {
-        const Point2 *a = pointAt(state, list, i), *b = pointAt(state, list, (i + 1) % n);
-        prefix[i + 1] = prefix[i] + ((double)a->x * b->y - (double)b->x * a->y);
-    }
-    const double sense = prefix[n] >= 0 ? 1.0 : -1.0;
-    // A diagonal that runs outside the polygon makes a part that turns the
-    // other way; the second pass would take such a diagonal when its midpoint
-    // lies on the boundary, and its triangles would cover what is not panel.
-    auto partsTurnRight = [&](int p, int q) {
-        const Point2 *a = pointAt(state, list, p), *b = pointAt(state, list, q);
-        double chord = (double)b->x * a->y - (double)a->x * b->y;
-        double first = prefix[q] - prefix[p] + chord;
-        double second = prefix[n] - first;
-        double slack = 1e-9 * std::fabs(prefix[n]);
-        return first * sense >= -slack && second * sense >= -slack;
-    };
-    int from = -1, to = -1;
-    const float passes[2] = {TRI_FIRST_PASS_TOL, TRI_SECOND_PASS_TOL};
-    for (int pass = 0; pass < 2 && from < 0; pass++)
-        for (int j = 0; j < n && from < 0; j++) {
-            int p = (start + j) % n;
-            for (int k = 0; k < n; k++) {
-                int q = (apex + k) % n;
-                if (p == q || neighbours(p, q, n))
-                    continue;
-                if (!partsTurnRight(std::min(p, q), std::max(p, q)))
-                    continue;
-                if (triDiagonalInside(tree, pointAt(state, list, p), pointAt(state, list, q), passes[pass])) {
-                    from = std::min(p, q);
-                    to = std::max(p, q);
-                    break;
-                }
-            }
-        }
-    nodeFreeTreeKeep(&tree);
+// ---- Cutting into monotone pieces ----------------------------------------------------
 
-    std::vector<int32_t> first, second;
-    if (from >= 0) {
-        first.assign(list + from, list + to + 1);
-        second.assign(list, list + from + 1);
-        second.insert(second.end(), list + to, list + n);
-    } else {
-        // No diagonal passes: cut off an ear that lies inside the outline.
-        int ear = firstEar(state, list, n);
-        first = {list[ear], list[(ear + 1) % n], list[(ear + 2) % n]};
+// The ring as linked nodes: a diagonal cuts a piece in two by giving both of
+// its ends a second node, one in each piece.
+struct Pieces {
+    std::vector<int32_t> vertex, next, prev;
+    std::vector<int32_t> edge;  // node -> the status edge leaving it, -1 when none
+    int diagonals = 0;
+
+    int addNode(int32_t position)
+    {
+        vertex.push_back(position);
+        next.push_back(-1);
+        prev.push_back(-1);
+        edge.push_back(-1);
+        return (int)vertex.size() - 1;
+    }
+
+    // Cuts along the diagonal from node x to node y: x and y stay in the
+    // piece x -> y -> ... -> x, their copies in y' -> x' -> ... -> y'. The
+    // edge leaving x now leaves x'. Returns x'.
+    int addDiagonal(const Ring &ring, int x, int y)
+    {
+        // A diagonal between two positions of one point (where the outline
+        // touches itself other than along a bridge) would be a triangle
+        // without area.
+        const Vec &a = ring.point[vertex[x]], &b = ring.point[vertex[y]];
+        if (x == y || next[x] == y || prev[x] == y || (a.x == b.x && a.y == b.y))
+            throw NotSimple{};
+        int xc = addNode(vertex[x]), yc = addNode(vertex[y]);
+        int nx = next[x], py = prev[y];
+        next[xc] = nx;
+        prev[nx] = xc;
+        prev[xc] = yc;
+        next[yc] = xc;
+        prev[yc] = py;
+        next[py] = yc;
+        next[x] = y;
+        prev[y] = x;
+        edge[xc] = edge[x];
+        edge[x] = -1;
+        diagonals++;
+        return xc;
+    }
+};
+
+// The edges the sweep line crosses that have the inside on their right,
+// west to east. An edge is kept by number; it runs from its upper to its
+// lower end and has a helper, the node the next diagonal into the region on
+// its right would start from.
+struct Sweep {
+    const Ring *ring;
+    Pieces pieces;
+    std::vector<int32_t> upper, lower, helper;
+    int current = 0;     // position of the vertex being swept
+    int inserting = -1;  // the edge going in, which starts at current
+
+    static constexpr int kProbe = -2;
+
+    // Sign of the side of position v to the edge: 1 when v lies east of it.
+    int side(int e, int v) const { return ring->orientMoved(upper[e], lower[e], v); }
+
+    // Whether the edge going in (its upper end at current) lies west of e.
+    bool newWestOf(int fresh, int e) const
+    {
+        int s = side(e, current);
+        if (s != 0)
+            return s < 0;
+        s = side(e, lower[fresh]);
+        if (s != 0)
+            return s < 0;
+        s = side(fresh, lower[e]);
+        if (s != 0)
+            return s > 0;
+        return fresh < e;
+    }
+
+    // a west of b. The tree compares only the edge going in, or the probe
+    // at the vertex being swept, with edges already in it, so the order
+    // is always read at the sweep line's place.
+    bool westOf(int a, int b) const
+    {
+        if (a == b)
+            return false;
+        if (a == kProbe)
+            return side(b, current) < 0;
+        if (b == kProbe)
+            return side(a, current) > 0;
+        if (a == inserting)
+            return newWestOf(a, b);
+        if (b == inserting)
+            return !newWestOf(b, a);
+        return a < b;
+    }
+};
+
+struct SweepOrder {
+    const Sweep *sweep;
+    bool operator()(int a, int b) const { return sweep->westOf(a, b); }
+};
+
+using Status = std::set<int, SweepOrder>;
+
+struct SweepRun {
+    Sweep sweep;
+    Status status;
+    std::vector<Status::iterator> where;  // edge -> its place in the status
+
+    SweepRun() : status(SweepOrder{&sweep}) {}
+
+    void insert(int owner, int helperNode)
+    {
+        Pieces &p = sweep.pieces;
+        int e = (int)sweep.upper.size();
+        sweep.upper.push_back(p.vertex[owner]);
+        sweep.lower.push_back(p.vertex[p.next[owner]]);
+        sweep.helper.push_back(helperNode);
+        sweep.inserting = e;
+        auto placed = status.insert(e);
+        sweep.inserting = -1;
+        where.push_back(placed.first);
+        p.edge[owner] = e;
+    }
+
+    // The edge entering node (from the node before it), taken out.
+    int takeEdgeInto(int node)
+    {
+        Pieces &p = sweep.pieces;
+        int before = p.prev[node];
+        int e = p.edge[before];
+        if (e < 0)
+            throw NotSimple{};
+        status.erase(where[(size_t)e]);
+        p.edge[before] = -1;
+        return e;
+    }
+
+    // The edge directly west of the vertex being swept.
+    int westEdge()
+    {
+        auto it = status.lower_bound(Sweep::kProbe);
+        if (it == status.begin())
+            throw NotSimple{};
+        return *--it;
+    }
+
+    bool helperMerges(int e) const
+    {
+        const Pieces &p = sweep.pieces;
+        return sweep.ring->type[p.vertex[sweep.helper[e]]] == VERTEX_MERGE;
+    }
+
+    void run()
+    {
+        const Ring &ring = *sweep.ring;
+        const int n = ring.n;
+        Pieces &p = sweep.pieces;
         for (int i = 0; i < n; i++)
-            if (i != (ear + 1) % n)
-                second.push_back(list[i]);
-    }
-    queuePart(state, std::move(second), {}, false);
-    queuePart(state, std::move(first), {}, false);
-}
-
-// The vertex that the window at position hole is cut open towards: of the
-// vertices left of it and level with it (a tolerance that grows over the
-// tries), the rightmost whose diagonal to it runs inside the polygon. -1
-// when there is none.
-static int windowPartner(TriState *state, const int32_t *list, int n, int hole)
-{
-    const Point2 *h = pointAt(state, list, hole);
-    LayerNode *tree = nullptr;
-    std::vector<char> rejected(n, 0);
-    std::vector<int> candidates;
-    int partner = -1;
-    float tolerance = TRI_PARTNER_TOL;
-    for (int attempt = 0; attempt < TRI_PARTNER_TRIES && partner < 0; attempt++) {
-        candidates.clear();
-        for (int v = 0; v < n; v++) {
-            const Point2 *p = pointAt(state, list, v);
-            if (!rejected[v] && p->x < h->x && std::fabs(p->y - h->y) < tolerance)
-                candidates.push_back(v);
+            p.addNode(i);
+        for (int i = 0; i < n; i++) {
+            p.next[i] = (i + 1) % n;
+            p.prev[i] = (i + n - 1) % n;
         }
-        std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) {
-            return pointAt(state, list, a)->x > pointAt(state, list, b)->x;
-        });
-        for (int v : candidates) {
-            if (tree == nullptr)
-                tree = edgeLayer(state, list, n);
-            if (triDiagonalInside(tree, pointAt(state, list, v), h, TRI_FIRST_PASS_TOL)) {
-                partner = v;
+        std::vector<int32_t> order((size_t)n);
+        for (int i = 0; i < n; i++)
+            order[(size_t)ring.rank[i]] = i;
+        for (int v : order) {
+            sweep.current = v;
+            const int node = v;  // a vertex gets copies only once it is swept
+            switch (ring.type[v]) {
+            case VERTEX_START:
+                insert(node, node);
+                break;
+            case VERTEX_END: {
+                int e = takeEdgeInto(node);
+                if (helperMerges(e))
+                    p.addDiagonal(ring, node, sweep.helper[e]);
                 break;
             }
-            rejected[v] = 1;
-        }
-        tolerance = tolerance * 1.3f + 1.0f;
-    }
-    if (tree != nullptr)
-        nodeFreeTreeKeep(&tree);
-    return partner;
-}
-
-void triSplitAtHoles(TriState *state, const int32_t *list, int n, const TriPair *pairs, int pairCount)
-{
-    if (pairCount <= 0 || n < 4) {
-        triSplitPolygon(state, list, n);
-        return;
-    }
-    // Nested windows come as a run of pairs with falling second positions;
-    // the innermost is cut first.
-    int chosen = 0;
-    while (chosen + 1 < pairCount && pairs[chosen + 1].second < pairs[chosen].second)
-        chosen++;
-    const TriPair pair = pairs[chosen];
-    int hole = pair.first;
-    for (int v = pair.first; v <= pair.second && v < n; v++)
-        if (pointAt(state, list, v)->x < pointAt(state, list, hole)->x)
-            hole = v;
-    int partner = windowPartner(state, list, n, hole);
-    if (partner < 0) {
-        triSplitPolygon(state, list, n);
-        return;
-    }
-    // Both parts hold the two ends of the diagonal.
-    std::vector<int> firstPositions, secondPositions;
-    int l = partner, h = hole;
-    if (l < h) {
-        for (int v = h; v < n; v++)
-            firstPositions.push_back(v);
-        for (int v = 0; v <= l; v++)
-            firstPositions.push_back(v);
-        for (int v = l; v <= h; v++)
-            secondPositions.push_back(v);
-    } else {
-        for (int v = h; v <= l; v++)
-            firstPositions.push_back(v);
-        for (int v = 0; v <= h; v++)
-            secondPositions.push_back(v);
-        for (int v = l; v < n; v++)
-            secondPositions.push_back(v);
-    }
-    if (firstPositions.size() < 3 || secondPositions.size() < 3) {
-        triSplitPolygon(state, list, n);
-        return;
-    }
-    // Old position -> new position in each part (-1: not in it).
-    std::vector<int> inFirst(n, -1), inSecond(n, -1);
-    for (size_t i = 0; i < firstPositions.size(); i++)
-        inFirst[firstPositions[i]] = (int)i;
-    for (size_t i = 0; i < secondPositions.size(); i++)
-        inSecond[secondPositions[i]] = (int)i;
-    std::vector<TriPair> firstPairs, secondPairs;
-    for (int i = 0; i < pairCount; i++) {
-        const TriPair &other = pairs[i];
-        if (i == chosen || other.first <= pair.second)
-            continue;
-        if (inSecond[other.first] >= 0 && inSecond[other.second] >= 0) {
-            int a = inSecond[other.first], b = inSecond[other.second];
-            secondPairs.push_back({std::min(a, b), std::max(a, b)});
-        } else if (inFirst[other.first] >= 0 && inFirst[other.second] >= 0) {
-            int a = inFirst[other.first], b = inFirst[other.second];
-            firstPairs.push_back({std::min(a, b), std::max(a, b)});
-        }
-    }
-    auto byFirst = [](const TriPair &a, const TriPair &b) { return a.first < b.first; };
-    std::stable_sort(firstPairs.begin(), firstPairs.end(), byFirst);
-    std::stable_sort(secondPairs.begin(), secondPairs.end(), byFirst);
-    std::vector<int32_t> first, second;
-    for (int v : firstPositions)
-        first.push_back(list[v]);
-    for (int v : secondPositions)
-        second.push_back(list[v]);
-    queuePart(state, std::move(second), std::move(secondPairs), true);
-    queuePart(state, std::move(first), std::move(firstPairs), true);
-}
-
-// ---- Entry -------------------------------------------------------------------------
-
-// Positions holding the same point twice, neither neighbours nor the two
-// ends of the list; at most n / 2. For each position in turn (none when its
-// successor holds the same point), the later positions in order.
-// Points are the same when both coordinates lie within GEOM_TOL, so only
-// points in the neighbouring columns of a grid four times that wide, and
-// within that of y, are compared: sorted by column, then y, they are found
-// by binary search instead of comparing every pair.
-static std::vector<TriPair> coincidingPairs(const Point2 *points, int n)
-{
-    const double cellWidth = 4.0 * GEOM_TOL;
-    struct Entry {
-        double column;
-        float y;
-        int index;
-    };
-    std::vector<Entry> byCell;
-    byCell.reserve((size_t)n);
-    // A point with a coordinate that is not finite is the same as no other.
-    for (int i = 0; i < n; i++)
-        if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
-            byCell.push_back({std::floor(points[i].x / cellWidth), points[i].y, i});
-    auto before = [](const Entry &a, const Entry &b) {
-        if (a.column != b.column)
-            return a.column < b.column;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.index < b.index;
-    };
-    std::sort(byCell.begin(), byCell.end(), before);
-
-    std::vector<TriPair> pairs;
-    std::vector<int> same;
-    const size_t most = (size_t)(n / 2);
-    for (int i = 0; i < n && pairs.size() < most; i++) {
-        if (i + 1 < n && geomSamePoint(&points[i + 1], &points[i]))
-            continue;
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
-            continue;
-        same.clear();
-        const double column = std::floor(points[i].x / cellWidth);
-        const double columns[3] = {column - 1, column, column + 1};
-        const double low = (double)points[i].y - cellWidth, high = (double)points[i].y + cellWidth;
-        for (int c = 0; c < 3; c++) {
-            if (c > 0 && columns[c] == columns[c - 1])
-                continue;  // columns too far out to tell apart
-            Entry probe{columns[c], 0.0f, -1};
-            auto it =
-                std::lower_bound(byCell.begin(), byCell.end(), probe, [&](const Entry &e, const Entry &) {
-                    return e.column < columns[c] || (e.column == columns[c] && (double)e.y < low);
-                });
-            for (; it != byCell.end() && it->column == columns[c] && (double)it->y <= high; ++it) {
-                int j = it->index;
-                if (j <= i + 1 || (i == 0 && j == n - 1))
-                    continue;
-                if (geomSamePoint(&points[j], &points[i]))
-                    same.push_back(j);
+            case VERTEX_SPLIT: {
+                int west = westEdge();
+                int copy = p.addDiagonal(ring, node, sweep.helper[west]);
+                sweep.helper[west] = node;
+                insert(copy, copy);
+                break;
+            }
+            case VERTEX_MERGE: {
+                int e = takeEdgeInto(node);
+                int below = node;
+                if (helperMerges(e))
+                    below = p.addDiagonal(ring, node, sweep.helper[e]);
+                int west = westEdge();
+                if (helperMerges(west))
+                    p.addDiagonal(ring, below, sweep.helper[west]);
+                sweep.helper[west] = below;
+                break;
+            }
+            default:
+                if (ring.rank[(v + 1) % n] > ring.rank[v]) {
+                    // On a west chain: the inside is to the east.
+                    int e = takeEdgeInto(node);
+                    int from = node;
+                    if (helperMerges(e))
+                        from = p.addDiagonal(ring, node, sweep.helper[e]);
+                    insert(from, from);
+                } else {
+                    int west = westEdge();
+                    if (helperMerges(west))
+                        p.addDiagonal(ring, node, sweep.helper[west]);
+                    sweep.helper[west] = node;
+                }
+                break;
             }
         }
-        std::sort(same.begin(), same.end());
-        for (int j : same)
-            if (pairs.size() < most)
-                pairs.push_back({i, j});
     }
-    return pairs;
+};
+
+// ---- Triangulating a monotone piece --------------------------------------------------
+
+struct Output {
+    const Ring *ring;
+    std::vector<int32_t> triangles;  // ring positions, counter-clockwise
+
+    void add(int a, int b, int c)
+    {
+        if (ring->orient(a, b, c) < 0)
+            std::swap(b, c);
+        triangles.push_back(a);
+        triangles.push_back(b);
+        triangles.push_back(c);
+    }
+};
+
+// Triangulates the piece (ring positions in counter-clockwise order,
+// monotone in sweep order) along its two chains: each vertex, taken in
+// sweep order, cuts off every corner of the pending chain it sees.
+void triangulateMonotone(const Ring &ring, const std::vector<int32_t> &piece, Output *out)
+{
+    const int m = (int)piece.size();
+    if (m == 3) {
+        out->add(piece[0], piece[1], piece[2]);
+        return;
+    }
+    int top = 0, bottom = 0;
+    for (int i = 1; i < m; i++) {
+        if (ring.rank[piece[i]] < ring.rank[piece[top]])
+            top = i;
+        if (ring.rank[piece[i]] > ring.rank[piece[bottom]])
+            bottom = i;
+    }
+    // Going on from the top runs down the west chain, going back down the
+    // east one; each must fall all the way.
+    std::vector<int32_t> west, east;
+    for (int i = (top + 1) % m, last = top; i != bottom; last = i, i = (i + 1) % m) {
+        if (ring.rank[piece[i]] < ring.rank[piece[last]])
+            throw NotSimple{};
+        west.push_back(piece[i]);
+    }
+    for (int i = (top + m - 1) % m, last = top; i != bottom; last = i, i = (i + m - 1) % m) {
+        if (ring.rank[piece[i]] < ring.rank[piece[last]])
+            throw NotSimple{};
+        east.push_back(piece[i]);
+    }
+    if (!west.empty() && ring.rank[piece[bottom]] < ring.rank[west.back()])
+        throw NotSimple{};
+    if (!east.empty() && ring.rank[piece[bottom]] < ring.rank[east.back()])
+        throw NotSimple{};
+    struct Entry {
+        int32_t position;
+        bool westChain;
+    };
+    std::vector<Entry> sorted;
+    sorted.reserve((size_t)m);
+    sorted.push_back({piece[top], true});
+    size_t a = 0, b = 0;
+    while (a < west.size() || b < east.size()) {
+        if (b == east.size() || (a < west.size() && ring.rank[west[a]] < ring.rank[east[b]]))
+            sorted.push_back({west[a++], true});
+        else
+            sorted.push_back({east[b++], false});
+    }
+    sorted.push_back({piece[bottom], true});
+
+    std::vector<Entry> stack = {sorted[0], sorted[1]};
+    for (int j = 2; j < m - 1; j++) {
+        const Entry u = sorted[(size_t)j];
+        if (u.westChain != stack.back().westChain) {
+            for (size_t k = 0; k + 1 < stack.size(); k++)
+                out->add(u.position, stack[k].position, stack[k + 1].position);
+            Entry last = stack.back();
+            stack.clear();
+            stack.push_back(last);
+            stack.push_back(u);
+        } else {
+            Entry last = stack.back();
+            stack.pop_back();
+            // The corner at last can go when it turns inwards, strictly: a
+            // vertex in line with its neighbours stays for the far chain.
+            while (!stack.empty()) {
+                int turn = u.westChain ? ring.orient(stack.back().position, last.position, u.position)
+                                       : ring.orient(u.position, last.position, stack.back().position);
+                if (turn <= 0)
+                    break;
+                out->add(u.position, last.position, stack.back().position);
+                last = stack.back();
+                stack.pop_back();
+            }
+            stack.push_back(last);
+            stack.push_back(u);
+        }
+    }
+    const int32_t end = sorted[(size_t)m - 1].position;
+    for (size_t k = 0; k + 1 < stack.size(); k++)
+        out->add(end, stack[k].position, stack[k + 1].position);
 }
+
+// Sweeps the ring into monotone pieces and triangulates each.
+void triangulateBySweep(const Ring &ring, Output *out)
+{
+    SweepRun run;
+    run.sweep.ring = &ring;
+    run.run();
+    const Pieces &p = run.sweep.pieces;
+    const int nodes = (int)p.vertex.size();
+    std::vector<char> seen((size_t)nodes, 0);
+    std::vector<int32_t> stamp((size_t)ring.n, -1);
+    std::vector<int32_t> piece;
+    std::vector<std::pair<int32_t, int32_t>> twins;  // (first holder, place in the piece)
+    int pieceCount = 0;
+    for (int start = 0; start < nodes; start++) {
+        if (seen[start])
+            continue;
+        piece.clear();
+        twins.clear();
+        for (int v = start; !seen[v]; v = p.next[v]) {
+            seen[v] = 1;
+            const int32_t position = p.vertex[v];
+            if (stamp[position] == pieceCount)
+                throw NotSimple{};
+            stamp[position] = pieceCount;
+            if (ring.twin[position] >= 0)
+                twins.push_back({ring.twin[position], (int32_t)piece.size()});
+            piece.push_back(position);
+        }
+        const int m = (int)piece.size();
+        if (m < 3)
+            throw NotSimple{};
+        // One point twice in a piece, other than along a side of no length,
+        // is a place where the outline touches itself: a triangle there would
+        // have no area.
+        std::sort(twins.begin(), twins.end());
+        for (size_t k = 1; k < twins.size(); k++) {
+            int gap = twins[k].second - twins[k - 1].second;
+            if (twins[k].first == twins[k - 1].first && gap != 1 && gap != m - 1)
+                throw NotSimple{};
+        }
+        triangulateMonotone(ring, piece, out);
+        pieceCount++;
+    }
+    if (pieceCount != p.diagonals + 1)
+        throw NotSimple{};
+}
+
+// ---- Corner by corner ----------------------------------------------------------------
+
+bool strictlyInTriangle(const Ring &ring, int v, int a, int b, int c)
+{
+    return ring.orient(a, b, v) > 0 && ring.orient(b, c, v) > 0 && ring.orient(c, a, v) > 0;
+}
+
+// Whether the segments p-q and r-s cross at a point inside both.
+bool crossProperly(const Ring &ring, int p, int q, int r, int s)
+{
+    return ring.orient(p, q, r) * ring.orient(p, q, s) < 0 && ring.orient(r, s, p) * ring.orient(r, s, q) < 0;
+}
+
+// Whether the direction from v to w lies strictly inside the corner at v
+// (between the sides to after and from before, counter-clockwise).
+bool insideCorner(const Ring &ring, int before, int v, int after, int w)
+{
+    if (ring.orient(before, v, after) >= 0)
+        return ring.orient(v, after, w) > 0 && ring.orient(before, v, w) > 0;
+    return !(ring.orient(v, after, w) <= 0 && ring.orient(before, v, w) <= 0);
+}
+
+// Ear clipping for outlines the sweep cannot take: a corner that turns
+// inwards is cut off when its closing side runs inside the corners at both
+// its ends, crosses no side and has no vertex inside its triangle; when a
+// whole round finds none, the corner at hand is cut all the same.
+// Quadratic per ear: it serves only outlines that are not simple, and
+// once it has looked at kEarWork vertices it cuts every corner left without
+// looking, so that a long outline that crosses itself everywhere still ends
+// in a fraction of a second.
+constexpr long kEarWork = 10000000;
+
+void triangulateByEars(const Ring &ring, Output *out)
+{
+    const int n = ring.n;
+    std::vector<int32_t> before((size_t)n), after((size_t)n);
+    for (int i = 0; i < n; i++) {
+        before[i] = (i + n - 1) % n;
+        after[i] = (i + 1) % n;
+    }
+    long work = 0;
+    auto isEar = [&](int a, int b, int c) {
+        if (work > kEarWork)
+            return true;
+        if (ring.orient(a, b, c) <= 0)
+            return false;
+        if (!insideCorner(ring, before[a], a, b, c) || !insideCorner(ring, b, c, after[c], a))
+            return false;
+        for (int v = after[c]; v != a; v = after[v], work++)
+            if (strictlyInTriangle(ring, v, a, b, c))
+                return false;
+        for (int v = after[c]; v != before[a]; v = after[v], work++)
+            if (crossProperly(ring, a, c, v, after[v]))
+                return false;
+        return true;
+    };
+    int left = n, corner = 0, misses = 0;
+    while (left > 3) {
+        int a = before[corner], b = corner, c = after[corner];
+        if (misses >= left || isEar(a, b, c)) {
+            out->triangles.insert(out->triangles.end(), {a, b, c});
+            after[a] = c;
+            before[c] = a;
+            left--;
+            corner = c;
+            misses = 0;
+        } else {
+            corner = c;
+            misses++;
+        }
+    }
+    out->triangles.insert(out->triangles.end(), {before[corner], corner, after[corner]});
+}
+
+}  // namespace
+
+// ---- Entry ---------------------------------------------------------------------------
 
 int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
 {
@@ -610,26 +737,63 @@ int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
     *count = 0;
     if (points == nullptr || n < 3)
         return nullptr;
+    double area = 0;
+    bool finite = true;
+    for (int i = 0; i < n; i++) {
+        const Point2 &a = points[i], &b = points[(i + 1) % n];
+        finite = finite && std::isfinite(a.x) && std::isfinite(a.y);
+        area += (double)a.x * b.y - (double)b.x * a.y;
+    }
+    // The sweep works on a counter-clockwise ring; a clockwise outline is
+    // read backwards, and its triangles are turned back at the end.
+    const bool reversed = area < 0;
+    Ring ring;
+    makeRing(&ring, points, n, reversed);
+    Output out{&ring, {}};
+    out.triangles.reserve(3 * (size_t)(n - 2));
+    bool swept = false;
+    if (finite) {
+        try {
+            triangulateBySweep(ring, &out);
+            swept = out.triangles.size() == 3 * (size_t)(n - 2);
+        } catch (const NotSimple &) {
+            swept = false;
+        }
+    }
+    if (!swept) {
+        out.triangles.clear();
+        triangulateByEars(ring, &out);
+    }
+    // The largest triangle goes first: callers take the first triangle's
+    // normal as the panel's (the carton's up vector is the base panel's), and
+    // a sliver of a fan along a hinge would give it with float noise.
+    const int made = (int)(out.triangles.size() / 3);
+    int largest = 0;
+    double largestArea = -1;
+    for (int t = 0; t < made; t++) {
+        const int32_t *c = &out.triangles[3 * (size_t)t];
+        double area = std::fabs(cross(minus(ring.point[c[1]], ring.point[c[0]]), minus(ring.point[c[2]], ring.point[c[0]])));
+        if (area > largestArea) {
+            largestArea = area;
+            largest = t;
+        }
+    }
+    if (largest > 0)
+        std::swap_ranges(out.triangles.begin(), out.triangles.begin() + 3,
+                         out.triangles.begin() + 3 * (size_t)largest);
     int32_t *triangles = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * 3 * (size_t)(n - 2)));
     if (triangles == nullptr)
         return nullptr;
-    TriWorkStack work;
-    work.pointCount = n;
-    TriState state{points, triangles, 0, n - 2, &work};
-    std::vector<int32_t> list(n);
-    for (int i = 0; i < n; i++)
-        list[i] = i;
-    std::vector<TriPair> pairs = coincidingPairs(points, n);
-    queuePart(&state, std::move(list), std::move(pairs), true);
-    while (!work.items.empty()) {
-        TriWork item = std::move(work.items.back());
-        work.items.pop_back();
-        if (item.holes)
-            triSplitAtHoles(&state, item.list.data(), (int)item.list.size(), item.pairs.data(),
-                            (int)item.pairs.size());
-        else
-            triSplitPolygon(&state, item.list.data(), (int)item.list.size());
+    for (int t = 0; t < made && t < n - 2; t++) {
+        int32_t corners[3];
+        for (int k = 0; k < 3; k++) {
+            int32_t position = out.triangles[3 * (size_t)t + (size_t)k];
+            corners[k] = reversed ? n - 1 - position : position;
+        }
+        if (reversed)
+            std::swap(corners[1], corners[2]);
+        std::copy(corners, corners + 3, triangles + 3 * t);
     }
-    *count = state.triangleCount;
+    *count = std::min(made, n - 2);
     return triangles;
 }

@@ -1,8 +1,12 @@
-// Panel outline and triangulation: fixtures (convex quadrilateral, L,
-// windows joined by bridge pairs side by side and one behind another, a
-// polygon too small for any diagonal test, fewer than three points, a long
-// outline), and seeded panels with windows checked against Boost.Geometry
-// for count, orientation, containment and area.
+// Panel outline and triangulation: fixtures (small polygons, L, combs,
+// hinge runs, windows joined by bridge pairs side by side and one behind
+// another, polygons far below a millimetre, fewer than three points, long
+// and serrated outlines), and seeded panels with windows, combs, tiny stars
+// and outlines whose points repeat, checked against Boost.Geometry and for
+// the triangulation's own contract: n - 2 triangles over the positions,
+// every position a corner, each outline side an edge of exactly one
+// triangle and every other edge shared by two (the border the carton finds
+// is the outline), no triangle without area, the same triangles every time.
 #include "designlib/fold/tri.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +16,20 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/fold/interior.h"
 #include "designlib/fold/msplit.h"
 #include "designlib/fold/nest.h"
 #include "designlib/doc/elemcurve.h"
+#include "support/panel_shapes.h"
 #include "support/region_fixture.h"
 
 namespace {
@@ -125,27 +132,74 @@ BCcwPolygon triToBoost(const Panel &panel)
     return poly;
 }
 
-// Count n - 2, every triangle counter-clockwise or degenerate and inside
-// the panel (its intersection with the panel keeps its area within 1e-6 of
-// the panel's area), and the areas adding up to the panel's. The margin is
-// the panel's: a diagonal may pass a vertex that lies within 0.004 of its
-// end on the wrong side, which leaves a sliver of some 1e-5 mm2 (a few
-// millionths of a triangle) outside.
+// The contract that holds for any outline, simple or not: n - 2
+// triangles of three different positions, every position a corner of one,
+// and the same triangles from a second call.
+void expectWellFormed(const std::vector<Point2> &pts, const Triangles &t)
+{
+    ASSERT_EQ(t.list.size(), pts.size() - 2);
+    std::vector<char> used(pts.size(), 0);
+    for (const auto &tri : t.list) {
+        for (int32_t i : tri) {
+            ASSERT_TRUE(i >= 0 && i < (int32_t)pts.size()) << i;
+            used[(size_t)i] = 1;
+        }
+        EXPECT_TRUE(tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2])
+            << tri[0] << " " << tri[1] << " " << tri[2];
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), (long)pts.size()) << "every position a corner";
+    EXPECT_EQ(triangulate(pts).list, t.list) << "the same triangles again";
+}
+
+// The triangles make a disc whose border is the outline: each outline side
+// (position i to i + 1, in the outline's direction) is an edge of exactly
+// one triangle, and every other edge is met once each way.
+void expectOutlineIsBorder(const std::vector<Point2> &pts, const Triangles &t)
+{
+    const int n = (int)pts.size();
+    std::map<std::pair<int32_t, int32_t>, int> directed;
+    for (const auto &tri : t.list)
+        for (int k = 0; k < 3; k++)
+            directed[{tri[k], tri[(k + 1) % 3]}]++;
+    int sides = 0;
+    for (const auto &entry : directed) {
+        int32_t a = entry.first.first, b = entry.first.second;
+        EXPECT_EQ(entry.second, 1) << "edge " << a << "-" << b << " twice the same way";
+        if (b == (a + 1) % n) {
+            sides++;
+            continue;
+        }
+        EXPECT_EQ(directed.count({b, a}), 1u) << "edge " << a << "-" << b << " on the border";
+    }
+    EXPECT_EQ(sides, n) << "every outline side on the border";
+}
+
+// The whole contract for a panel: well formed, the outline as border,
+// every triangle counter-clockwise with area (strictly: the float points'
+// orientation is exact in double) and inside the panel as Boost.Geometry
+// sees it, their areas adding up to the panel's.
 void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, const Triangles &t,
-                        const std::string &what)
+                        const std::string &what, size_t boostChecks = SIZE_MAX)
 {
     SCOPED_TRACE(what);
-    ASSERT_EQ(t.list.size(), pts.size() - 2);
+    expectWellFormed(pts, t);
+    expectOutlineIsBorder(pts, t);
+    if (t.list.size() != pts.size() - 2)
+        return;
     BCcwPolygon poly = triToBoost(panel);
     double total = 0, panelArea = bg::area(poly);
-    for (const auto &tri : t.list) {
-        for (int32_t i : tri)
-            ASSERT_TRUE(i >= 0 && i < (int32_t)pts.size());
+    // With the outline as border and every triangle counter-clockwise, the
+    // triangles cannot overlap or leave the panel; Boost.Geometry checks that
+    // again on every triangle, or on about boostChecks of them evenly spread
+    // (each check costs a pass over the panel's outline).
+    const size_t stride = std::max<size_t>(1, t.list.size() / std::max<size_t>(1, boostChecks));
+    for (size_t k = 0; k < t.list.size(); k++) {
+        const auto &tri = t.list[k];
         const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
         double area = signedArea(a, b, c);
-        EXPECT_GE(area, -1e-6) << "clockwise triangle " << tri[0] << " " << tri[1] << " " << tri[2];
+        EXPECT_GT(area, 0) << "triangle " << tri[0] << " " << tri[1] << " " << tri[2];
         total += area;
-        if (area <= 1e-9)
+        if (area <= 0 || k % stride != 0)
             continue;
         BCcwPolygon tp;
         for (const Point2 *p : {&a, &b, &c})
@@ -156,7 +210,17 @@ void expectTriangulates(const Panel &panel, const std::vector<Point2> &pts, cons
         EXPECT_NEAR(bg::area(inside), area, 1e-6 * panelArea)
             << "triangle " << tri[0] << " " << tri[1] << " " << tri[2] << " leaves the panel";
     }
-    EXPECT_LE(std::fabs(panelArea - total) / panelArea, 1e-5) << panelArea << " vs " << total;
+    // The margins: the outline preparation's vertex lies on its element to
+    // float precision, not on the line drawn.
+    EXPECT_LE(std::fabs(panelArea - total) / panelArea, 1e-7) << panelArea << " vs " << total;
+}
+
+// A polygon without windows, checked as a panel.
+void expectPolygonTriangulates(const std::vector<Point2> &pts, const std::string &what,
+                               size_t boostChecks = SIZE_MAX)
+{
+    Panel panel{pts, {}, nullptr, 0};
+    expectTriangulates(panel, pts, triangulate(pts), what, boostChecks);
 }
 
 std::vector<Point2> square(float x0, float y0, float x1, float y1)
@@ -164,29 +228,76 @@ std::vector<Point2> square(float x0, float y0, float x1, float y1)
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-TEST(PanelTriangulate, ConvexQuadrilateralSplitsFromNearestVertexToApex)
-{
-    // The interior point lies near vertex 1's corner: the first diagonal
-    // runs from 1 to 3, not the fallback's 0 to 2.
-    std::vector<Point2> pts = {{0, 0}, {10, -6}, {12, 4}, {-1, 9}};
-    Triangles t = triangulate(pts);
-    ASSERT_EQ(t.list.size(), 2u);
+using panelshapes::serratedWall;
 
-    DesignElement *edges = polygon(pts);
-    LayerNode *tree = regionfix::tree(edges);
-    Point2 inner;
-    loopInteriorPoint(tree, &inner);
-    nodeFreeTree(&tree);
-    int nearest = 0;
-    for (int i = 1; i < 4; i++)
-        if (std::hypot(pts[i].x - inner.x, pts[i].y - inner.y) <
-            std::hypot(pts[nearest].x - inner.x, pts[nearest].y - inner.y))
-            nearest = i;
-    int across = (nearest + 2) % 4;
-    int p = std::min(nearest, across), q = std::max(nearest, across);
-    EXPECT_EQ(t.list[0], (std::array<int32_t, 3>{p, p + 1, q})) << "first part runs p..q";
-    Panel panel{pts, {}, nullptr, 0};
-    expectTriangulates(panel, pts, t, "quadrilateral");
+TEST(PanelTriangulate, SmallPolygons)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> pts;
+    } cases[] = {
+        {"triangle", {{0, 0}, {4, 0}, {1, 3}}},
+        {"convex quadrilateral", {{0, 0}, {10, -6}, {12, 4}, {-1, 9}}},
+        {"square with a side cut in four", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 4}, {0, 4}}},
+        // Every point of a side in line: the hinge points are fanned from the
+        // corners across, never joined along their line.
+        {"rectangle with hinge points on two sides",
+         {{0, 0}, {2.5f, 0}, {5, 0}, {7.5f, 0}, {10, 0}, {10, 5}, {7.5f, 5}, {5, 5}, {2.5f, 5}, {0, 5}}},
+        {"triangle with points on every side", {{0, 0}, {2, 0}, {4, 0}, {3, 1.5f}, {2, 3}, {1, 1.5f}}},
+        {"arrow", {{0, 0}, {6, 3}, {0, 6}, {2, 3}}},
+        {"horizontal zig-zag", {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {4, 3}, {0, 3}}},
+        {"vertical edges in line", {{0, 0}, {3, 0}, {3, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {0, 3}}},
+        {"wall with hinge pieces", serratedWall(7, 9)},
+        // Points that nearly repeat across a slit narrower than the point
+        // tolerance: still a simple polygon.
+        {"slit 0.004 wide",
+         {{0, 0}, {10, 0}, {10, 10}, {5.002f, 10}, {5.002f, 2}, {4.998f, 2}, {4.998f, 10}, {0, 10}}},
+    };
+    for (const Case &c : cases)
+        expectPolygonTriangulates(c.pts, c.name);
+}
+
+// Two notches whose tips meet: the outline touches itself at a point and
+// is two polygons joined there, each holding that point twice, so each has
+// one triangle that cannot have area; the rest of the contract holds.
+TEST(PanelTriangulate, OutlineTouchingItselfAtAPoint)
+{
+    std::vector<Point2> pts = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5},
+                               {4, 10}, {0, 10}, {0, 6}, {5, 5}, {0, 4}};
+    Triangles t = triangulate(pts);
+    expectWellFormed(pts, t);
+    expectOutlineIsBorder(pts, t);
+    double total = 0;
+    int flat = 0;
+    for (const auto &tri : t.list) {
+        double area = signedArea(pts[tri[0]], pts[tri[1]], pts[tri[2]]);
+        EXPECT_GE(area, 0);
+        flat += area > 0 ? 0 : 1;
+        total += area;
+    }
+    EXPECT_EQ(flat, 2);
+    EXPECT_NEAR(total, 100 - 2.5 - 5, 1e-9);
+}
+
+TEST(PanelTriangulate, ClockwiseOutlineGetsClockwiseTriangles)
+{
+    std::vector<Point2> pts = serratedWall(5, 6);
+    std::reverse(pts.begin(), pts.end());
+    Triangles t = triangulate(pts);
+    expectWellFormed(pts, t);
+    double total = 0;
+    for (const auto &tri : t.list) {
+        double area = signedArea(pts[tri[0]], pts[tri[1]], pts[tri[2]]);
+        EXPECT_LT(area, 0);
+        total += area;
+    }
+    long double outline = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        const Point2 &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        outline += 0.5L * ((long double)a.x * b.y - (long double)b.x * a.y);
+    }
+    EXPECT_NEAR(total, (double)outline, 1e-9);
+    expectOutlineIsBorder(pts, t);
 }
 
 const std::vector<Point2> kNotch = {{0, 0},     {10, 0}, {11, 9},  {11.5f, 9},
@@ -302,69 +413,99 @@ TEST(PanelTriangulate, FewerThanThreePointsGiveNoTriangles)
 
 namespace {
 
-// Triangles of a polygon far below a millimetre: area checks relative to the
-// polygon's own size.
-void expectTinyTriangulates(const std::vector<Point2> &pts, const std::string &what)
+// A seeded star-shaped polygon of n vertices round (cx, cy): angles evenly
+// spread with jitter, radii from rmin to rmin + spread.
+std::vector<Point2> star(std::mt19937 &rng, int n, float cx, float cy, double rmin, double spread)
 {
-    SCOPED_TRACE(what);
-    Triangles t = triangulate(pts);
-    ASSERT_EQ(t.list.size(), pts.size() - 2);
-    Panel panel{pts, {}, nullptr, 0};
-    BCcwPolygon poly = triToBoost(panel);
-    double polygonArea = bg::area(poly), total = 0;
-    for (const auto &tri : t.list) {
-        const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
-        double area = signedArea(a, b, c);
-        EXPECT_GE(area, -1e-6 * polygonArea) << "clockwise " << tri[0] << " " << tri[1] << " " << tri[2];
-        total += area;
-        if (area <= 1e-9 * polygonArea)
-            continue;
-        BCcwPolygon tp;
-        for (const Point2 *p : {&a, &b, &c})
-            bg::append(tp.outer(), BPoint(p->x, p->y));
-        bg::correct(tp);
-        BMulti inside;
-        bg::intersection(tp, poly, inside);
-        EXPECT_NEAR(bg::area(inside), area, 1e-4 * area)
-            << "outside: " << tri[0] << " " << tri[1] << " " << tri[2];
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Point2> pts;
+    for (int i = 0; i < n; i++) {
+        double a = (i + 0.1 + 0.8 * unit(rng)) * 2 * M_PI / n;
+        double r = rmin + spread * unit(rng);
+        pts.push_back({(float)(cx + r * std::cos(a)), (float)(cy + r * std::sin(a))});
     }
-    EXPECT_NEAR(total, polygonArea, 1e-4 * polygonArea);
+    return pts;
 }
 
-TEST(PanelTriangulate, PolygonsTooSmallForTheDiagonalTests)
+// A comb of about n vertices.
+std::vector<Point2> comb(int n)
 {
-    // An L a hundredth of a millimetre wide, its reflex corner at position 1:
-    // an ear cut at (0, 1, 2) would lie outside it.
-    expectTinyTriangulates(
+    return panelshapes::comb(n / 4 + 1);
+}
+
+TEST(PanelTriangulate, PolygonsFarBelowAMillimetre)
+{
+    // An L a hundredth of a millimetre wide, its reflex corner at position 1.
+    expectPolygonTriangulates(
         {{0.01f, 0.005f}, {0.005f, 0.005f}, {0.005f, 0.01f}, {0, 0.01f}, {0, 0}, {0.01f, 0}}, "L of 0.01");
-    // Star-shaped polygons of 0.004 to 0.034. At this size every vertex lies
-    // within the diagonal tests' tolerances of its neighbours' edges, and
-    // some parts defeat every diagonal, so that ears are cut. Whatever the
-    // parts, every polygon gets its n - 2 triangles of valid indices.
+    // Star-shaped polygons of 0.002 to 0.034: below every point tolerance of
+    // the library, and still simple polygons to be triangulated exactly.
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> unit(0, 1);
-    for (int trial = 0; trial < 3000; trial++) {
-        int n = 4 + trial % 7;
-        float size = (float)(0.004 + 0.03 * unit(rng));
-        std::vector<Point2> pts;
-        for (int i = 0; i < n; i++) {
-            double a = (i + 0.1 + 0.8 * unit(rng)) * 2 * M_PI / n;
-            double r = size * (0.15 + 0.85 * unit(rng));
-            pts.push_back({(float)(r * std::cos(a)), (float)(r * std::sin(a))});
-        }
-        Triangles t = triangulate(pts);
-        ASSERT_EQ(t.list.size(), pts.size() - 2) << trial;
-        for (const auto &tri : t.list) {
-            for (int32_t i : tri)
-                ASSERT_TRUE(i >= 0 && i < n) << trial;
-            EXPECT_TRUE(tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2]) << trial;
-        }
+    for (int trial = 0; trial < 1500; trial++) {
+        int n = 4 + trial % 9;
+        double size = 0.004 + 0.03 * unit(rng);
+        expectPolygonTriangulates(star(rng, n, 0, 0, 0.15 * size, 0.85 * size), "tiny " + std::to_string(trial));
     }
 }
 
-}  // namespace
+// Regular polygons and combs of 5 to 240 vertices, and serrated walls
+// whose hinge is cut into as many pieces as the free edge (the thin panels
+// of a tray with zig-zag edges).
+TEST(PanelTriangulate, RegularPolygonsCombsAndSerratedWalls)
+{
+    for (int n : {5, 16, 57, 100, 240}) {
+        std::vector<Point2> regular;
+        for (int i = 0; i < n; i++)
+            regular.push_back(
+                {(float)(100 * std::cos(2 * M_PI * i / n)), (float)(100 * std::sin(2 * M_PI * i / n))});
+        expectPolygonTriangulates(regular, "regular " + std::to_string(n));
+        expectPolygonTriangulates(comb(n), "comb " + std::to_string(n));
+        expectPolygonTriangulates(serratedWall(n, n), "wall " + std::to_string(n));
+        expectPolygonTriangulates(serratedWall(1, n, 100, 0.75f), "wall, hinge in one piece " + std::to_string(n));
+    }
+}
 
-namespace {
+// Points that repeat, or lie just inside or outside the point tolerance of
+// another (0.005 in x and y), anywhere along the outline and at large
+// coordinates: most of these outlines cross themselves, and still get
+// their n - 2 triangles over all their positions.
+TEST(PanelTriangulate, RepeatedAndNearlyRepeatedPoints)
+{
+    std::mt19937 rng(1103);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const float offsets[] = {0.0f, 0.0049f, -0.0049f, 0.0051f, -0.0051f, 0.004999f, 0.02f, -0.0199f};
+    for (int trial = 0; trial < 300; trial++) {
+        SCOPED_TRACE(trial);
+        int n = 6 + (int)(unit(rng) * 60);
+        float shift = trial % 3 == 0 ? 0.0f : trial % 3 == 1 ? 0.01f * (float)(int)(unit(rng) * 7) : 40000.0f;
+        std::vector<Point2> pts = star(rng, n, shift, shift, 10, 20);
+        int copies = 1 + (int)(unit(rng) * 6);
+        for (int c = 0; c < copies; c++) {
+            int from = (int)(unit(rng) * n), to = (int)(unit(rng) * n);
+            float dx = offsets[(int)(unit(rng) * 8)], dy = offsets[(int)(unit(rng) * 8)];
+            pts[to] = {pts[from].x + dx, pts[from].y + dy};
+        }
+        expectWellFormed(pts, triangulate(pts));
+    }
+    // Every point on one column, every point the same, a point not finite.
+    std::vector<Point2> column, same;
+    for (int i = 0; i < 40; i++) {
+        column.push_back({0.0f + 0.001f * (i % 3), (float)(i < 20 ? i : 40 - i) * 0.003f});
+        same.push_back({1.0f, 2.0f});
+    }
+    expectWellFormed(column, triangulate(column));
+    expectWellFormed(same, triangulate(same));
+    // Four thousand points at random: crossing itself everywhere, and
+    // still its triangles, over every position.
+    std::vector<Point2> scattered;
+    for (int i = 0; i < 4000; i++)
+        scattered.push_back({(float)(100 * unit(rng)), (float)(100 * unit(rng))});
+    expectWellFormed(scattered, triangulate(scattered));
+    std::vector<Point2> broken = serratedWall(4, 5);
+    broken[3].x = std::nanf("");
+    expectWellFormed(broken, triangulate(broken));
+}
 
 // A 200 x 100 rectangle drawn with 10,000 straight lines: outlines are not
 // flattened, so nothing caps their length, and the parts are kept on a work
@@ -380,15 +521,7 @@ TEST(PanelTriangulate, TenThousandLineOutline)
             float t = (float)i / perSide;
             pts.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-    Triangles t = triangulate(pts);
-    ASSERT_EQ(t.list.size(), pts.size() - 2);
-    double total = 0;
-    for (const auto &tri : t.list) {
-        double area = signedArea(pts[tri[0]], pts[tri[1]], pts[tri[2]]);
-        EXPECT_GE(area, -1e-6);
-        total += area;
-    }
-    EXPECT_NEAR(total, 20000, 1e-5 * 20000);
+    expectPolygonTriangulates(pts, "10,000 lines", 64);
 }
 
 // Seeded panels: star-shaped outlines of 4 to 800 vertices with up to three
@@ -450,6 +583,39 @@ TEST(PanelTriangulate, AgreesWithBoostGeometry)
     }
     EXPECT_GT(windowed, 150);
     EXPECT_GT(large, 20);
+}
+
+// Star-shaped panels of up to 400 vertices with up to three star-shaped
+// windows, bridged by contour nesting, with and without the outline
+// preparation's level vertex (the sweep needs none).
+TEST(PanelTriangulate, SeededPanelsWithStarWindows)
+{
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int windowed = 0;
+    for (int trial = 0; trial < 150; trial++) {
+        int n = std::min(400, (int)std::lround(4 * std::pow(100.0, unit(rng))));
+        float cx = (float)(100 * unit(rng)), cy = (float)(100 * unit(rng));
+        double rmin = 20 + 10 * unit(rng);
+        std::vector<Point2> outline = star(rng, n, cx, cy, rmin, 30);
+        int windowCount = n < 8 ? 0 : (int)(unit(rng) * 4);
+        std::vector<std::vector<Point2>> windows;
+        double turn = 2 * M_PI * unit(rng);
+        for (int w = 0; w < windowCount; w++) {
+            double a = turn + w * 2 * M_PI / 3;
+            float wx = (float)(cx + 0.5 * rmin * std::cos(a)), wy = (float)(cy + 0.5 * rmin * std::sin(a));
+            windows.push_back(star(rng, 3 + (int)(unit(rng) * 6), wx, wy, 0.08 * rmin, 0.1 * rmin));
+        }
+        windowed += windowCount > 0;
+        for (bool prepare : {true, false}) {
+            Panel panel = makePanel(outline, windows, prepare);
+            std::vector<Point2> pts = starts(panel.chain);
+            expectTriangulates(panel, pts, triangulate(pts),
+                               "panel " + std::to_string(trial) + (prepare ? "" : ", not prepared"), 64);
+            elemFreeList(&panel.chain);
+        }
+    }
+    EXPECT_GT(windowed, 60);
 }
 
 }  // namespace
