@@ -9,7 +9,8 @@
 // of several runs in milliseconds for each size (thread time for the
 // refill, wall time for what the renderer draws) and the ratios; the work is
 // linear in the segments and the panels, so ten times as many must take at
-// most 12 times as long.
+// most 12 times as long. The heap is left as the process has it: the frames
+// pay for the renderer's allocations as the wizard does.
 #include <stdio.h>
 
 #include <chrono>
@@ -145,7 +146,6 @@ double FrameTime(const std::string& bytes, int panels, float angle, D3_Offscreen
 
 int main()
 {
-    benchtime::SettleHeap();
     D3_OffscreenContext context(kWidth, kHeight);
     if (!context.valid) {
         fprintf(stderr, "no off-screen context\n");

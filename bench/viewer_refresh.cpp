@@ -1,13 +1,16 @@
 // Time of the 3D viewer's quiet refresh when the current document's model
 // can be reused (what every selection change costs): the placed path read,
-// the die bounds walked, the placed file checked as a box design file, the
-// model handed on. Measured over 1,000 and 10,000 die paths with a small
-// box file, and over 1,000 die paths with a box file of about 10 MB (one
-// tray folded, its repeats beside it). The
-// die walk does a fixed amount of host work per path, so ten times the
-// paths should take about ten times as long: the program prints the times,
-// the share of the box-file check in each, and the ratio, and fails when the
-// ratio passes 12. The viewer runs in process against the stand-in host.
+// the die bounds walked, the placed file checked as a box design file (read
+// again only when its identity changed), the model handed on. Measured over
+// 1,000 and 10,000 die paths with a small box file, and over 1,000 die paths
+// with a box file of about 10 MB (one tray folded, its repeats beside it).
+// The die walk does a fixed amount of host work per path, so ten times the
+// paths should take about ten times as long, and the size of an unchanged
+// placed file should not matter: the program prints the times, what a full
+// read of the file as a box design file would cost beside each, and the
+// ratios, and fails when the die-path ratio passes 12 or the 10 MB refresh
+// takes more than 1.2 times the small one. The viewer runs in process
+// against the stand-in host.
 #include "tests/support/thread_timing.h"
 #include <stdio.h>
 
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr double kMaxRatio = 12.0;
+constexpr double kMaxSizeRatio = 1.2;
 constexpr int kRuns = 7;
 constexpr int kRefreshes = 50;
 
@@ -62,7 +66,7 @@ struct Figure {
     const char* what;
     int dies;
     double refresh;  // seconds per refresh
-    double check;    // seconds per box-file check
+    double check;    // seconds per full read of the file as a box design file
 };
 
 }  // namespace
@@ -123,10 +127,12 @@ int main()
     }
     printf("large file: %.1f MB\n", largeBytes.size() / 1e6);
     for (const Figure& f : figures)
-        printf("%-10s %6d die paths: %9.1f us per refresh, box-file check %9.1f us (%.0f%%)\n", f.what,
-               f.dies, f.refresh * 1e6, f.check * 1e6, 100 * f.check / f.refresh);
+        printf("%-10s %6d die paths: %9.1f us per refresh; a full box-file read %9.1f us\n", f.what, f.dies,
+               f.refresh * 1e6, f.check * 1e6);
     const double ratio = figures[1].refresh / figures[0].refresh;
     printf("10,000 / 1,000 die paths: ratio %.2f (at most %.0f)\n", ratio, kMaxRatio);
+    const double sizeRatio = figures[2].refresh / figures[0].refresh;
+    printf("10 MB / small file, 1,000 die paths: ratio %.2f (at most %.1f)\n", sizeRatio, kMaxSizeRatio);
     host.Quit();
     if (!ok) {
         fprintf(stderr, "viewer_refresh: a box file was refused\n");
@@ -134,6 +140,11 @@ int main()
     }
     if (ratio > kMaxRatio) {
         fprintf(stderr, "viewer_refresh: the ratio passed %.0f\n", kMaxRatio);
+        return 1;
+    }
+    if (sizeRatio > kMaxSizeRatio) {
+        fprintf(stderr, "viewer_refresh: the 10 MB refresh took more than %.1f times the small one\n",
+                kMaxSizeRatio);
         return 1;
     }
     return 0;

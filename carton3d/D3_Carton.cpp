@@ -8,6 +8,7 @@
 #include "carton3d/D3_SharedEdges.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -221,6 +222,33 @@ bool D3_Carton::SetPanelPriorities(const int32_t* values)
             if (D3_CartonFlap* panel = FindPanel(int32_t(k)))
                 panel->SetPriority(values[k - 1]);
         }
+    }
+    SortDrawGroups();
+    return true;
+}
+
+int32_t* D3_Carton::GetStoredPanelPriorities()
+{
+    int32_t* values = GetPanelPriorities();
+    for (size_t i = 0; values && i < surfaces.size(); ++i)
+        values[i] = values[i] == INT32_MIN ? INT32_MAX : std::abs(values[i]);
+    return values;
+}
+
+bool D3_Carton::SetStoredPanelPriorities(const int32_t* values)
+{
+    EnsureGroups();
+    for (size_t k = 1; values && k <= surfaces.size(); ++k) {
+        int32_t value = values[k - 1];
+        D3_CartonFlap* panel = FindPanel(int32_t(k));
+        if (value == -1 || !panel)
+            continue;
+        // Negated here, after the test for none: the stored value 1 of a
+        // panel facing against its group becomes the priority -1.
+        D3_PanelGroup* group = FindPanelGroup(panel);
+        if (value >= 0 && group && group->twoSided && group->FacesAgainst(panel))
+            value = -value;
+        panel->SetPriority(value);
     }
     SortDrawGroups();
     return true;

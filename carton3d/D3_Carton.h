@@ -67,6 +67,17 @@ public:
     // values[k - 1] for panel k, -1 keeping the panel's own; then every draw
     // group is re-sorted. Always true.
     bool SetPanelPriorities(const int32_t* values);
+    // The priorities as the document keeps them: each panel's place in its
+    // draw group counted from the tail, without the sign that marks a panel
+    // facing against its group (the geometry tells that again): signed, a
+    // panel facing against its group one place from the tail would store -1,
+    // which reads back as no value. Release with free().
+    int32_t* GetStoredPanelPriorities();
+    // Values kept by GetStoredPanelPriorities, or by documents saved before
+    // (which kept the sign): a value of 0 or more of a panel facing against
+    // its group is negated, a negative one is taken as it is, and -1 keeps
+    // the panel's own priority, as SetPanelPriorities does.
+    bool SetStoredPanelPriorities(const int32_t* values);
 
     D3_PanelGroup* FindPanelGroup(D3_CartonFlap* panel);
     D3_PanelGroup* FindCoplanarGroup(D3_CartonFlap* panel);

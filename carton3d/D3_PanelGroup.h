@@ -56,6 +56,9 @@ public:
     // two-sided group); stable.
     void SortByPriority();
 
+    // The member's normal points away from the group normal.
+    bool FacesAgainst(D3_CartonFlap* panel) const { return !FacesAlong(panel); }
+
     // The point lies on the side of the head's plane that the normal points to.
     bool IsViewedFromFront(const D3_Vector& point) const;
     // The topmost member the ray hits (t > 0) as seen from its origin; -1

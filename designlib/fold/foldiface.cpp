@@ -7,6 +7,7 @@
 #include "designlib/fold/foldiface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,13 @@ struct FoldPanelTriangles {
 
 struct FoldTriangleCache {
     std::vector<FoldPanelTriangles> panels;
+};
+
+// What a compute leaves for the next one to find: the infos of the "CR<key>"
+// layers it made. Layer nodes move between records as the tree is edited;
+// their infos stay.
+struct FoldReplacedCreases {
+    std::vector<const LayerInfo *> layers;
 };
 
 namespace {
@@ -154,14 +162,23 @@ LayerNode *enclosingLayer(LayerNode *leaf)
     return n;
 }
 
+// The creases a recompute put back from their layers: each group stands for
+// one crease as drawn (its pieces, at the crease's key).
+struct RestoredCreases {
+    std::vector<std::vector<DesignElement *>> groups;
+    std::unordered_map<const DesignElement *, int> groupOf;
+};
+
 // Replaces each straight crease of the design that the build cut into
 // pieces by a layer "CR<key>" of those pieces, under the crease's key in the
 // crease's layer, styled as the crease. A crease without pieces (in a layer
 // the item filter left out, or joined across a gap into a piece lying
 // between the halves) stays as the designer drew it: the toolkit saves
 // this very design. One walk in query order; each piece goes to the first
-// crease it lies on.
-void replaceCreases(Design *design)
+// crease it lies on. The pieces a recompute put back count as the one
+// crease they came from: its new pieces go into one layer again. The infos
+// of the layers made are noted in replaced.
+void replaceCreases(Design *design, const RestoredCreases &restored, FoldReplacedCreases *replaced)
 {
     if (design == nullptr || design->root == nullptr)
         return;
@@ -203,46 +220,65 @@ void replaceCreases(Design *design)
     }
 
     std::vector<int> group;
+    std::vector<bool> groupDone(restored.groups.size(), false);
+    std::vector<DesignElement *> drawn;
     for (DesignElement *crease : creases) {
+        drawn.assign(1, crease);
+        auto restoredGroup = restored.groupOf.find(crease);
+        if (restoredGroup != restored.groupOf.end()) {
+            if (groupDone[restoredGroup->second])
+                continue;
+            groupDone[restoredGroup->second] = true;
+            drawn.clear();
+            for (DesignElement *member : restored.groups[restoredGroup->second])
+                if (leaves.count(member) > 0)
+                    drawn.push_back(member);
+        }
         group.clear();
-        const Segment &seg = crease->line.seg;
-        float x0 = std::fmin(seg.start.x, seg.end.x) - kCreaseReach;
-        float x1 = std::fmax(seg.start.x, seg.end.x) + kCreaseReach;
-        float y0 = std::fmin(seg.start.y, seg.end.y) - kCreaseReach;
-        float y1 = std::fmax(seg.start.y, seg.end.y) + kCreaseReach;
-        auto consider = [&](int i) {
+        auto consider = [&](int i, const DesignElement *line) {
             if (taken[i])
                 return;
             Point2 foot;
             float along = 0, distance = 0;
-            elemNearest(&middles[i], crease, &foot, &along, &distance);
-            if (distance < kCreaseReach)
+            elemNearest(&middles[i], line, &foot, &along, &distance);
+            if (distance < kCreaseReach && std::find(group.begin(), group.end(), i) == group.end())
                 group.push_back(i);
         };
-        int64_t cx0 = cellOf(x0), cx1 = cellOf(x1), cy0 = cellOf(y0), cy1 = cellOf(y1);
-        double span = (static_cast<double>(cx1 - cx0) + 1) * (static_cast<double>(cy1 - cy0) + 1);
-        if (span > static_cast<double>(cells.size())) {
-            // A crease across more cells than hold pieces: look at the pieces.
-            for (int i = 0; i < static_cast<int>(pieces.size()); i++)
-                if (middles[i].x >= x0 && middles[i].x <= x1 && middles[i].y >= y0 && middles[i].y <= y1)
-                    consider(i);
-        } else {
-            for (int64_t cx = cx0; cx <= cx1; cx++)
-                for (int64_t cy = cy0; cy <= cy1; cy++) {
-                    auto found = cells.find(cellKey(cx, cy));
-                    if (found != cells.end())
-                        for (int i : found->second)
-                            consider(i);
-                }
+        for (const DesignElement *line : drawn) {
+            const Segment &seg = line->line.seg;
+            float x0 = std::fmin(seg.start.x, seg.end.x) - kCreaseReach;
+            float x1 = std::fmax(seg.start.x, seg.end.x) + kCreaseReach;
+            float y0 = std::fmin(seg.start.y, seg.end.y) - kCreaseReach;
+            float y1 = std::fmax(seg.start.y, seg.end.y) + kCreaseReach;
+            int64_t cx0 = cellOf(x0), cx1 = cellOf(x1), cy0 = cellOf(y0), cy1 = cellOf(y1);
+            double span = (static_cast<double>(cx1 - cx0) + 1) * (static_cast<double>(cy1 - cy0) + 1);
+            if (span > static_cast<double>(cells.size())) {
+                // A crease across more cells than hold pieces: look at the pieces.
+                for (int i = 0; i < static_cast<int>(pieces.size()); i++)
+                    if (middles[i].x >= x0 && middles[i].x <= x1 && middles[i].y >= y0 && middles[i].y <= y1)
+                        consider(i, line);
+            } else {
+                for (int64_t cx = cx0; cx <= cx1; cx++)
+                    for (int64_t cy = cy0; cy <= cy1; cy++) {
+                        auto found = cells.find(cellKey(cx, cy));
+                        if (found != cells.end())
+                            for (int i : found->second)
+                                consider(i, line);
+                    }
+            }
         }
         if (group.empty())
             continue;
         // Edits move leaves between node records; the map follows the moves
         // it knows of, the search covers any other.
-        LayerNode *leaf = leaves[crease];
-        if (leaf == nullptr || leaf->type != NODE_LEAF || leaf->element != crease)
-            leaf = findLeaf(design->root, crease);
-        LayerNode *layer = leaf != nullptr ? enclosingLayer(leaf) : nullptr;
+        auto leafOf = [&](DesignElement *line) {
+            LayerNode *leaf = leaves[line];
+            if (leaf == nullptr || leaf->type != NODE_LEAF || leaf->element != line)
+                leaf = findLeaf(design->root, line);
+            return leaf;
+        };
+        LayerNode *first = leafOf(crease);
+        LayerNode *layer = first != nullptr ? enclosingLayer(first) : nullptr;
         if (layer == nullptr)
             continue;
         std::sort(group.begin(), group.end());
@@ -253,22 +289,125 @@ void replaceCreases(Design *design)
         }
         int16_t key = crease->orderKey;
         elemSetStyle(head, crease->line.penWeight, crease->lineType);
-        LayerNode *parent = leaf->parent;
-        nodeRemove(leaf);
-        nodeFreeTree(&leaf);
-        leaves.erase(crease);
-        remapLeaf(parent, &leaves);
+        for (DesignElement *line : drawn) {
+            LayerNode *leaf = leafOf(line);
+            if (leaf == nullptr)
+                continue;
+            LayerNode *parent = leaf->parent;
+            nodeRemove(leaf);
+            nodeFreeTree(&leaf);
+            leaves.erase(line);
+            remapLeaf(parent, &leaves);
+        }
         LayerNode *tree = nullptr;
         layerBuild(head, 0, &tree);
         char name[16];
         std::snprintf(name, sizeof name, "CR%d", key);
         layerAdd(tree, name, key, layer);
+        replaced->layers.push_back(tree->info);
         if (tree->parent != nullptr)
             remapLeaf(tree->parent->left == tree ? tree->parent->right : tree->parent->left, &leaves);
     }
     for (size_t i = 0; i < pieces.size(); i++)
         if (!taken[i])
             elemFree(&pieces[i]);
+}
+
+void freeReplacedCreases(FoldSession *s)
+{
+    delete s->replacedCreases;
+    s->replacedCreases = nullptr;
+}
+
+// Leaves in key order joined into one subtree; null for none.
+LayerNode *joinLeaves(std::vector<LayerNode *> nodes)
+{
+    while (nodes.size() > 1) {
+        std::vector<LayerNode *> joined;
+        for (size_t i = 0; i + 1 < nodes.size(); i += 2)
+            joined.push_back(nodeJoin(nodes[i], nodes[i + 1]));
+        if (nodes.size() % 2 == 1)
+            joined.push_back(nodes.back());
+        nodes.swap(joined);
+    }
+    return nodes.empty() ? nullptr : nodes[0];
+}
+
+// Before a recompute: every "CR<key>" layer the last compute made gives way,
+// in its own slot of the tree, to its pieces at the crease's key, so that
+// the build sees the crease where it was drawn, as far as the last build
+// cut and extended it: the pieces' own layer and keys would name them apart
+// from the fold table, and crease layers at the root would join the item
+// filter and hide a drawing made at the root. A layer that is no longer
+// there, or no longer the one made, is left as it stands. The pieces put
+// back, one group per layer, are handed to the crease replacement.
+void restoreCreases(FoldSession *s, RestoredCreases *restored)
+{
+    if (s->replacedCreases == nullptr || s->design == nullptr)
+        return;
+    std::unordered_map<const LayerInfo *, LayerNode *> layers;
+    for (const LayerInfo *info : s->replacedCreases->layers)
+        layers[info] = nullptr;
+    std::vector<LayerNode *> stack = {s->design->root};
+    while (!stack.empty()) {
+        LayerNode *n = stack.back();
+        stack.pop_back();
+        if (n == nullptr || n->type == NODE_LEAF)
+            continue;
+        if (n->info != nullptr) {
+            auto found = layers.find(n->info);
+            if (found != layers.end()) {
+                found->second = n;
+                continue;
+            }
+            if (n->info->instance != nullptr)
+                continue;
+        }
+        stack.push_back(n->right);
+        stack.push_back(n->left);
+    }
+    // Each layer node is swapped for a subtree of new nodes in its parent's
+    // slot: no other node record moves, so the nodes found above stay valid.
+    for (const LayerInfo *info : s->replacedCreases->layers) {
+        LayerNode *layer = layers[info];
+        layers[info] = nullptr;
+        if (layer == nullptr || layer->parent == nullptr)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "CR%d", layer->lowKey);
+        char padded[LAYER_NAME_LEN];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, name, std::min(std::strlen(name), sizeof padded));
+        if (std::memcmp(info->name, padded, sizeof padded) != 0)
+            continue;
+        int16_t key = layer->lowKey;
+        DesignElement *first = nullptr;
+        nodeCollectElements(layer, &first);
+        std::vector<LayerNode *> leaves;
+        std::vector<DesignElement *> members;
+        for (DesignElement *e = first, *next; e != nullptr; e = next) {
+            next = e->next;
+            e->next = nullptr;
+            e->orderKey = key;
+            members.push_back(e);
+            DesignElement *slot = e;
+            leaves.push_back(nodeFromElement(&slot));
+        }
+        LayerNode *parent = layer->parent;
+        LayerNode *subtree = joinLeaves(leaves);
+        if (subtree == nullptr)
+            continue;
+        (parent->left == layer ? parent->left : parent->right) = subtree;
+        subtree->parent = parent;
+        layer->parent = nullptr;
+        nodeFreeTreeKeep(&layer);
+        nodeRefreshUp(subtree);
+        int groupIndex = static_cast<int>(restored->groups.size());
+        for (DesignElement *e : members)
+            restored->groupOf[e] = groupIndex;
+        restored->groups.push_back(std::move(members));
+    }
+    freeReplacedCreases(s);
 }
 
 }  // namespace
@@ -336,6 +475,8 @@ int foldCompute(FoldSession *s)
     if (s->foldDesign == nullptr || s->foldDesign->fold == nullptr)
         return FSTRUCT_NO_PIECE;
     FoldState *state = s->foldDesign->fold;
+    RestoredCreases restored;
+    restoreCreases(s, &restored);
 
     // Each run replaces the structure, its layers and the result lists,
     // also those that folding took over from the engine.
@@ -352,9 +493,16 @@ int foldCompute(FoldSession *s)
     s->structure =
         fstructBuild(s->foldDesign, s->design, 0, 1, foldStrictChecks, 2, &gaps, &code, &s->resultLists[0],
                      &s->resultLists[1], &s->resultLists[2], &hasCreases, &reserved);
+    // One mark per gap: a gap left open can be marked both as the open end
+    // of its loop and as a gap wider than the closing distance, at the same
+    // centre with the same radius; and a gap that was closed is not open.
+    foldDropDuplicateArcs(s->resultLists[1], &s->resultLists[2]);
+    for (int list = 1; list <= 2; list++)
+        foldDropRepeatedArcs(&s->resultLists[list]);
     for (DesignElement *list : s->resultLists)
         foldDropDuplicateArcs(list, fstructCreaseGapMarkerList());
-    replaceCreases(s->design);
+    s->replacedCreases = new FoldReplacedCreases();
+    replaceCreases(s->design, restored, s->replacedCreases);
     return code;
 }
 
@@ -499,6 +647,7 @@ void foldFreePanelGeometry(FoldSession *s, PanelGeometry *geometry)
 void foldCleanup(FoldSession *s)
 {
     freeTriangleCache(s);
+    freeReplacedCreases(s);
     if (s->foldDesign != nullptr) {
         if (s->foldDesign->fold != nullptr)
             for (FoldStructure *t = s->foldDesign->fold->structures; t != nullptr; t = t->next)
@@ -527,34 +676,67 @@ void foldCleanup(FoldSession *s)
     s->basePanelChosen = 0;
 }
 
+namespace {
+
+struct MarkerCircle {
+    Point2 centre;
+    float radius;
+    int position;  // in its list
+};
+
+// The circles of a list (line and arc elements), by centre x.
+std::vector<MarkerCircle> markerCircles(const DesignElement *list)
+{
+    std::vector<MarkerCircle> circles;
+    int position = 0;
+    for (const DesignElement *e = list; e != nullptr; e = e->next, position++)
+        if (e->kind == ELEM_LINE)
+            circles.push_back({e->line.seg.centre, e->line.seg.radius, position});
+    std::sort(circles.begin(), circles.end(),
+              [](const MarkerCircle &a, const MarkerCircle &b) { return a.centre.x < b.centre.x; });
+    return circles;
+}
+
+// Whether a circle standing before position has seg's centre and, within
+// 0.01, its radius.
+bool repeatsCircle(const std::vector<MarkerCircle> &circles, const Segment &seg, int before)
+{
+    auto first = std::lower_bound(circles.begin(), circles.end(), seg.centre.x - 0.005f,
+                                  [](const MarkerCircle &c, float x) { return c.centre.x < x; });
+    for (auto c = first; c != circles.end() && c->centre.x <= seg.centre.x + 0.005f; ++c)
+        if (c->position < before && std::fabs(c->radius - seg.radius) < 0.01f &&
+            geomSamePoint(&c->centre, &seg.centre))
+            return true;
+    return false;
+}
+
+// Deletes every circle of *markers that repeats one of circles standing
+// before its own position (all of them: INT_MAX).
+void dropRepeats(const std::vector<MarkerCircle> &circles, DesignElement **markers, bool earlierOnly)
+{
+    bool any = false;
+    int position = 0;
+    for (DesignElement *m = *markers; m != nullptr; m = m->next, position++)
+        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX)) {
+            m->lineType = 99;
+            any = true;
+        }
+    if (any)
+        elemDeleteType(99, markers);
+}
+
+}  // namespace
+
 void foldDropDuplicateArcs(DesignElement *list, DesignElement **markers)
 {
     if (list == nullptr || markers == nullptr || *markers == nullptr)
         return;
-    struct Circle {
-        Point2 centre;
-        float radius;
-    };
-    std::vector<Circle> circles;
-    for (const DesignElement *e = list; e != nullptr; e = e->next)
-        if (e->kind == ELEM_LINE)
-            circles.push_back({e->line.seg.centre, e->line.seg.radius});
-    std::sort(circles.begin(), circles.end(),
-              [](const Circle &a, const Circle &b) { return a.centre.x < b.centre.x; });
-    bool any = false;
-    for (DesignElement *m = *markers; m != nullptr; m = m->next) {
-        if (m->kind != ELEM_LINE)
-            continue;
-        const Segment &seg = m->line.seg;
-        auto first = std::lower_bound(circles.begin(), circles.end(), seg.centre.x - 0.005f,
-                                      [](const Circle &c, float x) { return c.centre.x < x; });
-        for (auto c = first; c != circles.end() && c->centre.x <= seg.centre.x + 0.005f; ++c)
-            if (std::fabs(c->radius - seg.radius) < 0.01f && geomSamePoint(&c->centre, &seg.centre)) {
-                m->lineType = 99;
-                any = true;
-                break;
-            }
-    }
-    if (any)
-        elemDeleteType(99, markers);
+    dropRepeats(markerCircles(list), markers, false);
+}
+
+void foldDropRepeatedArcs(DesignElement **markers)
+{
+    if (markers == nullptr || *markers == nullptr)
+        return;
+    dropRepeats(markerCircles(*markers), markers, true);
 }

@@ -18,6 +18,7 @@
 #include "designlib/fold/foldrec.h"
 
 struct FoldTriangleCache;
+struct FoldReplacedCreases;
 
 // One open design with its fold structure. The caller owns the record and
 // brackets its use with foldInit and foldCleanup.
@@ -37,6 +38,10 @@ struct FoldSession {
     // Each panel's flat polygon and triangles, kept from the first request
     // until the next foldCompute.
     FoldTriangleCache *triangleCache;
+    // The creases the last foldCompute replaced by layers of their pieces,
+    // as drawn: the next compute puts them back first, so that it sees the
+    // design as opened.
+    FoldReplacedCreases *replacedCreases;
 };
 
 // One panel as triangles. Both arrays come from malloc and belong to the
@@ -61,7 +66,10 @@ int foldOpen(FoldSession *s, const char *key, const char *path);
 // 0 when the fold structure was built, else a fold check code (1, 6, 8, 9,
 // 10, 11, 12; 6 also without an opened design). Replaces the structure and
 // the result lists of an earlier run, and the design's straight creases by
-// the pieces the build cut them into. After a code the structure is null.
+// the pieces the build cut them into. A second run on the same session
+// sees the design as it was opened: the crease layers the first run made
+// are found again and give way to their creases before the build. After a
+// code the structure is null.
 int foldCompute(FoldSession *s);
 int foldPanelCount(FoldSession *s);
 // 1-based base panel, 0 when none: chosen from the design's fold settings
@@ -88,3 +96,5 @@ void foldSetAngle(FoldLine *fold, float radians);
 // Deletes from *markers every circle that repeats one of list (same centre,
 // radius within 0.01).
 void foldDropDuplicateArcs(DesignElement *list, DesignElement **markers);
+// Deletes from *markers every circle that repeats an earlier one of it.
+void foldDropRepeatedArcs(DesignElement **markers);

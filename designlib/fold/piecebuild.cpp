@@ -277,12 +277,69 @@ int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const 
     return copies;
 }
 
+// A cut line that runs on past a corner crosses the line it meets; its part
+// beyond the last crossing ends on nothing and is no edge of the piece. When
+// the right-most point of a piece is the free end of such an overshoot, the
+// hinge is cut back to that crossing, so that the default fold lies on the
+// outline and its middle inside it, as when the corner meets exactly. A
+// right-most end that meets another line, and crossings within 0.005 of an
+// end (the line's own joints), leave the hinge as it is.
+void trimOvershoot(LayerNode *pieceLayer, Segment *seg)
+{
+    if (seg->radius > 0 || !(seg->length > 2 * 0.005f))
+        return;
+    bool endIsRight = seg->end.x >= seg->start.x;
+    DesignElement *probe = elemNewLine(&seg->start, &seg->end);
+    LayerScope scope;
+    scopeInit(nullptr, pieceLayer, &scope);
+    ElementQuery *q = nullptr;
+    queryOpen(&scope, probe, 0.005f, nullptr, 0, nullptr, false, &q);
+    const Point2 rightEnd = endIsRight ? seg->end : seg->start;
+    float cut = endIsRight ? 0 : seg->length;
+    bool crossed = false, endMeets = false;
+    if (q != nullptr) {
+        q->markerMode = 0;
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr) {
+            if (e == nullptr || e->kind != ELEM_LINE)
+                continue;
+            const Segment &other = e->line.seg;
+            if (geomSamePoint(&other.start, &seg->start) && geomSamePoint(&other.end, &seg->end))
+                continue;
+            Point2 foot;
+            float onOther = 0, distance = 0;
+            elemNearest(&rightEnd, e, &foot, &onOther, &distance);
+            if (distance <= 0.005f)
+                endMeets = true;
+            Point2 points[2];
+            int count = 0;
+            isectSegments(seg, &e->line.seg, &count, &points[0], &points[1]);
+            for (int i = 0; i < count && i < 2; i++) {
+                float along = geomDistance(seg->start.x, seg->start.y, points[i].x, points[i].y);
+                if (along <= 0.005f || along >= seg->length - 0.005f)
+                    continue;
+                if (endIsRight ? along > cut : along < cut) {
+                    cut = along;
+                    crossed = true;
+                }
+            }
+        }
+    }
+    elemFree(&probe);
+    if (!crossed || endMeets)
+        return;
+    Point2 at;
+    geomSegPointAt(seg, cut, &at);
+    geomSegMoveEnd(endIsRight ? 1 : 0, &at, seg);
+}
+
 void pieceDefaultFold(LayerNode *pieceLayer, FoldStructure *structure)
 {
     Point2 right;
     Segment seg = {};
     seg.radius = -1;
     layerRightmost(pieceLayer, &right, &seg);
+    trimOvershoot(pieceLayer, &seg);
     FoldLine *fold = foldLineNew();
     fold->angle = PIECE_FLAT_ANGLE;
     fold->open = 1;

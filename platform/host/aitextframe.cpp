@@ -30,6 +30,8 @@ struct FeaturesObject {
     AIColor fill{};
     bool strokeAssigned = false;
     AIColor stroke{};
+    bool fillOverprintAssigned = false;
+    bool fillOverprint = false;
 };
 
 struct RunsObject {
@@ -183,6 +185,7 @@ Art* OutlinePath(Document* document, Art* group, const AIRealMatrix& t, double x
         path->fillCustom = run.fill.custom;
         path->fillTint = run.fill.tint;
     }
+    path->fillOverprint = run.fillOverprintAssigned && run.fillOverprint;
     return path;
 }
 
@@ -289,6 +292,10 @@ ASErr SetLocalCharFeatures(TextRangeRef ref, CharFeaturesRef featuresRef)
             run.strokeAssigned = true;
             run.stroke = features->stroke;
         }
+        if (features->fillOverprintAssigned) {
+            run.fillOverprintAssigned = true;
+            run.fillOverprint = features->fillOverprint;
+        }
     }
     return 0;
 }
@@ -318,6 +325,8 @@ ASErr GetUniqueCharFeatures(TextRangeRef ref, CharFeaturesRef* out)
             unique.fill = run.fill;
             unique.strokeAssigned = run.strokeAssigned;
             unique.stroke = run.stroke;
+            unique.fillOverprintAssigned = run.fillOverprintAssigned;
+            unique.fillOverprint = run.fillOverprint;
             first = false;
             continue;
         }
@@ -325,6 +334,8 @@ ASErr GetUniqueCharFeatures(TextRangeRef ref, CharFeaturesRef* out)
         unique.fillAssigned = unique.fillAssigned && run.fillAssigned && SameColor(run.fill, unique.fill);
         unique.strokeAssigned =
             unique.strokeAssigned && run.strokeAssigned && SameColor(run.stroke, unique.stroke);
+        unique.fillOverprintAssigned = unique.fillOverprintAssigned && run.fillOverprintAssigned &&
+                                       run.fillOverprint == unique.fillOverprint;
     }
     *out = Keep<FeaturesObject, CharFeaturesRef>(Objects()->features, unique);
     return 0;
@@ -448,9 +459,30 @@ ASErr SetStrokeColor(CharFeaturesRef ref, ApplicationPaintRef paint)
     return SetPaint(ref, &FeaturesObject::strokeAssigned, &FeaturesObject::stroke, paint);
 }
 
-const ATECharFeaturesSuite kCharFeaturesSuite = {Initialize,     ReleaseFeatures, GetFontSize,
-                                                 SetFontSize,    GetFillColor,    SetFillColor,
-                                                 GetStrokeColor, SetStrokeColor};
+ASErr GetFillOverPrint(CharFeaturesRef ref, ASBoolean* assigned, ASBoolean* overprint)
+{
+    FeaturesObject* features = LiveFeatures(ref);
+    if (!features || !assigned || !overprint)
+        return features ? kSPBadParameterError : kSPUnknownHandleError;
+    *assigned = features->fillOverprintAssigned;
+    *overprint = features->fillOverprint;
+    return 0;
+}
+
+ASErr SetFillOverPrint(CharFeaturesRef ref, ASBoolean overprint)
+{
+    FeaturesObject* features = LiveFeatures(ref);
+    if (!features)
+        return kSPUnknownHandleError;
+    features->fillOverprintAssigned = true;
+    features->fillOverprint = overprint != 0;
+    return 0;
+}
+
+const ATECharFeaturesSuite kCharFeaturesSuite = {Initialize,     ReleaseFeatures,  GetFontSize,
+                                                 SetFontSize,    GetFillColor,     SetFillColor,
+                                                 GetStrokeColor, SetStrokeColor,   GetFillOverPrint,
+                                                 SetFillOverPrint};
 
 // --- ATE TextRunsIterator Suite ------------------------------------------------
 

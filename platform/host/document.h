@@ -65,6 +65,8 @@ struct TextRun {
     AIColor fill{};
     bool strokeAssigned = false;
     AIColor stroke{};
+    bool fillOverprintAssigned = false;
+    bool fillOverprint = false;
 };
 
 // The stand-in's type metrics, in units of the font size: every character

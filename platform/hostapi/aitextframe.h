@@ -67,6 +67,8 @@ struct ATECharFeaturesSuite {
     ASErr (*SetFillColor)(CharFeaturesRef features, ApplicationPaintRef paint);
     ASErr (*GetStrokeColor)(CharFeaturesRef features, ASBoolean* assigned, ApplicationPaintRef* paint);
     ASErr (*SetStrokeColor)(CharFeaturesRef features, ApplicationPaintRef paint);
+    ASErr (*GetFillOverPrint)(CharFeaturesRef features, ASBoolean* assigned, ASBoolean* overprint);
+    ASErr (*SetFillOverPrint)(CharFeaturesRef features, ASBoolean overprint);
 };
 
 struct ATETextRunsIteratorSuite {

@@ -3,6 +3,7 @@
 
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -35,4 +36,24 @@ bool IsBoxFile(QXW_AIPlugin*, const char* path)
     if (dsgnOpen(reader.get(), BOX_DESIGN_KEY, path, DSGN_OPEN_QUICK) != 1)
         return false;
     return dsgnGetStateMark(reader.get()) == 0;
+}
+
+bool BoxFileCheck::IsBoxFile(QXW_AIPlugin* plugin, const char* placed)
+{
+    struct stat now;
+    if (!placed || stat(placed, &now) != 0) {
+        known = false;
+        return false;
+    }
+    if (known && path == placed && device == now.st_dev && inode == now.st_ino && size == now.st_size &&
+        modified.tv_sec == now.st_mtim.tv_sec && modified.tv_nsec == now.st_mtim.tv_nsec)
+        return accepted;
+    accepted = ::IsBoxFile(plugin, placed);
+    known = true;
+    path = placed;
+    device = now.st_dev;
+    inode = now.st_ino;
+    size = now.st_size;
+    modified = now.st_mtim;
+    return accepted;
 }

@@ -2,16 +2,19 @@
 // 30 laid out with the worked-example net (lid on top of the front, base
 // below it, sides left and right, back below the base), written once by the
 // basic box generator itself and once, line for line, through the test box
-// file builder, which can leave a gap in the outline and add the gap
-// settings "FOLDA.FIXGAP" and "FOLDA.EXTCR" or a fold count. Header only: the basic box
+// file builder, which can leave a gap in the outline, write creases as
+// reversed rules, draw them at the root and add the gap settings "FOLDA.FIXGAP" and "FOLDA.EXTCR"
+// or a fold count. Header only: the basic box
 // model lives in the toolkit's geometry library, which only the executables
 // that use these files link.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "plugins/boxtoolkit/geometry/QX_BasicBox.h"
 #include "support/box_file_builder.h"
@@ -49,6 +52,11 @@ struct BasicBoxFileOptions {
     std::optional<double> extendCreases;  // "EXTCR"
     // "NFOLDS" alone: the design says it was folded, without a fold table.
     std::optional<int> foldCount;
+    // Creases written as reversed rules (line type 8), counted in layout
+    // order from 0.
+    std::vector<int> reversedCreases = {};
+    // The lines drawn straight at the design's root instead of in "BOX".
+    bool atRoot = false;
 };
 
 // The first cut line of the outline, which a gapped file shortens.
@@ -68,9 +76,12 @@ inline std::string BasicBoxBytes(const BasicBoxFileOptions& options)
     const QX_BasicBox box = BasicBoxExample();
     const BoxLayoutLine* gapLine = options.gap > 0 ? &BasicBoxGapLine(box) : nullptr;
     testsupport::BoxFileBuilder b;
-    b.ItemNumber(100);
-    b.BeginGroup("BOX");
+    if (!options.atRoot) {
+        b.ItemNumber(100);
+        b.BeginGroup("BOX");
+    }
     int key = 100;
+    int crease = 0;
     auto write = [&](const BoxLayoutLine& line) {
         double x2 = line.x2, y2 = line.y2;
         if (&line == gapLine) {
@@ -79,7 +90,13 @@ inline std::string BasicBoxBytes(const BasicBoxFileOptions& options)
             y2 -= (line.y2 - line.y1) / length * options.gap;
         }
         b.ItemNumber(key += 100);
-        b.LineType(line.crease ? 2 : 1);
+        int type = 1;
+        if (line.crease) {
+            const bool reversed = std::find(options.reversedCreases.begin(), options.reversedCreases.end(),
+                                            crease++) != options.reversedCreases.end();
+            type = reversed ? 8 : 2;
+        }
+        b.LineType(type);
         // A box design file holds x negated (the box writer stores it so);
         // the fold interface negates it back.
         b.Move(static_cast<float>(-line.x1), static_cast<float>(line.y1));
@@ -89,7 +106,8 @@ inline std::string BasicBoxBytes(const BasicBoxFileOptions& options)
         write(line);
     for (const BoxLayoutLine& line : box.flaps)
         write(line);
-    b.EndGroup();
+    if (!options.atRoot)
+        b.EndGroup();
     if (options.closeGaps || options.extendCreases || options.foldCount) {
         b.BeginVarGroup("FOLDA.");
         if (options.extendCreases)

@@ -115,6 +115,32 @@ void SetRadio(JQADM_Item* radio, bool on)
             items->SetBooleanValue(radio->GetItemRef(), on);
 }
 
+bool IsReversed(FoldSession* session, int32_t k)
+{
+    const FoldLine* fold = foldGetFold(session, k);
+    return fold && fold->reversed;
+}
+
+// Fold k's angle as read back, as the page counts engine angles: in [0, 360),
+// except that a reversed fold folded flat onto its panel counts as 360, so
+// that it folds there and back in its own sense, the other way round.
+float PageAngle(FoldSession* session, int32_t k, float angle)
+{
+    angle = WrapEngineAngle(angle);
+    return angle == 0 && IsReversed(session, k) ? 360 : angle;
+}
+
+// Sets fold k so that the fold interface reads its angle back as the given
+// engine angle. A reversed fold stores the angle it is handed negated and
+// reads back what it stores, so it is handed the angle the other way round;
+// handing it the angle read back would mirror it.
+bool SetEngineAngle(FoldSession* session, int32_t k, FoldLineInfo* line, float angle)
+{
+    if (IsReversed(session, k))
+        angle = angle > 0 && angle < 360 ? 360 - angle : 0;
+    return foldSetAngleOfLine(session, line, angle) != 0;
+}
+
 float* NewAngleArray(int32_t count)
 {
     return static_cast<float*>(calloc(size_t(std::max(count, 1)), sizeof(float)));
@@ -415,7 +441,7 @@ void QX_FoldAnglesPageImp::StartFoldAnimation()
         float angle = kFlat;
         if (!foldGetFoldLine(session, k, &line) || !foldGetAngleOfLine(session, &line, &angle))
             angle = kFlat;
-        angle = WrapEngineAngle(angle);
+        angle = PageAngle(session, k, angle);
         entryAngles[k - 1] = targetAngles[k - 1] = angle;
         remainingChange[k - 1] = angle - kFlat;
         largestChange = std::max(largestChange, double(std::fabs(angle - kFlat)));
@@ -481,7 +507,7 @@ bool QX_FoldAnglesPageImp::AnimationStep()
         for (int32_t k = 1; k <= foldCount; ++k) {
             FoldLineInfo line = {};
             if (foldGetFoldLine(session, k, &line))
-                foldSetAngleOfLine(session, &line, targetAngles[k - 1]);
+                SetEngineAngle(session, k, &line, targetAngles[k - 1]);
         }
     } else {
         for (int32_t k = 1; k <= foldCount; ++k) {
@@ -489,7 +515,9 @@ bool QX_FoldAnglesPageImp::AnimationStep()
             float angle = kFlat;
             if (!foldGetFoldLine(session, k, &line) || !foldGetAngleOfLine(session, &line, &angle))
                 continue;
-            foldSetAngleOfLine(session, &line, angle + stepChange[k - 1]);
+            // From the angle as the page counts it (a reversed fold reads
+            // back negated), so that every fold moves the short way.
+            SetEngineAngle(session, k, &line, PageAngle(session, k, angle) + stepChange[k - 1]);
             remainingChange[k - 1] -= stepChange[k - 1];
         }
     }
@@ -545,7 +573,7 @@ void QX_FoldAnglesPageImp::SwitchTo2D()
         float angle = kFlat;
         if (!foldGetFoldLine(session, k, &line) || !foldGetAngleOfLine(session, &line, &angle))
             angle = kFlat;
-        angle = WrapEngineAngle(angle);
+        angle = PageAngle(session, k, angle);
         savedAngles[k - 1] = angle;
         remainingChange[k - 1] = kFlat - angle;
         targetAngles[k - 1] = kFlat;
@@ -592,7 +620,7 @@ void QX_FoldAnglesPageImp::ResetAll()
         for (int32_t k = 1; k <= count; ++k) {
             FoldLineInfo line = {};
             if (foldGetFoldLine(session, k, &line))
-                foldSetAngleOfLine(session, &line, entryAngles[k - 1]);
+                SetEngineAngle(session, k, &line, entryAngles[k - 1]);
         }
     }
     RebuildSolid();
@@ -672,7 +700,7 @@ void QX_FoldAnglesPageImp::ItemChanged(JQADM_Item* item)
             for (int32_t k = 1; k <= count; ++k) {
                 FoldLineInfo line = {};
                 if (foldGetFoldLine(session, k, &line))
-                    foldSetAngleOfLine(session, &line, savedAngles[k - 1]);
+                    SetEngineAngle(session, k, &line, savedAngles[k - 1]);
             }
         }
         dialog->ItemChanged(nullptr);

@@ -240,6 +240,7 @@ void QX_FoldBasePanelPage::ComputeKeepingAngles()
     struct KeptFold {
         FoldLineInfo line;
         float degrees;
+        bool reversed;
     };
     std::vector<KeptFold> kept;
     const int foldCount = foldFoldCount(session);
@@ -249,12 +250,20 @@ void QX_FoldBasePanelPage::ComputeKeepingAngles()
             continue;
         if (!foldGetAngleOfLine(session, &fold.line, &fold.degrees))
             continue;
+        const FoldLine* line = foldGetFold(session, n);
+        fold.reversed = line && line->reversed;
         kept.push_back(fold);
     }
     problemCode = foldCompute(session);
     foldFromPanel(session, base);
-    for (KeptFold& fold : kept)
-        foldSetAngleOfLine(session, &fold.line, FlatWhenNotFinite(fold.degrees));
+    // A reversed fold reads back the angle it was handed negated: handed
+    // back as read, it would fold the other way.
+    for (KeptFold& fold : kept) {
+        float degrees = FlatWhenNotFinite(fold.degrees);
+        if (fold.reversed && std::isfinite(fold.degrees))
+            degrees = -degrees;
+        foldSetAngleOfLine(session, &fold.line, degrees);
+    }
 }
 
 void QX_FoldBasePanelPage::FillView(bool markers)

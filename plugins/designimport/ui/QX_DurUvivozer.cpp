@@ -475,6 +475,10 @@ int QX_DurUvivozer::AddText(const char* text, float x, float y, float size, floa
             sATECharFeatures->SetFillColor(refs.features, refs.paint) != 0)
             return 0;
     }
+    // Imported lines and texts are all overprinted: the texts' fill as the
+    // lines' stroke.
+    if (sATECharFeatures->SetFillOverPrint(refs.features, true) != 0)
+        return 0;
     if (sATETextRange->InsertAfter(refs.range, reinterpret_cast<const ASUnicode*>(characters.data()),
                                    length) != 0 ||
         sATETextRange->SetLocalCharFeatures(refs.range, refs.features) != 0)

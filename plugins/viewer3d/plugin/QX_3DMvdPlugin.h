@@ -11,6 +11,7 @@
 
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "platform/hostapi/handles.h"
+#include "plugins/shared/IsBoxFile.h"
 #include "plugins/viewer3d/core/QX_ModelMap.h"
 
 class QX_ActionMenu;
@@ -142,4 +143,6 @@ private:
     bool shutDown;
     // A refresh is running (a load's message may let another one in).
     bool refreshing;
+    // The refresh's test of the placed file, read again only when it changed.
+    BoxFileCheck placedFileCheck;
 };

@@ -158,7 +158,7 @@ ASErr QX_3DMvdPlugin::RefreshDocument(bool force, bool quiet)
             path[0] = '\0';
     }
 
-    if (IsBoxFile(this, path)) {
+    if (placedFileCheck.IsBoxFile(this, path)) {
         if (currentModel && currentModel->path && strcmp(currentModel->path, path) == 0 && !force) {
             ShowModel(currentModel, false);
         } else {
@@ -247,7 +247,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
                 value = -1;
             priorities[size_t(i - 1)] = value;
         }
-        carton->SetPanelPriorities(priorities.data());
+        carton->SetStoredPanelPriorities(priorities.data());
     }
     return loaded;
 }

@@ -247,7 +247,10 @@ void QX_3DGuideDlg::UpdateFromSelection()
     if (!tool || !positionField)
         return;
     float direction[2] = {0, 0}, middle[2] = {0, 0};
-    const bool found = tool->GetSelectedGuideLine(nullptr, direction, middle, &flag, nullptr);
+    // Asked for the panel too: a line whose group cannot be read is told of
+    // as the selection reaches the palette.
+    D3_CartonFlap* panel = nullptr;
+    const bool found = tool->GetSelectedGuideLine(nullptr, direction, middle, &flag, &panel);
     EnableControls(found);
     if (found)
         SetGuide(direction[0], direction[1], middle[0], middle[1], flag);

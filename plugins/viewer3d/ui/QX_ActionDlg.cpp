@@ -558,7 +558,7 @@ void QX_ActionDlg::MoveSelectedPanel(bool forward)
         group->BringForward(panel);
     else
         group->SendBackward(panel);
-    if (int32_t* priorities = carton->GetPanelPriorities()) {
+    if (int32_t* priorities = carton->GetStoredPanelPriorities()) {
         const int32_t count = carton->GetFlapCount();
         for (int32_t i = 1; i <= count; ++i)
             cadDocument->SetPriority(i, priorities[i - 1]);

@@ -34,6 +34,8 @@ constexpr char kNoOverlapText[] =
     "There is no overlap between the selected objects and the selected panel.  Please select a panel that "
     "overlaps with the selected objects.";
 constexpr char kNoCoplanarText[] = "There are no coplanar panels to distribute to.";
+constexpr char kNumbersExhaustedText[] =
+    "No more tag numbers are free in this document, so nothing was distributed.";
 constexpr char kDistributionName[] = "Distribution";
 constexpr char kExpandedName[] = "distribution_expanded";
 // The stored former name, terminator included.
@@ -543,11 +545,15 @@ ASErr QX_ArtDistributor::Distribute()
     // The run takes `count` numbers from the next one on; a document whose
     // numbers run up to the end of int32 has none left, and a copy tagged
     // with a wrapped-around number would join another distribution.
+    // The menu and the palette drop the result: the person is told here.
     int32_t next = 0;
-    if (ASErr error = NextNumber(&next))
-        return error;
-    if (int64_t(next) + count - 1 > INT32_MAX)
-        return kQX3DNumbersExhausted;
+    ASErr numbered = NextNumber(&next);
+    if (numbered == 0 && int64_t(next) + count - 1 > INT32_MAX)
+        numbered = kQX3DNumbersExhausted;
+    if (numbered == kQX3DNumbersExhausted)
+        JQADM_MessageAlert(kNumbersExhaustedText);
+    if (numbered)
+        return numbered;
     baseNumber = next;
 
     D3_Flap* panel = solid->selectedFlap;

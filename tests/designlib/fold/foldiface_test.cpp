@@ -535,7 +535,8 @@ TEST_F(FoldIfaceTest, TwoMillimetreGapLeavesNoStructure)
     EXPECT_EQ(g.pointCount, 0);
     EXPECT_EQ(g.points, nullptr);
 
-    // Type-3 circles in list 3 only, centred on the gap.
+    // One type-3 circle, in list 3 only, centred on the gap: the open end of
+    // the outline and the gap wider than the closing distance are one place.
     int open3 = 0;
     for (const DesignElement *e = s.resultLists[2]; e != nullptr; e = e->next) {
         EXPECT_EQ(e->lineType, 3);
@@ -543,7 +544,7 @@ TEST_F(FoldIfaceTest, TwoMillimetreGapLeavesNoStructure)
         EXPECT_NEAR(e->line.seg.centre.y, -30, 0.1);
         open3++;
     }
-    EXPECT_GE(open3, 1);
+    EXPECT_EQ(open3, 1);
     for (int list = 0; list < 2; list++)
         for (const DesignElement *e = s.resultLists[list]; e != nullptr; e = e->next)
             EXPECT_NE(e->lineType, 3) << list;
@@ -614,6 +615,20 @@ TEST(FoldIfaceDuplicates, MarkersRepeatingAResultCircleAreDropped)
     EXPECT_EQ(elemCount(results), 2) << "the result list is not changed";
     elemFreeList(&results);
     elemFreeList(&markers);
+
+    // Within one list the first of each place stays.
+    DesignElement *own = nullptr;
+    elemAppend(&own, circle(10, 10, 1.4f, 3));
+    elemAppend(&own, circle(30, 10, 1.4f, 3));
+    elemAppend(&own, circle(10.004f, 9.996f, 1.405f, 3));  // repeats the first
+    elemAppend(&own, circle(30, 10, 1.42f, 3));            // radius off by 0.02
+    elemAppend(&own, circle(10, 10, 1.4f, 3));             // repeats the first
+    foldDropRepeatedArcs(&own);
+    std::vector<std::pair<float, float>> kept;
+    for (const DesignElement *e = own; e != nullptr; e = e->next)
+        kept.push_back({e->line.seg.centre.x, e->line.seg.radius});
+    EXPECT_EQ(kept, (std::vector<std::pair<float, float>>{{10, 1.4f}, {30, 1.4f}, {30, 1.42f}}));
+    elemFreeList(&own);
 }
 
 // ---- Panel numbers, recompute, cleanup ----------------------------------------------
@@ -682,6 +697,110 @@ TEST_F(FoldIfaceTest, RecomputeMatchesAFreshSession)
     EXPECT_EQ(ifaceCountLayers(s.foldDesign->root, "UNFOLDED"), 1);
     EXPECT_EQ(ifaceCountLayers(s.foldDesign->root, "D1"), 1);
     EXPECT_EQ(ifaceCountLayers(s.foldDesign->root, "D2"), 0);
+}
+
+// Everything a compute gives and leaves: its code, the design's layers and
+// elements (each with the path of layers holding it), the folds with their
+// names, angles and panels, and every panel folded from the design's base.
+struct IfaceComputeRecord {
+    int code = -1;
+    int base = 0;
+    std::vector<std::string> design;
+    std::vector<std::string> folds;
+    std::vector<IfacePanel> panels;
+};
+
+void ifaceDesignRows(const LayerNode *node, const std::string &path, std::vector<std::string> *rows)
+{
+    if (node == nullptr)
+        return;
+    if (node->type == NODE_LEAF) {
+        const DesignElement *e = node->element;
+        if (e == nullptr)
+            return;
+        char row[200];
+        const Segment &g = e->line.seg;
+        std::snprintf(row, sizeof row, "%s kind %d type %d key %d (%g,%g)-(%g,%g)", path.c_str(), e->kind,
+                      e->lineType, e->orderKey, g.start.x, g.start.y, g.end.x, g.end.y);
+        rows->push_back(row);
+        return;
+    }
+    std::string here = path;
+    if (node->info != nullptr) {
+        std::string name(node->info->name, LAYER_NAME_LEN);
+        here += ":" + name.substr(0, name.find_last_not_of(' ') + 1) + "@" + std::to_string(node->lowKey);
+        rows->push_back("layer " + here);
+    }
+    ifaceDesignRows(node->left, here, rows);
+    ifaceDesignRows(node->right, here, rows);
+}
+
+// A tray whose fold table gives each crease its own angle, so that a fold
+// that misses its entry (and stands flat) shows.
+IfaceFile ifaceTrayWithOwnAngles(bool layered)
+{
+    IfaceFile f = layered ? ifaceLayeredTrayWithTable() : ifaceTrayWithTable();
+    const float angles[] = {1.2f, 1.5707963f, 2.0f, 0.7f};
+    for (auto &v : f.numbers)
+        if (v.first.size() == 2 && v.first[0] == 'A')
+            v.second = angles[v.first[1] - '1'];
+    return f;
+}
+
+TEST_F(FoldIfaceTest, RecomputeGivesWhatTheFirstComputeGaveAtTheRootAndInALayer)
+{
+    for (bool layered : {false, true}) {
+        SCOPED_TRACE(layered ? "layered" : "at the root");
+        struct Held {
+            Held() { foldInit(&s); }
+            ~Held() { foldCleanup(&s); }
+            FoldSession s;
+        } held;
+        FoldSession &t = held.s;
+        ASSERT_EQ(open(ifaceTrayWithOwnAngles(layered), &t, layered ? "layered.box" : "root.box"), 1);
+        auto record = [&](int base) {
+            IfaceComputeRecord r;
+            r.code = foldCompute(&t);
+            r.base = base > 0 ? base : foldBasePanel(&t);
+            ifaceDesignRows(t.design->root, "", &r.design);
+            if (r.code != 0 || r.base <= 0)
+                return r;
+            foldFromPanel(&t, r.base);
+            for (const FoldLine *l = t.structure->folds; l != nullptr; l = l->next) {
+                char row[200];
+                std::snprintf(row, sizeof row, "%s %.6f (%g,%g)-(%g,%g) panels %d %d open %d reversed %d",
+                              l->name != nullptr ? l->name : "-", l->angle, l->start[0], l->start[1],
+                              l->end[0], l->end[1], facePanelIndex(t.structure, l->panelA),
+                              facePanelIndex(t.structure, l->panelB), l->open, l->reversed);
+                r.folds.push_back(row);
+            }
+            for (int n = 1; n <= foldPanelCount(&t); n++)
+                r.panels.push_back(panel(&t, n));
+            return r;
+        };
+        IfaceComputeRecord first = record(0);
+        ASSERT_EQ(first.code, 0);
+        ASSERT_GT(first.base, 0);
+        ASSERT_EQ(first.folds.size(), 4u);
+        // The user's own angles, then a change of the gap settings, as the
+        // fold wizard's Go Back does; the wizard keeps its base panel.
+        foldSetAllAngles(&t, 45);
+        t.foldDesign->fold->closeGaps = 2.5f;
+        IfaceComputeRecord again = record(first.base);
+        EXPECT_EQ(again.code, 0);
+        EXPECT_EQ(again.design, first.design) << "the crease layers are found again, not added twice";
+        EXPECT_EQ(again.folds, first.folds) << "names, table angles, hinges and panels";
+        ASSERT_EQ(again.panels.size(), first.panels.size());
+        for (size_t n = 0; n < first.panels.size(); n++) {
+            EXPECT_EQ(again.panels[n].placed, first.panels[n].placed) << n + 1;
+            EXPECT_EQ(again.panels[n].flat, first.panels[n].flat) << n + 1;
+            EXPECT_EQ(again.panels[n].placedTriangles, first.panels[n].placedTriangles) << n + 1;
+        }
+        // And a third time: nothing piles up.
+        IfaceComputeRecord third = record(first.base);
+        EXPECT_EQ(third.design, first.design);
+        EXPECT_EQ(third.folds, first.folds);
+    }
 }
 
 TEST(FoldIfaceCleanup, SafeAfterInitOnlyAndAfterFailedOpens)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -244,14 +245,19 @@ TEST_F(StructBuildTest, SeveralOutlinesGiveCodeTwelve)
 // 0.5 into crossings: the first split must still reach both corners (spent
 // on junctions, it would leave them crossed and the outline open), and the
 // self-crossing test must not take the junctions for crossings (its marked
-// pieces would drop the loop, leaving one piece beside a small box).
+// pieces would drop the loop, leaving one piece beside a small box). With
+// all four corners overshooting, the piece's right-most point is the free
+// end of an overshoot: the square still folds.
 TEST_F(StructBuildTest, SplitBudgetsCountCrossingsNotJunctions)
 {
     struct Case {
         const char *what;
         bool besideBox;
         int code;
-    } cases[] = {{"alone", false, 0}, {"beside a small box", true, 12}};
+        bool allCorners;
+    } cases[] = {{"alone", false, 0, false},
+                 {"beside a small box", true, 12, false},
+                 {"four corners overshooting", false, 0, true}};
     const int perSide = 1500;
     const float step = 100.0f / perSide, over = 0.5f;
     for (const Case &c : cases) {
@@ -264,9 +270,9 @@ TEST_F(StructBuildTest, SplitBudgetsCountCrossingsNotJunctions)
                 float a = i * step, b = (i + 1) * step;
                 // The left-hand corners overshoot: the bottom and top lines
                 // run on past the left side, which runs on past both.
-                if (i == 0 && (side == 0 || side == 3))
+                if (i == 0 && (c.allCorners || side == 0 || side == 3))
                     a = -over;
-                if (i == perSide - 1 && (side == 2 || side == 3))
+                if (i == perSide - 1 && (c.allCorners || side == 2 || side == 3))
                     b = 100 + over;
                 float x0[] = {a, 100, 100 - a, 0}, y0[] = {0, a, 100, 100 - a};
                 float x1[] = {b, 100, 100 - b, 0}, y1[] = {0, b, 100, 100 - b};
@@ -351,16 +357,49 @@ TEST_F(StructBuildTest, SlitsAndFullCirclesBuildWithoutMarkers)
     }
 }
 
-TEST_F(StructBuildTest, OvershootingCornerBuilds)
+// Corners whose cut lines run on past each other fold like corners that
+// meet: the right-most point of the piece may be the free end of such an
+// overshoot, which is no edge of the piece.
+TEST_F(StructBuildTest, OvershootingCornersBuild)
 {
-    add(line(-1, 0, 100, 0, 100, 1));  // runs 1 past the corner
-    add(line(100, 0, 100, 50, 101, 1));
-    add(line(100, 50, 0, 50, 102, 1));
-    add(line(0, 50, 0, -1, 103, 1));  // crosses the bottom line
-    FoldStructure *s = build();
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(s, nullptr);
-    EXPECT_EQ(count(rest) + count(closed) + count(openGaps), 0);
+    struct Case {
+        const char *what;
+        std::vector<std::array<float, 4>> lines;
+    } cases[] = {
+        {"one corner", {{-1, 0, 100, 0}, {100, 0, 100, 50}, {100, 50, 0, 50}, {0, 50, 0, -1}}},
+        // Half a millimetre on at every corner: the eight ends stay within
+        // the loose cuts that a clean outline may have.
+        {"four corners", {{-.5f, 0, 100.5f, 0}, {100, -.5f, 100, 50.5f}, {100.5f, 50, -.5f, 50}, {0, 50.5f, 0, -.5f}}},
+        {"four corners, drawn the other way round",
+         {{100.5f, 0, -.5f, 0}, {100, 50.5f, 100, -.5f}, {-.5f, 50, 100.5f, 50}, {0, -.5f, 0, 50.5f}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        int16_t key = 100;
+        for (const auto &l : c.lines)
+            add(line(l[0], l[1], l[2], l[3], key++, 1));
+        FoldStructure *s = build();
+        EXPECT_EQ(code, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(count(rest) + count(closed) + count(openGaps), 0);
+        ASSERT_EQ(s->panelCount, 1);
+        BBox box;
+        geomBBoxEmpty(&box);
+        for (const DesignElement *e = s->panels->outline; e != nullptr; e = e->next) {
+            BBox b;
+            elemBBox(e, &b);
+            geomBBoxUnion(&b, &box);
+        }
+        EXPECT_NEAR(box.xmin, 0, 0.01f);
+        EXPECT_NEAR(box.ymin, 0, 0.01f);
+        EXPECT_NEAR(box.xmax, 100, 0.01f);
+        EXPECT_NEAR(box.ymax, 50, 0.01f);
+        // The open fold lies on the outline's right side or on a corner's edge.
+        ASSERT_NE(s->folds, nullptr);
+        EXPECT_LE(std::fmax(s->folds->start[0], s->folds->end[0]), 100.01f);
+    }
 }
 
 TEST_F(StructBuildTest, MirroredDesignKeepsMarkersInItsCoordinates)

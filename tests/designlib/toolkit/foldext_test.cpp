@@ -176,13 +176,15 @@ struct SixPanelBox {
                              Hinge(100, 60, 0, 60, 1.5707964f), Hinge(0, 60, 0, 0, 2.0f),
                              Hinge(0, 90, 100, 90, 1.0f)};
 
-    void Write(BoxWriteCase& c) const
+    // Drawn in a layer "Structural", or straight at the design's root.
+    void Write(BoxWriteCase& c, bool layered = true) const
     {
         FoldSettings s = boxwritetest::DefaultSettings();
         boxSetFoldData(&c.w, 5, "1 2 3 4", &s);
         for (int n = 1; n <= 5; ++n)
             boxSetFoldLine(&c.w, n, &folds[n - 1]);
-        boxBeginLayer(&c.w, "Structural", 0);
+        if (layered)
+            boxBeginLayer(&c.w, "Structural", 0);
         const float outline[][2] = {{0, 0},    {0, -30},  {100, -30}, {100, 0}, {130, 0},
                                     {130, 60}, {100, 60}, {100, 120}, {0, 120}, {0, 60},
                                     {-30, 60}, {-30, 0},  {0, 0}};
@@ -348,6 +350,51 @@ TEST_F(FoldExtSession, FoldedSessionSavedAsTheToolkitDoesReadsBackTheSameAndResa
         ASSERT_EQ(1, foldFromPanel(&next, nextBase));
         path = c.dir().file("generation" + std::to_string(generation) + ".box");
         ASSERT_EQ(1, SaveSessionLikeTheToolkit(&next, path));
+    }
+}
+
+// The fold wizard's Go Back with another "Close gaps": the session computed
+// again, folded from the base the wizard kept, saves the bytes the first
+// compute saved, and keeps the angles the file was written with.
+TEST(FoldExtRecompute, NewGapSettingsSaveTheSameBytesAtTheRootAndInALayer)
+{
+    for (bool layered : {true, false}) {
+        SCOPED_TRACE(layered ? "layered" : "at the root");
+        BoxWriteCase c;
+        SixPanelBox box;
+        box.Write(c, layered);
+        ASSERT_TRUE(c.Finish());
+        ExtSessionHolder holder;
+        FoldSession* s = &holder.s;
+        ASSERT_EQ(1, foldOpen(s, BOX_DESIGN_KEY, c.path().c_str()));
+        ASSERT_EQ(0, foldCompute(s));
+        int base = foldBasePanel(s);
+        ASSERT_GT(base, 0);
+        ASSERT_EQ(1, foldFromPanel(s, base));
+        std::string first = c.dir().file("first.box");
+        ASSERT_EQ(1, SaveSessionLikeTheToolkit(s, first));
+
+        foldSetGapParameters(s, 1, 2.5f, 3.175f, 8.0f);
+        ASSERT_EQ(0, foldCompute(s));
+        ASSERT_EQ(1, foldFromPanel(s, base));
+        EXPECT_EQ(6, foldPanelCount(s));
+        for (const FoldLineInfo& f : box.folds) {
+            float degrees = 0;
+            ASSERT_EQ(1, foldGetAngleOfLine(s, &f, &degrees));
+            EXPECT_NEAR(f.angle / 0.01745329, degrees, 1e-3);
+        }
+        // Back to the first gap setting, so that the fold settings saved
+        // are the first ones too.
+        foldSetGapParameters(s, 1, 1.5625f, 3.175f, 8.0f);
+        ASSERT_EQ(0, foldCompute(s));
+        ASSERT_EQ(1, foldFromPanel(s, base));
+        std::string again = c.dir().file("again.box");
+        ASSERT_EQ(1, SaveSessionLikeTheToolkit(s, again));
+        // The name record holds the path: the files have names of one length.
+        boxlisting::Listing l = boxlisting::Walk(testsupport::ReadFile(first));
+        ASSERT_TRUE(l.errors.empty()) << l.errors[0];
+        size_t from = static_cast<size_t>(l.sections[0].first - 1024);
+        EXPECT_EQ(testsupport::ReadFile(first).substr(from), testsupport::ReadFile(again).substr(from));
     }
 }
 

@@ -77,12 +77,23 @@ TEST(TextSuites, PointTextRunsFeaturesAndOutlines)
     ASSERT_EQ(0, s.features->Initialize(&features));
     ASSERT_EQ(0, s.features->SetFontSize(features, 10));
     ASSERT_EQ(0, s.features->SetFillColor(features, paint));
+    ASBoolean assigned = true, overprint = true;
+    ASSERT_EQ(0, s.features->GetFillOverPrint(features, &assigned, &overprint));
+    EXPECT_FALSE(assigned) << "nothing assigned in new features";
+    ASSERT_EQ(0, s.features->SetFillOverPrint(features, true));
     ASSERT_EQ(0, s.range->SetLocalCharFeatures(range, features));
     s.features->Release(features);
     Art* record = reinterpret_cast<Art*>(text);
     ASSERT_EQ(1u, record->textRuns.size());
     EXPECT_EQ(10, record->textRuns[0].fontSize);
     EXPECT_TRUE(record->textRuns[0].fillAssigned);
+    EXPECT_TRUE(record->textRuns[0].fillOverprint);
+    CharFeaturesRef unique = nullptr;
+    ASSERT_EQ(0, s.range->GetUniqueCharFeatures(range, &unique));
+    ASSERT_EQ(0, s.features->GetFillOverPrint(unique, &assigned, &overprint));
+    EXPECT_TRUE(assigned);
+    EXPECT_TRUE(overprint);
+    s.features->Release(unique);
 
     TextRunsIteratorRef runs = nullptr;
     ASSERT_EQ(0, s.range->GetTextRunsIterator(range, &runs));
@@ -119,6 +130,7 @@ TEST(TextSuites, PointTextRunsFeaturesAndOutlines)
     for (Art* path : paths) {
         EXPECT_TRUE(path->closed);
         EXPECT_TRUE(path->fillPaint);
+        EXPECT_TRUE(path->fillOverprint) << "as its run";
         EXPECT_FLOAT_EQ(0.25f, path->fillTint);
         ASSERT_EQ(4u, path->segments.size());
         for (const standin::PathSegment& segment : path->segments) {

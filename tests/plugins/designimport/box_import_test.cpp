@@ -299,6 +299,11 @@ TEST_F(BoxImportTest, OtherLineTypesAreRedAndTextsSitBesideTheirAnchor)
             EXPECT_EQ(u"Lid", art->text);
             ASSERT_FALSE(art->textRuns.empty());
             EXPECT_NEAR(10.0, art->textRuns[0].fontSize, 1e-4) << "height / 0.254";
+            // Filled with the text line type's colour and overprinted, as the
+            // lines' strokes are.
+            EXPECT_TRUE(art->textRuns[0].fillAssigned);
+            EXPECT_TRUE(art->textRuns[0].fillOverprintAssigned);
+            EXPECT_TRUE(art->textRuns[0].fillOverprint);
             EXPECT_EQ("die", art->tags.at("QPF_CG_MvdType"));
             // Unturned, the lower left of its bounds sits a quarter of its
             // size right of its anchor.

@@ -201,6 +201,9 @@ TEST(ArtDistribution, LastNumberInTheDocumentRefusesTheRun)
     const std::string before = world.Snapshot();
     EXPECT_EQ(kQX3DNumbersExhausted, world.distributor.Distribute());
     EXPECT_EQ(before, world.Snapshot());
+    EXPECT_EQ(std::vector<std::string>{"No more tag numbers are free in this document, so nothing was "
+                                       "distributed."},
+              world.AlertTexts());
     int32_t next = 0;
     EXPECT_FALSE(world.distributor.FindNextNumber(&next));
 }

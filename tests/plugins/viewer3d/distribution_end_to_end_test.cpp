@@ -10,6 +10,7 @@
 // with stored references.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,35 @@ TEST_P(DistributionEndToEnd, DistributeOntoTheLidsPlaneThenUndistribute)
     ASSERT_TRUE(palettetest::ChooseFlyout(w.host, palette, "Refresh"));
     if (pictures)
         ExpectPalettePicture("distribution_palette_before");
+}
+
+// A document whose distribution numbers are used up: "Distribute Selection"
+// from the palette's flyout and from the menu tags nothing and says why.
+TEST_P(DistributionEndToEnd, NoFreeTagNumberIsToldFromTheFlyoutAndTheMenu)
+{
+    ASSERT_NE(nullptr, view);
+    standin::DocumentBuilder b(*doc);
+    standin::Art* last =
+        b.FilledRectangle(doc->FindLayer("Artwork")->group, "Last", {0, 900, 10, 890}, 0x2020D0);
+    last->tags[kQX3DDistributionNumberKey] = "2147483647";
+    standin::DialogDriver driver(standin::Dialogs(w.host), palette);
+    ASSERT_TRUE(driver.Drag(view, {{kLidX, kLidY}}));
+    const std::string text = "No more tag numbers are free in this document, so nothing was distributed.";
+    AIMenuItemHandle distribute = w.host.FindMenuItem("Distribute Selection", "Actions");
+    ASSERT_NE(nullptr, distribute);
+    const std::function<void()> ways[] = {
+        [&] { ASSERT_TRUE(palettetest::ChooseFlyout(w.host, palette, "Distribute Selection")); },
+        [&] { w.host.ChooseMenu(distribute); },
+    };
+    for (const auto& choose : ways) {
+        const size_t alerts = standin::Dialogs(w.host).Alerts().size();
+        choose();
+        const auto& shown = standin::Dialogs(w.host).Alerts();
+        ASSERT_EQ(alerts + 1, shown.size());
+        EXPECT_EQ(text, shown.back().TextUtf8());
+        EXPECT_EQ(1u, Distributed().size()) << "only the art that was tagged before";
+        EXPECT_EQ(0u, band->tags.count(kQX3DDistributionNumberKey));
+    }
 }
 
 TEST_P(DistributionEndToEnd, ExpandFromTheFlyoutThenUndistributeFromTheMenu)

@@ -174,6 +174,30 @@ TEST(GuidePalette, ASelectedGuideLineShowsItsOffsetAndCopyAddsOneAtTheDistance)
     EXPECT_FALSE(items.position->enabled);
 }
 
+// A selected guide line whose group cannot be read: the palette says so as
+// soon as the selection reaches it, not only on "Move".
+TEST(GuidePalette, ASelectedLineWithoutAReadableGroupIsToldOnTheSelection)
+{
+    const guidetest::Probe& probe = PaletteProbe();
+    ASSERT_TRUE(probe.ok);
+    GuideWorld g(Mode::kSharedObject);
+    ASSERT_TRUE(g.ready);
+    MakeGuide(g, probe.side);
+    ASSERT_EQ(0, g.Send(kAIEditOptionsSelector));
+    ASSERT_NE(nullptr, GuidePalette(g.w.host));
+    standin::Art* line = LineArtThrough(*g.doc, probe.side);
+    ASSERT_NE(nullptr, line);
+    const size_t before = standin::Dialogs(g.w.host).Alerts().size();
+    g.w.host.FailCall("GetArtParent", kSPBadParameterError, 1);
+    SelectLine(g, line);
+    const auto& alerts = standin::Dialogs(g.w.host).Alerts();
+    ASSERT_EQ(before + 1, alerts.size());
+    EXPECT_EQ("Selected art is not part of a guide group", alerts.back().TextUtf8());
+    // Readable again: the selection shows the guide without a word.
+    SelectLine(g, line);
+    EXPECT_EQ(before + 1, standin::Dialogs(g.w.host).Alerts().size());
+}
+
 TEST(GuidePalette, MoveKeepsTheGroupAndTheAxisAndLeavesNothingWhereNoPanelLies)
 {
     const guidetest::Probe& probe = PaletteProbe();

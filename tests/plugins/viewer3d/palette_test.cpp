@@ -497,7 +497,7 @@ TEST(PaletteFlyout, MovingAPanelStoresEveryPanelsPriority)
         const std::list<D3_CartonFlap*> before = group->members;
         ASSERT_TRUE(ChooseFlyout(w.host, palette, row));
         EXPECT_NE(before, group->members) << "the panel moved";
-        int32_t* priorities = carton->GetPanelPriorities();
+        int32_t* priorities = carton->GetStoredPanelPriorities();
         ASSERT_NE(nullptr, priorities);
         for (int32_t k = 1; k <= carton->GetFlapCount(); ++k)
             EXPECT_EQ(std::to_string(priorities[k - 1]),
@@ -506,6 +506,115 @@ TEST(PaletteFlyout, MovingAPanelStoresEveryPanelsPriority)
         free(priorities);
     }
     carton->selectedFlap = nullptr;
+}
+
+D3_PanelGroup* PalGroupOf(D3_Carton* carton, int32_t id)
+{
+    for (int32_t i = 0; i < carton->GetFlapCount(); ++i) {
+        auto* panel = static_cast<D3_CartonFlap*>(carton->GetFlap(i));
+        if (panel->id == id)
+            return carton->FindPanelGroup(panel);
+    }
+    return nullptr;
+}
+
+// A tray whose walls are folded flat over its base: one draw group, the
+// base (1) facing along it and the four walls (2 to 5) against it, in the
+// order the group was built, 1 2 3 4 5.
+struct PalFlatTray {
+    explicit PalFlatTray(ViewerWorld& world) : w(world) {}
+
+    D3_Carton* Place()
+    {
+        cartons::TrayOptions tray;
+        tray.foldTable.angleDegrees = 0;
+        EXPECT_EQ(0, w.Place(w.WriteDesign("flat.box", cartons::trayDesign(tray).bytes)));
+        return Carton();
+    }
+    D3_Carton* Carton() { return static_cast<D3_Carton*>(w.Viewer()->GetPalette()->GetModel()); }
+    // The ids of the group holding panel 1, head first.
+    std::vector<int32_t> Order()
+    {
+        std::vector<int32_t> ids;
+        D3_Carton* carton = Carton();
+        D3_PanelGroup* group = carton ? PalGroupOf(carton, 1) : nullptr;
+        if (group)
+            for (D3_CartonFlap* member : group->members)
+                ids.push_back(member->id);
+        return ids;
+    }
+    // Loaded again, as "Kelvra Box Tags Added" does.
+    std::vector<int32_t> Reloaded()
+    {
+        w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
+        return Order();
+    }
+
+    ViewerWorld& w;
+};
+
+// A wall facing against its group, moved one place from the group's tail
+// (where the signed priority would be -1, the value that means none), keeps
+// its place through the document: stored, reloaded, drawn in the same order.
+TEST(PaletteFlyout, APanelFacingAgainstItsGroupKeepsItsPlaceThroughAReload)
+{
+    ViewerWorld w(Mode::kInProcess);
+    ASSERT_TRUE(w.Start());
+    standin::AdmDialog* palette = FindPalette(w.host);
+    ChooseShowHide(w);
+    standin::Document& doc = standin::NewDocument(w.host);
+    PalFlatTray tray(w);
+    D3_Carton* carton = tray.Place();
+    ASSERT_NE(nullptr, carton);
+    ASSERT_EQ((std::vector<int32_t>{1, 2, 3, 4, 5}), tray.Order());
+    D3_PanelGroup* group = PalGroupOf(carton, 5);
+    ASSERT_NE(nullptr, group);
+    D3_CartonFlap* wall = group->members.back();
+    ASSERT_EQ(5, wall->id);
+    ASSERT_TRUE(group->FacesAgainst(wall));
+    carton->selectedFlap = wall;
+    w.Viewer()->GetPalette()->UpdateState();
+    // Seen from its own side the wall is in front: backward is towards the
+    // group's head.
+    ASSERT_TRUE(ChooseFlyout(w.host, palette, "Send Panel Backward"));
+    const std::vector<int32_t> moved = {1, 2, 3, 5, 4};
+    ASSERT_EQ(moved, tray.Order());
+    // Each panel's place counted from the tail.
+    const std::pair<int, const char*> stored[] = {{1, "4"}, {2, "3"}, {3, "2"}, {5, "1"}, {4, "0"}};
+    for (const auto& [panel, value] : stored)
+        EXPECT_EQ(value, PlacementArt(doc)->tags["QPF_CG_Priority" + std::to_string(panel)]) << panel;
+    EXPECT_EQ(moved, tray.Reloaded());
+}
+
+// Documents saved before kept the sign (walls facing against the group
+// negative, -1 standing for none): they read as they did.
+TEST(PaletteFlyout, PrioritiesSavedWithTheirSignReadAsBefore)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, const char*>> tags;
+        std::vector<int32_t> order;
+    } cases[] = {
+        // The base one place from the tail, the walls before it.
+        {"signed, no -1", {{1, "1"}, {2, "0"}, {3, "-4"}, {4, "-3"}, {5, "-2"}}, {3, 4, 5, 1, 2}},
+        // 1 2 3 5 4 as saved with the sign: wall 5's -1 counts as none, it
+        // keeps the priority it was loaded with (0, as wall 4's), and the
+        // group keeps its built order there.
+        {"signed, with -1", {{1, "4"}, {2, "-3"}, {3, "-2"}, {5, "-1"}, {4, "0"}}, {1, 2, 3, 4, 5}},
+        {"no priorities", {}, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerWorld w(Mode::kInProcess);
+        ASSERT_TRUE(w.Start());
+        ChooseShowHide(w);
+        standin::Document& doc = standin::NewDocument(w.host);
+        PalFlatTray tray(w);
+        ASSERT_NE(nullptr, tray.Place());
+        for (const auto& [panel, value] : c.tags)
+            PlacementArt(doc)->tags["QPF_CG_Priority" + std::to_string(panel)] = value;
+        EXPECT_EQ(c.order, tray.Reloaded());
+    }
 }
 
 // --- Orientation radios -------------------------------------------------------------

@@ -6,7 +6,10 @@
 #include <string.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -108,6 +111,64 @@ TEST_F(RefreshRules, OnlyAnOpenableBlockDesignWithoutStateMarkIsABoxFile)
     // The design reader opens no path longer than its file names allow.
     EXPECT_FALSE(IsBoxFile(nullptr, longPath.c_str()));
     EXPECT_EQ(before, RefreshRulesOpenDescriptors());
+}
+
+// The refresh reads the placed file again only when the file changed: the
+// same path with the same device, inode, size and modification time keeps
+// the model; a file rewritten, replaced (even with one of the same size and
+// time) or removed is noticed at the next refresh.
+TEST_F(RefreshRules, AChangedPlacedFileIsNoticedAtTheNextRefresh)
+{
+    ASSERT_TRUE(w.Start());
+    const std::string cube = cartons::cubeNetDesign().bytes;
+    const std::string path = w.WriteDesign("cube.box", cube);
+    standin::Document& doc = standin::NewDocument(w.host);
+    viewertest::WritePlacement(doc, path);
+    PlacementArt(doc)->tags["QPF_CG_Fold90"] = "1";
+    // Same size as the cube's file, not a block design file.
+    const std::string notADesign(cube.size(), 'x');
+    auto refresh = [&] {
+        w.host.Broadcast("AI Art Selection Changed Notifier");
+        return w.Viewer()->GetCurrentModel();
+    };
+    auto reload = [&] {
+        testsupport::WriteFile(path, cube);
+        w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
+        return w.Viewer()->GetCurrentModel();
+    };
+    struct stat loaded;
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    } cases[] = {
+        {"unchanged", [] {}, true},
+        {"rewritten in place with a state mark", [&] { testsupport::WriteFile(path, RefreshRulesStateMarkedFile()); },
+         false},
+        {"replaced by a file of the same size and time",
+         [&] {
+             const std::string other = path + ".new";
+             testsupport::WriteFile(other, notADesign);
+             const timespec times[2] = {loaded.st_atim, loaded.st_mtim};
+             ASSERT_EQ(0, utimensat(AT_FDCWD, other.c_str(), times, 0));
+             ASSERT_EQ(0, rename(other.c_str(), path.c_str()));
+         },
+         false},
+        {"removed", [&] { ASSERT_EQ(0, unlink(path.c_str())); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QX_LoadedModel* model = reload();
+        ASSERT_NE(nullptr, model);
+        ASSERT_EQ(0, stat(path.c_str(), &loaded));
+        ASSERT_EQ(model, refresh()) << "reused before any change";
+        c.change();
+        QX_LoadedModel* after = refresh();
+        if (c.kept)
+            EXPECT_EQ(model, after);
+        else
+            EXPECT_EQ(nullptr, after);
+    }
 }
 
 TEST_F(RefreshRules, ThePlacedPathIsReadWholeOrNotAtAll)

@@ -330,8 +330,17 @@ TEST_F(BasePanelPageTest, GappedDesignShowsItsProblemUntilTheGapIsClosed)
         EXPECT_TRUE(Record(page->problemIcon)->visible);
         EXPECT_TRUE(Record(page->problemText)->visible);
         size_t markers = 0;
-        for (int list = 1; list <= 4; ++list)
-            markers += page->view->List(list).size();
+        for (int list = 1; list <= 4; ++list) {
+            const std::vector<QX_FoldViewer::Segment>& segments = page->view->List(list);
+            markers += segments.size();
+            // One mark per gap: the open gap is wider than the closing
+            // distance too, and it is not marked a second time for that.
+            for (size_t i = 0; i < segments.size(); ++i)
+                for (size_t j = i + 1; j < segments.size(); ++j)
+                    EXPECT_FALSE(segments[i].x1 == segments[j].x1 && segments[i].y1 == segments[j].y1 &&
+                                 segments[i].x2 == segments[j].x2 && segments[i].y2 == segments[j].y2)
+                        << "list " << list << " draws segment " << i << " twice";
+        }
         EXPECT_GT(markers, 0u) << "the open gap is marked";
         ExpectSnapshot(driver, "fold_page_gapped");
 

@@ -129,6 +129,22 @@ protected:
         foldSetAllAngles(&session, 90);
     }
 
+    // The basic box written with the options into a fresh session, computed and folded
+    // from its base as the design gives its angles.
+    void OpenFromTheBase(foldboxes::BasicBoxFileOptions options, const std::string& name)
+    {
+        const std::string path = tmp.file(name);
+        foldboxes::WriteBasicBox(path, options);
+        foldCleanup(&session);
+        foldInit(&session);
+        OpenDesign(path);
+        ASSERT_EQ(0, foldCompute(&session));
+        basePanel = foldPanelAtPoint(&session, kWizardBaseX, kWizardBaseY);
+        ASSERT_GT(basePanel, 0);
+        foldBasePanel(&session);
+        ASSERT_EQ(1, foldFromPanel(&session, basePanel));
+    }
+
     // Runs the wizard of a placed box file (or of a selection) inside a
     // toolkit message; the script must end it.
     void RunWizard(std::function<void(standin::DialogDriver&, QX_FoldDlg&, QX_FoldAnglesPageImp&)> script,
@@ -219,6 +235,56 @@ TEST_F(FoldWizardTest, OpeningAnimationFoldsTheBoxOnTheClockAndSettlesTheCamera)
         driver.Click(Record(page.cancelButton));
     });
     EXPECT_TRUE(wizard->cancelled);
+}
+
+// The opening animation moves every fold from flat towards the angle it
+// had, in its own sense: a reversed fold (its angle read back negated) the
+// short way as well, never past flat. Read back as the fold interface
+// answers: a normal fold from 180, a reversed one from -180.
+TEST_F(FoldWizardTest, OpeningAnimationFoldsReversedFoldsTheShortWayToTheirAngles)
+{
+    foldboxes::BasicBoxFileOptions options;
+    options.reversedCreases = {0, 2};
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheBase(options, "reversed.box"));
+    const int count = foldFoldCount(&session);
+    int reversedFolds = 0;
+    for (int k = 1; k <= count; ++k)
+        reversedFolds += foldGetFold(&session, k)->reversed;
+    ASSERT_GT(reversedFolds, 0);
+    ASSERT_LT(reversedFolds, count);
+
+    // (the angle every fold is given, set as the page sets it)
+    const float targets[] = {90, 0, 180, 135};
+    host.SetStepClock(100);
+    for (float target : targets) {
+        SCOPED_TRACE("every fold at " + std::to_string(target));
+        for (int k = 1; k <= count; ++k) {
+            FoldLineInfo line = {};
+            ASSERT_TRUE(foldGetFoldLine(&session, k, &line));
+            ASSERT_TRUE(foldSetAngleOfLine(&session, &line, target));
+        }
+        const std::vector<float> entry = WizardEngineAngles(&session);
+        // Start, halfway and end, for each fold in its own sense.
+        std::vector<std::vector<float>> seen;
+        RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg&, QX_FoldAnglesPageImp& page) {
+            seen.push_back(WizardEngineAngles(&session));
+            for (int step = 0; step < 10; ++step)
+                Tick(driver);
+            seen.push_back(WizardEngineAngles(&session));
+            FinishAnimation(driver, page);
+            seen.push_back(WizardEngineAngles(&session));
+            driver.Click(Record(page.cancelButton));
+        });
+        ASSERT_EQ(3u, seen.size());
+        for (int k = 1; k <= count; ++k) {
+            const float sense = foldGetFold(&session, k)->reversed ? -1.0f : 1.0f;
+            const std::string fold = "fold " + std::to_string(k) + (sense < 0 ? " (reversed)" : "");
+            EXPECT_NEAR(sense * 180, seen[0][k - 1], 1e-3) << fold << " at the start";
+            EXPECT_NEAR(sense * (180 + target) / 2, seen[1][k - 1], 1e-3) << fold << " halfway";
+            EXPECT_NEAR(entry[k - 1], seen[2][k - 1], 1e-3) << fold << " at the end";
+        }
+        wizard.reset();
+    }
 }
 
 // The step clock decides how many steps fill the two seconds.
@@ -484,6 +550,49 @@ TEST_F(FoldWizardTest, GoBackShowsPageOneWithTheBaseAndSaveAsEndsNormally)
 // On page 1 the wizard's timer serves the base-panel page's deferred
 // message: a click off the design reports after one tick, which also stops
 // the timer, and the fold angles stay as they are.
+// Go Back and another "Close gaps": the design computed again keeps its base
+// panel and the angles the person set, for a drawing in a layer of its own
+// and one made straight at the root, reversed folds as well.
+TEST_F(FoldWizardTest, GoBackAndNewGapSettingsKeepTheBaseAndTheAngles)
+{
+    for (bool atRoot : {false, true}) {
+        SCOPED_TRACE(atRoot ? "at the root" : "in a layer");
+        foldboxes::BasicBoxFileOptions options;
+        options.reversedCreases = {0, 2};
+        options.atRoot = atRoot;
+        ASSERT_NO_FATAL_FAILURE(OpenFromTheBase(options, atRoot ? "root.box" : "layered.box"));
+        foldSetAllAngles(&session, 90);
+        host.SetStepClock(100);
+        RunWizard([&](standin::DialogDriver& driver, QX_FoldDlg& dlg, QX_FoldAnglesPageImp& page) {
+            FinishAnimation(driver, page);
+            // The person's own angle on every fold.
+            driver.Click(Record(page.selectAllButton));
+            driver.EnterText(Record(page.angleField), "60");
+            const std::vector<float> set = WizardEngineAngles(&session);
+            driver.Click(Record(page.goBackButton));
+            ASSERT_TRUE(dlg.basePanelPage->IsShown());
+            driver.EnterText(Record(dlg.basePanelPage->closeGapsField), "4 pt");
+            EXPECT_EQ(0, dlg.basePanelPage->problemCode);
+            EXPECT_TRUE(dlg.basePanelPage->baseChosen);
+            EXPECT_TRUE(Record(dlg.basePanelPage->continueButton)->enabled);
+            EXPECT_EQ(basePanel, foldBasePanel(&session));
+            const std::vector<float> kept = WizardEngineAngles(&session);
+            ASSERT_EQ(set.size(), kept.size());
+            for (size_t k = 0; k < set.size(); ++k)
+                EXPECT_NEAR(set[k], kept[k], 1e-3) << "fold " << k + 1 << " after the new gap setting";
+            driver.Click(Record(dlg.basePanelPage->continueButton));
+            ASSERT_TRUE(page.IsShown());
+            FinishAnimation(driver, page);
+            const std::vector<float> again = WizardEngineAngles(&session);
+            ASSERT_EQ(set.size(), again.size());
+            for (size_t k = 0; k < set.size(); ++k)
+                EXPECT_NEAR(set[k], again[k], 1e-3) << "fold " << k + 1 << " on page 2 again";
+            driver.Click(Record(page.cancelButton));
+        });
+        wizard.reset();
+    }
+}
+
 TEST_F(FoldWizardTest, PageOneTimerShowsTheBaseFailureOnce)
 {
     OpenAt90OnTheBase();

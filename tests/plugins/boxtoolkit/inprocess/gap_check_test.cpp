@@ -126,6 +126,27 @@ TEST_F(GapCheck, TwoCutLinesOneMillimetreApartGiveOneMarkBetweenTheirEnds)
     EXPECT_TRUE(standin::Window(host).records.empty());
 }
 
+// One gap, one mark: left open below the threshold or closed above it,
+// whichever result list marks it, a 2 mm gap is marked once.
+TEST_F(GapCheck, ATwoMillimetreGapGetsExactlyOneMark)
+{
+    const double gap = 2 * kPointsPerMm;
+    CutLine({{50 + gap, 0}, {100, 0}, {100, 60}, {0, 60}, {0, 0}, {50, 0}});
+    struct Case {
+        float threshold;
+        int list;
+    } cases[] = {{1.5f, 3}, {3.0f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        GapMarkerList list;
+        EXPECT_TRUE(Run(&list, c.threshold));
+        ASSERT_EQ(1u, list.marks.size());
+        EXPECT_NEAR(50 + gap / 2, list.marks[0].x, 0.05);
+        EXPECT_NEAR(0, list.marks[0].y, 0.05);
+        EXPECT_EQ(c.list, list.marks[0].list);
+    }
+}
+
 TEST_F(GapCheck, AFailedTemporaryWriteDoesNotRunAndLeavesNoFile)
 {
     CutLine({{0, 0}, {100, 0}});
