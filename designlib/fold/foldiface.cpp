@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "designlib/core/xform.h"
@@ -21,6 +22,7 @@
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/fold/basepanel.h"
+#include "designlib/fold/msplit.h"
 #include "designlib/fold/panelsearch.h"
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"
@@ -711,18 +713,26 @@ bool repeatsCircle(const std::vector<MarkerCircle> &circles, const Segment &seg,
 }
 
 // Deletes every circle of *markers that repeats one of circles standing
-// before its own position (all of them: INT_MAX).
+// before its own position (all of them: INT_MAX). When any does, the marker
+// lines that are bridge lines go too: the repeats were once deleted by
+// giving them the bridge line's type, and the marker lists have always
+// been left so.
 void dropRepeats(const std::vector<MarkerCircle> &circles, DesignElement **markers, bool earlierOnly)
 {
-    bool any = false;
+    std::unordered_set<const DesignElement *> repeats;
     int position = 0;
-    for (DesignElement *m = *markers; m != nullptr; m = m->next, position++)
-        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX)) {
-            m->lineType = 99;
-            any = true;
-        }
-    if (any)
-        elemDeleteType(99, markers);
+    for (const DesignElement *m = *markers; m != nullptr; m = m->next, position++)
+        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX))
+            repeats.insert(m);
+    if (repeats.empty())
+        return;
+    elemDeleteIf(
+        markers,
+        [](const DesignElement *m, const void *context) {
+            const auto *repeated = static_cast<const std::unordered_set<const DesignElement *> *>(context);
+            return m->kind == ELEM_LINE && (m->lineType == kLineTypeBridge || repeated->count(m) > 0);
+        },
+        &repeats);
 }
 
 }  // namespace

@@ -607,6 +607,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
 
     // Unclosed loops get a closing cut line and a circle.
     DesignElement *found = nullptr;
+    DesignElement *looseCuts = nullptr;  // the dangling chains, marked as cut lines
     bool unclosed = false;
     for (Contour *f = loops; f != nullptr; f = f->next) {
         Point2 s, e;
@@ -628,9 +629,8 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         *code = FSTRUCT_OUTLINE_GAPS;
     } else if (contourListLength(dangling) > 0.02f * loopLength) {
         *code = FSTRUCT_LOOSE_CUTS;
-        DesignElement *rest = loopContoursToList(&dangling);
-        elemSetLineType(rest, 1);
-        elemConcat(rest, &found);
+        looseCuts = loopContoursToList(&dangling);
+        elemSetLineType(looseCuts, 1);
     }
     freeContours(&holes);
     freeContours(&open);
@@ -650,9 +650,13 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
             *code = FSTRUCT_LOOSE_CUTS;
     }
     if (strict == 0 && *code == FSTRUCT_LOOSE_CUTS) {
+        // Forgiven: the loose cuts are no marker. Only their lines go, as
+        // always; a Bezier among them stays.
         *code = 0;
-        elemDeleteType(1, &found);
+        elemDeleteIf(
+            &looseCuts, [](const DesignElement *e, const void *) { return e->kind == ELEM_LINE; }, nullptr);
     }
+    elemConcat(looseCuts, &found);
     elemConcat(found, markers);
     if (*code != 0)
         freeContours(&loops);

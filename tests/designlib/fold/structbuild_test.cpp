@@ -333,6 +333,24 @@ TEST_F(StructBuildTest, LooseCutLinesDependOnStrictness)
     }
 }
 
+// Forgiving the loose cuts takes out the cuts alone: a closed gap's circle
+// stays a marker.
+TEST_F(StructBuildTest, ForgivenLooseCutsLeaveTheGapCircles)
+{
+    for (int strict : {1, 0}) {
+        SCOPED_TRACE(strict);
+        TearDown();
+        SetUp();
+        boxWithGap(1.0f);
+        add(line(0, 80, 10, 80, 200, 1));
+        build(strict);
+        EXPECT_EQ(code, strict ? 11 : 0);
+        EXPECT_EQ(count(rest), strict ? 1 : 0);
+        ASSERT_EQ(count(closed), 1);
+        EXPECT_EQ(closed->lineType, 2);
+    }
+}
+
 TEST_F(StructBuildTest, SlitsAndFullCirclesBuildWithoutMarkers)
 {
     struct Case {
