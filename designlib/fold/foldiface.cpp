@@ -490,11 +490,17 @@ int foldCompute(FoldSession *s)
         foldSetLastBuild(state->structures);
 
     GapSettings gaps = {state->closeGaps, foldShowGapsUpTo, state->extendCreases};
-    int32_t code = 0, reserved = 0;
-    uint8_t hasCreases = 0;
-    s->structure =
-        fstructBuild(s->foldDesign, s->design, 0, 1, foldStrictChecks, 2, &gaps, &code, &s->resultLists[0],
-                     &s->resultLists[1], &s->resultLists[2], &hasCreases, &reserved);
+    FstructBuildRequest request;
+    request.document = s->foldDesign;
+    request.design = s->design;
+    request.strict = foldStrictChecks;
+    request.gaps = &gaps;
+    FstructBuildResult built = fstructBuild(request);
+    s->structure = built.first;
+    s->resultLists[0] = built.rest;
+    s->resultLists[1] = built.closedGaps;
+    s->resultLists[2] = built.openGaps;
+    int32_t code = built.code;
     // One mark per gap: a gap left open can be marked both as the open end
     // of its loop and as a gap wider than the closing distance, at the same
     // centre with the same radius; and a gap that was closed is not open.

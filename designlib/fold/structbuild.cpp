@@ -771,20 +771,20 @@ void freePieces(FoldPanel **pieces)
 
 }  // namespace
 
-FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int keepNames, int32_t strict,
-                            int32_t analyse, const GapSettings *settings, int32_t *code,
-                            DesignElement **restMarkers, DesignElement **closedGaps, DesignElement **openGaps,
-                            uint8_t *hasCreases, int32_t *reserved)
+namespace {
+
+// The outline analysis that fstructFindPieces runs for any value but 0;
+// the build always asks for it.
+const int32_t kAnalyseOutline = 2;
+
+FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code, DesignElement **markersOut,
+                               uint8_t *hasCreases)
 {
-    *code = 0;
-    if (restMarkers != nullptr)
-        *restMarkers = nullptr;
-    *closedGaps = nullptr;
-    *openGaps = nullptr;
-    *hasCreases = 0;
-    *reserved = 1;
-    if (document == nullptr || document->fold == nullptr || design == nullptr)
-        return nullptr;
+    Design *document = request.document;
+    Design *design = request.design;
+    const GapSettings *settings = request.gaps;
+    const int32_t strict = request.strict;
+    const int32_t analyse = kAnalyseOutline;
     foldReleaseLastBuild(document);
 
     BoardSettings board;
@@ -794,7 +794,7 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
 
     QueryFilter filter;
     filterInit(&filter);
-    if (!allItems)
+    if (!request.allItems)
         foldItemFilter(design, foldCurrentItem(design), &filter);
     QueryCriterion *types = filterParseRanges("0..2,8,12,17,100..899,991..", 25);
     QueryCriterion **crit = &filter.criteria;
@@ -803,7 +803,7 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
     *crit = types;
 
     LayerNode *layer =
-        fstructCollectStructure(design, design->root, document, &filter, settings, &view, keepNames);
+        fstructCollectStructure(design, design->root, document, &filter, settings, &view, request.keepNames);
     DesignElement *markers = nullptr;
     FoldPanel *pieces = nullptr;
     FoldStructure *result = nullptr;
@@ -909,13 +909,26 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
         }
     }
 
-    if (restMarkers != nullptr) {
-        xformElementList(&view, markers);
-        *closedGaps = elemTakeType(2, &markers);
-        *openGaps = elemTakeType(3, &markers);
-        *restMarkers = markers;
-    } else {
-        elemFreeList(&markers);
-    }
+    xformElementList(&view, markers);
+    *markersOut = markers;
     return result;
+}
+
+}  // namespace
+
+FstructBuildResult fstructBuild(const FstructBuildRequest &request)
+{
+    FstructBuildResult out;
+    if (request.document == nullptr || request.document->fold == nullptr || request.design == nullptr)
+        return out;
+    int32_t code = 0;
+    uint8_t hasCreases = 0;
+    DesignElement *markers = nullptr;
+    out.first = buildStructures(request, &code, &markers, &hasCreases);
+    out.code = code;
+    out.hasCreases = hasCreases != 0;
+    out.closedGaps = elemTakeType(2, &markers);
+    out.openGaps = elemTakeType(3, &markers);
+    out.rest = markers;
+    return out;
 }

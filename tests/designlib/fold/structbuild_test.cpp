@@ -65,13 +65,19 @@ protected:
     FoldStructure *build(int strict = 1)
     {
         freeMarkers();
-        uint8_t creases = 0;
-        int32_t reserved = 0;
-        FoldStructure *s = fstructBuild(document, design, 1, 1, strict, 2, &gaps, &code, &rest, &closed,
-                                        &openGaps, &creases, &reserved);
-        EXPECT_EQ(reserved, 1);
-        hasCreases = creases;
-        return s;
+        FstructBuildRequest request;
+        request.document = document;
+        request.design = design;
+        request.allItems = true;
+        request.strict = strict;
+        request.gaps = &gaps;
+        FstructBuildResult built = fstructBuild(request);
+        code = built.code;
+        rest = built.rest;
+        closed = built.closedGaps;
+        openGaps = built.openGaps;
+        hasCreases = built.hasCreases;
+        return built.first;
     }
     static int count(const DesignElement *e)
     {
