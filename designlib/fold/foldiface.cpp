@@ -720,9 +720,8 @@ bool repeatsCircle(const std::vector<MarkerCircle> &circles, const Segment &seg,
 
 // Deletes every circle of *markers that repeats one of circles standing
 // before its own position (all of them: INT_MAX). When any does, the marker
-// lines that are bridge lines go too: the repeats were once deleted by
-// giving them the bridge line's type, and the marker lists have always
-// been left so.
+// lines of the bridge line's type go too, as they always have: the pass
+// used to delete its repeats by giving them that type.
 void dropRepeats(const std::vector<MarkerCircle> &circles, DesignElement **markers, bool earlierOnly)
 {
     std::unordered_set<const DesignElement *> repeats;
