@@ -366,6 +366,15 @@ bool dimensionElement(DesignReader *r)
 // elements) reads a record's type through the one table below, so that a
 // type is described in one row and the passes cannot disagree about it.
 
+// A copy of a table value with one field changed: the table's rows are
+// written as a base value and a chain of such changes.
+template <typename Row, typename Field, typename Value>
+constexpr Row with(Row row, Field Row::*field, Value value)
+{
+    row.*field = static_cast<Field>(value);
+    return row;
+}
+
 // Where a record's fields lie (byte offsets from the type byte); -1: none.
 struct DsgnDecode {
     int8_t valueAt = -1;  // into value: a byte, or 16 bits when valueWide
@@ -378,53 +387,22 @@ struct DsgnDecode {
     int8_t byteWordsAt = -1;  // two bytes into s[1] and s[2]
     int8_t textAt = -1;       // the rest of the record into text
 
-    constexpr DsgnDecode byteValue(int at) const
-    {
-        DsgnDecode d = *this;
-        d.valueAt = static_cast<int8_t>(at);
-        return d;
-    }
-    constexpr DsgnDecode wordValue(int at) const
-    {
-        DsgnDecode d = byteValue(at);
-        d.valueWide = true;
-        return d;
-    }
+    constexpr DsgnDecode byteValue(int at) const { return with(*this, &DsgnDecode::valueAt, at); }
+    constexpr DsgnDecode wordValue(int at) const { return with(byteValue(at), &DsgnDecode::valueWide, true); }
     constexpr DsgnDecode floats(int at, int count) const
     {
-        DsgnDecode d = *this;
-        d.floatsAt = static_cast<int8_t>(at);
-        d.floatCount = static_cast<int8_t>(count);
-        return d;
+        return with(with(*this, &DsgnDecode::floatsAt, at), &DsgnDecode::floatCount, count);
     }
     // As many floats as the record's length holds: a layout whose length
     // changes with the version says so by its length alone.
     constexpr DsgnDecode floatsToEnd(int at) const { return floats(at, kToEnd); }
     constexpr DsgnDecode moreFloats(int at, int count) const
     {
-        DsgnDecode d = *this;
-        d.moreFloatsAt = static_cast<int8_t>(at);
-        d.moreFloatCount = static_cast<int8_t>(count);
-        return d;
+        return with(with(*this, &DsgnDecode::moreFloatsAt, at), &DsgnDecode::moreFloatCount, count);
     }
-    constexpr DsgnDecode word(int at) const
-    {
-        DsgnDecode d = *this;
-        d.wordAt = static_cast<int8_t>(at);
-        return d;
-    }
-    constexpr DsgnDecode byteWords(int at) const
-    {
-        DsgnDecode d = *this;
-        d.byteWordsAt = static_cast<int8_t>(at);
-        return d;
-    }
-    constexpr DsgnDecode text(int at) const
-    {
-        DsgnDecode d = *this;
-        d.textAt = static_cast<int8_t>(at);
-        return d;
-    }
+    constexpr DsgnDecode word(int at) const { return with(*this, &DsgnDecode::wordAt, at); }
+    constexpr DsgnDecode byteWords(int at) const { return with(*this, &DsgnDecode::byteWordsAt, at); }
+    constexpr DsgnDecode text(int at) const { return with(*this, &DsgnDecode::textAt, at); }
 
     static constexpr int8_t kToEnd = -1;
 };
@@ -482,22 +460,10 @@ struct DsgnRecordKind {
     }
     constexpr DsgnRecordKind minimum(int shortest) const
     {
-        DsgnRecordKind k = *this;
-        k.minCounted = static_cast<uint8_t>(shortest);
-        return k;
+        return with(*this, &DsgnRecordKind::minCounted, shortest);
     }
-    constexpr DsgnRecordKind onRead(DsgnApply at) const
-    {
-        DsgnRecordKind k = *this;
-        k.atRead = at;
-        return k;
-    }
-    constexpr DsgnRecordKind chained() const
-    {
-        DsgnRecordKind k = *this;
-        k.chainsText = true;
-        return k;
-    }
+    constexpr DsgnRecordKind onRead(DsgnApply at) const { return with(*this, &DsgnRecordKind::atRead, at); }
+    constexpr DsgnRecordKind chained() const { return with(*this, &DsgnRecordKind::chainsText, true); }
 };
 
 constexpr DsgnRecordKind kindOf(int type, int length, DsgnDecode decode, DsgnRole role, DsgnApply apply,
