@@ -76,7 +76,7 @@ Result ReadOnce(const std::string& path)
     static DesignReader reader;
     dsgnInitReader(&reader);
     long elements = 0;
-    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4) == DSGN_FORMAT_BOX) {
+    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD) == DSGN_FORMAT_BOX) {
         while (dsgnNextElement(&reader))
             ++elements;
         dvarFreeTree(dsgnLoadVariables(&reader));

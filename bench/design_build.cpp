@@ -1,5 +1,5 @@
 // Opening and building a Design, and special-rule expansion: builder files
-// of 10^4 and 10^5 lines (100 per group) are opened in mode 4 and built;
+// of 10^4 and 10^5 lines (100 per group) are opened in DSGN_OPEN_FOLD and built;
 // layers of 10^3 and 10^4 wave lines are expanded through a copying query.
 // Prints times and the large / small ratios (linear work gives about 10;
 // the target is at most 15).
@@ -49,7 +49,7 @@ double OpenAndBuild(const std::string& path)
         double t0 = Now();
         DesignReader reader;
         dsgnInitReader(&reader);
-        if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 4) != 1) {
+        if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD) != 1) {
             std::fprintf(stderr, "open failed\n");
             return -1;
         }

@@ -95,13 +95,18 @@ double timeBuild(Design *(*make)(int), int size, int repeats, int *codeOut, int 
         Design *document = foldNewDesign();
         Design *design = make(size);
         GapSettings gaps = {1.5625f, 3.175f, 1.5875f};
-        int32_t code = 0, reserved = 0;
-        uint8_t creases = 0;
-        DesignElement *rest = nullptr, *closed = nullptr, *open = nullptr;
+        FstructBuildRequest request;
+        request.document = document;
+        request.design = design;
+        request.allItems = true;
+        request.strict = 1;
+        request.gaps = &gaps;
         Clock::time_point t0 = Clock::now();
-        FoldStructure *built = fstructBuild(document, design, 1, 1, 1, 2, &gaps, &code, &rest, &closed, &open,
-                                            &creases, &reserved);
+        FstructBuildResult result = fstructBuild(request);
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        FoldStructure *built = result.first;
+        int32_t code = result.code;
+        DesignElement *rest = result.rest, *closed = result.closedGaps, *open = result.openGaps;
         best = std::min(best, s);
         *codeOut = code;
         *panelsOut = 0;

@@ -1,7 +1,7 @@
 // Object-file design import: drawings of 10^4 and 10^5 lines on "Layer1",
 // one crease per hundred with its "Foldup" line (each fold label is a
 // region query), written with the drawing builder and opened with dsgnOpen
-// in mode 1. Prints the best of five opens and the ratio; the larger should
+// in DSGN_OPEN_QUICK. Prints the best of five opens and the ratio; the larger should
 // take at most 12 times the smaller.
 #include <algorithm>
 #include <chrono>
@@ -58,7 +58,7 @@ double Open(const std::string& path)
         DesignReader reader;
         dsgnInitReader(&reader);
         double t0 = Now();
-        int format = dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1);
+        int format = dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK);
         double t = Now() - t0;
         dsgnClose(&reader);
         if (format != 2) {

@@ -1,7 +1,7 @@
 // QX_LoadedModel and the carton builder: a box design file folded through
 // the fold interface becomes a D3_Carton, any other file is tried as a
 // bag-model file. The geometry the interface hands over is checked before
-// it is used, so that a bad panel refuses the carton (code 2) instead of
+// it is used, so that a bad panel refuses the carton (kNoCarton) instead of
 // reading outside the arrays.
 #include "carton3d/QX_LoadedModel.h"
 
@@ -16,6 +16,11 @@
 #include <new>
 
 namespace {
+
+// The fold check codes (foldCompute) that the viewer tells apart; every
+// other one is kNoCarton.
+constexpr int kFoldCheckOpenCuts = 6;
+constexpr int kFoldCheckCurvedCreases = 9;
 
 // The fold interface may leave the record untouched on failure; start clean.
 void ClearGeometry(PanelGeometry& geometry)
@@ -144,7 +149,7 @@ D3_Carton* BuildCartonFromBoxFile(const char* path, bool& hasBasePanel, bool& op
 QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
 {
     if (!filePath)
-        throw int32_t(1);
+        throw kUnreadable;
     bool hasBasePanel = false, openedAsDesign = false;
     int32_t checkCode = 0;
     D3_Carton* carton = BuildCartonFromBoxFile(filePath, hasBasePanel, openedAsDesign, checkCode, calls);
@@ -158,10 +163,14 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
         if (!ok || !bag) {
             delete bag;
             model = nullptr;
-            throw int32_t(1);
+            throw kUnreadable;
         }
     } else if (!carton) {
-        throw int32_t(checkCode == 6 || checkCode == 9 ? checkCode : 2);
+        if (checkCode == kFoldCheckOpenCuts)
+            throw kOpenCuts;
+        if (checkCode == kFoldCheckCurvedCreases)
+            throw kCurvedCreases;
+        throw kNoCarton;
     }
     const size_t length = std::strlen(filePath);
     path = new char[length + 1];

@@ -2,15 +2,9 @@
 // through the fold interface into a D3_Carton (one panel per fold panel, the
 // folded points giving the shape and the flat points the texture
 // coordinates); a file the fold interface cannot open is read as a
-// bag-model file into a D3_Bag. Failure is reported by throwing an integer
-// code that the viewer turns into a message:
-//   1  the fold interface could not open the file, and it is no bag-model
-//      file with a surface either
-//   2  the design opened but no carton could be made of it (a fold check
-//      code other than 6 and 9, or panel geometry that does not fit)
-//   6  the cut lines form no closed outline
-//   9  the design has curved creases
-// A holder whose constructor threw owns nothing.
+// bag-model file into a D3_Bag. Failure is reported by throwing one of the
+// load codes below, an int32_t by value, that the viewer turns into a
+// message. A holder whose constructor threw owns nothing.
 #pragma once
 
 #include "carton3d/QX_FoldCalls.h"
@@ -27,6 +21,17 @@ public:
     char* path = nullptr;        // owned; set only when loading succeeded
     D3X_Solid* model = nullptr;  // owned
     bool fold90 = false;         // no base panel: every crease folded 90 degrees
+
+    // The load codes. Their numbers are what callers that catch them have
+    // always been given; the last two are the fold check's own codes.
+    // The fold interface could not open the file, and it is no bag-model
+    // file with a surface either.
+    static constexpr int32_t kUnreadable = 1;
+    // The design opened but no carton could be made of it: a fold check
+    // code other than the two below, or panel geometry that does not fit.
+    static constexpr int32_t kNoCarton = 2;
+    static constexpr int32_t kOpenCuts = 6;       // the cut lines form no closed outline
+    static constexpr int32_t kCurvedCreases = 9;  // the design has curved creases
 
     // Through the fold engine.
     explicit QX_LoadedModel(const char* filePath);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static DesignReader reader;
     dsgnInitReader(&reader);
-    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, input.path(), 4) == DSGN_FORMAT_BOX) {
+    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_FOLD) == DSGN_FORMAT_BOX) {
         for (int step = 0; step < 1000000 && dsgnNextElement(&reader); ++step) {
             DesignElement* copy = dsgnElementCopy(&reader);
             elemFree(&copy);

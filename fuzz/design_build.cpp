@@ -1,7 +1,7 @@
-// Fuzz target: the bytes as a box design file, opened in mode 4 and built
+// Fuzz target: the bytes as a box design file, opened in DSGN_OPEN_FOLD and built
 // into a Design, fold settings read, then every line of the Design handed
 // through a copying query to the special-rule expansion (mode 101), and the
-// same bytes opened in mode 1 (rule table built at open).
+// same bytes opened in DSGN_OPEN_QUICK (rule table built at open).
 #include <cstdint>
 
 #include "designlib/boxfile/dsgnopen.h"
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static DesignReader reader;
     dsgnInitReader(&reader);
     Design* design = nullptr;
-    int opened = dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), 4);
+    int opened = dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_FOLD);
     if (opened == 1) {
         dsgnBuildDesign(&reader);
         FoldSettings settings;
         char base[64];
         dsgnReadFoldSettings(&reader, base, sizeof base, &settings);
     }
-    // In mode 4 the Design (built, or imported from an object file) is ours.
+    // In DSGN_OPEN_FOLD the Design (built, or imported from an object file) is ours.
     if (opened == 1 || opened == 2) {
         design = reader.design;
         reader.design = nullptr;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dsgnFreeDesign(&design);
 
     dsgnInitReader(&reader);
-    dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), 1);
+    dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_QUICK);
     dsgnClose(&reader);
     return 0;
 }

@@ -1,4 +1,4 @@
-// Fuzz target: the bytes as a design file opened for import (mode 1) and
+// Fuzz target: the bytes as a design file opened for import (DSGN_OPEN_QUICK) and
 // streamed to its end with every getter called for each code, at most 10^6
 // steps; then the matched folds and the fold settings are read.
 #include <cstdint>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static ImportStream stream;
     dsgnInitImport(&stream);
-    if (dsgnOpenImport(&stream, BOX_DESIGN_KEY, input.path(), 1) != 0) {
+    if (dsgnOpenImport(&stream, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_QUICK) != 0) {
         static char text[DSGN_TEXT_MAX + 1];
         for (int step = 0; step < 1000000; ++step) {
             int code = dsgnNextImportElement(&stream);

@@ -1,5 +1,5 @@
 // Fuzz target: the bytes as an object-file design, opened with dsgnOpen in
-// mode 1 (the reader owns and frees the Design) and in mode 4 (the caller
+// DSGN_OPEN_QUICK (the reader owns and frees the Design) and in DSGN_OPEN_FOLD (the caller
 // takes the Design and frees it). Seeds: the drawing builder's files of the
 // objload corpus (tests/support/objdrawing_builder.h, FullDrawing).
 #include <cstdint>
@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static DesignReader reader;
     dsgnInitReader(&reader);
-    dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), 1);
+    dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_QUICK);
     dsgnClose(&reader);
 
     dsgnInitReader(&reader);
-    int format = dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), 4);
+    int format = dsgnOpen(&reader, BOX_DESIGN_KEY, input.path(), DSGN_OPEN_FOLD);
     Design* design = format == 2 ? reader.design : nullptr;
     if (format == 2)
         reader.design = nullptr;

@@ -2,7 +2,7 @@
 // reader's open step (dsgnOpenFile) and the direct variable lookups; the
 // build walks the item stream once with dsgnNextElement and inserts what it
 // meets into layers that mirror the file's groups. Callers: the plug-ins'
-// quick test of a file (mode 1), the fold interface (mode 4).
+// quick test of a file (DSGN_OPEN_QUICK), the fold interface (DSGN_OPEN_FOLD).
 #include "designlib/boxfile/dsgnopen.h"
 
 #include <cmath>
@@ -17,11 +17,6 @@
 
 // "FOLDA.I%d$" has room for four digits.
 #define DSGN_FOLD_MAX 9999
-
-static bool ownsDesignAtOpen(int mode)
-{
-    return mode == 1 || mode == 5;
-}
 
 // Numbers read as integers: truncated, clamped, NaN as 0.
 static int32_t toInt(float value)
@@ -212,7 +207,7 @@ int dsgnOpen(DesignReader *reader, const char *key, const char *path, int mode)
         reader->layerNames[n - 1] = layerName[0] != '\0' ? strdup(layerName) : nullptr;
     }
 
-    if (ownsDesignAtOpen(mode)) {
+    if (dsgnOwnsDesignAtOpen(mode)) {
         Design *design = newDesign(reader);
         if (design == nullptr)
             return 0;
@@ -263,7 +258,7 @@ void dsgnBuildDesign(DesignReader *reader)
     Design *design = newDesign(reader);
     if (design == nullptr)
         return;
-    if (reader->design != nullptr && ownsDesignAtOpen(reader->mode))
+    if (reader->design != nullptr && dsgnOwnsDesignAtOpen(reader->mode))
         dsgnFreeDesign(&reader->design);
     reader->design = nullptr;
 

@@ -12,9 +12,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "designlib/annot/dimtext.h"
 #include "designlib/doc/dvar.h"
@@ -36,7 +40,8 @@ const float kUnsetTextValue = -100.0f;
 // Pen weight 255 is a 1.5 pen drawn 0.5334 mm wide; others 0.014 in apiece.
 const float kWidePenWidth = 0.5334f;
 const float kPenUnitMm = 25.4f * 0.014f;
-// A counted record whose length is this continues in type 223 records.
+// A counted record whose length is this continues in text continuation
+// records.
 const int kChainLength = 255;
 
 int16_t be16(const uint8_t *p)
@@ -79,92 +84,6 @@ bool finite2(float a, float b)
 bool endInFile(const DesignReader *r, int32_t address)
 {
     return address >= kBlock && static_cast<int64_t>(address) - kBlock <= r->fileSize;
-}
-
-// Lengths of the fixed records; 0 for the record-type table, -1 counted.
-int32_t fixedLength(int type, int version)
-{
-    switch (type) {
-    case 210:
-    case 214:
-    case 215:
-    case 216:
-    case 220:
-    case 227:
-    case 229:
-    case 231:
-    case 232:
-    case 233:
-    case 234:
-        return 2;
-    case 211:
-    case 225:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-        return 5;
-    case 212:
-    case 226:
-    case 248:
-    case 249:
-    case 250:
-        return 17;
-    case 217:
-    case 235:
-    case 236:
-        return 3;
-    case 218:
-        return version >= DSGN_VERSION_LONG_RECORDS ? 78 : 35;
-    case 219:
-        return 34;
-    case 228:
-        return 21;
-    case 230:
-        return 1;
-    case 242:
-    case 243:
-    case 244:
-        return 9;
-    case 246:
-        return 13;
-    case 247:
-        if (version >= DSGN_VERSION_ITEM_SHORT)
-            return 73;
-        return version == DSGN_VERSION_LONG_RECORDS ? 71 : 35;
-    case 251:
-        return version >= DSGN_VERSION_BEZIER_MOVES ? 25 : 33;
-    case 252:
-        return 25;
-    case 253:
-        return 26;
-    case 213:
-    case 221:
-    case 222:
-    case 223:
-    case 224:
-    case 254:
-    case 255:
-        return -1;
-    default:
-        return 0;  // below 210 and 245
-    }
-}
-
-// Shortest length that holds a counted record's fixed fields.
-int32_t minimumCountedLength(int type)
-{
-    switch (type) {
-    case 213:
-    case 224:
-    case 254:
-        return 11;
-    case 255:
-        return 57;
-    default:
-        return 2;
-    }
 }
 
 void clearText(char *text, int32_t *length)
@@ -441,6 +360,423 @@ bool dimensionElement(DesignReader *r)
     return true;
 }
 
+// ---- The record types ------------------------------------------------------
+//
+// Every pass over the item stream (length, decode, the drawing state, the
+// elements) reads a record's type through the one table below, so that a
+// type is described in one row and the passes cannot disagree about it.
+
+// A copy of a table value with one field changed: the table's rows are
+// written as a base value and a chain of such changes.
+template <typename Row, typename Field, typename Value>
+constexpr Row with(Row row, Field Row::*field, Value value)
+{
+    row.*field = static_cast<Field>(value);
+    return row;
+}
+
+// Where a record's fields lie (byte offsets from the type byte); -1: none.
+struct DsgnDecode {
+    int8_t valueAt = -1;  // into value: a byte, or 16 bits when valueWide
+    bool valueWide = false;
+    int8_t floatsAt = -1;  // floatCount floats into f[0..]
+    int8_t floatCount = 0;
+    int8_t moreFloatsAt = -1;  // moreFloatCount floats after those
+    int8_t moreFloatCount = 0;
+    int8_t wordAt = -1;       // 16 bits into s[0]
+    int8_t byteWordsAt = -1;  // two bytes into s[1] and s[2]
+    int8_t textAt = -1;       // the rest of the record into text
+
+    constexpr DsgnDecode byteValue(int at) const { return with(*this, &DsgnDecode::valueAt, at); }
+    constexpr DsgnDecode wordValue(int at) const { return with(byteValue(at), &DsgnDecode::valueWide, true); }
+    constexpr DsgnDecode floats(int at, int count) const
+    {
+        return with(with(*this, &DsgnDecode::floatsAt, at), &DsgnDecode::floatCount, count);
+    }
+    // As many floats as the record's length holds: a layout whose length
+    // changes with the version says so by its length alone.
+    constexpr DsgnDecode floatsToEnd(int at) const { return floats(at, kToEnd); }
+    constexpr DsgnDecode moreFloats(int at, int count) const
+    {
+        return with(with(*this, &DsgnDecode::moreFloatsAt, at), &DsgnDecode::moreFloatCount, count);
+    }
+    constexpr DsgnDecode word(int at) const { return with(*this, &DsgnDecode::wordAt, at); }
+    constexpr DsgnDecode byteWords(int at) const { return with(*this, &DsgnDecode::byteWordsAt, at); }
+    constexpr DsgnDecode text(int at) const { return with(*this, &DsgnDecode::textAt, at); }
+
+    static constexpr int8_t kToEnd = -1;
+};
+
+constexpr DsgnDecode kNoFields{};
+constexpr DsgnDecode kByte = DsgnDecode().byteValue(1);
+constexpr DsgnDecode kWord = DsgnDecode().wordValue(1);
+constexpr DsgnDecode kFloat = DsgnDecode().floats(1, 1);
+// A placed text: its point, justification and text.
+constexpr DsgnDecode kPlacedText = DsgnDecode().floats(2, 2).byteValue(10).text(11);
+
+// What interpreting a record does.
+enum class DsgnRole : uint8_t {
+    Ignored,    // nothing
+    Placement,  // nothing: taken by the group that opens at it, which it places
+    State,      // changes the drawing state through apply (none: values unused)
+    Element,    // makes an element through make; the item number steps on
+    ItemStep,   // a record the reader does not use that still takes an item number
+};
+
+// From version since on, a fixed record has this length. A row holds at
+// most two steps, in version order.
+struct DsgnLengthStep {
+    int32_t since;  // kNoStep: no version reaches it
+    int8_t length;
+};
+
+constexpr int32_t kNoStep = INT32_MAX;
+
+constexpr int8_t kCounted = -1;  // the byte after the type is the length
+constexpr int8_t kNoLength = 0;  // only the file's record-type table knows it
+
+using DsgnApply = void (*)(DsgnDrawState *, const DsgnRecord *);
+using DsgnMake = bool (*)(DesignReader *);
+
+struct DsgnRecordKind {
+    uint8_t type;
+    int8_t length;  // fixed length before any step, kCounted or kNoLength
+    DsgnLengthStep steps[2];
+    uint8_t minCounted;  // counted: the shortest length that holds the fixed fields
+    DsgnDecode decode;
+    DsgnRole role;
+    DsgnApply apply;  // State: when the record is interpreted
+    DsgnMake make;    // Element
+    // When the record is read, before the walk looks at it: a group that
+    // opens at the record's address resets what this set.
+    DsgnApply atRead;
+    bool chainsText;  // a length of 255 continues the text in kTextContinuation records
+
+    constexpr DsgnRecordKind since(int version, int later) const
+    {
+        DsgnRecordKind k = *this;
+        k.steps[k.steps[0].since == kNoStep ? 0 : 1] = {version, static_cast<int8_t>(later)};
+        return k;
+    }
+    constexpr DsgnRecordKind minimum(int shortest) const
+    {
+        return with(*this, &DsgnRecordKind::minCounted, shortest);
+    }
+    constexpr DsgnRecordKind onRead(DsgnApply at) const { return with(*this, &DsgnRecordKind::atRead, at); }
+    constexpr DsgnRecordKind chained() const { return with(*this, &DsgnRecordKind::chainsText, true); }
+};
+
+constexpr DsgnRecordKind kindOf(int type, int length, DsgnDecode decode, DsgnRole role, DsgnApply apply,
+                                DsgnMake make)
+{
+    return {static_cast<uint8_t>(type),
+            static_cast<int8_t>(length),
+            {{kNoStep, 0}, {kNoStep, 0}},
+            2,
+            decode,
+            role,
+            apply,
+            make,
+            nullptr,
+            false};
+}
+constexpr DsgnRecordKind state(int type, int length, DsgnDecode decode, DsgnApply apply = nullptr)
+{
+    return kindOf(type, length, decode, DsgnRole::State, apply, nullptr);
+}
+constexpr DsgnRecordKind element(int type, int length, DsgnDecode decode, DsgnMake make)
+{
+    return kindOf(type, length, decode, DsgnRole::Element, nullptr, make);
+}
+constexpr DsgnRecordKind itemStep(int type, int length)
+{
+    return kindOf(type, length, kNoFields, DsgnRole::ItemStep, nullptr, nullptr);
+}
+constexpr DsgnRecordKind ignored(int type, int length, DsgnDecode decode = kNoFields)
+{
+    return kindOf(type, length, decode, DsgnRole::Ignored, nullptr, nullptr);
+}
+
+// The state records' apply functions. The common ones store the record's
+// value or first float in one field of the drawing state; those carrying a
+// number that is not finite change nothing, so the drawing state only ever
+// holds finite values.
+template <int32_t DsgnDrawState::*field>
+void storeValue(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->*field = r->value;
+}
+template <int16_t DsgnDrawState::*field>
+void storeShort(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->*field = static_cast<int16_t>(r->value);
+}
+template <float DsgnDrawState::*field>
+void storeFinite(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (std::isfinite(r->f[0]))
+        d->*field = r->f[0];
+}
+void setAttrCode(DsgnDrawState *d, const DsgnRecord *r)
+{
+    d->attrCode = r->value > 20 ? r->value % 10 + 10 : r->value;
+}
+void setSpacing(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (finite2(r->f[0], r->f[1])) {
+        d->spacing = r->f[0];
+        d->widthFactor = r->f[1];
+    }
+}
+void setCurrentPoint(DsgnDrawState *d, const DsgnRecord *r)
+{
+    if (finite2(r->f[0], r->f[1]))
+        d->current = Point2{r->f[0], r->f[1]};
+}
+void takeDimWords(DsgnDrawState *d, const DsgnRecord *r)
+{
+    for (int i = 0; i < 3; ++i)
+        d->dimWords456[i] = r->s[i];
+}
+
+bool arrowWithSweep(DesignReader *r)
+{
+    return arrowElement(r, true);
+}
+bool arrowWithoutSweep(DesignReader *r)
+{
+    return arrowElement(r, false);
+}
+
+constexpr int kFirstRecordType = 210;
+// The record that carries on the text of a chained record.
+constexpr int kTextContinuation = 223;
+
+// One row per type from 210 on, in type order.
+constexpr DsgnRecordKind kRecordKinds[] = {
+    state(210, 2, kByte, storeValue<&DsgnDrawState::dimSizeCode>),
+    state(211, 5, kFloat),
+    state(212, 17, DsgnDecode().floats(1, 4)),
+    state(213, kCounted, DsgnDecode().byteValue(2).floats(3, 2).text(11)).minimum(11),
+    state(214, 2, kByte, storeValue<&DsgnDrawState::dimWord8>),
+    state(215, 2, kByte, storeValue<&DsgnDrawState::dimWord7>),
+    state(216, 2, kByte, storeValue<&DsgnDrawState::state216>),
+    state(217, 3, kWord),
+    itemStep(218, 35).since(DSGN_VERSION_LONG_RECORDS, 78),
+    ignored(219, 34),
+    state(220, 2, kByte, storeValue<&DsgnDrawState::state220>),
+    state(221, kCounted, DsgnDecode().text(2)),
+    state(222, kCounted, DsgnDecode().text(2)),
+    state(223, kCounted, DsgnDecode().text(2)),
+    element(224, kCounted, kPlacedText, textElement).minimum(11).chained(),
+    state(225, 5, DsgnDecode().word(1).byteWords(3)).onRead(takeDimWords),
+    itemStep(226, 17),
+    state(227, 2, kByte, storeValue<&DsgnDrawState::arrowStyle>),
+    element(228, 21, DsgnDecode().floats(1, 5), arrowWithSweep),
+    state(229, 2, kByte, storeValue<&DsgnDrawState::groupType>),
+    state(230, 1, kNoFields),
+    state(231, 2, kByte, setAttrCode),
+    state(232, 2, kByte, storeShort<&DsgnDrawState::lineType>),
+    state(233, 2, kByte, storeShort<&DsgnDrawState::penWeight>),
+    state(234, 2, kByte),
+    state(235, 3, kWord, storeValue<&DsgnDrawState::itemNumber>),
+    state(236, 3, kWord, storeValue<&DsgnDrawState::groupType>),
+    state(237, 5, kFloat, storeFinite<&DsgnDrawState::textHeight>),
+    state(238, 5, kFloat, storeFinite<&DsgnDrawState::frameWord>),
+    state(239, 5, kFloat, storeFinite<&DsgnDrawState::textAngle>),
+    state(240, 5, kFloat, storeFinite<&DsgnDrawState::attrSize>),
+    state(241, 5, kFloat),
+    state(242, 9, DsgnDecode().floats(1, 2), setSpacing),
+    state(243, 9, DsgnDecode().floats(1, 2), setCurrentPoint),
+    element(244, 9, DsgnDecode().floats(1, 2), lineElement),
+    ignored(245, kNoLength),
+    element(246, 13, DsgnDecode().floats(1, 3), arcElement),
+    itemStep(247, 35).since(DSGN_VERSION_LONG_RECORDS, 71).since(DSGN_VERSION_ITEM_SHORT, 73),
+    element(248, 17, DsgnDecode().floats(1, 4), arrowWithoutSweep),
+    itemStep(249, 17),
+    itemStep(250, 17),
+    element(251, 33, DsgnDecode().floatsToEnd(1), bezierElement).since(DSGN_VERSION_BEZIER_MOVES, 25),
+    itemStep(252, 25),
+    kindOf(253, 26, DsgnDecode().byteValue(1).floats(2, 6), DsgnRole::Placement, nullptr, nullptr),
+    element(254, kCounted, kPlacedText, textElement).minimum(11),
+    element(255, kCounted, DsgnDecode().floats(2, 2).byteValue(10).moreFloats(11, 11).word(55).text(57),
+            dimensionElement)
+        .minimum(57),
+};
+
+constexpr bool rowsInTypeOrder()
+{
+    int type = kFirstRecordType;
+    for (const DsgnRecordKind &kind : kRecordKinds)
+        if (kind.type != type++)
+            return false;
+    return type == 256;
+}
+static_assert(rowsInTypeOrder(), "one row per record type from 210 to 255, in order");
+
+// The byte after the last fixed field that decode reads from a record of
+// this length.
+constexpr int fieldsEnd(const DsgnDecode &d, int length)
+{
+    int end = 1;
+    if (d.valueAt >= 0)
+        end = std::max(end, d.valueAt + (d.valueWide ? 2 : 1));
+    int count = d.floatCount == DsgnDecode::kToEnd ? (length - d.floatsAt) / 4 : d.floatCount;
+    if (d.floatsAt >= 0)
+        end = std::max(end, d.floatsAt + 4 * count);
+    if (d.moreFloatsAt >= 0)
+        end = std::max(end, d.moreFloatsAt + 4 * d.moreFloatCount);
+    if (d.wordAt >= 0)
+        end = std::max(end, d.wordAt + 2);
+    if (d.byteWordsAt >= 0)
+        end = std::max(end, d.byteWordsAt + 2);
+    if (d.textAt >= 0)
+        end = std::max(end, static_cast<int>(d.textAt));
+    return end;
+}
+
+// Every field lies inside the record: a fixed record at each of its
+// lengths, a counted one at its shortest. A counted record is counted in
+// every version (the reader asks only the row's first length).
+constexpr bool rowsConsistent()
+{
+    for (const DsgnRecordKind &kind : kRecordKinds) {
+        const DsgnDecode &d = kind.decode;
+        if (d.floatCount + d.moreFloatCount > 16)
+            return false;
+        if (d.floatCount == DsgnDecode::kToEnd && (kind.length - d.floatsAt) / 4 + d.moreFloatCount > 16)
+            return false;
+        if (kind.length == kCounted) {
+            if (kind.steps[0].since != kNoStep || d.floatCount == DsgnDecode::kToEnd ||
+                fieldsEnd(d, kind.minCounted) > kind.minCounted)
+                return false;
+            continue;
+        }
+        if (kind.length == kNoLength)
+            continue;
+        if (d.textAt >= 0 || fieldsEnd(d, kind.length) > kind.length)
+            return false;
+        for (const DsgnLengthStep &step : kind.steps)
+            if (step.since != kNoStep && fieldsEnd(d, step.length) > step.length)
+                return false;
+    }
+    return true;
+}
+static_assert(rowsConsistent(), "every row's fields lie inside its records");
+
+// Types below 210: no known length, so only the record-type table can say
+// how to step over them, and the record is then skipped.
+constexpr DsgnRecordKind kUnknownKind = ignored(0, kNoLength);
+
+constexpr size_t kRowCount = std::size(kRecordKinds);
+
+// Rows 0..kRowCount-1 are the table's, the row after them the unknown kind.
+constexpr const DsgnRecordKind &kindAt(size_t row)
+{
+    return row < kRowCount ? kRecordKinds[row] : kUnknownKind;
+}
+
+size_t rowOf(int type)
+{
+    return type >= kFirstRecordType && type <= 255 ? static_cast<size_t>(type - kFirstRecordType) : kRowCount;
+}
+
+const DsgnRecordKind *recordKind(int type)
+{
+    return &kindAt(rowOf(type));
+}
+
+// Reads the fields that d names into rec.
+inline __attribute__((always_inline)) void decodeFields(const DsgnDecode &d, const uint8_t *bytes,
+                                                        int32_t length, DsgnRecord *rec)
+{
+    if (d.valueAt >= 0)
+        rec->value = d.valueWide ? be16(bytes + d.valueAt) : bytes[d.valueAt];
+    if (d.floatsAt >= 0) {
+        int count = d.floatCount;
+        if (count == DsgnDecode::kToEnd)
+            count = std::min((length - d.floatsAt) / 4, 16 - d.moreFloatCount);
+        for (int i = 0; i < count; ++i)
+            rec->f[i] = beFloat(bytes + d.floatsAt + 4 * i);
+        for (int i = 0; i < d.moreFloatCount; ++i)
+            rec->f[count + i] = beFloat(bytes + d.moreFloatsAt + 4 * i);
+    }
+    if (d.wordAt >= 0)
+        rec->s[0] = be16(bytes + d.wordAt);
+    if (d.byteWordsAt >= 0) {
+        rec->s[1] = bytes[d.byteWordsAt];
+        rec->s[2] = bytes[d.byteWordsAt + 1];
+    }
+    if (d.textAt >= 0)
+        copyText(reinterpret_cast<const char *>(bytes + d.textAt), length - d.textAt, rec->text,
+                 &rec->textLength);
+}
+
+// Interprets the current record as kind says: 1 when it made an element.
+inline __attribute__((always_inline)) int interpretAs(const DsgnRecordKind &kind, DesignReader *reader)
+{
+    switch (kind.role) {
+    case DsgnRole::State:
+        if (kind.apply)
+            kind.apply(&reader->draw, &reader->record);
+        return 0;
+    case DsgnRole::ItemStep:
+        reader->draw.itemNumber += 100;
+        return 0;
+    case DsgnRole::Element: {
+        bool made = kind.make(reader);
+        reader->draw.itemNumber += 100;
+        return made ? 1 : 0;
+    }
+    case DsgnRole::Ignored:
+    case DsgnRole::Placement:
+        break;
+    }
+    return 0;
+}
+
+// The decode and the interpretation of one row, compiled from the row: its
+// offsets, counts and functions are constants there, so a record costs
+// what a hand-written case for its type would (the walk spends most of its
+// time in these two).
+template <size_t Row>
+void decodeRow(const uint8_t *bytes, int32_t length, DsgnRecord *rec)
+{
+    static constexpr DsgnDecode decode = kindAt(Row).decode;
+    decodeFields(decode, bytes, length, rec);
+}
+
+template <size_t Row>
+int interpretRow(DesignReader *reader)
+{
+    static constexpr DsgnRecordKind kind = kindAt(Row);
+    return interpretAs(kind, reader);
+}
+
+struct DsgnRowCode {
+    void (*decode)(const uint8_t *bytes, int32_t length, DsgnRecord *rec);
+    int (*interpret)(DesignReader *reader);
+};
+
+template <size_t... Rows>
+constexpr std::array<DsgnRowCode, sizeof...(Rows)> rowCode(std::index_sequence<Rows...>)
+{
+    return {{{decodeRow<Rows>, interpretRow<Rows>}...}};
+}
+
+// One entry per row and one for the unknown kind.
+constexpr auto kRowCode = rowCode(std::make_index_sequence<kRowCount + 1>());
+
+// The fixed length at version, kCounted or kNoLength.
+int32_t kindLength(const DsgnRecordKind *kind, int version)
+{
+    int32_t length = kind->length;
+    for (const DsgnLengthStep &step : kind->steps)
+        if (version >= step.since)
+            length = step.length;
+    return length;
+}
+
 }  // namespace
 
 // ---- Reader lifecycle ------------------------------------------------------
@@ -483,7 +819,7 @@ void dsgnClose(DesignReader *reader)
     std::free(reader->foldTable);
     reader->foldTable = nullptr;
     reader->foldCount = 0;
-    if ((reader->mode == 1 || reader->mode == 5) && reader->releaseDesign != nullptr)
+    if (dsgnOwnsDesignAtOpen(reader->mode) && reader->releaseDesign != nullptr)
         reader->releaseDesign(&reader->design);
     reader->walkEnded = true;
 }
@@ -790,9 +1126,8 @@ int32_t dsgnRecordLength(DesignReader *reader, int32_t block, int32_t position)
     const uint8_t *bytes = dsgnGetBlock(reader, block);
     if (!bytes || position < 1 || position > kBlock)
         return -1;
-    int type = bytes[position - 1];
-    int32_t length = fixedLength(type, reader->version);
-    if (length >= 0)
+    int32_t length = kindLength(recordKind(bytes[position - 1]), reader->version);
+    if (length != kCounted)
         return length;
     if (position + 1 > kBlock)
         return -1;  // the length byte lies in the next block
@@ -833,7 +1168,7 @@ int32_t dsgnLookupRecordLength(DesignReader *reader, int32_t block, int32_t posi
     return 0;
 }
 
-// Appends the texts of the type 223 records that follow; the chain ends with
+// Appends the texts of the continuation records that follow; the chain ends with
 // the first one shorter than 255. A record that is no continuation is left
 // for the walk. Beyond DSGN_TEXT_MAX characters the chain is read through
 // and its text dropped.
@@ -847,7 +1182,7 @@ void dsgnReadTextContinuation(DesignReader *reader, char *text, int32_t *length)
             type = address < reader->itemEnd ? byteAt(reader, address) : nullptr;
         }
         int32_t offset = address % kBlock;
-        if (!type || *type != 223 || offset + 1 >= kBlock)
+        if (!type || *type != kTextContinuation || offset + 1 >= kBlock)
             return;
         int32_t count = type[1];
         if (count < 2 || offset + count > kBlock)
@@ -896,230 +1231,37 @@ int dsgnReadRecord(DesignReader *reader)
         length = dsgnLookupRecordLength(reader, block, offset + 1, &type);
     if (length < 1 || offset + length > kBlock)
         return 0;
-    bool counted = fixedLength(type, reader->version) < 0;
-    if (counted && (length < 2 || length < minimumCountedLength(type)))
+    const DsgnRecordKind *kind = recordKind(type);
+    if (kind->length == kCounted && length < kind->minCounted) {
         type = 0;
+        kind = recordKind(type);
+    }
 
     rec->type = type;
     rec->length = length;
     rec->value = 0;
     rec->s[0] = rec->s[1] = rec->s[2] = 0;
-    auto F = [bytes](int at) { return beFloat(bytes + at); };
-    auto floats = [&](int first, int count, int into) {
-        for (int i = 0; i < count; ++i)
-            rec->f[into + i] = F(first + 4 * i);
-    };
-    auto text = [&](int first) {
-        copyText(reinterpret_cast<const char *>(bytes + first), length - first, rec->text, &rec->textLength);
-    };
-    switch (type) {
-    case 210:
-    case 214:
-    case 215:
-    case 216:
-    case 220:
-    case 227:
-    case 229:
-    case 231:
-    case 232:
-    case 233:
-    case 234:
-        rec->value = bytes[1];
-        break;
-    case 217:
-    case 235:
-    case 236:
-        rec->value = be16(bytes + 1);
-        break;
-    case 211:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-        floats(1, 1, 0);
-        break;
-    case 212:
-    case 248:
-        floats(1, 4, 0);
-        break;
-    case 213:
-        rec->value = bytes[2];
-        floats(3, 2, 0);
-        text(11);
-        break;
-    case 221:
-    case 222:
-    case 223:
-        text(2);
-        break;
-    case 224:
-    case 254:
-        floats(2, 2, 0);
-        rec->value = bytes[10];
-        text(11);
-        break;
-    case 225:
-        rec->s[0] = be16(bytes + 1);
-        rec->s[1] = bytes[3];
-        rec->s[2] = bytes[4];
-        break;
-    case 228:
-        floats(1, 5, 0);
-        break;
-    case 242:
-    case 243:
-    case 244:
-        floats(1, 2, 0);
-        break;
-    case 246:
-        floats(1, 3, 0);
-        break;
-    case 251:
-        floats(1, reader->version >= DSGN_VERSION_BEZIER_MOVES ? 6 : 8, 0);
-        break;
-    case 253:
-        rec->value = bytes[1];
-        floats(2, 6, 0);
-        break;
-    case 255:
-        floats(2, 2, 0);
-        rec->value = bytes[10];
-        floats(11, 11, 2);
-        rec->s[0] = be16(bytes + 55);
-        text(57);
-        break;
-    default:
-        break;  // skipped or ignored records: nothing is read
-    }
-    if (type == 225) {
-        for (int i = 0; i < 3; ++i)
-            reader->draw.dimWords456[i] = rec->s[i];
-    }
+    kRowCode[rowOf(type)].decode(bytes, length, rec);
+    if (kind->atRead)
+        kind->atRead(&reader->draw, rec);
     reader->cursor = address + length;
-    if (type == 224 && length == kChainLength)
+    if (kind->chainsText && length == kChainLength)
         dsgnReadTextContinuation(reader, rec->text, &rec->textLength);
     return 1;
 }
 
 // ---- Drawing state and interpretation --------------------------------------
 
-// State records carrying a number that is not finite change nothing, so the
-// drawing state only ever holds finite values.
 void dsgnApplyStateRecord(DesignReader *reader)
 {
-    const DsgnRecord *rec = &reader->record;
-    DsgnDrawState *d = &reader->draw;
-    int32_t v = rec->value;
-    float f0 = rec->f[0];
-    switch (rec->type) {
-    case 210:
-        d->dimSizeCode = v;
-        break;
-    case 214:
-        d->dimWord8 = v;
-        break;
-    case 215:
-        d->dimWord7 = v;
-        break;
-    case 216:
-        d->state216 = v;
-        break;
-    case 220:
-        d->state220 = v;
-        break;
-    case 227:
-        d->arrowStyle = v;
-        break;
-    case 229:
-    case 236:
-        d->groupType = v;
-        break;
-    case 231:
-        d->attrCode = v > 20 ? v % 10 + 10 : v;
-        break;
-    case 232:
-        d->lineType = static_cast<int16_t>(v);
-        break;
-    case 233:
-        d->penWeight = static_cast<int16_t>(v);
-        break;
-    case 235:
-        d->itemNumber = v;
-        break;
-    case 237:
-        if (std::isfinite(f0))
-            d->textHeight = f0;
-        break;
-    case 238:
-        if (std::isfinite(f0))
-            d->frameWord = f0;
-        break;
-    case 239:
-        if (std::isfinite(f0))
-            d->textAngle = f0;
-        break;
-    case 240:
-        if (std::isfinite(f0))
-            d->attrSize = f0;
-        break;
-    case 242:
-        if (finite2(rec->f[0], rec->f[1])) {
-            d->spacing = rec->f[0];
-            d->widthFactor = rec->f[1];
-        }
-        break;
-    case 243:
-        if (finite2(rec->f[0], rec->f[1]))
-            d->current = Point2{rec->f[0], rec->f[1]};
-        break;
-    default:
-        break;  // records whose values are not used
-    }
+    const DsgnRecordKind *kind = recordKind(reader->record.type);
+    if (kind->apply)
+        kind->apply(&reader->draw, &reader->record);
 }
 
 int dsgnInterpretRecord(DesignReader *reader)
 {
-    int type = reader->record.type;
-    bool made = false;
-    switch (type) {
-    case 218:
-    case 226:
-    case 247:
-    case 249:
-    case 250:
-    case 252:
-        reader->draw.itemNumber += 100;
-        return 0;
-    case 244:
-        made = lineElement(reader);
-        break;
-    case 246:
-        made = arcElement(reader);
-        break;
-    case 251:
-        made = bezierElement(reader);
-        break;
-    case 224:
-    case 254:
-        made = textElement(reader);
-        break;
-    case 228:
-        made = arrowElement(reader, true);
-        break;
-    case 248:
-        made = arrowElement(reader, false);
-        break;
-    case 255:
-        made = dimensionElement(reader);
-        break;
-    default:
-        if (type >= 210 && type <= 243 && type != 219)
-            dsgnApplyStateRecord(reader);
-        return 0;
-    }
-    reader->draw.itemNumber += 100;
-    return made ? 1 : 0;
+    return kRowCode[rowOf(reader->record.type)].interpret(reader);
 }
 
 // ---- Groups and the walk -------------------------------------------------------
@@ -1215,7 +1357,7 @@ int dsgnNextGroup(DesignReader *reader)
 
     pendNextGroup(reader);
 
-    if (reader->record.type == 253 && !reader->areaEnded) {
+    if (recordKind(reader->record.type)->role == DsgnRole::Placement && !reader->areaEnded) {
         header->group.instance = 1;
         advance(reader);
     } else {

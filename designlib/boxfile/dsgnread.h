@@ -37,6 +37,24 @@
 #define DSGN_VERSION_ITEM_SHORT 1003
 #define DSGN_VERSION_ATTR_SIZE 1007
 
+// Open modes (dsgnOpenFile, dsgnOpen). The mode is an int the reader keeps
+// and decides who owns the Design: in DSGN_OPEN_QUICK and DSGN_OPEN_KEEP the
+// open makes a small Design (variables, unit scale, rule types) that
+// dsgnClose frees; in any other mode, DSGN_OPEN_FOLD among them, there is
+// no Design at open, dsgnBuildDesign makes the full one and the caller keeps
+// it (an object-file design is read whole in every mode, owned the same way).
+// The import stream mirrors a design drawn from the back in DSGN_OPEN_QUICK
+// only.
+constexpr int DSGN_OPEN_QUICK = 1;  // the plug-ins' test and read of a file
+constexpr int DSGN_OPEN_FOLD = 4;   // the fold interface
+constexpr int DSGN_OPEN_KEEP = 5;   // as DSGN_OPEN_QUICK for the reader; never mirrored
+
+// True in the modes where the open makes the Design and dsgnClose frees it.
+inline bool dsgnOwnsDesignAtOpen(int mode)
+{
+    return mode == DSGN_OPEN_QUICK || mode == DSGN_OPEN_KEEP;
+}
+
 // dsgnOpenFile and dsgnDetectFormat results.
 enum {
     DSGN_FORMAT_NONE = 0,
@@ -170,7 +188,7 @@ struct DesignReader {
     char *layerNames[DSGN_LAYER_NAMES];
     Design *design;
     // Set by whoever built design; dsgnClose frees design through it in the
-    // modes where the reader owns it (1 and 5). The reader itself builds no
+    // modes where the reader owns it (dsgnOwnsDesignAtOpen). The reader itself builds no
     // design and so frees none of its own accord.
     void (*releaseDesign)(Design **slot);
 };
@@ -210,8 +228,9 @@ int dsgnNextElement(DesignReader *reader);
 // kind that makes no element (group ends, unknown dimension forms).
 DesignElement *dsgnElementCopy(const DesignReader *reader);
 
-// Closes the file and frees the cache, layer names, fold table and, in
-// modes 1 and 5, the Design. Safe to call more than once.
+// Closes the file and frees the cache, layer names, fold table and, in the
+// modes where the open made it (dsgnOwnsDesignAtOpen), the Design. Safe to
+// call more than once.
 void dsgnClose(DesignReader *reader);
 void dsgnCloseReader(DesignReader *reader);
 void dsgnDestroyReader(DesignReader *reader);

@@ -27,18 +27,29 @@ int elemCount(const DesignElement *head)
     return n;
 }
 
-void elemDeleteType(int16_t lineType, DesignElement **slot)
+void elemDeleteIf(DesignElement **slot, bool (*drop)(const DesignElement *element, const void *context),
+                  const void *context)
 {
     DesignElement **link = slot;
     while (link != nullptr && *link != nullptr) {
         DesignElement *e = *link;
-        if (e->kind == ELEM_LINE && e->lineType == lineType) {
+        if (drop(e, context)) {
             *link = e->next;
             elemFree(&e);
         } else {
             link = &e->next;
         }
     }
+}
+
+void elemDeleteType(int16_t lineType, DesignElement **slot)
+{
+    elemDeleteIf(
+        slot,
+        [](const DesignElement *e, const void *type) {
+            return e->kind == ELEM_LINE && e->lineType == *static_cast<const int16_t *>(type);
+        },
+        &lineType);
 }
 
 void elemSetLineType(DesignElement *head, int16_t lineType)

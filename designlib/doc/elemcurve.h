@@ -12,6 +12,10 @@
 int elemCount(const DesignElement *head);
 // Frees every line or arc of that line type.
 void elemDeleteType(int16_t lineType, DesignElement **slot);
+// Unlinks and frees every element for which drop(element, context) is true;
+// the others keep their order.
+void elemDeleteIf(DesignElement **slot, bool (*drop)(const DesignElement *element, const void *context),
+                  const void *context);
 void elemSetLineType(DesignElement *head, int16_t lineType);
 // Unlinks the lines, arcs and Beziers of that line type and returns them in
 // their former order; other kinds stay in the list.

@@ -63,7 +63,7 @@ bool loopTypeUndirected(int16_t lineType)
 
 bool loopIsLeftOutBridge(const DesignElement *element)
 {
-    return element != nullptr && unmarkedType(element->lineType) == LOOP_BRIDGE_TYPE &&
+    return element != nullptr && unmarkedType(element->lineType) == kLineTypeBridge &&
            penWeightOf(element) != LOOP_BRIDGE_PAIR_TYPE;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "designlib/core/xform.h"
@@ -21,6 +22,7 @@
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/fold/basepanel.h"
+#include "designlib/fold/msplit.h"
 #include "designlib/fold/panelsearch.h"
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"
@@ -427,7 +429,7 @@ int foldOpen(FoldSession *s, const char *key, const char *path)
     // without an owner.
     if (s->design != nullptr || key == nullptr || path == nullptr)
         return 0;
-    int format = dsgnOpen(&s->reader, key, path, 4);
+    int format = dsgnOpen(&s->reader, key, path, DSGN_OPEN_FOLD);
     if (format == 0) {
         dsgnClose(&s->reader);
         if (s->reader.design != nullptr)
@@ -488,11 +490,17 @@ int foldCompute(FoldSession *s)
         foldSetLastBuild(state->structures);
 
     GapSettings gaps = {state->closeGaps, foldShowGapsUpTo, state->extendCreases};
-    int32_t code = 0, reserved = 0;
-    uint8_t hasCreases = 0;
-    s->structure =
-        fstructBuild(s->foldDesign, s->design, 0, 1, foldStrictChecks, 2, &gaps, &code, &s->resultLists[0],
-                     &s->resultLists[1], &s->resultLists[2], &hasCreases, &reserved);
+    FstructBuildRequest request;
+    request.document = s->foldDesign;
+    request.design = s->design;
+    request.strict = foldStrictChecks;
+    request.gaps = &gaps;
+    FstructBuildResult built = fstructBuild(request);
+    s->structure = built.first;
+    s->resultLists[0] = built.rest;
+    s->resultLists[1] = built.closedGaps;
+    s->resultLists[2] = built.openGaps;
+    int32_t code = built.code;
     // One mark per gap: a gap left open can be marked both as the open end
     // of its loop and as a gap wider than the closing distance, at the same
     // centre with the same radius; and a gap that was closed is not open.
@@ -711,18 +719,25 @@ bool repeatsCircle(const std::vector<MarkerCircle> &circles, const Segment &seg,
 }
 
 // Deletes every circle of *markers that repeats one of circles standing
-// before its own position (all of them: INT_MAX).
+// before its own position (all of them: INT_MAX). When any does, the marker
+// lines of the bridge line's type go too, as they always have: the pass
+// used to delete its repeats by giving them that type.
 void dropRepeats(const std::vector<MarkerCircle> &circles, DesignElement **markers, bool earlierOnly)
 {
-    bool any = false;
+    std::unordered_set<const DesignElement *> repeats;
     int position = 0;
-    for (DesignElement *m = *markers; m != nullptr; m = m->next, position++)
-        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX)) {
-            m->lineType = 99;
-            any = true;
-        }
-    if (any)
-        elemDeleteType(99, markers);
+    for (const DesignElement *m = *markers; m != nullptr; m = m->next, position++)
+        if (m->kind == ELEM_LINE && repeatsCircle(circles, m->line.seg, earlierOnly ? position : INT_MAX))
+            repeats.insert(m);
+    if (repeats.empty())
+        return;
+    elemDeleteIf(
+        markers,
+        [](const DesignElement *m, const void *context) {
+            const auto *repeated = static_cast<const std::unordered_set<const DesignElement *> *>(context);
+            return m->kind == ELEM_LINE && (m->lineType == kLineTypeBridge || repeated->count(m) > 0);
+        },
+        &repeats);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ DesignElement *chainClosedLoopElements(const DesignElement *list)
 int16_t panelOutlineKind(const DesignElement *outline)
 {
     for (const DesignElement *e = outline; e != nullptr && e->next != nullptr; e = e->next) {
-        if (e->next->lineType == 99)
+        if (e->next->lineType == kLineTypeBridge)
             return 2;
         Point2 end, start;
         elemEnd(e, &end);

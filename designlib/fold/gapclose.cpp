@@ -325,7 +325,7 @@ static void closeDeadEnd(LoopVertex *dead, float tolerance, const GapIndex &inde
             if (elemPointNear(&h, targetElement, s)) {
                 spur = true;
                 if (spurLiesAlong(edgeElements, &farPoint, targetElement, s)) {
-                    elemSetStyle(edgeElements, 0, LOOP_BRIDGE_TYPE);
+                    elemSetStyle(edgeElements, 0, kLineTypeBridge);
                     result->retired++;
                 }
             }

@@ -60,7 +60,7 @@ void loopMarkBridgePairs(DesignElement *list)
     // No fixed table: every bridge line of the list takes part.
     std::vector<DesignElement *> bridges;
     for (DesignElement *e = list; e != nullptr; e = e->next)
-        if (e->kind == ELEM_LINE && e->lineType == LOOP_BRIDGE_TYPE)
+        if (e->kind == ELEM_LINE && e->lineType == kLineTypeBridge)
             bridges.push_back(e);
     for (size_t i = 0; i < bridges.size(); i++) {
         const Segment *s = &bridges[i]->line.seg;

@@ -19,7 +19,9 @@
 
 #define LOOP_SPLIT_MARK 30000
 #define LOOP_SPLIT_MARK_MAX_TYPE 2766
-#define LOOP_BRIDGE_TYPE 99
+// The bridge line: joins a hole into its outline by a keyhole (two twin
+// lines), and in a design's own lines stands for a cut.
+constexpr int16_t kLineTypeBridge = 99;
 #define LOOP_BRIDGE_PAIR_TYPE 32767
 
 enum {

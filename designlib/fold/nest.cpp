@@ -378,7 +378,7 @@ static void bridgeHole(Contour *hole, Contour *groupHead)
     }
     insertAtHit(target, hole, &hit, hitElement, hitParameter);
     DesignElement *in = elemNewLine(&p, &hit);
-    in->lineType = LOOP_BRIDGE_TYPE;
+    in->lineType = kLineTypeBridge;
     in->line.penWeight = 0;
     DesignElement *out = elemCopy(in);
     geomSegReverse(&out->line.seg);

@@ -268,7 +268,7 @@ static void takePrintGroup(PrintWalk *walk, const DesignElement *collection, int
     DesignElement *copy = elemCopyList(collection);
     Contour *pieces = nullptr;
     if (!chainHasGap(copy) && !chainHasGap(panel->outline)) {
-        if (hasType(panel->outline, 99)) {
+        if (hasType(panel->outline, kLineTypeBridge)) {
             DesignElement *loops = chainClosedLoopElements(panel->outline);
             pieces = intersect(loops, copy);
             elemFreeList(&loops);

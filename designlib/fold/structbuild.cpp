@@ -607,6 +607,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
 
     // Unclosed loops get a closing cut line and a circle.
     DesignElement *found = nullptr;
+    DesignElement *looseCuts = nullptr;  // the dangling chains, marked as cut lines
     bool unclosed = false;
     for (Contour *f = loops; f != nullptr; f = f->next) {
         Point2 s, e;
@@ -628,9 +629,8 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         *code = FSTRUCT_OUTLINE_GAPS;
     } else if (contourListLength(dangling) > 0.02f * loopLength) {
         *code = FSTRUCT_LOOSE_CUTS;
-        DesignElement *rest = loopContoursToList(&dangling);
-        elemSetLineType(rest, 1);
-        elemConcat(rest, &found);
+        looseCuts = loopContoursToList(&dangling);
+        elemSetLineType(looseCuts, 1);
     }
     freeContours(&holes);
     freeContours(&open);
@@ -650,9 +650,13 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
             *code = FSTRUCT_LOOSE_CUTS;
     }
     if (strict == 0 && *code == FSTRUCT_LOOSE_CUTS) {
+        // Forgiven: the loose cuts are no marker. Only their lines go, as
+        // always; a Bezier among them stays.
         *code = 0;
-        elemDeleteType(1, &found);
+        elemDeleteIf(
+            &looseCuts, [](const DesignElement *e, const void *) { return e->kind == ELEM_LINE; }, nullptr);
     }
+    elemConcat(looseCuts, &found);
     elemConcat(found, markers);
     if (*code != 0)
         freeContours(&loops);
@@ -767,20 +771,20 @@ void freePieces(FoldPanel **pieces)
 
 }  // namespace
 
-FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int keepNames, int32_t strict,
-                            int32_t analyse, const GapSettings *settings, int32_t *code,
-                            DesignElement **restMarkers, DesignElement **closedGaps, DesignElement **openGaps,
-                            uint8_t *hasCreases, int32_t *reserved)
+namespace {
+
+// The outline analysis that fstructFindPieces runs for any value but 0;
+// the build always asks for it.
+const int32_t kAnalyseOutline = 2;
+
+FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code, DesignElement **markersOut,
+                               uint8_t *hasCreases)
 {
-    *code = 0;
-    if (restMarkers != nullptr)
-        *restMarkers = nullptr;
-    *closedGaps = nullptr;
-    *openGaps = nullptr;
-    *hasCreases = 0;
-    *reserved = 1;
-    if (document == nullptr || document->fold == nullptr || design == nullptr)
-        return nullptr;
+    Design *document = request.document;
+    Design *design = request.design;
+    const GapSettings *settings = request.gaps;
+    const int32_t strict = request.strict;
+    const int32_t analyse = kAnalyseOutline;
     foldReleaseLastBuild(document);
 
     BoardSettings board;
@@ -790,7 +794,7 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
 
     QueryFilter filter;
     filterInit(&filter);
-    if (!allItems)
+    if (!request.allItems)
         foldItemFilter(design, foldCurrentItem(design), &filter);
     QueryCriterion *types = filterParseRanges("0..2,8,12,17,100..899,991..", 25);
     QueryCriterion **crit = &filter.criteria;
@@ -799,7 +803,7 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
     *crit = types;
 
     LayerNode *layer =
-        fstructCollectStructure(design, design->root, document, &filter, settings, &view, keepNames);
+        fstructCollectStructure(design, design->root, document, &filter, settings, &view, request.keepNames);
     DesignElement *markers = nullptr;
     FoldPanel *pieces = nullptr;
     FoldStructure *result = nullptr;
@@ -905,13 +909,26 @@ FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int 
         }
     }
 
-    if (restMarkers != nullptr) {
-        xformElementList(&view, markers);
-        *closedGaps = elemTakeType(2, &markers);
-        *openGaps = elemTakeType(3, &markers);
-        *restMarkers = markers;
-    } else {
-        elemFreeList(&markers);
-    }
+    xformElementList(&view, markers);
+    *markersOut = markers;
     return result;
+}
+
+}  // namespace
+
+FstructBuildResult fstructBuild(const FstructBuildRequest &request)
+{
+    FstructBuildResult out;
+    if (request.document == nullptr || request.document->fold == nullptr || request.design == nullptr)
+        return out;
+    int32_t code = 0;
+    uint8_t hasCreases = 0;
+    DesignElement *markers = nullptr;
+    out.first = buildStructures(request, &code, &markers, &hasCreases);
+    out.code = code;
+    out.hasCreases = hasCreases != 0;
+    out.closedGaps = elemTakeType(2, &markers);
+    out.openGaps = elemTakeType(3, &markers);
+    out.rest = markers;
+    return out;
 }

@@ -21,16 +21,30 @@ enum {
     FSTRUCT_SEVERAL_PIECES = 12
 };
 
-// Builds the fold structures of the design into the fold document. Returns
-// the first structure, or null with *code set; the marker lists receive
-// the dangling cut lines and crease copies (rest, may be null), the closed
-// gaps (type-2 circles) and the gaps too wide to close (type-3 circles), in
-// the design's own coordinates. After a code nothing built is kept but the
-// markers.
-FoldStructure *fstructBuild(Design *document, Design *design, int allItems, int keepNames, int32_t strict,
-                            int32_t analyse, const GapSettings *settings, int32_t *code,
-                            DesignElement **restMarkers, DesignElement **closedGaps, DesignElement **openGaps,
-                            uint8_t *hasCreases, int32_t *reserved);
+struct FstructBuildRequest {
+    Design *document = nullptr;  // the fold document: receives layers, crease names, structures
+    Design *design = nullptr;    // the opened design
+    bool allItems = false;       // false: the current item's layer filter applies too
+    bool keepNames = true;       // crease pieces named, their names kept in the fold state
+    int32_t strict = 0;          // foldStrictChecks: 0 forgives loose cuts (code 11)
+    const GapSettings *gaps = nullptr;  // may be null
+};
+
+// The marker lists are the caller's, in the design's own coordinates.
+struct FstructBuildResult {
+    FoldStructure *first = nullptr;  // null with a code
+    int32_t code = FSTRUCT_OK;
+    DesignElement *rest = nullptr;        // dangling cut lines and crease copies
+    DesignElement *closedGaps = nullptr;  // type-2 circles
+    DesignElement *openGaps = nullptr;    // type-3 circles: gaps too wide to close
+    bool hasCreases = false;              // the structure layer holds a line other than a cut
+};
+
+// Builds the fold structures of the design into the fold document, the
+// outline always analysed. After a code nothing built is kept but the
+// markers; without a document (or its fold state) or a design nothing is
+// done and nothing is reported.
+FstructBuildResult fstructBuild(const FstructBuildRequest &request);
 
 // The pieces of the structure layer *layer (piece records: outline, face
 // and outside layer), null when it holds no usable cut line. Sets *code to

@@ -27,6 +27,7 @@
 #include "designlib/doc/rule.h"
 #include "designlib/doc/ruleexp.h"
 #include "designlib/fold/gapclose.h"
+#include "designlib/fold/msplit.h"
 #include "designlib/fold/panelsearch.h"
 
 namespace {
@@ -195,7 +196,7 @@ void appendAll(DesignElement *list, DesignElement **head, DesignElement **tail)
 // the walk owns) to the creases, the set-aside list or the current layer.
 void takeCurve(Walk *w, ElementQuery *q, DesignElement *e, OpenLayer *layer)
 {
-    if (e->lineType == 99)
+    if (e->lineType == kLineTypeBridge)
         e->lineType = 1;
     if (elemLength(e) < 0.005f || !admittedType(e->lineType)) {
         elemFree(&e);

@@ -44,7 +44,7 @@
 
 static bool isBridge(const DesignElement *e)
 {
-    return e->kind == ELEM_LINE && e->lineType == LOOP_BRIDGE_TYPE;
+    return e->kind == ELEM_LINE && e->lineType == kLineTypeBridge;
 }
 
 // The crossing of the leftward ray from (xh, yh) with an outer element

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Opening mode that reads the design's values (the state mark among them).
-constexpr int kReadValuesMode = 1;
-
 // Closes the reader however the test ends.
 struct ReaderCloser {
     void operator()(DesignReader* reader) const
@@ -35,7 +32,8 @@ bool IsBoxFile(QXW_AIPlugin*, const char* path)
         return false;
     std::unique_ptr<DesignReader, ReaderCloser> reader(new DesignReader);
     dsgnInitReader(reader.get());
-    if (dsgnOpen(reader.get(), BOX_DESIGN_KEY, path, kReadValuesMode) != 1)
+    // The quick open reads the design's values, the state mark among them.
+    if (dsgnOpen(reader.get(), BOX_DESIGN_KEY, path, DSGN_OPEN_QUICK) != 1)
         return false;
     return dsgnGetStateMark(reader.get()) == 0;
 }

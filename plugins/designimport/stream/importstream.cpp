@@ -38,7 +38,7 @@ int dsgnOpenImport(ImportStream *stream, const char *key, const char *path, int 
 {
     int format = dsgnOpen(&stream->reader, key, path, mode);
     stream->openMode = mode;
-    stream->mirrored = stream->reader.side == 1 && mode == 1;
+    stream->mirrored = stream->reader.side == 1 && mode == DSGN_OPEN_QUICK;
     stream->mirror = AffineXform{0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f};
     if (format == 0)
         stream->ended = true;

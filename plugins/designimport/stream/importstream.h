@@ -123,7 +123,7 @@ struct ImportStream {
 // Clears the stream; must precede dsgnOpenImport.
 void dsgnInitImport(ImportStream *stream);
 // Opens path with the design file key in the given mode (the import plug-in
-// uses 1). Returns dsgnOpen's result: 0 (no design, nothing to walk), 1 a box
+// uses DSGN_OPEN_QUICK). Returns dsgnOpen's result: 0 (no design, nothing to walk), 1 a box
 // design file, 2 an object-file design. The caller calls dsgnCloseImport in
 // every case.
 int dsgnOpenImport(ImportStream *stream, const char *key, const char *path, int mode);

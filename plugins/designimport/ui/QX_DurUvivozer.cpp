@@ -196,7 +196,7 @@ int QX_DurUvivozer::TestDesign(const char* filePath)
 {
     DesignReader test;
     dsgnInitReader(&test);
-    int result = dsgnOpen(&test, BOX_DESIGN_KEY, filePath, 1);
+    int result = dsgnOpen(&test, BOX_DESIGN_KEY, filePath, DSGN_OPEN_QUICK);
     if (result == 1)
         result = dsgnGetStateMark(&test) != 0 ? 0 : 1;
     dsgnClose(&test);
@@ -516,7 +516,7 @@ int QX_DurUvivozer::ReadDesign(const char* filePath)
     currentFileName = fileName;
     reader = new ImportStream;
     dsgnInitImport(reader);
-    if (dsgnOpenImport(reader, BOX_DESIGN_KEY, filePath, 1) == 0)
+    if (dsgnOpenImport(reader, BOX_DESIGN_KEY, filePath, DSGN_OPEN_QUICK) == 0)
         return FailRead(filePath);
     for (;;) {
         int code = dsgnNextImportElement(reader);

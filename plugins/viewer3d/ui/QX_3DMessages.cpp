@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "carton3d/QX_LoadedModel.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/QXW_Resources.h"
@@ -13,18 +14,18 @@ namespace {
 #define kCannotConvert "The Plyview 3D box file cannot be converted to 3D"
 
 struct LoadMessage {
-    int code;
+    int32_t code;  // a QX_LoadedModel load code
     const char* message;
     const char* secondary;
 };
 
 const LoadMessage kLoadMessages[] = {
-    {1, "The structural design file cannot be opened",
+    {QX_LoadedModel::kUnreadable, "The structural design file cannot be opened",
      "Kelvra Plyview 3D is unable to read in the structural design file that is placed in the host document"},
-    {2, kCannotConvert,
+    {QX_LoadedModel::kNoCarton, kCannotConvert,
      "The Plyview 3D box file that is placed in the host document contains gaps in the boundary."},
-    {6, kCannotConvert, "The cut lines of the Plyview 3D box file do not form a loop."},
-    {9, kCannotConvert,
+    {QX_LoadedModel::kOpenCuts, kCannotConvert, "The cut lines of the Plyview 3D box file do not form a loop."},
+    {QX_LoadedModel::kCurvedCreases, kCannotConvert,
      "The Plyview 3D box file that is placed in the host document contains curved creases. Curved creases "
      "are "
      "not supported in Kelvra Plyview 3D."},

@@ -39,7 +39,7 @@ protected:
     {
         dsgnClose(&reader_);
         dsgnInitReader(&reader_);
-        return dsgnOpenFile(&reader_, key, path.c_str(), 4);
+        return dsgnOpenFile(&reader_, key, path.c_str(), DSGN_OPEN_FOLD);
     }
 
     Step Next()

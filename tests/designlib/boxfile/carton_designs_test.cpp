@@ -1,5 +1,5 @@
 // The carton die lines of the test support, read back through the design
-// reader (open in mode 4, build): each design's layers, its cut, crease and
+// reader (open in DSGN_OPEN_FOLD, build): each design's layers, its cut, crease and
 // print lines, the crease keys the fold engine names creases by, the
 // fold-table variables and the outline of the first piece must be what the
 // writer's description says, so that fold tests built on them test the
@@ -94,7 +94,7 @@ protected:
         testsupport::WriteFile(path, d.bytes);
         DesignReader reader;
         dsgnInitReader(&reader);
-        ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 4));
+        ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD));
         dsgnBuildDesign(&reader);
         design_ = reader.design;
         reader.design = nullptr;

@@ -74,14 +74,17 @@ TEST_F(DesignOpen, ModesOneAndFiveMakeASmallDesign)
         bool state;
         float scale;
     } cases[] = {
-        {"I", 1, false, 25.4f}, {"i", 5, false, 1.0f}, {"IN", 1, true, 1.0f}, {"MM", 4, false, 1.0f}};
+        {"I", DSGN_OPEN_QUICK, false, 25.4f},
+        {"i", DSGN_OPEN_KEEP, false, 1.0f},
+        {"IN", DSGN_OPEN_QUICK, true, 1.0f},
+        {"MM", DSGN_OPEN_FOLD, false, 1.0f}};
     for (const Case& c : cases) {
         ASSERT_EQ(Open(UnitFile(c.unit, c.state), c.mode), 1) << c.unit;
         EXPECT_FLOAT_EQ(reader_.unitScale, c.scale) << c.unit;
         EXPECT_EQ(reader_.side, 2);
         EXPECT_EQ(reader_.codePage, 1252);
         EXPECT_EQ(dsgnGetStateMark(&reader_), c.state ? 1 : 0);
-        if (c.mode == 4) {
+        if (c.mode == DSGN_OPEN_FOLD) {
             EXPECT_EQ(reader_.design, nullptr);
             continue;
         }
@@ -181,12 +184,12 @@ std::vector<Seen> WalkLayer(LayerNode* root)
 
 TEST_F(DesignOpen, BuildMakesLayersFromGroups)
 {
-    ASSERT_EQ(Open(BuildFile(), 4), 1);
+    ASSERT_EQ(Open(BuildFile(), DSGN_OPEN_FOLD), 1);
     EXPECT_EQ(reader_.design, nullptr);
     dsgnBuildDesign(&reader_);
     ASSERT_NE(reader_.design, nullptr);
     taken_ = reader_.design;
-    dsgnClose(&reader_);  // mode 4: the Design stays with the caller
+    dsgnClose(&reader_);  // DSGN_OPEN_FOLD: the Design stays with the caller
     ASSERT_NE(taken_->root, nullptr);
     EXPECT_FLOAT_EQ(taken_->unitScale, 25.4f);
     char unit[4];
@@ -259,7 +262,7 @@ TEST_F(DesignOpen, BuildMakesLayersFromGroups)
 
 TEST_F(DesignOpen, BuildInModeOneReplacesTheOpenDesign)
 {
-    ASSERT_EQ(Open(BuildFile(), 1), 1);
+    ASSERT_EQ(Open(BuildFile(), DSGN_OPEN_QUICK), 1);
     ASSERT_NE(reader_.design, nullptr);
     dsgnBuildDesign(&reader_);
     ASSERT_NE(reader_.design, nullptr);
@@ -293,7 +296,7 @@ std::string FoldFile(const std::string& longName)
 TEST_F(DesignOpen, FoldTableAndSettings)
 {
     std::string longName(300, 'N');
-    ASSERT_EQ(Open(FoldFile(longName), 4), 1);
+    ASSERT_EQ(Open(FoldFile(longName), DSGN_OPEN_FOLD), 1);
     EXPECT_EQ(reader_.hasFolds, 1);
     ASSERT_EQ(reader_.foldCount, 2);
     EXPECT_EQ(std::string(reader_.foldTable[0].name), longName.substr(0, 131));
@@ -322,7 +325,7 @@ TEST_F(DesignOpen, FoldTableAndSettings)
     // No variables at all: every default, an empty table.
     BoxFileBuilder plain;
     plain.Line(1, 1);
-    ASSERT_EQ(Open(plain.Finish(), 4), 1);
+    ASSERT_EQ(Open(plain.Finish(), DSGN_OPEN_FOLD), 1);
     EXPECT_EQ(reader_.hasFolds, 0);
     EXPECT_EQ(reader_.foldCount, 0);
     char empty[8] = "x";
@@ -346,7 +349,7 @@ TEST_F(DesignOpen, LayerNamesAndFileNames)
     b.VarString("O3N$", "THIRD");
     b.VarString("O5N$", "GAP");
     std::string bytes = b.Finish();
-    ASSERT_EQ(Open(bytes, 1, "box1.box"), 1);
+    ASSERT_EQ(Open(bytes, DSGN_OPEN_QUICK, "box1.box"), 1);
     EXPECT_STREQ(reader_.fileName, "box1.box");
     EXPECT_STREQ(reader_.design->fileName, "box1.box");
     EXPECT_EQ(std::string(reader_.design->fullPath), dir_.file("box1.box"));
@@ -355,7 +358,7 @@ TEST_F(DesignOpen, LayerNamesAndFileNames)
     EXPECT_EQ(reader_.layerNames[1], nullptr);
     EXPECT_STREQ(reader_.layerNames[2], "THIRD");
     EXPECT_EQ(reader_.layerNames[4], nullptr);  // O4N$ missing ends the names
-    ASSERT_EQ(Open(bytes, 1, "x"), 1);
+    ASSERT_EQ(Open(bytes, DSGN_OPEN_QUICK, "x"), 1);
     EXPECT_EQ(std::string(reader_.fileName), dir_.file("x"));
 }
 
@@ -364,21 +367,21 @@ TEST_F(DesignOpen, FilesThatDoNotOpen)
     BoxFileBuilder b;
     b.Line(1, 1);
     std::string good = b.Finish();
-    EXPECT_EQ(Open(good, 1, "design.box", "00000000-0000-0000-0000-000000000000"), 0);
+    EXPECT_EQ(Open(good, DSGN_OPEN_QUICK, "design.box", "00000000-0000-0000-0000-000000000000"), 0);
     dsgnClose(&reader_);
     // An object file whose body cannot be read leaves no Design in any mode.
     std::string object("\x00\xAB\xCD\xE1", 4);
     object += "garbage-garbage";
-    EXPECT_EQ(Open(object, 4), 0);
+    EXPECT_EQ(Open(object, DSGN_OPEN_FOLD), 0);
     EXPECT_EQ(reader_.design, nullptr);
     std::string big = good;
     big.resize(10 * 1024 * 1024 + 1024, '\0');
-    EXPECT_EQ(Open(big, 1), 0);
+    EXPECT_EQ(Open(big, DSGN_OPEN_QUICK), 0);
     EXPECT_EQ(reader_.design, nullptr);
     dsgnClose(&reader_);
     dsgnClose(&reader_);
     dsgnInitReader(&reader_);
-    EXPECT_EQ(dsgnOpen(&reader_, BOX_DESIGN_KEY, dir_.file("missing.box").c_str(), 1), 0);
+    EXPECT_EQ(dsgnOpen(&reader_, BOX_DESIGN_KEY, dir_.file("missing.box").c_str(), DSGN_OPEN_QUICK), 0);
     dsgnBuildDesign(&reader_);  // no file: nothing
     EXPECT_EQ(reader_.design, nullptr);
 }

@@ -847,7 +847,7 @@ TEST_F(Reader, DamagedGroupEntryDropsItsGroupAndKeepsTheElements)
         // for the caller, and so are the lines.
         dsgnClose(&reader_);
         dsgnInitReader(&reader_);
-        ASSERT_EQ(dsgnOpen(&reader_, BOX_DESIGN_KEY, dir_.file("design.box").c_str(), 4), 1);
+        ASSERT_EQ(dsgnOpen(&reader_, BOX_DESIGN_KEY, dir_.file("design.box").c_str(), DSGN_OPEN_FOLD), 1);
         dsgnBuildDesign(&reader_);
         Design* design = reader_.design;
         ASSERT_NE(design, nullptr);

@@ -1,5 +1,5 @@
 // Object-file design import through dsgnOpen: drawings are made with the
-// drawing builder, written as object files and opened in mode 1 (result 2,
+// drawing builder, written as object files and opened with DSGN_OPEN_QUICK (result 2,
 // state mark 2). Checks the skeleton, the item series, object layers, unit
 // handling, line styles, groups, fold data and the failure paths.
 #include "designlib/objfile/objimport.h"
@@ -25,7 +25,7 @@ class ObjImport : public ::testing::Test {
 protected:
     void SetUp() override { dsgnInitReader(&reader_); }
     void TearDown() override { dsgnClose(&reader_); }
-    int Open(DrawingBuilder& b, bool metric = true, int mode = 1)
+    int Open(DrawingBuilder& b, bool metric = true, int mode = DSGN_OPEN_QUICK)
     {
         b.drawing()->metric = metric ? 1 : 0;
         std::string path = dir_.file("drawing.obj");
@@ -314,7 +314,7 @@ TEST_F(ObjImport, FoldData)
 
 TEST_F(ObjImport, FailuresLeaveNoDesign)
 {
-    for (int mode : {1, 4}) {
+    for (int mode : {DSGN_OPEN_QUICK, DSGN_OPEN_FOLD}) {
         std::string path = dir_.file("broken.obj");
         testsupport::WriteFile(path, std::string("\x00\xAB\xCD\xE1garbage-garbage", 20));
         dsgnClose(&reader_);

@@ -124,6 +124,32 @@ TEST_F(ChainTest, PickAndDropByLineType)
     elemSetLineType(list, 9);
     EXPECT_EQ(lineTypes(list), (std::vector<int>{9, 9, 9, 9}));
     elemFreeList(&list);
+
+    // Delete by predicate: any kind it names, the first and the last too,
+    // the rest in order.
+    list = make();
+    std::vector<int> before;
+    for (DesignElement *e = list; e; e = e->next)
+        before.push_back(e->kind);
+    ASSERT_EQ(before.front(), ELEM_LINE);
+    const int dropped[] = {ELEM_LINE, ELEM_TEXT};
+    elemDeleteIf(
+        &list,
+        [](const DesignElement *e, const void *kindsToDrop) {
+            const int *k = static_cast<const int *>(kindsToDrop);
+            return e->kind == k[0] || e->kind == k[1];
+        },
+        dropped);
+    kinds.clear();
+    for (DesignElement *e = list; e; e = e->next)
+        kinds.push_back(e->kind);
+    std::vector<int> expected;
+    for (int kind : before)
+        if (kind != ELEM_LINE && kind != ELEM_TEXT)
+            expected.push_back(kind);
+    EXPECT_EQ(kinds, expected);
+    EXPECT_FALSE(expected.empty());
+    elemFreeList(&list);
 }
 
 TEST_F(ChainTest, ReverseListAndElements)

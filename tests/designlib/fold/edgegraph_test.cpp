@@ -101,7 +101,7 @@ TEST(EdgeGraph, DirectedLinesChainOnlyHeadToTail)
 TEST(EdgeGraph, BridgeLinesAreLeftOutUnlessPaired)
 {
     for (int pen : {0, 1, LOOP_BRIDGE_PAIR_TYPE}) {
-        DesignElement *bridge = typed(10, 0, 20, 0, LOOP_BRIDGE_TYPE, pen);
+        DesignElement *bridge = typed(10, 0, 20, 0, kLineTypeBridge, pen);
         Graph g(list({line(0, 0, 10, 0), bridge}));
         int elements = 0;
         for (LoopEdge *h : g.halves())
@@ -214,7 +214,7 @@ TEST(EdgeGraph, CandidateIndexAnswersAsTheTreeQuery)
     // ways, a left-out bridge, a taken element and one passing nearby.
     DesignElement *taken = line(0, 0, 0, -10);
     DesignElement *all = list({line(0, 0, 10, 0), typed(0, 0, 0, 10, 10), typed(-10, 0, 0, 0, 10),
-                               typed(0, 0, -5, 5, LOOP_BRIDGE_TYPE, 1), taken, line(-3, -3, 0, 0.002f),
+                               typed(0, 0, -5, 5, kLineTypeBridge, 1), taken, line(-3, -3, 0, 0.002f),
                                line(1, 1, 5, 5), regionfix::bezier({0, 0}, {3, 1}, {5, 3}, {7, 7})});
     LayerNode *tree = nullptr;
     layerBuild(all, 1, &tree);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "designlib/fold/msplit.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/query.h"
@@ -629,6 +630,46 @@ TEST(FoldIfaceDuplicates, MarkersRepeatingAResultCircleAreDropped)
         kept.push_back({e->line.seg.centre.x, e->line.seg.radius});
     EXPECT_EQ(kept, (std::vector<std::pair<float, float>>{{10, 1.4f}, {30, 1.4f}, {30, 1.42f}}));
     elemFreeList(&own);
+}
+
+// A marker line of the bridge line's type goes with the repeats, whether
+// it repeats anything or not; without a repeat nothing goes, and an element
+// of another kind stays whatever its type.
+TEST(FoldIfaceDuplicates, BridgeTypedMarkersGoOnlyWithARepeat)
+{
+    auto circle = [](float x, float r, int type) {
+        DesignElement *e = layerfix::line(x - 1, 10, x + 1, 10, 0, type);
+        elemMakeMarkerCircle(e, r);
+        return e;
+    };
+    const struct {
+        const char *what;
+        bool withRepeat;
+        std::vector<float> kept;  // centres x; the text (kind 3) as -1
+    } cases[] = {
+        {"a repeat", true, {50, -1}},
+        {"no repeat", false, {50, 70, -1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DesignElement *results = circle(10, 1.4f, 3);
+        DesignElement *markers = nullptr;
+        if (c.withRepeat)
+            elemAppend(&markers, circle(10, 1.4f, 3));
+        elemAppend(&markers, circle(50, 1.4f, 2));
+        elemAppend(&markers, circle(70, 1.4f, kLineTypeBridge));  // repeats nothing
+        DesignElement *text = nullptr;
+        elemNew(&text, ELEM_TEXT);
+        text->lineType = kLineTypeBridge;
+        elemAppend(&markers, text);
+        foldDropDuplicateArcs(results, &markers);
+        std::vector<float> kept;
+        for (const DesignElement *e = markers; e != nullptr; e = e->next)
+            kept.push_back(e->kind == ELEM_LINE ? e->line.seg.centre.x : -1);
+        EXPECT_EQ(kept, c.kept);
+        elemFreeList(&results);
+        elemFreeList(&markers);
+    }
 }
 
 // ---- Panel numbers, recompute, cleanup ----------------------------------------------

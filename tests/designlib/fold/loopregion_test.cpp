@@ -97,7 +97,7 @@ int bridgeCount(const DesignElement *head)
 {
     int n = 0;
     for (const DesignElement *e = head; e != nullptr; e = e->next)
-        n += e->lineType == LOOP_BRIDGE_TYPE ? 1 : 0;
+        n += e->lineType == kLineTypeBridge ? 1 : 0;
     return n;
 }
 

@@ -204,14 +204,14 @@ TEST(MutualSplit, BeziersNearlyStraight)
 TEST(MutualSplit, BridgePairs)
 {
     // Region: a square with a square hole, joined by a bridge pair.
-    DesignElement *list = line(0, 5, 3, 5, 0, LOOP_BRIDGE_TYPE);
-    elemAppend(&list, line(3, 5, 0, 5, 0, LOOP_BRIDGE_TYPE));
-    elemAppend(&list, line(20, 20, 25, 25, 0, LOOP_BRIDGE_TYPE));  // no twin
+    DesignElement *list = line(0, 5, 3, 5, 0, kLineTypeBridge);
+    elemAppend(&list, line(3, 5, 0, 5, 0, kLineTypeBridge));
+    elemAppend(&list, line(20, 20, 25, 25, 0, kLineTypeBridge));  // no twin
     loopMarkBridgePairs(list);
     std::vector<DesignElement *> es = layerfix::listOf(list);
     EXPECT_EQ(es[0]->lineType, LOOP_BRIDGE_PAIR_TYPE);
     EXPECT_EQ(es[1]->lineType, LOOP_BRIDGE_PAIR_TYPE);
-    EXPECT_EQ(es[2]->lineType, LOOP_BRIDGE_TYPE);
+    EXPECT_EQ(es[2]->lineType, kLineTypeBridge);
     LayerNode *region = tree(rectangle(-10, -10, 10, 10));
     loopClassifyPieces(region, 0, list);
     EXPECT_EQ(es[0]->orderKey, LOOP_CLASS_BRIDGE);
@@ -223,8 +223,8 @@ TEST(MutualSplit, BridgePairs)
     // More than 500 bridge lines are all paired.
     list = nullptr;
     for (int i = 0; i < 600; i++) {
-        elemAppend(&list, line(i, 0, i, 1, 0, LOOP_BRIDGE_TYPE));
-        elemAppend(&list, line(i, 1, i, 0, 0, LOOP_BRIDGE_TYPE));
+        elemAppend(&list, line(i, 0, i, 1, 0, kLineTypeBridge));
+        elemAppend(&list, line(i, 1, i, 0, 0, kLineTypeBridge));
     }
     loopMarkBridgePairs(list);
     int paired = 0;

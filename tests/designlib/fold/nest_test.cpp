@@ -79,7 +79,7 @@ int nestBridgeCount(const DesignElement *head)
 {
     int n = 0;
     for (const DesignElement *e = head; e != nullptr; e = e->next)
-        if (e->lineType == LOOP_BRIDGE_TYPE) {
+        if (e->lineType == kLineTypeBridge) {
             EXPECT_EQ(e->line.penWeight, 0);
             EXPECT_LT(e->line.seg.radius, 0.0f);
             n++;
@@ -117,14 +117,14 @@ TEST(NestAndBridge, SquareWithSquareHoleIsOneKeyholeChain)
     float hitY = nestEndOf(chain[1]).y;
     EXPECT_TRUE(hitY == 3 || hitY == 7) << hitY;  // a right corner of the hole
     expectPoint(nestEndOf(chain[1]), 10, hitY, "hit on the right side");
-    EXPECT_EQ(chain[2]->lineType, LOOP_BRIDGE_TYPE);
+    EXPECT_EQ(chain[2]->lineType, kLineTypeBridge);
     expectPoint(nestEndOf(chain[2]), 6, hitY, "bridge in ends at the hole's rightmost point");
     DesignElement *holePart = nullptr;
     for (int i = 3; i < 7; i++)
         elemAppend(&holePart, elemCopy(chain[i]));
     EXPECT_NEAR(chainSignedArea(holePart), -8, 1e-3) << "hole clockwise";
     elemFreeList(&holePart);
-    EXPECT_EQ(chain[7]->lineType, LOOP_BRIDGE_TYPE);
+    EXPECT_EQ(chain[7]->lineType, kLineTypeBridge);
     expectPoint(nestStartOf(chain[7]), 6, hitY, "bridge back");
     expectPoint(nestEndOf(chain[7]), 10, hitY, "bridge back");
     expectPoint(nestEndOf(chain[8]), 10, 10, "rest of the right side");
@@ -152,7 +152,7 @@ TEST(NestAndBridge, ClockwiseOutlineAndHolesSideBySide)
     // outline at x = 20.
     bool leftBridgeOnHole = false;
     for (DesignElement *e = out[0]->elements; e != nullptr; e = e->next)
-        if (e->lineType == LOOP_BRIDGE_TYPE && std::fabs(e->line.seg.start.x - 12) < 1e-3 &&
+        if (e->lineType == kLineTypeBridge && std::fabs(e->line.seg.start.x - 12) < 1e-3 &&
             std::fabs(e->line.seg.end.x - 7) < 1e-3)
             leftBridgeOnHole = true;
     EXPECT_TRUE(leftBridgeOnHole);
@@ -224,7 +224,7 @@ TEST(NestAndBridge, RayAtTheOutlineStartLandsFurtherAlong)
     std::vector<Contour *> out = nestItems(head);
     ASSERT_EQ(out.size(), 3u);
     DesignElement *bridgeIn = out[1]->elements;
-    ASSERT_EQ(bridgeIn->lineType, LOOP_BRIDGE_TYPE);
+    ASSERT_EQ(bridgeIn->lineType, kLineTypeBridge);
     expectPoint(nestStartOf(bridgeIn), 10, 5.1f, "landing point");
     expectPoint(nestEndOf(bridgeIn), 6, 5, "hole's rightmost point");
     expectPoint(nestEndOf(out[0]->elements), 10, 5.1f, "first piece ends at the landing");

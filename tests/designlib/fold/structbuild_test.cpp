@@ -65,13 +65,19 @@ protected:
     FoldStructure *build(int strict = 1)
     {
         freeMarkers();
-        uint8_t creases = 0;
-        int32_t reserved = 0;
-        FoldStructure *s = fstructBuild(document, design, 1, 1, strict, 2, &gaps, &code, &rest, &closed,
-                                        &openGaps, &creases, &reserved);
-        EXPECT_EQ(reserved, 1);
-        hasCreases = creases;
-        return s;
+        FstructBuildRequest request;
+        request.document = document;
+        request.design = design;
+        request.allItems = true;
+        request.strict = strict;
+        request.gaps = &gaps;
+        FstructBuildResult built = fstructBuild(request);
+        code = built.code;
+        rest = built.rest;
+        closed = built.closedGaps;
+        openGaps = built.openGaps;
+        hasCreases = built.hasCreases;
+        return built.first;
     }
     static int count(const DesignElement *e)
     {
@@ -330,6 +336,24 @@ TEST_F(StructBuildTest, LooseCutLinesDependOnStrictness)
         EXPECT_EQ(count(rest), c.wantRest);
         for (DesignElement *m = rest; m != nullptr; m = m->next)
             EXPECT_EQ(m->lineType, 1);
+    }
+}
+
+// Forgiving the loose cuts takes out the cuts alone: a closed gap's circle
+// stays a marker.
+TEST_F(StructBuildTest, ForgivenLooseCutsLeaveTheGapCircles)
+{
+    for (int strict : {1, 0}) {
+        SCOPED_TRACE(strict);
+        TearDown();
+        SetUp();
+        boxWithGap(1.0f);
+        add(line(0, 80, 10, 80, 200, 1));
+        build(strict);
+        EXPECT_EQ(code, strict ? 11 : 0);
+        EXPECT_EQ(count(rest), strict ? 1 : 0);
+        ASSERT_EQ(count(closed), 1);
+        EXPECT_EQ(closed->lineType, 2);
     }
 }
 

@@ -369,7 +369,7 @@ TEST(PanelTriangulate, Fixtures)
         std::vector<Point2> pts = starts(panel.chain);
         int bridges = 0;
         for (DesignElement *e = panel.chain; e != nullptr; e = e->next)
-            bridges += e->lineType == LOOP_BRIDGE_TYPE ? 1 : 0;
+            bridges += e->lineType == kLineTypeBridge ? 1 : 0;
         EXPECT_EQ(bridges, 2 * (int)c.windows.size());
         // The outline preparation put a vertex on the outline's left side
         // level with the leftmost corner of the windows.

@@ -35,7 +35,7 @@ std::vector<ReadBackItem37> ReadItems37(const std::string& path, int* groups = n
     DesignReader reader;
     dsgnInitReader(&reader);
     std::vector<ReadBackItem37> items;
-    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4) == DSGN_FORMAT_BOX) {
+    if (dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD) == DSGN_FORMAT_BOX) {
         int count = 0;
         while (int r = dsgnNextElement(&reader)) {
             (void)r;
@@ -133,7 +133,7 @@ TEST(BoxWriteLimits, LayersGoOnPastTenEachWithItsName)
         // The reader gives every layer its own name.
         DesignReader reader;
         dsgnInitReader(&reader);
-        ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 4));
+        ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_FOLD));
         for (int n = 1; n <= layers && n <= DSGN_LAYER_NAMES; ++n) {
             ASSERT_NE(nullptr, reader.layerNames[n - 1]);
             EXPECT_EQ("Layer number " + std::to_string(n), reader.layerNames[n - 1]);
@@ -224,7 +224,7 @@ TEST(BoxWriteLimits, PartialCutCreaseChainComesBackAsItsOwnGenericType)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     RuleType* rule = ruleFind(reader.design, 41);
     ASSERT_NE(nullptr, rule);
     EXPECT_EQ(15, rule->genericType);  // a crease type: the fold keeps its crease
@@ -313,7 +313,7 @@ TEST(BoxWriteLimits, CreaseNameOfThreeHundredCharactersIsWrittenWhole)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     std::vector<char> text(1024);
     ASSERT_EQ(1, dvarGetString(reader.design, "FOLDA.I1$", text.data(), static_cast<int>(text.size())));
     EXPECT_EQ(name, std::string(text.data()));

@@ -53,7 +53,7 @@ std::vector<Walked37> ReadWalk37(const std::string& path)
     std::vector<Walked37> out;
     DesignReader reader;
     dsgnInitReader(&reader);
-    EXPECT_EQ(DSGN_FORMAT_BOX, dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4));
+    EXPECT_EQ(DSGN_FORMAT_BOX, dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD));
     bool first = true;
     while (int result = dsgnNextElement(&reader)) {
         const DesignElement& e = reader.element;
@@ -321,7 +321,7 @@ TEST(BoxWriteRoundTrip, WhatIsDrawnBeforeAGroupStaysInTheGroupAroundIt)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     ASSERT_EQ(1, reader.foldCount);
     EXPECT_STREQ("(O1:U1,1.00)", reader.foldTable[0].name);
     dsgnClose(&reader);
@@ -368,7 +368,7 @@ TEST(BoxWriteRoundTrip, ArcHingeGivenByItsMiddleComesBackAsTheArc)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     RuleType* rule = ruleFind(reader.design, 41);
     ASSERT_NE(nullptr, rule);
     EXPECT_EQ(3, rule->genericType);
@@ -401,7 +401,7 @@ TEST(BoxWriteRoundTrip, EveryVariableAndTheFoldSettingsComeBack)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     struct Number {
         const char* name;
         float value;

@@ -273,7 +273,7 @@ TEST_F(FoldExtSession, SixPanelBoxFoldsWithTheAnglesItWasWrittenWith)
 
     DesignReader reader;
     dsgnInitReader(&reader);
-    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_QUICK));
     EXPECT_EQ(0, dsgnGetStateMark(&reader));
     RuleType* rule = ruleFind(reader.design, 41);
     ASSERT_NE(nullptr, rule);

@@ -114,7 +114,7 @@ TEST_F(BoxImportTest, WriterFileBecomesTaggedLockedLayersWithItsPlacementData)
         }
     } guard;
     DesignReader& check = guard.reader;
-    ASSERT_EQ(1, dsgnOpen(&check, BOX_DESIGN_KEY, path.c_str(), 1));
+    ASSERT_EQ(1, dsgnOpen(&check, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK));
     float folds = 0;
     ASSERT_TRUE(dvarGetNumber(check.design, "FOLDA.NFOLDS", &folds));
     EXPECT_EQ(5, folds);
@@ -268,7 +268,7 @@ TEST_F(BoxImportTest, OtherLineTypesAreRedAndTextsSitBesideTheirAnchor)
     {
         ImportStream stream;
         dsgnInitImport(&stream);
-        ASSERT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1));
+        ASSERT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK));
         char text[64];
         for (int code = dsgnNextImportElement(&stream); code != IMPORT_END;
              code = dsgnNextImportElement(&stream))

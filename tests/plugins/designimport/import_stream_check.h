@@ -44,7 +44,7 @@ inline std::vector<ExpectedLayer> StreamRuns(const std::string& path)
     std::vector<ExpectedLayer> layers;
     ImportStream stream;
     dsgnInitImport(&stream);
-    EXPECT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1));
+    EXPECT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK));
     bool open = false;
     const float tolerance = 0.0001f / static_cast<float>(kStreamPointsPerMm);
     for (int steps = 0; steps < 1000000; ++steps) {
@@ -149,7 +149,7 @@ inline std::vector<StreamText> StreamTexts(const std::string& path)
     std::vector<StreamText> texts;
     ImportStream stream;
     dsgnInitImport(&stream);
-    EXPECT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1));
+    EXPECT_EQ(1, dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK));
     size_t layers = 0;
     for (int steps = 0; steps < 1000000; ++steps) {
         int code = dsgnNextImportElement(&stream);

@@ -147,7 +147,7 @@ void ExpectPlainBoxFile(const std::string& path)
 {
     DesignReader reader;
     dsgnInitReader(&reader);
-    EXPECT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1)) << path;
+    EXPECT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK)) << path;
     EXPECT_EQ(0, dsgnGetStateMark(&reader)) << path;
     dsgnClose(&reader);
     dsgnDestroyReader(&reader);

@@ -479,7 +479,7 @@ std::vector<BasicBoxReadLine> BasicBoxReadLines(const std::string& path, int* ot
     *others = 0;
     DesignReader reader;
     dsgnInitReader(&reader);
-    EXPECT_EQ(DSGN_FORMAT_BOX, dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4));
+    EXPECT_EQ(DSGN_FORMAT_BOX, dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD));
     while (dsgnNextElement(&reader)) {
         const DesignElement& e = reader.element;
         if (e.kind == ELEM_GROUP_END && reader.level == 0)

@@ -48,7 +48,7 @@ inline ReadBack ReadBoxFile(const std::string& path)
     ReadBack out;
     DesignReader reader;
     dsgnInitReader(&reader);
-    out.opened = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), 4) == DSGN_FORMAT_BOX;
+    out.opened = dsgnOpenFile(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_FOLD) == DSGN_FORMAT_BOX;
     if (!out.opened) {
         dsgnClose(&reader);
         return out;
@@ -122,7 +122,7 @@ inline std::string LayerTitle(const std::string& path, const std::string& group)
     DesignReader reader;
     dsgnInitReader(&reader);
     std::string title = group;
-    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1) == 1) {
+    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK) == 1) {
         char text[256];
         if (dvarGetString(reader.design, (group + "N$").c_str(), text, sizeof text) == 1)
             title = text;

@@ -119,7 +119,7 @@ DesignFacts FactsOf(const std::string& path)
     DesignFacts f;
     DesignReader reader;
     dsgnInitReader(&reader);
-    EXPECT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1));
+    EXPECT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK));
     f.codePage = reader.codePage;
     char base[256];
     FoldSettings settings;

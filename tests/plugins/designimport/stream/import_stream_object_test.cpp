@@ -42,7 +42,7 @@ TEST(ImportStreamObjectFile, LayersAndLinesOfADrawing)
 
     ImportStream stream;
     dsgnInitImport(&stream);
-    ASSERT_EQ(dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1), 2);
+    ASSERT_EQ(dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK), 2);
     std::vector<ObjectEvent> events;
     for (int steps = 0; steps < 10000; ++steps) {
         int code = dsgnNextImportElement(&stream);

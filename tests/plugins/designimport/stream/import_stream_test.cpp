@@ -61,7 +61,7 @@ Walk walkBytes(const std::string &bytes)
     Walk walk;
     ImportStream stream;
     dsgnInitImport(&stream);
-    walk.format = dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1);
+    walk.format = dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK);
     for (int steps = 0; walk.format != 0 && steps < 100000; steps++) {
         int code = dsgnNextImportElement(&stream);
         if (code == IMPORT_END)
@@ -598,7 +598,7 @@ DesignElement *importTestLaidOutText(const std::string &bytes)
     DesignReader reader;
     dsgnInitReader(&reader);
     DesignElement *runs = nullptr;
-    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1) == 1) {
+    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK) == 1) {
         while (dsgnNextElement(&reader) != 0) {
             if (reader.element.kind != ELEM_TEXT)
                 continue;
@@ -773,7 +773,7 @@ TEST(ImportStreamWriterFile, CodePageAndFoldFlags)
     }
     ImportStream stream;
     dsgnInitImport(&stream);
-    ASSERT_EQ(dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), 1), 1);
+    ASSERT_EQ(dsgnOpenImport(&stream, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK), 1);
     EXPECT_EQ(dsgnCodePage(&stream), 1252);
     EXPECT_EQ(dsgnHasFoldData(&stream), 1);
     EXPECT_EQ(dsgnHasAnimation(&stream), 0);
@@ -807,7 +807,7 @@ std::vector<ExpectedPiece> importTestExpandedAnnotation(const std::string &bytes
     std::vector<ExpectedPiece> out;
     DesignReader reader;
     dsgnInitReader(&reader);
-    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), 1) == 1) {
+    if (dsgnOpen(&reader, BOX_DESIGN_KEY, path.c_str(), DSGN_OPEN_QUICK) == 1) {
         while (dsgnNextElement(&reader) != 0) {
             int kind = reader.element.kind;
             if (kind < ELEM_TEXT || kind > ELEM_DIM_DIAMETER)
