@@ -10,8 +10,18 @@
 // gives it: microseconds per triangulation (a new object, its edges, one
 // sweep) for a 15-vertex outline, a 68-vertex panel with rounded corners and
 // notches (targets: at most 1.5 and 6 microseconds) and the same panel with
-// a window. Quote figures from a quiet release build.
+// a window. Then outlines whose cost the strip cannot show: a serrated wall
+// with its teeth across the sweep line (every tooth's edges active at once)
+// against the same wall turned 90 degrees, at 751, 1,499 and 2,999 points
+// (targets: drawn within 3x of turned, 2,999 / 751 points within 6x); the
+// 68-vertex panel with its closing point written twice against it as given
+// (target: within 1.5x); and every outline of the test set under
+// tests/carton3d/outlines, as drawn, against a simple ring of as many
+// vertices (target: at most 3x), slowest first. GEOS's constrained Delaunay
+// triangulation of each polygon runs beside it as the yardstick. Quote
+// figures from a quiet release build, on one core.
 #include "carton3d/D3_Triangulation.h"
+#include "support/outline_set.h"
 
 #include <geos_c.h>
 
@@ -19,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -123,10 +134,9 @@ void RunOnce(const Strip& strip, Result& result)
     result.areaDeviation = static_cast<double>(std::fabs(area - strip.Area()) / strip.Area());
 }
 
-// GEOS's constrained Delaunay triangulation of the same polygon.
-double GeosTime(const Strip& strip, int runs)
+// A GEOS polygon of a shell and its holes; the caller destroys it.
+GEOSGeometry* GeosPolygon(GEOSContextHandle_t geos, const Loop& shell, const std::vector<Loop>& holes)
 {
-    GEOSContextHandle_t geos = GEOS_init_r();
     auto ring = [geos](const Loop& loop) {
         GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos, static_cast<unsigned>(loop.size() + 1), 2);
         for (size_t i = 0; i <= loop.size(); ++i)
@@ -135,10 +145,17 @@ double GeosTime(const Strip& strip, int runs)
         return GEOSGeom_createLinearRing_r(geos, sequence);
     };
     std::vector<GEOSGeometry*> holeRings;
-    for (const Loop& hole : strip.holes)
+    for (const Loop& hole : holes)
         holeRings.push_back(ring(hole));
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(geos, ring(strip.outline), holeRings.data(),
-                                                     static_cast<unsigned>(holeRings.size()));
+    return GEOSGeom_createPolygon_r(geos, ring(shell), holeRings.data(),
+                                    static_cast<unsigned>(holeRings.size()));
+}
+
+// GEOS's constrained Delaunay triangulation of the same polygon.
+double GeosTime(const Strip& strip, int runs)
+{
+    GEOSContextHandle_t geos = GEOS_init_r();
+    GEOSGeometry* polygon = GeosPolygon(geos, strip.outline, strip.holes);
     double best = 1e30;
     for (int run = 0; run < runs; ++run) {
         const double start = Now();
@@ -195,24 +212,23 @@ Loop TuckFlap()
             {25, 38}, {14, 36}, {6, 32},  {2, 25},  {0, 10},  {-3, 6},  {-3, 2}};
 }
 
-// Best microseconds per triangulation over several batches; each
-// triangulation builds a new object on the same vertices, as the carton's
-// re-triangulation does for every panel group.
-double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangles, double& areaDeviation)
+// Microseconds per triangulation of rings given as lists of points, all on
+// contour 0, on fresh objects and the same vertices: the best of `batches`
+// batches of `perBatch`. The triangle count and, when asked, the summed
+// triangle area of the first run come back for the printout.
+double RingsMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches, int32_t& triangles,
+                         long double* area = nullptr)
 {
     D3_VertexPool pool;
     std::vector<std::vector<D3_Vertex*>> corners;
-    long double exactArea = 0;
-    for (size_t l = 0; l < loops.size(); ++l) {
+    for (const Loop& loop : loops) {
         std::vector<D3_Vertex*> ring;
-        for (const Point& p : loops[l])
+        for (const Point& p : loop)
             ring.push_back(pool.Add(p[0], p[1], 0, p[0], p[1], 0, 0, 1));
         corners.push_back(ring);
-        exactArea += (l == 0 ? 1 : -1) * Strip::LoopArea(loops[l]);
     }
-    const int perBatch = 2000;
     double best = 1e30;
-    for (int batch = 0; batch < 15; ++batch) {
+    for (int batch = 0; batch < batches; ++batch) {
         const double start = Now();
         for (int i = 0; i < perBatch; ++i) {
             D3_Triangulation triangulation(D3_Vector(0, 0, 1));
@@ -220,16 +236,106 @@ double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangl
                 for (size_t k = 0; k < ring.size(); ++k)
                     triangulation.AddEdge(ring[k], ring[(k + 1) % ring.size()], 0, false);
             triangles = triangulation.Triangulate(false);
-            if (i == 0 && batch == 0) {
-                long double area = 0;
+            if (area && i == 0 && batch == 0) {
+                *area = 0;
                 for (const D3_Triangle& t : triangulation.output)
-                    area += t.GetArea();
-                areaDeviation = static_cast<double>(std::fabs(area - exactArea) / exactArea);
+                    *area += t.GetArea();
             }
         }
         best = std::min(best, (Now() - start) / perBatch);
     }
     return best * 1e6;
+}
+
+// Best microseconds per triangulation over several batches; each
+// triangulation builds a new object on the same vertices, as the carton's
+// re-triangulation does for every panel group.
+double SmallOutlineMicroseconds(const std::vector<Loop>& loops, int32_t& triangles, double& areaDeviation)
+{
+    long double exactArea = 0, area = 0;
+    for (size_t l = 0; l < loops.size(); ++l)
+        exactArea += (l == 0 ? 1 : -1) * Strip::LoopArea(loops[l]);
+    const double micros = RingsMicroseconds(loops, 2000, 15, triangles, &area);
+    areaDeviation = static_cast<double>(std::fabs(area - exactArea) / exactArea);
+    return micros;
+}
+
+// GEOS's constrained Delaunay of the rings as one polygon (the first ring
+// the shell, the others holes), microseconds per run; negative where GEOS
+// refuses the polygon.
+double GeosMicroseconds(const std::vector<Loop>& loops, int perBatch, int batches)
+{
+    GEOSContextHandle_t geos = GEOS_init_r();
+    GEOSGeometry* polygon = GeosPolygon(geos, loops[0], std::vector<Loop>(loops.begin() + 1, loops.end()));
+    double best = 1e30;
+    for (int batch = 0; batch < batches && best > 0; ++batch) {
+        const double start = Now();
+        for (int i = 0; i < perBatch; ++i) {
+            GEOSGeometry* triangles = GEOSConstrainedDelaunayTriangulation_r(geos, polygon);
+            if (!triangles) {
+                best = -1;
+                break;
+            }
+            GEOSGeom_destroy_r(geos, triangles);
+        }
+        if (best > 0)
+            best = std::min(best, (Now() - start) / perBatch);
+    }
+    GEOSGeom_destroy_r(geos, polygon);
+    GEOS_finish_r(geos);
+    return best > 0 ? best * 1e6 : -1;
+}
+
+// Runs enough triangulations of an outline of about this many vertices to
+// fill roughly 20 ms a batch.
+int PerBatch(size_t vertices)
+{
+    return std::max(1, static_cast<int>(20000 / (1 + vertices)));
+}
+
+// A wall 1 high along x with `teeth` teeth 1 high on its top edge, one
+// tooth per unit: 2 * teeth + 3 points, the teeth crossing the sweep line
+// together. Turned: the same wall rotated 90 degrees, so that the sweep
+// meets only a few of its edges at a time.
+Loop SerratedWall(int teeth, bool turned)
+{
+    Loop loop{{0, 0}, {double(teeth), 0}, {double(teeth), 1}};
+    for (int i = teeth; i > 0; --i) {
+        loop.push_back({i - 0.5, 2});
+        loop.push_back({i - 1.0, 1});  // the last valley is the wall's corner
+    }
+    if (turned)
+        for (Point& p : loop)
+            p = {-p[1], p[0]};
+    return loop;
+}
+
+// A simple convex ring of this many vertices.
+Loop SimpleRing(size_t vertices)
+{
+    Loop loop;
+    for (size_t i = 0; i < vertices; ++i) {
+        const double a = 2 * M_PI * double(i) / double(vertices);
+        loop.push_back({10 * std::cos(a), 10 * std::sin(a)});
+    }
+    return loop;
+}
+
+size_t VertexCount(const std::vector<Loop>& loops)
+{
+    size_t count = 0;
+    for (const Loop& loop : loops)
+        count += loop.size();
+    return count;
+}
+
+void PrintAgainstGeos(double micros, const std::vector<Loop>& loops)
+{
+    const double geos = GeosMicroseconds(loops, PerBatch(VertexCount(loops)), 5);
+    if (geos > 0)
+        std::printf(", GEOS %9.2f us (ours %.3fx)", geos, micros / geos);
+    else
+        std::printf(", GEOS refuses it");
 }
 
 }  // namespace
@@ -289,5 +395,95 @@ int main()
         }
         std::printf("\n");
     }
-    return ratio <= 15 && fast ? 0 : 1;
+
+    // The serrated wall, as drawn and turned.
+    bool walls = true;
+    double drawnMicros[3] = {0, 0, 0};
+    const int teethCounts[3] = {374, 748, 1498};
+    for (int s = 0; s < 3; ++s) {
+        const std::vector<Loop> drawn{SerratedWall(teethCounts[s], false)};
+        const std::vector<Loop> turned{SerratedWall(teethCounts[s], true)};
+        const int perBatch = std::max(1, 20000 / teethCounts[s] / 4);
+        int32_t drawnTriangles = 0, turnedTriangles = 0;
+        // Alternately, so that a change in the machine's load hits both.
+        double drawnBest = 1e30, turnedBest = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            drawnBest = std::min(drawnBest, RingsMicroseconds(drawn, perBatch, 3, drawnTriangles));
+            turnedBest = std::min(turnedBest, RingsMicroseconds(turned, perBatch, 3, turnedTriangles));
+        }
+        drawnMicros[s] = drawnBest;
+        const double ratio = drawnBest / turnedBest;
+        std::printf(
+            "serrated wall %4zu points: drawn %9.2f us (%d triangles), turned %9.2f us (%d triangles), "
+            "drawn / turned %.2f (at most 3: %s)",
+            drawn[0].size(), drawnBest, drawnTriangles, turnedBest, turnedTriangles, ratio,
+            ratio <= 3 ? "yes" : "NO");
+        PrintAgainstGeos(drawnBest, drawn);
+        std::printf("\n");
+        walls = walls && ratio <= 3;
+    }
+    const double wallScaling = drawnMicros[2] / drawnMicros[0];
+    std::printf("serrated wall drawn, 2999 / 751 points: %.2f (at most 6: %s)\n", wallScaling,
+                wallScaling <= 6 ? "yes" : "NO");
+    walls = walls && wallScaling <= 6;
+
+    // The closing point written twice.
+    Loop closedTwice = panel;
+    closedTwice.push_back(panel.front());
+    int32_t plainTriangles = 0, twiceTriangles = 0;
+    double plainBest = 1e30, twiceBest = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        plainBest = std::min(plainBest, RingsMicroseconds({panel}, 2000, 5, plainTriangles));
+        twiceBest = std::min(twiceBest, RingsMicroseconds({closedTwice}, 2000, 5, twiceTriangles));
+    }
+    const double closingRatio = twiceBest / plainBest;
+    std::printf("68-vertex panel closed twice: %.2f us (%d triangles) against %.2f us (%d triangles): %.2fx "
+                "(at most 1.5: %s)",
+                twiceBest, twiceTriangles, plainBest, plainTriangles, closingRatio,
+                closingRatio <= 1.5 ? "yes" : "NO");
+    PrintAgainstGeos(twiceBest, {closedTwice});
+    std::printf("\n");
+
+    // The test set, slowest against its simple ring first.
+    struct SetResult {
+        std::string name;
+        size_t vertices;
+        double micros, simpleMicros;
+        int32_t triangles;
+        std::vector<Loop> loops;
+    };
+    std::vector<SetResult> set;
+    for (const std::string& name : testsupport::outlines::Names(KV_OUTLINE_DIR)) {
+        const std::vector<Loop> loops = testsupport::outlines::Read(std::string(KV_OUTLINE_DIR) + "/" + name);
+        if (loops.empty())
+            continue;
+        const size_t vertices = VertexCount(loops);
+        const int perBatch = PerBatch(vertices);
+        SetResult result{name, vertices, 1e30, 1e30, 0, loops};
+        int32_t simpleTriangles = 0;
+        const std::vector<Loop> simple{SimpleRing(vertices)};
+        for (int round = 0; round < 3; ++round) {
+            result.micros = std::min(result.micros, RingsMicroseconds(loops, perBatch, 3, result.triangles));
+            result.simpleMicros =
+                std::min(result.simpleMicros, RingsMicroseconds(simple, perBatch, 3, simpleTriangles));
+        }
+        set.push_back(result);
+    }
+    std::sort(set.begin(), set.end(), [](const SetResult& a, const SetResult& b) {
+        return a.micros / a.simpleMicros > b.micros / b.simpleMicros;
+    });
+    bool setFast = true;
+    for (size_t i = 0; i < set.size(); ++i) {
+        const SetResult& r = set[i];
+        const double ratio = r.micros / r.simpleMicros;
+        std::printf("%-34s %5zu vertices: %9.2f us, %5d triangles, simple ring %9.2f us: %5.2fx%s",
+                    r.name.c_str(), r.vertices, r.micros, r.triangles, r.simpleMicros, ratio,
+                    ratio <= 3 ? "" : " (over 3)");
+        if (i < 5)
+            PrintAgainstGeos(r.micros, r.loops);
+        std::printf("\n");
+        setFast = setFast && ratio <= 3;
+    }
+    std::printf("test set: every outline within 3x of a simple ring: %s\n", setFast ? "yes" : "NO");
+    return ratio <= 15 && fast && walls && closingRatio <= 1.5 && setFast ? 0 : 1;
 }

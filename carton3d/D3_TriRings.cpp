@@ -1,26 +1,29 @@
 // D3_Triangulation::RebuildRings: the fallback of the plane sweep for
 // outlines as they come out of real die lines and clipping: windows that
 // touch the outline or each other, a hole lying on the outer edge, a ring
-// equal to another, a closing point written twice, a ring that crosses
+// equal to another, a ring that passes one place twice, a ring that crosses
 // itself. The sweep tells rings of one contour apart like contours, which
-// mostly covers rings that touch one another at a point; a ring that meets
-// itself, rings of one contour running along each other and points repeated
+// mostly covers rings that touch one another at a point, and a point that
+// repeats its neighbour is dropped before it; a ring that meets itself,
+// rings of one contour running along each other and points repeated apart
 // on one ring it cannot order. For those, and whenever a first sweep fails,
-// the contours are rebuilt here: points at one
-// place become one, edges are split wherever they cross or touch another
+// the contours are rebuilt here: points at one place become one, edges are split wherever they cross or touch another
 // edge of the contour, pairs of equal edges drop out (under the odd-even
 // rule they bound nothing), and what is left is traced into rings that do
 // not cross. Where corners of these rings share a place, each corner sweeps
 // from a point a hair inside its own sector, so that the sweep meets no
 // touching at all; the corner's vertex, and so every output triangle, stays
-// where it was. Every contour keeps its odd-even region, up to the rounding
-// of crossing points and slivers of that hair's width.
+// where it was; the triangles that this leaves with no area (three corners
+// on one line) are left out of the output. Every contour keeps its odd-even
+// region, up to the rounding of crossing points and slivers of that hair's
+// width.
 //
 // Only edges of one contour are put through each other: where contours
 // cross, the sweep's own crossing events decide, as they always did.
 #include "carton3d/D3_Triangulation.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -65,11 +68,25 @@ void GrowExpansion(double* expansion, int& length, double term)
     expansion[length++] = q;
 }
 
-// Sign of (b - a) x (c - a): +1 counter-clockwise, -1 clockwise, 0 on a line.
-int Orient(const Place& a, const Place& b, const Place& c)
+}  // namespace
+
+int D3_TriOrient(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    const double left = (b.x - a.x) * (c.y - a.y);
-    const double right = (b.y - a.y) * (c.x - a.x);
+    // Two equal points, the most common degenerate case by far (segments
+    // that share an end), are on a line without any arithmetic.
+    if ((ax == bx && ay == by) || (ax == cx && ay == cy) || (bx == cx && by == cy))
+        return 0;
+    // The determinant is left - right with left = (bx - ax)(cy - ay) and
+    // right = (by - ay)(cx - ax). The sign of a difference of doubles is
+    // exact, so each product's sign is too: where either is zero or they
+    // differ in sign (axis-parallel edges, the usual case in die lines), the
+    // answer needs no magnitudes.
+    const auto sign = [](double a, double b) { return (a > b) - (a < b); };
+    const int leftSign = sign(bx, ax) * sign(cy, ay), rightSign = sign(by, ay) * sign(cx, ax);
+    if (leftSign == 0 || rightSign == 0 || leftSign != rightSign)
+        return leftSign != 0 ? leftSign : -rightSign;
+    const double left = (bx - ax) * (cy - ay);
+    const double right = (by - ay) * (cx - ax);
     const double determinant = left - right;
     // Error bound of the plain evaluation (Shewchuk's ccwerrboundA).
     const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
@@ -78,16 +95,20 @@ int Orient(const Place& a, const Place& b, const Place& c)
     if (-determinant > bound)
         return -1;
     double bxHi, bxLo, cyHi, cyLo, byHi, byLo, cxHi, cxLo;
-    TwoDiff(b.x, a.x, bxHi, bxLo);
-    TwoDiff(c.y, a.y, cyHi, cyLo);
-    TwoDiff(b.y, a.y, byHi, byLo);
-    TwoDiff(c.x, a.x, cxHi, cxLo);
+    TwoDiff(bx, ax, bxHi, bxLo);
+    TwoDiff(cy, ay, cyHi, cyLo);
+    TwoDiff(by, ay, byHi, byLo);
+    TwoDiff(cx, ax, cxHi, cxLo);
     const double first[2] = {bxHi, bxLo}, second[2] = {cyHi, cyLo};
     const double third[2] = {byHi, byLo}, fourth[2] = {cxHi, cxLo};
     double expansion[17];
     int length = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
+            // Differences that were exact have no lower part: those products
+            // add nothing.
+            if ((first[i] == 0 || second[j] == 0) && (third[i] == 0 || fourth[j] == 0))
+                continue;
             double product = first[i] * second[j];
             GrowExpansion(expansion, length, product);
             GrowExpansion(expansion, length, std::fma(first[i], second[j], -product));
@@ -99,6 +120,13 @@ int Orient(const Place& a, const Place& b, const Place& c)
         if (expansion[i] != 0)
             return expansion[i] > 0 ? 1 : -1;
     return 0;
+}
+
+namespace {
+
+int Orient(const Place& a, const Place& b, const Place& c)
+{
+    return D3_TriOrient(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
 // c lies strictly between a and b, all three on one line.
@@ -262,6 +290,19 @@ private:
     double snap;  // a crossing this close to a place is that place
     std::unordered_map<std::pair<double, double>, int32_t, PlaceHash> exact;
     std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int32_t>, CellHash> near;
+    // SplitRound's buffers.
+    struct Box {
+        int32_t c0, r0, c1, r1;
+    };
+    struct Cut {
+        int32_t segment, place;
+    };
+    std::vector<Box> boxes;
+    std::vector<size_t> cellStart, fill;
+    std::vector<int32_t> cellItems;
+    std::vector<Cut> cuts;
+    std::vector<Segment> pieces;
+    std::vector<std::pair<double, int32_t>> order;
 
     std::pair<int64_t, int64_t> CellOf(double x, double y) const
     {
@@ -350,11 +391,12 @@ private:
         const auto row = [&](double y) {
             return std::max(0, std::min(side - 1, static_cast<int32_t>((y - y0) / height * side)));
         };
-        struct Box {
-            int32_t c0, r0, c1, r1;
-        };
-        std::vector<Box> boxes(count);
-        std::vector<std::vector<int32_t>> cells(static_cast<size_t>(side) * side);
+        // The cells' lists in one array (counted, then filled), and every
+        // buffer kept from round to round: a small contour's rounds would
+        // otherwise cost more in allocations than in tests.
+        const size_t cellCount = static_cast<size_t>(side) * side;
+        boxes.resize(count);
+        cellStart.assign(cellCount + 1, 0);
         for (size_t i = 0; i < count; ++i) {
             const Place& a = places[segments[i].a];
             const Place& b = places[segments[i].b];
@@ -363,52 +405,77 @@ private:
                    row(std::max(a.y, b.y))};
             for (int32_t r = box.r0; r <= box.r1; ++r)
                 for (int32_t c = box.c0; c <= box.c1; ++c)
-                    cells[static_cast<size_t>(r) * side + c].push_back(static_cast<int32_t>(i));
+                    ++cellStart[static_cast<size_t>(r) * side + c + 1];
         }
-        std::vector<std::vector<int32_t>> cuts(count);
+        for (size_t k = 0; k < cellCount; ++k)
+            cellStart[k + 1] += cellStart[k];
+        cellItems.resize(cellStart[cellCount]);
+        fill.assign(cellStart.begin(), cellStart.end() - 1);
+        for (size_t i = 0; i < count; ++i) {
+            const Box& box = boxes[i];
+            for (int32_t r = box.r0; r <= box.r1; ++r)
+                for (int32_t c = box.c0; c <= box.c1; ++c)
+                    cellItems[fill[static_cast<size_t>(r) * side + c]++] = static_cast<int32_t>(i);
+        }
+        cuts.clear();
         bool any = false;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
-                const std::vector<int32_t>& here = cells[static_cast<size_t>(r) * side + c];
-                for (size_t m = 0; m < here.size(); ++m)
-                    for (size_t n = m + 1; n < here.size(); ++n) {
-                        const int32_t i = here[m], j = here[n];
+                const size_t cell = static_cast<size_t>(r) * side + c;
+                for (size_t m = cellStart[cell]; m < cellStart[cell + 1]; ++m)
+                    for (size_t n = m + 1; n < cellStart[cell + 1]; ++n) {
+                        const int32_t i = cellItems[m], j = cellItems[n];
                         // Each pair once: in the first cell both boxes share.
                         if (std::max(boxes[i].c0, boxes[j].c0) != c ||
                             std::max(boxes[i].r0, boxes[j].r0) != r)
                             continue;
-                        any = Meet(i, j, cuts) || any;
+                        any = Meet(i, j) || any;
                     }
             }
         if (!any)
             return false;
-        std::vector<Segment> pieces;
+        // The cuts by segment, each segment's in the order they were found.
+        std::stable_sort(cuts.begin(), cuts.end(),
+                         [](const Cut& p, const Cut& q) { return p.segment < q.segment; });
+        pieces.clear();
         pieces.reserve(count + count / 2);
-        std::vector<std::pair<double, int32_t>> order;
+        size_t nextCut = 0;
         for (size_t i = 0; i < count; ++i) {
             const Segment s = segments[i];
-            if (cuts[i].empty()) {
+            if (nextCut == cuts.size() || cuts[nextCut].segment != static_cast<int32_t>(i)) {
                 pieces.push_back(s);
                 continue;
             }
             const Place& a = places[s.a];
             const double dx = places[s.b].x - a.x, dy = places[s.b].y - a.y;
             order.clear();
-            order.push_back({0.0, s.a});
-            for (int32_t p : cuts[i])
+            for (; nextCut < cuts.size() && cuts[nextCut].segment == static_cast<int32_t>(i); ++nextCut) {
+                const int32_t p = cuts[nextCut].place;
                 order.push_back({(places[p].x - a.x) * dx + (places[p].y - a.y) * dy, p});
-            order.push_back({INFINITY, s.b});
+            }
             std::sort(order.begin(), order.end());
-            for (size_t k = 0; k + 1 < order.size(); ++k)
-                if (order[k].second != order[k + 1].second)
-                    pieces.push_back({order[k].second, order[k + 1].second});
+            // The pieces run from a through the cuts to b whatever the cuts'
+            // order: a crossing snapped onto a place just off the segment
+            // can sort at or before a, and a path that started there would
+            // leave a and that place with an odd number of edges (a contour
+            // that no longer closes, or rings traced through the wrong
+            // places).
+            int32_t previous = s.a;
+            for (const auto& cut : order) {
+                if (cut.second == previous)
+                    continue;
+                pieces.push_back({previous, cut.second});
+                previous = cut.second;
+            }
+            if (previous != s.b)
+                pieces.push_back({previous, s.b});
         }
         segments.swap(pieces);
         return true;
     }
 
     // Records where segments i and j cut each other; true when either is cut.
-    bool Meet(int32_t i, int32_t j, std::vector<std::vector<int32_t>>& cuts)
+    bool Meet(int32_t i, int32_t j)
     {
         const Segment s = segments[i], t = segments[j];
         if ((s.a == t.a && s.b == t.b) || (s.a == t.b && s.b == t.a))
@@ -424,7 +491,7 @@ private:
         const auto cutAt = [&](int32_t segment, const Segment& on, int32_t place) {
             if (place == on.a || place == on.b)
                 return;
-            cuts[segment].push_back(place);
+            cuts.push_back({segment, place});
             cut = true;
         };
         if (o1 == 0 && o2 == 0) {
@@ -459,6 +526,37 @@ private:
         return cut;
     }
 };
+
+// True when the traced rings of a contour enclose, all together, no more
+// than rounding of its coordinates can tell from nothing: a ring folded
+// back on itself a few units of the last place apart. Its region is empty
+// as far as floating point can tell, and sweeping it would only meet
+// corners that the hair inside their sectors moves across other edges.
+bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    long double enclosed = 0;
+    for (const std::vector<ContourPlan::Corner>& ring : rings) {
+        long double twice = 0;
+        const Place& origin = plan.places[ring[0].place];
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const Place& a = plan.places[ring[k].place];
+            const Place& b = plan.places[ring[(k + 1) % ring.size()].place];
+            twice += ((long double)a.x - origin.x) * ((long double)b.y - origin.y) -
+                     ((long double)b.x - origin.x) * ((long double)a.y - origin.y);
+            x0 = std::min(x0, a.x);
+            y0 = std::min(y0, a.y);
+            x1 = std::max(x1, a.x);
+            y1 = std::max(y1, a.y);
+        }
+        enclosed += std::fabs(twice) / 2;
+    }
+    // A strip one unit of the last place wide (of the largest coordinate)
+    // along the contour's extent, a few times over.
+    const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    const double extent = std::max(x1 - x0, y1 - y0);
+    return !rings.empty() && enclosed <= 8.0L * DBL_EPSILON * largest * extent;
+}
 
 }  // namespace
 
@@ -536,6 +634,8 @@ bool D3_Triangulation::RebuildRings()
         std::vector<std::vector<ContourPlan::Corner>> traced;
         if (!plan.Trace(traced))
             return false;
+        if (BelowResolution(plan, traced))
+            continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};
             for (const ContourPlan::Corner& corner : ring) {

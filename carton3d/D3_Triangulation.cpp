@@ -228,6 +228,7 @@ D3_TriEvent* D3_Triangulation::AddPoint(D3_Vertex* vertex, int32_t contour, bool
     double x, y;
     Project(vertex, x, y);
     if (perturb) {
+        perturbedInput = true;
         if (!perturbRandom)
             perturbRandom.reset(new std::mt19937(4135u));
         // x first, then y: the order of the draws is part of the result.
@@ -429,7 +430,7 @@ void D3_Triangulation::FreeNode(D3_TriPathNode* node)
 
 void D3_Triangulation::ResetRunStorage()
 {
-    active.clear();
+    active.clear(storedParity ? flags.size() : 0);
     chainCount = 0;
     nodeCount = 0;
     spareNodes = nullptr;
@@ -439,6 +440,38 @@ void D3_Triangulation::ResetRunStorage()
 D3_Triangulation::EdgeList::EdgeList()
 {
     sentinel.previous = sentinel.next = &sentinel;
+}
+
+void D3_Triangulation::EdgeList::Replace(ActiveNode* node, ActiveNode* with)
+{
+    ActiveNode* parent = node->parent;
+    if (!parent)
+        root = with;
+    else if (parent->left == node)
+        parent->left = with;
+    else
+        parent->right = with;
+    if (with)
+        with->parent = parent;
+}
+
+void D3_Triangulation::EdgeList::Rotate(ActiveNode* child)
+{
+    // child moves up over its parent, the in-order sequence unchanged.
+    ActiveNode* parent = child->parent;
+    Replace(parent, child);
+    if (parent->left == child) {
+        parent->left = child->right;
+        if (child->right)
+            child->right->parent = parent;
+        child->right = parent;
+    } else {
+        parent->right = child->left;
+        if (child->left)
+            child->left->parent = parent;
+        child->left = parent;
+    }
+    parent->parent = child;
 }
 
 D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator position,
@@ -452,14 +485,40 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
         const size_t block = static_cast<size_t>(used / blockSize);
         if (block == blocks.size())
             blocks.push_back(D3_TriNewBlock<ActiveNode>(blockSize));
+        // The parity bytes grow a block at a time as well.
+        if (parity.size() < (block + 1) * blockSize * parityStride)
+            parity.resize((block + 1) * blockSize * parityStride);
         node = new (&blocks[block][used % blockSize]) ActiveNode;
+        node->slot = used;
         ++used;
     }
     node->edge = edge;
+    node->inUse = true;
+    node->left = node->right = nullptr;
+    // xorshift: the tree's shape must not depend on anything outside.
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    node->priority = randomState;
     ActiveNode* after = position.node;
+    // In the tree: the left child of the node it goes before, or where that
+    // has one, the right child of its predecessor (which then has none).
+    ActiveNode* before = after->previous;
+    if (!root) {
+        root = node;
+        node->parent = nullptr;
+    } else if (after != &sentinel && !after->left) {
+        after->left = node;
+        node->parent = after;
+    } else {
+        before->right = node;
+        node->parent = before;
+    }
+    while (node->parent && node->parent->priority < node->priority)
+        Rotate(node);
     node->next = after;
-    node->previous = after->previous;
-    after->previous->next = node;
+    node->previous = before;
+    before->next = node;
     after->previous = node;
     return iterator(node);
 }
@@ -467,17 +526,122 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
 void D3_Triangulation::EdgeList::erase(iterator position)
 {
     ActiveNode* node = position.node;
+    // Down to a leaf, keeping the priority order, then off the tree.
+    while (node->left || node->right) {
+        ActiveNode* child = !node->right                                   ? node->left
+                            : !node->left                                  ? node->right
+                            : node->left->priority > node->right->priority ? node->left
+                                                                           : node->right;
+        Rotate(child);
+    }
+    Replace(node, nullptr);
+    node->inUse = false;
     node->previous->next = node->next;
     node->next->previous = node->previous;
     node->next = spare;
     spare = node;
 }
 
-void D3_Triangulation::EdgeList::clear()
+void D3_Triangulation::EdgeList::clear(size_t parityBytes)
 {
+    for (ActiveNode* node = sentinel.next; node != &sentinel; node = node->next)
+        node->inUse = false;
     sentinel.previous = sentinel.next = &sentinel;
+    root = nullptr;
     used = 0;
     spare = nullptr;
+    parityStride = parityBytes;
+}
+
+bool D3_Triangulation::EdgeList::Precedes(const ActiveNode* a, const ActiveNode* b) const
+{
+    // Ranks from the root: the path to each node read as left / right turns.
+    // Treap depth is O(log k), so the paths are short.
+    const auto depth = [](const ActiveNode* n) {
+        int32_t d = 0;
+        for (; n->parent; n = n->parent)
+            ++d;
+        return d;
+    };
+    int32_t depthA = depth(a), depthB = depth(b);
+    const ActiveNode* fromA = nullptr;  // the child of the common ancestor on a's side
+    const ActiveNode* fromB = nullptr;
+    while (depthA > depthB) {
+        fromA = a;
+        a = a->parent;
+        --depthA;
+    }
+    while (depthB > depthA) {
+        fromB = b;
+        b = b->parent;
+        --depthB;
+    }
+    while (a != b) {
+        fromA = a;
+        fromB = b;
+        a = a->parent;
+        b = b->parent;
+    }
+    // a is the common ancestor now.
+    if (!fromA)
+        return fromB == a->right;  // a itself, b below it
+    if (!fromB)
+        return fromA == a->left;  // b itself, a below it
+    return fromA == a->left;
+}
+
+void D3_Triangulation::RegisterEnd(D3_TriEdge* edge)
+{
+    D3_TriEvent* end = edge->to;
+    if (!end)
+        return;
+    for (D3_TriEdge*& slot : end->endingEdges)
+        if (slot == edge)
+            return;
+    for (D3_TriEdge*& slot : end->endingEdges) {
+        const ActiveNode* node = reinterpret_cast<const ActiveNode*>(slot);
+        if (!slot || !node->inUse || slot->to != end) {
+            slot = edge;
+            return;
+        }
+    }
+    end->endingOverflow = true;
+}
+
+D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeEndingAt(D3_TriEvent* v)
+{
+    if (v->endingOverflow) {
+        auto w = active.begin();
+        while (w != active.end() && w->to != v)
+            ++w;
+        return w;
+    }
+    ActiveNode* found = nullptr;
+    for (D3_TriEdge* slot : v->endingEdges) {
+        ActiveNode* node = reinterpret_cast<ActiveNode*>(slot);
+        if (!slot || !node->inUse || slot->to != v)
+            continue;
+        if (!found || active.Precedes(node, found))
+            found = node;
+    }
+    return found ? EdgeList::iterator(found) : active.end();
+}
+
+void D3_Triangulation::ParityRightOf(EdgeList::iterator edge)
+{
+    if (edge == active.end()) {
+        std::fill(flags.begin(), flags.end(), 0);
+    } else if (storedParity) {
+        const uint8_t* parity = active.Parity(edge.node);
+        std::copy(parity, parity + flags.size(), flags.begin());
+    } else {
+        std::fill(flags.begin(), flags.end(), 0);
+        for (auto w = active.begin();; ++w) {
+            flags[w->contour] ^= 1;
+            if (w == edge)
+                break;
+        }
+    }
 }
 
 void D3_Triangulation::CloseChain(D3_TriChain* chain)
@@ -504,6 +668,22 @@ void D3_Triangulation::Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c)
     // the plane normal, worked out once (emitted has it); in texture space
     // each triangle works out its own. Copying the prepared record is also
     // much cheaper than building a new one for every triangle.
+    if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
+        return;  // a corner where a ring passes twice: no area
+    if (ringsRebuilt || perturbedInput) {
+        // Rebuilt rings sweep corners that share a place a hair apart, and
+        // a perturbed retry sweeps every point a little off its place, but
+        // the triangles take the corners' own vertices: where three of them
+        // lie on one line (rings touching, running along each other), the
+        // triangle would have no area and carry no normal. It covers
+        // nothing, so leaving it out keeps the cover exact.
+        double ax, ay, bx, by, cx, cy;
+        Project(a->vertex, ax, ay);
+        Project(b->vertex, bx, by);
+        Project(c->vertex, cx, cy);
+        if (D3_TriOrient(ax, ay, bx, by, cx, cy) == 0)
+            return;
+    }
     emitted.a = a->vertex;
     emitted.b = b->vertex;
     emitted.c = c->vertex;
@@ -538,6 +718,71 @@ bool D3_Triangulation::HasRepeatedRingPoint() const
     return false;
 }
 
+namespace {
+
+// The neighbour of e along its ring other than `not`.
+D3_TriEvent* OtherNeighbour(const D3_TriEvent* e, const D3_TriEvent* not_)
+{
+    return e->firstNeighbour == not_ ? e->secondNeighbour : e->firstNeighbour;
+}
+
+// Settles e's kind and neighbour order again for its two neighbours.
+void Relink(D3_TriEvent* e, D3_TriEvent* first, D3_TriEvent* second)
+{
+    e->firstNeighbour = e->secondNeighbour = nullptr;
+    e->kind = 0;
+    D3_TriEvent::Link(e, first);
+    D3_TriEvent::Link(e, second);
+}
+
+}  // namespace
+
+void D3_Triangulation::DropRepeatedPoints()
+{
+    // Dropped events are marked with kind -1 and leave the list at the end.
+    constexpr int32_t kDropped = -1;
+    bool dropped = false;
+    for (size_t i = 1; i < events.size(); ++i) {
+        D3_TriEvent* e = events[i];
+        D3_TriEvent* f = events[i - 1];
+        // Equal points sort next to each other (one place, one contour, one
+        // ring); only complete contour points are taken apart.
+        if (e->kind >= 3 || f->kind >= 3 || e->kind < 0 || f->kind < 0 ||
+            !SamePosition(f, e->sweepX, e->sweepY) || e->contour != f->contour || e->ring != f->ring ||
+            !e->secondNeighbour || !f->secondNeighbour)
+            continue;
+        if (e->firstNeighbour != f && e->secondNeighbour != f)
+            continue;                           // the ring passes here twice: the rebuild's work
+        D3_TriEvent* g = OtherNeighbour(e, f);  // e's other side
+        D3_TriEvent* h = OtherNeighbour(f, e);  // f's other side
+        if (g->kind >= 3 || h->kind >= 3 || !g->secondNeighbour)
+            continue;
+        dropped = true;
+        e->kind = kDropped;
+        --pointEventCount;
+        if (g == f || g == h) {
+            // Two or three points in all: the ring bounds nothing.
+            for (D3_TriEvent* rest : {f, g})
+                if (rest->kind != kDropped) {
+                    rest->kind = kDropped;
+                    --pointEventCount;
+                }
+            continue;
+        }
+        // f takes e's place on the ring.
+        Relink(g, OtherNeighbour(g, e), f);
+        Relink(f, h, g);
+        // In a run of more than two, f may repeat its new neighbour still:
+        // it moves up to be compared with the event after it (equal events
+        // may stand in any order among themselves).
+        std::swap(events[i], events[i - 1]);
+    }
+    if (dropped)
+        events.erase(std::remove_if(events.begin(), events.end(),
+                                    [](const D3_TriEvent* e) { return e->kind == kDropped; }),
+                     events.end());
+}
+
 int32_t D3_Triangulation::Triangulate(bool append)
 {
     if (!append)
@@ -546,6 +791,8 @@ int32_t D3_Triangulation::Triangulate(bool append)
     if (invalidInput)
         return Fail();
     const size_t kept = output.size();
+    if (checkCrossings && !ringsRebuilt)
+        DropRepeatedPoints();
     if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint() && !RebuildRings())
         return Fail();
     int32_t result = RunSweep();
@@ -563,14 +810,21 @@ int32_t D3_Triangulation::Triangulate(bool append)
 
 int32_t D3_Triangulation::RunSweep()
 {
-    // A region of n corners and h holes gives n + 2h - 2 triangles, and a
-    // hole has at least three corners: at most 5n/3. Growing a large output
-    // by copies would cost more than the sweep.
+    // A region of n corners and h holes gives n + 2h - 2 triangles, fewer
+    // where triangles of no area at touching rings are left out, and a hole
+    // has at least three corners: at most 5n/3 for n events, crossings
+    // included. Growing a large output by copies would cost more than the
+    // sweep.
     const size_t expected = output.size() + events.size() * 5 / 3 + 1;
     if (output.capacity() < expected)
         output.reserve(std::max(expected, 2 * output.capacity()));
     flags.assign(static_cast<size_t>(std::max(contourCount, highestContour + 1)) + 1, 0);
+    storedParity = flags.size() <= kStoredParityLimit;
     ResetRunStorage();
+    for (D3_TriEvent* event : events) {
+        event->endingEdges[0] = event->endingEdges[1] = nullptr;
+        event->endingOverflow = false;
+    }
     emitted = D3_Triangle();
     emitted.normal = faceNormal;
     chainFault = false;
@@ -582,15 +836,8 @@ int32_t D3_Triangulation::RunSweep()
         if (v->kind == 0) {
             ok = StartEvent(v, cursor);
         } else {
-            // The edge that ends at v, with the parity of every contour up to
-            // and including it.
-            std::fill(flags.begin(), flags.end(), 0);
-            auto w = active.begin();
-            for (; w != active.end(); ++w) {
-                flags[w->contour] ^= 1;
-                if (w->to == v)
-                    break;
-            }
+            // The first edge from the left that ends at v.
+            auto w = EdgeEndingAt(v);
             if (w == active.end())
                 continue;  // its edge was never opened: nothing to close
             if (v->kind == 1)
@@ -627,13 +874,11 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
 {
     if (!v->firstNeighbour || !v->secondNeighbour)
         return false;  // an open contour bounds no region
-    std::fill(flags.begin(), flags.end(), 0);
-    auto p = active.begin();
-    for (; p != active.end(); ++p) {
-        if (p->IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring))
-            break;
-        flags[p->contour] ^= 1;
-    }
+    auto p = active.FirstRightOf(
+        [v](const D3_TriEdge& edge) { return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring); });
+    // The region v lies in, left of p; inside the new edges v's contour
+    // turns over.
+    ParityRightOf(p == active.begin() ? active.end() : std::prev(p));
     flags[v->contour] ^= 1;
     const bool filled = IsFilled(flags.data());
     D3_TriChain* enclosing = p != active.end() ? p->leftChain : nullptr;
@@ -660,6 +905,13 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
     }
     auto leftEdge = active.insert(p, left);
     auto rightEdge = active.insert(p, right);
+    RegisterEnd(&*leftEdge);
+    RegisterEnd(&*rightEdge);
+    if (storedParity) {
+        std::copy(flags.begin(), flags.end(), active.Parity(leftEdge.node));
+        flags[v->contour] ^= 1;
+        std::copy(flags.begin(), flags.end(), active.Parity(rightEdge.node));
+    }
     if (checkCrossings)
         return CheckLeft(leftEdge, cursor) && CheckRight(rightEdge, cursor);
     return true;
@@ -670,6 +922,7 @@ bool D3_Triangulation::PassEvent(D3_TriEvent* v, EdgeList::iterator w, EventCurs
     if (!v->secondNeighbour)
         return false;
     w->Set(v, v->secondNeighbour);
+    RegisterEnd(&*w);
     if (w->leftChain != w->rightChain) {
         if (w->leftChain)
             D3_TriChain::AddBack(w->leftChain, v);
@@ -738,13 +991,18 @@ bool D3_Triangulation::CrossingEvent(D3_TriEvent* v, EdgeList::iterator w, Event
 
     // The edges change places; above the crossing each continues its own line.
     const int32_t leftContour = w->contour, rightContour = l->contour;
+    ParityRightOf(w);  // the region between them, below the crossing
     std::swap(*w, *l);
     w->from = partner;
     w->to = partner->secondNeighbour;
     l->from = v;
     l->to = v->secondNeighbour;
+    RegisterEnd(&*w);
+    RegisterEnd(&*l);
     flags[leftContour] ^= 1;
     flags[rightContour] ^= 1;
+    if (storedParity)
+        std::copy(flags.begin(), flags.end(), active.Parity(w.node));
     const bool filled = IsFilled(flags.data());
 
     D3_TriChain* middleAbove = nullptr;
@@ -988,6 +1246,7 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
         RedirectLower(edge->from, edge->to, event);
         RedirectUpper(edge->to, edge->from, event);
         edge->to = event;
+        RegisterEnd(edge);
     }
     // After the current event and before the first later one that the point
     // does not come after, but never between the two events of another

@@ -5,10 +5,11 @@
 // filled (given the parity of every contour there), and filled regions grow
 // as monotone chains that emit triangles as soon as they turn convex. Edges
 // of different contours, or of different rings of one contour, that cross
-// are split at a new vertex. A contour whose rings touch themselves, run
-// along each other, repeat points or cross themselves is rebuilt first
-// (D3_TriRings.cpp), so that every input either gets triangles covering
-// exactly the region its fill rule selects or fails.
+// are split at a new vertex. A point that repeats its neighbour on a ring
+// is dropped before the sweep; a contour whose rings touch themselves, run
+// along each other, pass one place twice or cross themselves is rebuilt
+// (D3_TriRings.cpp), so that every input either gets triangles of positive
+// area covering exactly the region its fill rule selects or fails.
 //
 // Output triangles are clockwise in the sweep plane, so their face normals
 // point along the plane normal given to the constructor.
@@ -26,6 +27,7 @@
 #include <vector>
 
 class D3_Triangulation;
+class D3_TriEdge;
 
 // Raw storage for a block of pooled records, each constructed only when it
 // is handed out: a small outline uses few of a block's slots, and building
@@ -63,6 +65,12 @@ public:
     // the lower ring comes first, on an edge the point of a lower ring lies
     // left of it, so that rings that touch resolve as if slightly apart.
     int32_t ring = -1;
+    // The active edges that end here, as the sweep last set them (at most
+    // two: both edges of an end event); stale once an edge moved on, which
+    // the sweep tells by the edge's end. Overflow: a third was wanted, and
+    // the edge is looked up by a scan instead.
+    D3_TriEdge* endingEdges[2] = {nullptr, nullptr};
+    bool endingOverflow = false;
 
     // Sweep order of a point (x, y, contour, ring) against an event: by y,
     // then x, then contour number, then ring (a ring below 0 leaves rings out).
@@ -82,6 +90,10 @@ inline bool D3_TriRankBelow(int32_t contour1, int32_t ring1, int32_t contour2, i
         return contour1 < contour2;
     return ring1 < ring2;
 }
+
+// Sign of (b - a) x (c - a), exactly: +1 counter-clockwise, -1 clockwise,
+// 0 on one line (at once where two of the points are equal).
+int D3_TriOrient(double ax, double ay, double bx, double by, double cx, double cy);
 
 inline bool D3_TriEvent::IsAfter(const D3_TriEvent* event, double x, double y, int32_t contour, int32_t ring)
 {
@@ -203,8 +215,15 @@ public:
     void SetTextureProjection(const D3_Vector& origin, const D3_Vector& axisU, const D3_Vector& axisV);
 
     // Runs the sweep; without append the output is emptied first. Returns the
-    // number of triangles in output, or -1 on failure, which empties output
-    // (the triangles of earlier appended runs too). Crossing events made by a
+    // number of triangles in output: triangles of positive area whose union
+    // is the region the fill rule selects, 0 where that region is empty (or
+    // no larger than rounding of the coordinates can tell from nothing).
+    // Where rings touch or coincide, triangles of no area are left out, so
+    // the count may fall below n + 2h - 2. -1 on failure, which empties
+    // output (the triangles of earlier appended runs too): a point with no
+    // finite position, a contour that is not closed, or rings that neither
+    // the sweep nor their rebuild can order (crossings that do not settle,
+    // edges out of order by more than rounding). Crossing events made by a
     // run stay for later runs, which need no crossing tests after the first
     // successful one. Points repeated on one ring, or a sweep that fails,
     // make the events be rebuilt once (RebuildRings) and the sweep run again
@@ -226,13 +245,23 @@ private:
     friend class D3_TriChain;
     using EventCursor = size_t;  // index into events
 
-    // The sweep's left-to-right list of active edges: a ring around a
-    // sentinel, its nodes pooled for the life of the object, so that a run
+    // The sweep's left-to-right order of active edges: a ring around a
+    // sentinel for stepping to neighbours, and over it a treap (a binary
+    // search tree balanced by random priorities) for finding a place among
+    // k edges in O(log k). Each node keeps the parity of every contour in
+    // the region right of its edge, so that no event rescans the edges left
+    // of it. Nodes are pooled for the life of the object, so that a run
     // allocates nothing once the pool has grown.
     struct ActiveNode {
-        D3_TriEdge edge;
+        D3_TriEdge edge;  // first: an edge pointer is its node's address
         ActiveNode* previous = nullptr;
         ActiveNode* next = nullptr;
+        ActiveNode* parent = nullptr;
+        ActiveNode* left = nullptr;
+        ActiveNode* right = nullptr;
+        uint32_t priority = 0;
+        int32_t slot = 0;  // its place in the pool, and so in the parity bytes
+        bool inUse = false;
     };
     class EdgeList {
     public:
@@ -268,13 +297,41 @@ private:
         iterator end() { return iterator(&sentinel); }
         iterator insert(iterator position, const D3_TriEdge& edge);
         void erase(iterator position);
-        void clear();
+        // Empties the list; every node then keeps `parityBytes` parity bytes.
+        void clear(size_t parityBytes);
+        // The first edge, from the left, for which rightOf holds, given that
+        // it holds for every edge after that one too; end() for none.
+        template <typename RightOf>
+        iterator FirstRightOf(const RightOf& rightOf) const
+        {
+            ActiveNode* found = const_cast<ActiveNode*>(&sentinel);
+            for (ActiveNode* node = root; node;) {
+                if (rightOf(node->edge)) {
+                    found = node;
+                    node = node->left;
+                } else {
+                    node = node->right;
+                }
+            }
+            return iterator(found);
+        }
+        // True when a comes before b from the left (both active).
+        bool Precedes(const ActiveNode* a, const ActiveNode* b) const;
+        // The parity bytes of the region right of the node's edge.
+        uint8_t* Parity(const ActiveNode* node) { return parity.data() + node->slot * parityStride; }
 
     private:
         ActiveNode sentinel;
+        ActiveNode* root = nullptr;
         std::vector<D3_TriBlock<ActiveNode>> blocks;
         int32_t used = 0;             // nodes handed out of the blocks
         ActiveNode* spare = nullptr;  // erased nodes, linked through next
+        uint32_t randomState = 0x9E3779B9u;
+        std::vector<uint8_t> parity;
+        size_t parityStride = 0;
+
+        void Rotate(ActiveNode* child);
+        void Replace(ActiveNode* node, ActiveNode* with);
     };
 
     // Up to this many events may wait for their second edge before the
@@ -314,8 +371,9 @@ private:
         D3_Vertex* q;
         int32_t contour;
     };
-    bool ringsRebuilt = false;   // the events come from RebuildRings already
-    bool rebuildWanted = false;  // the run met a ring that touches itself
+    bool ringsRebuilt = false;    // the events come from RebuildRings already
+    bool perturbedInput = false;  // some event sweeps off its vertex's place
+    bool rebuildWanted = false;   // the run met a ring that touches itself
     // The events of (vertex, contour) that may still take a second edge: a
     // short list, or the table once the list grew past kOpenScan.
     std::vector<D3_TriEvent*> openList;
@@ -338,6 +396,10 @@ private:
     bool chainFault = false;
     std::vector<uint8_t> flags;
     EdgeList active;
+    // Past this many contours the parity bytes per active edge would cost
+    // more memory than the rescans from the left that they save.
+    static constexpr size_t kStoredParityLimit = 1024;
+    bool storedParity = true;  // the nodes keep their regions' parity this run
 
     // The face normal of every output triangle (uAxis x vAxis); zero when
     // the sweep works in texture coordinates, where each is worked out.
@@ -360,6 +422,11 @@ private:
     void NumberRing(D3_TriEvent* start);
     // True when two events of one ring lie at one place (a repeated point).
     bool HasRepeatedRingPoint() const;
+    // Drops every contour point that repeats its neighbour along the ring (a
+    // closing point written twice, any run of one point), so that only
+    // rings that pass one place twice need the rebuild. A ring left with
+    // all its points at one place bounds nothing and goes whole.
+    void DropRepeatedPoints();
     // Replaces the events by rings that the sweep can take: per contour,
     // points at one place merged, edges split where they cross or touch
     // edges of the same contour, edges that cancel under the odd-even rule
@@ -377,6 +444,13 @@ private:
     // `replacement` as left chain, and as right chain while that was `old`.
     static void RelabelRight(EdgeList::iterator start, EdgeList::iterator end, D3_TriChain* old,
                              D3_TriChain* replacement);
+    // Records the node as an active edge that ends at its edge's end event.
+    static void RegisterEnd(D3_TriEdge* edge);
+    // The first active edge from the left that ends at v; end() for none.
+    EdgeList::iterator EdgeEndingAt(D3_TriEvent* v);
+    // The parity of every contour in the region right of the edge (or left
+    // of every edge, at end()), into flags.
+    void ParityRightOf(EdgeList::iterator edge);
     bool StartEvent(D3_TriEvent* v, EventCursor cursor);
     bool PassEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor);
     bool EndEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor);

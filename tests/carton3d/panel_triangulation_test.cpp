@@ -68,6 +68,18 @@ struct GroupCase {
     std::vector<Loop> members;
 };
 
+// A wall of 30 teeth, moved by (dx, dy): with its neighbours' teeth it puts
+// many edges of several contours on the sweep line at once.
+Loop SerratedPanel(double dx, double dy)
+{
+    Loop loop{{dx, dy}, {30 + dx, dy}, {30 + dx, 1 + dy}};
+    for (int i = 30; i > 0; --i) {
+        loop.push_back({i - 0.5 + dx, 2 + dy});
+        loop.push_back({i - 1.0 + dx, 1 + dy});
+    }
+    return loop;
+}
+
 TEST(D3PanelTriangulation, FourRunsTileEachMemberLikeGeos)
 {
     const std::vector<GroupCase> cases{
@@ -75,6 +87,8 @@ TEST(D3PanelTriangulation, FourRunsTileEachMemberLikeGeos)
          {PanelRectangle(0, 0, 4, 4), PanelRectangle(2, 1, 6.5, 5), PanelRectangle(1, 3, 5.5, 7.5)}},
         {"three tilted squares",
          {Tilted(0, 0, 2, 0.3), Tilted(1.5, 1, 2.2, 1.1), Tilted(0.5, 2.2, 1.8, 0.7)}},
+        {"three serrated walls, teeth across teeth",
+         {SerratedPanel(0, 0), SerratedPanel(0.3, 0.45), SerratedPanel(0.6, -0.35)}},
         {"nested and apart",
          {PanelRectangle(0, 0, 10, 10), PanelRectangle(2, 2, 5, 5), PanelRectangle(12, 1, 14, 3)}},
     };

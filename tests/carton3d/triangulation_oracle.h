@@ -331,7 +331,7 @@ inline bool InsideOddEven(const std::vector<Loop>& rings, const Point& p)
 // Area of the odd-even region of the rings, which may touch, overlap, repeat
 // points and cross themselves: GEOS nodes all their lines and polygonizes
 // the faces of the arrangement; a face counts when a point inside it lies
-// inside an odd number of rings.
+// inside an odd number of rings. NaN where GEOS cannot node the rings.
 inline double OddEvenArea(const std::vector<Loop>& rings)
 {
     std::vector<GEOSGeometry*> lines;
@@ -348,8 +348,12 @@ inline double OddEvenArea(const std::vector<Loop>& rings)
     Geom all(GEOSGeom_createCollection_r(Geos(), GEOS_MULTILINESTRING, lines.data(),
                                          static_cast<unsigned>(lines.size())));
     Geom noded(GEOSNode_r(Geos(), all.get()));
+    if (!noded)
+        return NAN;  // GEOS cannot node lines this close to each other
     const GEOSGeometry* parts[1] = {noded.get()};
     Geom faces(GEOSPolygonize_r(Geos(), parts, 1));
+    if (!faces)
+        return NAN;
     long double area = 0;
     const int count = GEOSGetNumGeometries_r(Geos(), faces.get());
     for (int i = 0; i < count; ++i) {
@@ -457,6 +461,29 @@ inline ::testing::AssertionResult CoversOddEven(const std::vector<Triangle2D>& t
     if (checked < samples / 2)
         return ::testing::AssertionFailure() << "only " << checked << " sample points away from the edges";
     return ::testing::AssertionSuccess() << checked << " points";
+}
+
+// One triangulation of rings that all lie on contour 0 (one vertex per ring
+// corner, as a caller that reads each ring on its own gives them) under the
+// base rule: its result, triangles and the vertices its crossings made.
+struct RingsRun {
+    int32_t result = -1;
+    std::vector<Triangle2D> triangles;
+    int extraVertices = 0;
+};
+
+inline RingsRun TriangulateRings(const std::vector<Loop>& rings, bool perturb = false)
+{
+    PlanarInput input;
+    for (const Loop& ring : rings)
+        input.AddLoop(0, ring);
+    D3_Triangulation triangulation(D3_Vector(0, 0, 1));
+    input.Feed(triangulation, perturb);
+    RingsRun run;
+    run.result = triangulation.Triangulate(false);
+    run.triangles = TrianglesOf(triangulation);
+    run.extraVertices = triangulation.extraVertices.count;
+    return run;
 }
 
 inline bool NearlyEqual(double actual, double expected, double relative)

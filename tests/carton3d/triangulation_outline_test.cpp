@@ -43,26 +43,21 @@ std::vector<Loop> Mirrored(const std::vector<Loop>& rings, double axis)
     return mirrored;
 }
 
-// Every ring on contour 0, one vertex per ring corner (as a caller that
-// reads each ring on its own gives them).
-struct RunResult {
-    int32_t result = -1;
-    std::vector<Triangle2D> triangles;
-    int extraVertices = 0;
-};
+using RunResult = RingsRun;
 
 RunResult Triangulate(const std::vector<Loop>& rings, bool perturb = false)
 {
-    PlanarInput input;
-    for (const Loop& ring : rings)
-        input.AddLoop(0, ring);
-    D3_Triangulation triangulation(D3_Vector(0, 0, 1));
-    input.Feed(triangulation, perturb);
-    RunResult run;
-    run.result = triangulation.Triangulate(false);
-    run.triangles = TrianglesOf(triangulation);
-    run.extraVertices = triangulation.extraVertices.count;
-    return run;
+    return TriangulateRings(rings, perturb);
+}
+
+// Triangles whose corners GEOS's robust orientation test puts on one line:
+// they cover nothing and would carry a zero normal into the model.
+int ZeroAreaTriangles(const std::vector<Triangle2D>& triangles)
+{
+    int count = 0;
+    for (const Triangle2D& t : triangles)
+        count += GEOSOrientationIndex_r(Geos(), t.a[0], t.a[1], t.b[0], t.b[1], t.c[0], t.c[1]) == 0;
+    return count;
 }
 
 // Thin triangles from one point fanning upwards, as holes in a square.
@@ -79,7 +74,7 @@ struct ClassCase {
     std::string name;
     std::vector<Loop> rings;
     double area;    // of the odd-even region, worked out by hand
-    int triangles;  // -1: not fixed (where rings meet, slivers of no area may join them)
+    int triangles;  // -1: not fixed (where rings meet, the count depends on how they are taken apart)
 };
 
 std::vector<ClassCase> ClassCases()
@@ -149,6 +144,7 @@ TEST(D3TriangulationOutlines, FiveClassesCoverTheOddEvenRegion)
             EXPECT_NEAR(c.area, OddEvenArea(c.rings), 1e-9);
         }
         EXPECT_TRUE(CoversOddEven(run.triangles, c.rings, 57));
+        EXPECT_EQ(0, ZeroAreaTriangles(run.triangles));
     }
 }
 
@@ -163,7 +159,8 @@ TEST(D3TriangulationOutlines, CrossingsOfOneRingMakeOneVertexEach)
 
 // The perturbed retry of the carton keeps working on these outlines: its
 // triangles stay within the perturbation of the region (corners keep their
-// true places, so a sliver may turn over by as much as the perturbation).
+// true places, so a sliver may turn over by as much as the perturbation),
+// and none of them has no area.
 TEST(D3TriangulationOutlines, PerturbedInputStillTriangulates)
 {
     for (const ClassCase& c : ClassCases()) {
@@ -176,6 +173,7 @@ TEST(D3TriangulationOutlines, PerturbedInputStillTriangulates)
             area -= SignedArea(t);
         }
         EXPECT_NEAR(OddEvenArea(c.rings), static_cast<double>(area), 0.2);
+        EXPECT_EQ(0, ZeroAreaTriangles(run.triangles));
     }
 }
 
@@ -360,6 +358,7 @@ TEST(D3TriangulationOutlines, SeededOutlinesCoverTheOddEvenRegionOrFail)
         for (const Loop& ring : rings)
             described.AddLoop(0, ring);
         ASSERT_TRUE(CoversOddEven(run.triangles, rings, round)) << described.Describe();
+        ASSERT_EQ(0, ZeroAreaTriangles(run.triangles)) << described.Describe();
     }
     for (const auto& entry : failuresByKind)
         ADD_FAILURE() << entry.second << " failed: " << entry.first;

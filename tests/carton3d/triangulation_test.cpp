@@ -1,7 +1,9 @@
 // Planar triangulation: triangle counts from Euler's formula (n + 2h - 2 for a
-// polygon of n vertices and h holes), areas and point coverage against GEOS,
-// crossings of overlapping contours, the plane axes, perturbation and the
-// texture projection of GetTriangle.
+// polygon of n vertices and h holes that touch nothing; where rings touch or
+// coincide, triangles of no area are left out and the count may be lower,
+// which the outline tests check by area instead), areas and point coverage
+// against GEOS, crossings of overlapping contours, the plane axes,
+// perturbation and the texture projection of GetTriangle.
 #include "carton3d/D3_PanelTriangulation.h"
 #include "carton3d/D3_Triangulation.h"
 
@@ -161,15 +163,37 @@ struct OverlapCase {
     int crossings;
 };
 
+// A wall along x with `teeth` teeth on its top edge, moved by (dx, dy):
+// every tooth crosses the sweep line at once, so the active edges are many.
+Loop SerratedWall(int teeth, double dx, double dy)
+{
+    Loop loop{{dx, dy}, {teeth + dx, dy}, {teeth + dx, 1 + dy}};
+    for (int i = teeth; i > 0; --i) {
+        loop.push_back({i - 0.5 + dx, 2 + dy});
+        loop.push_back({i - 1.0 + dx, 1 + dy});
+    }
+    return loop;
+}
+
 std::vector<OverlapCase> OverlapCases()
 {
     return {
+        {"serrated walls teeth across teeth", SerratedWall(40, 0, 0), SerratedWall(40, 0.3, 0.45), -1},
         {"axis-parallel squares", Rectangle(0, 0, 2, 2), Rectangle(1, 1, 3, 3), 2},
         {"square and diamond", Rectangle(0, 0, 4, 4), Diamond(4, 2, 1.5), 2},
         {"diamond through a square", Rectangle(0, 0, 4, 4), Diamond(2, 2, 2.6), 8},
         {"cross of two bars", Rectangle(0, 1, 5, 2), Rectangle(2, 0, 3, 3), 4},
         {"tilted squares", {{0, 0}, {4, 1}, {3, 5}, {-1, 4}}, {{2, 2.5}, {6, 2}, {6.5, 6}, {2.5, 6.5}}, 2},
     };
+}
+
+// The points where the two rings' boundaries cross, by GEOS.
+int BoundaryCrossings(const Loop& first, const Loop& second)
+{
+    Geom a = PolygonOf(first), b = PolygonOf(second);
+    Geom boundaryA(GEOSBoundary_r(Geos(), a.get())), boundaryB(GEOSBoundary_r(Geos(), b.get()));
+    Geom points(GEOSIntersection_r(Geos(), boundaryA.get(), boundaryB.get()));
+    return GEOSGetNumGeometries_r(Geos(), points.get());
 }
 
 TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
@@ -188,8 +212,10 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 7));
 
         // One new vertex per crossing, as a kind-3 and a kind-4 event that
-        // follow each other and sit at the crossing of their edges.
-        EXPECT_EQ(c.crossings, triangulation.extraVertices.count);
+        // follow each other and sit at the crossing of their edges; GEOS
+        // counts the crossings of the boundaries where the table does not.
+        const int crossings = c.crossings >= 0 ? c.crossings : BoundaryCrossings(c.first, c.second);
+        EXPECT_EQ(crossings, triangulation.extraVertices.count);
         std::map<D3_Vertex*, std::vector<int>> kindsByVertex;
         const std::vector<D3_TriEvent*>& events = triangulation.SortedEvents();
         for (auto it = events.begin(); it != events.end(); ++it) {
@@ -206,7 +232,7 @@ TEST(D3Triangulation, OverlappingContoursBaseRuleKeepsContourZero)
             EXPECT_NEAR(e->sweepX, e->vertex->position.x, 1e-12);
             EXPECT_NEAR(e->sweepY, e->vertex->position.y, 1e-12);
         }
-        EXPECT_EQ(static_cast<size_t>(c.crossings), kindsByVertex.size());
+        EXPECT_EQ(static_cast<size_t>(crossings), kindsByVertex.size());
         for (const auto& entry : kindsByVertex)
             EXPECT_EQ((std::vector<int>{3, 4}), entry.second);
     }
@@ -227,6 +253,38 @@ TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
         EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12))
             << AreaOf(triangles) << " vs " << Area(region.get());
         EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 8));
+    }
+}
+
+// Contour numbers far apart make the parity vector too long to keep with
+// every active edge: the sweep then rescans from the left, and the regions
+// come out as with close numbers.
+TEST(D3Triangulation, ContourNumbersFarApartGiveTheSameRegions)
+{
+    for (const OverlapCase& c : OverlapCases()) {
+        SCOPED_TRACE(c.name);
+        PlanarInput input;
+        input.AddLoop(0, c.first);
+        input.AddLoop(1, c.second);
+        const Geom first = input.ContourRegion(0);
+        const Geom both = input.UnionOfContours();
+        PlanarInput apart;
+        apart.AddLoop(0, c.first);
+        apart.AddLoop(1500, c.second);
+
+        D3_Triangulation base(kUp);
+        apart.Feed(base, false);
+        ASSERT_GT(base.Triangulate(false), 0);
+        const std::vector<Triangle2D> baseTriangles = TrianglesOf(base);
+        EXPECT_TRUE(NearlyEqual(AreaOf(baseTriangles), Area(first.get()), 1e-12));
+        EXPECT_TRUE(Covers(baseTriangles, first.get(), input.contours, 9));
+
+        UnionTriangulation any(kUp);
+        apart.Feed(any, false);
+        ASSERT_GT(any.Triangulate(false), 0);
+        const std::vector<Triangle2D> unionTriangles = TrianglesOf(any);
+        EXPECT_TRUE(NearlyEqual(AreaOf(unionTriangles), Area(both.get()), 1e-12));
+        EXPECT_TRUE(Covers(unionTriangles, both.get(), input.contours, 10));
     }
 }
 
@@ -801,6 +859,55 @@ TEST(D3Triangulation, MalformedInputFailsWithoutHarm)
         const int32_t result = t.Triangulate(false);
         EXPECT_TRUE(result == -1 || result >= 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The exact orientation against integer arithmetic: points on a grid of
+// 2^-20 with coordinates below 2^30, so that the determinant of the grid
+// integers fits 128 bits. Collinear and nearly collinear triples, equal
+// points and axis-parallel ones are mixed in, where rounding would decide.
+TEST(D3Triangulation, ExactOrientationAgreesWithIntegerDeterminant)
+{
+    std::mt19937_64 random(72);
+    const double unit = std::ldexp(1.0, -20);
+    const auto coordinate = [&]() {
+        return static_cast<int64_t>(random() % (int64_t(1) << 50)) - (int64_t(1) << 49);
+    };
+    int collinear = 0;
+    for (int round = 0; round < 20000; ++round) {
+        int64_t p[3][2];
+        for (auto& point : p)
+            for (int64_t& v : point)
+                v = coordinate();
+        switch (round % 5) {
+        case 1:  // on the line through the first two, give or take one grid step
+            for (int k = 0; k < 2; ++k)
+                p[2][k] = p[0][k] + 2 * (p[1][k] - p[0][k]);
+            p[2][0] += static_cast<int64_t>(random() % 3) - 1;
+            break;
+        case 2:  // two equal points
+            p[2][0] = p[0][0];
+            p[2][1] = p[0][1];
+            break;
+        case 3:  // axis-parallel
+            p[1][1] = p[0][1];
+            p[2][0] = p[random() % 2][0];
+            break;
+        default:
+            break;
+        }
+        const __int128 determinant = static_cast<__int128>(p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                     static_cast<__int128>(p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        const int expected = (determinant > 0) - (determinant < 0);
+        collinear += expected == 0;
+        const int actual = D3_TriOrient(p[0][0] * unit, p[0][1] * unit, p[1][0] * unit, p[1][1] * unit,
+                                        p[2][0] * unit, p[2][1] * unit);
+        ASSERT_EQ(expected, actual) << "round " << round;
+    }
+    EXPECT_GT(collinear, 1000);
 }
 
 }  // namespace
