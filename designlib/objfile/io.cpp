@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/system/safesave.h"
+
 // ---------------------------------------------------------------------------
 // Tracked blocks
 
@@ -161,9 +163,13 @@ static int posixFsync(int fd)
 {
     return ::fsync(fd);
 }
+// The rename of the safe save: the written file takes the place of the
+// target only through the platform's safe save, which keeps the target's
+// mode, owner and links and refuses a locked file or one this user could
+// not write (errno tells which).
 static int posixRename(const char* from, const char* to)
 {
-    return ::rename(from, to);
+    return safeSaveReplaceWith(from, to) == kSafeSaveDone ? 0 : -1;
 }
 static int posixUnlink(const char* path)
 {

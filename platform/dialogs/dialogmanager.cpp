@@ -359,6 +359,22 @@ AdmDialog* DialogManager::MakeDialog(SPPluginRef plugin, const char* name, int32
     return made;
 }
 
+// A modal dialog nobody answers is cancelled, as a person would close a
+// question they did not expect: its cancel item is pressed, so the dialog's
+// own code ends it with its cancel result, and a caller that would show the
+// dialog again on any other result (a wizard and its Save As) stops. A
+// dialog without a cancel item, or one that stays open, ends with -1.
+void DialogManager::AnswerCancel(AdmDialog* dialog)
+{
+    AdmItem* cancel = dialog->cancelItemID ? FindItem(dialog, dialog->cancelItemID) : nullptr;
+    if (cancel && cancel->enabled) {
+        DialogDriver driver(*this, dialog);
+        driver.PressEscape();
+    }
+    if (!dialog->ended)
+        EndModal(dialog, -1, true);
+}
+
 int32_t DialogManager::Modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                              ADMDialogInitProc init, ADMUserData userData, int32_t options)
 {
@@ -370,7 +386,7 @@ int32_t DialogManager::Modal(SPPluginRef plugin, const char* name, int32_t dialo
     if (scripts_.empty()) {
         Fail("modal dialog \"" + dialog->name + "\" (\"" + dialog->TitleUtf8() +
              "\") ran with no script to answer it");
-        dialog->result = -1;
+        AnswerCancel(dialog);
     } else {
         ModalScript script = std::move(scripts_.front());
         scripts_.pop_front();
@@ -378,7 +394,7 @@ int32_t DialogManager::Modal(SPPluginRef plugin, const char* name, int32_t dialo
         script(driver);
         if (!dialog->ended) {
             Fail("the script of modal dialog \"" + dialog->name + "\" ended without closing it");
-            dialog->result = -1;
+            AnswerCancel(dialog);
         }
     }
     int32_t result = dialog->result;

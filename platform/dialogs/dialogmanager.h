@@ -13,8 +13,8 @@
 // queued script (DialogDriver) once the dialog is laid out and returns the
 // EndModal result; alerts take their answers from a queue and are logged.
 // A modal run without a script, or whose script does not end the dialog,
-// is reported to the failure handler and returns at once instead of waiting
-// for a user who never comes.
+// is reported to the failure handler and answered Cancel (its cancel item
+// pressed) instead of waiting for a user who never comes.
 //
 // Text widths come from one fixed advance per font (TextWidth), so that a
 // layout computed on top of the manager is exact and the same everywhere;
@@ -513,6 +513,7 @@ public:
     void DrawDefaultEntry(AdmDrawer* drawer);
 
 private:
+    void AnswerCancel(AdmDialog* dialog);
     void DrawItemAt(::_cairo* cr, AdmItem* item, int originX, int originY);
     void DrawEntries(::_cairo* cr, AdmItem* item);
     ::_cairo_surface* Render(AdmDialog* dialog, std::string* error, int* itemsDrawn = nullptr);

@@ -1,6 +1,6 @@
 // "AI Action Manager Suite" of the stand-in host (version 1003): records
 // every play; "host_saveDocument" writes the current document's dump over
-// its file (a new file in the same folder renamed over it) and moves the
+// its file (through the safe save, so a locked file is refused) and moves the
 // file's modification time one second on, so that a save is always seen
 // as newer without the test waiting on the clock; "host_openDocument"
 // is File > Open of its 'name' parameter. Other actions do nothing. A
@@ -18,6 +18,7 @@
 #include "platform/host/commands.h"
 #include "platform/host/document.h"
 #include "platform/hostapi/aiactionmanager.h"
+#include "platform/system/safesave.h"
 
 namespace standin {
 namespace {
@@ -54,19 +55,8 @@ ASErr SaveDocument(Document& document)
     struct stat before {};
     const bool existed = stat(document.filePath.c_str(), &before) == 0;
     std::string text = DumpDocument(document);
-    std::string folder = document.filePath;
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    std::string temporary = folder + "/.save-XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0)
+    if (safeSaveFile(document.filePath.c_str(), text.data(), text.size()) != kSafeSaveDone)
         return kWriteError;
-    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), document.filePath.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return kWriteError;
-    }
     if (existed) {
         struct timespec times[2];
         times[0] = before.st_atim;

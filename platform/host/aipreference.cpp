@@ -23,6 +23,7 @@
 
 #include "platform/host/preferences.h"
 #include "platform/hostapi/aipreference.h"
+#include "platform/system/safesave.h"
 
 namespace standin {
 namespace {
@@ -405,26 +406,9 @@ bool SavePreferences(Host& host, const std::string& path, std::string* error)
         text += std::string(1, kKindLetters[entry.second.kind]) + " " + ToHex(entry.first.first) + " " +
                 ToHex(entry.first.second) + " " + ValueText(entry.second) + "\n";
 
-    std::string temporary = path + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = "cannot create a temporary file beside " + path + ": " + strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(fd, text.data() + written, text.size() - written);
-        if (n <= 0)
-            break;
-        written += size_t(n);
-    }
-    bool ok = written == text.size();
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(name.data(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + strerror(errno);
-        unlink(name.data());
+    SafeSaveResult saved = safeSaveFile(path.c_str(), text.data(), text.size());
+    if (saved != kSafeSaveDone) {
+        *error = "cannot write " + path + ": " + safeSaveReasonText(saved);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // "AI User Suite" of the stand-in host (versions 1008 and 1009): the open and
-// save dialogs take the next queued answer and record what they showed;
+// save dialogs take the next queued answer (none: cancelled) and record what
+// they showed;
 // progress texts are logged. See userdriver.h.
 #include <stdio.h>
 
@@ -50,10 +51,12 @@ ASErr ShowDialog(bool save, AIUnicodeStringRef title, const AIFileDialogFilters*
     UserDriver& user = User(*host);
     user.shown.push_back(shown);
     if (user.answers.empty()) {
+        // Cancelled, as a person would close a dialog they did not expect:
+        // a caller that shows it again on any other answer then stops.
         user.unexpected.push_back(shown.title);
-        fprintf(stderr, "stand-in host: %s dialog \"%s\" shown with no answer queued\n",
+        fprintf(stderr, "stand-in host: %s dialog \"%s\" shown with no answer queued; cancelled\n",
                 save ? "save" : "open", shown.title.c_str());
-        return kDialogNotExpected;
+        return kAIUserCanceledError;
     }
     DialogAnswer answer = user.answers.front();
     user.answers.pop_front();

@@ -40,9 +40,10 @@ bool FindPreference(Host& host, const std::string& prefix, const std::string& su
 // How many times the preference suite wrote any value.
 int PreferenceWrites(Host& host);
 
-// Writes every preference to the file (through a temporary file in the same
-// folder renamed over it). False with a message when it cannot be written;
-// the file is then as it was.
+// Writes every preference to the file through the platform's safe save
+// (mode, owner and links kept; a locked file is refused). False with a
+// message and the save's reason when it cannot be written; the file is then
+// as it was.
 bool SavePreferences(Host& host, const std::string& path, std::string* error);
 // Replaces the host's preferences with those of a file SavePreferences
 // wrote. False with a message when the file cannot be read or a line is

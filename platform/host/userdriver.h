@@ -43,16 +43,13 @@ struct ShownDialog {
     std::string defaultName;  // save dialogs
 };
 
-// A dialog shown with no answer queued: the plug-in asked the user
-// something the test did not expect.
-constexpr ASErr kDialogNotExpected = kvFourCC("NoAn");
-
 struct UserDriver {
     int32_t interactionLevel = kASInteractionAlways;
     std::deque<DialogAnswer> answers;
     std::vector<ShownDialog> shown;
     std::vector<std::string> progress;
-    // Titles of the dialogs that found no answer; a test expects it empty.
+    // Titles of the dialogs that found no answer (each was cancelled); a
+    // test expects it empty.
     std::vector<std::string> unexpected;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/safesave.h"
 #include "platform/u3d/u3dcom.h"
 
 namespace u3d {
@@ -349,12 +350,11 @@ public:
     // Gives up the write in progress: the temporary file goes at once, and
     // Close reports the failure.
     void abandon();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return save_.fd >= 0; }
 
 private:
     void discard();
-    int fd_ = -1;
-    std::string target_, temporary_;
+    SafeSave save_ = {-1, {}, {}, 0, 0, 0, 0};
     bool failed_ = false, complete_ = false;
 };
 

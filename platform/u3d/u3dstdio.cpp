@@ -1,10 +1,8 @@
-// The standard-file write buffer. Open creates a temporary file beside the
-// target (exclusively, in the same folder so that the final rename stays on
-// one file system); a close after a complete write renames it over the
-// target, anything else removes it. A failed or interrupted export thus
-// never leaves a partial file, and an existing file stays as it was.
-#include <fcntl.h>
-#include <sys/stat.h>
+// The standard-file write buffer, over the platform's safe save: Open makes
+// its temporary file beside the target; a close after a complete write puts
+// it in place (mode, owner and links kept), anything else removes it. A
+// failed or interrupted export thus never leaves a partial file, and an
+// existing file stays as it was; a locked file is refused at Open.
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -19,7 +17,7 @@ namespace u3d {
 
 StdioBuffer::~StdioBuffer()
 {
-    if (fd_ >= 0)
+    if (save_.fd >= 0)
         discard();
 }
 
@@ -34,28 +32,12 @@ U3DResult StdioBuffer::Open(const char* path)
 {
     if (!path || !*path)
         return U3D_E_INVALID_ARGUMENT;
-    if (fd_ >= 0)
+    if (save_.fd >= 0)
         return U3D_E_INVALID_ARGUMENT;
-    const std::string target = path;
-    if (target.back() == '/')
+    if (path[strlen(path) - 1] == '/')
         return U3D_E_INVALID_ARGUMENT;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // A shortened name keeps the temporary one within the file-name limit.
-    std::string pattern = folder + (folder == "/" ? "" : "/") + "." + base.substr(0, 200) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (safeSaveBegin(&save_, path) != kSafeSaveDone)
         return U3D_E_IO;
-    // Keep the permissions of a file being replaced; a new one gets the usual.
-    struct stat existing;
-    const mode_t mode = stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    fd_ = fd;
-    target_ = target;
-    temporary_ = name.data();
     failed_ = false;
     complete_ = false;
     return U3D_OK;
@@ -63,7 +45,7 @@ U3DResult StdioBuffer::Open(const char* path)
 
 U3DResult StdioBuffer::write(const std::vector<std::vector<uint8_t>>& pieces)
 {
-    if (fd_ < 0)
+    if (save_.fd < 0)
         return U3D_E_NOT_INITIALIZED;
     if (failed_ || complete_)
         return U3D_E_IO;
@@ -89,7 +71,7 @@ U3DResult StdioBuffer::write(const std::vector<std::vector<uint8_t>>& pieces)
     size_t next = 0;
     while (next < parts.size()) {
         const int batch = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
-        const ssize_t done = ::writev(fd_, &parts[next], batch);
+        const ssize_t done = ::writev(save_.fd, &parts[next], batch);
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0 || (done == 0 && parts[next].iov_len > 0)) {
@@ -114,7 +96,7 @@ U3DResult StdioBuffer::write(const std::vector<std::vector<uint8_t>>& pieces)
 
 void StdioBuffer::abandon()
 {
-    if (fd_ < 0)
+    if (save_.fd < 0)
         return;
     discard();
     failed_ = true;
@@ -122,14 +104,12 @@ void StdioBuffer::abandon()
 
 void StdioBuffer::discard()
 {
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
-    fd_ = -1;
+    safeSaveAbort(&save_);
 }
 
 U3DResult StdioBuffer::Close()
 {
-    if (fd_ < 0) {
+    if (save_.fd < 0) {
         const bool abandoned = failed_;
         failed_ = false;
         return abandoned ? U3D_E_IO : U3D_E_NOT_INITIALIZED;
@@ -138,14 +118,7 @@ U3DResult StdioBuffer::Close()
         discard();
         return U3D_E_IO;
     }
-    const bool flushed = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!flushed || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        ::unlink(temporary_.c_str());
-        return U3D_E_IO;
-    }
-    return U3D_OK;
+    return safeSaveCommit(&save_) == kSafeSaveDone ? U3D_OK : U3D_E_IO;
 }
 
 }  // namespace u3d

@@ -1,6 +1,7 @@
 // semume-setup's logic: reads the configuration file line by line, replaces
 // key lines that hold no usable value or one below 20, adds the key when it is
-// missing, and writes the result back atomically.
+// missing (a comment that mentions it does not count), and writes the result
+// back atomically.
 #include "tools/semume-setup/semume_setup.h"
 
 #include <cerrno>
@@ -71,6 +72,42 @@ std::vector<std::string> SplitLines(const std::string& data)
         lines.push_back(data.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// Whether line sets the key: after leading white space, the key itself,
+// then white space, "=" or the end of the line. A longer name
+// ("kern.sysv.semume_max") is another setting, and a line whose first
+// non-blank character is "#" is a comment: neither is touched, and neither
+// counts as the setting being present.
+bool IsKeyLine(const std::string& line)
+{
+    size_t start = 0;
+    while (start < line.size() && IsPosixSpace(line[start]))
+        ++start;
+    const size_t keyLength = sizeof kKey - 1;
+    if (line.compare(start, keyLength, kKey) != 0)
+        return false;
+    size_t after = start + keyLength;
+    return after == line.size() || line[after] == '=' || IsPosixSpace(line[after]);
+}
+
+// Opens path for reading only when it is a regular file (a link to one
+// counts). Anything else (a FIFO, a device, a folder) is a file that cannot
+// be opened for reading, found before any open or read could block on it.
+// -1 when not opened.
+int OpenRegularForReading(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    // Not blocking even if the name was swapped for a FIFO meanwhile; the
+    // descriptor's own type decides.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 // The value after the first "=": a decimal integer at the start of the
@@ -190,12 +227,7 @@ void RemoveLeadingAndTrailingWhiteSpaces(std::string& text)
 
 int Run(const std::string& path, bool checkOnly, std::ostream& out)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(fd);
-        fd = -1;
-    }
+    int fd = OpenRegularForReading(path);
     if (fd < 0) {
         if (checkOnly) {
             Debug(out, "a change to /etc/sysctl.conf is needed.\n");
@@ -216,7 +248,7 @@ int Run(const std::string& path, bool checkOnly, std::ostream& out)
     bool keySeen = false;
     std::vector<std::string> lines;
     for (const std::string& line : SplitLines(original)) {
-        if (line.find(kKey) == std::string::npos) {
+        if (!IsKeyLine(line)) {
             lines.push_back(line);
             continue;
         }

@@ -104,6 +104,14 @@ void ShowSaveFailure(bool withCancel)
         true, "OK", withCancel ? "Cancel" : nullptr, true);
 }
 
+// A path longer than the box writer takes: told as what it is, not as a
+// missing permission.
+void ShowNameTooLong()
+{
+    JQADM_MessageDialog refused("Failed to save the file", true,
+                                "The file could not be saved.  Its name is too long.", true, "OK", nullptr, true);
+}
+
 // A box writer released however the write ends.
 class ScopedBoxWriter {
 public:
@@ -197,6 +205,12 @@ ASErr QX_CrevoPlugin::SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile
 
 ASErr QX_CrevoPlugin::WriteFoldSessionToBoxFile(const char* path, FoldSession* session)
 {
+    // Refused before the document gets its point texts or any file is
+    // touched: the writer would only fail at the end.
+    if (!path || strlen(path) > BOX_PATH_MAX) {
+        ShowNameTooLong();
+        return 1;
+    }
     ScopedBoxWriter scoped;
     BoxWriter* w = scoped.Get();
     boxOpen(w, kBoxKey, path, 0, 0);
@@ -297,7 +311,9 @@ ASErr QX_CrevoPlugin::WriteSelectionToTempBoxFile(char* path, size_t size)
     if (!path || size == 0)
         return 1;
     path[0] = '\0';
-    char made[kCrevoPathSize];
+    // No longer name than the writer takes: one that does not fit is no
+    // temporary path at all, found before a file is made.
+    char made[BOX_PATH_MAX + 1];
     if (!CreateTempBoxFile(made, sizeof made) || !CopyWhole(made, path, size)) {
         if (made[0])
             unlink(made);

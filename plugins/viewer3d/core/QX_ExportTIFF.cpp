@@ -5,9 +5,11 @@
 // A transparent background renders each tile a second time as a mask (the
 // unlit white model on black) whose red channel becomes the alpha.
 //
-// The file is written under a temporary name in the target folder and
-// renamed over the target only when the writer finished it, so a failed
-// export leaves an existing file as it was and no partial picture behind.
+// The file is written through the platform's safe save: under its
+// temporary name in the target folder, put in place (mode, owner and links
+// kept) only when the writer finished it, so a failed export leaves an
+// existing file as it was and no partial picture behind, and a locked file
+// is refused.
 #include <GL/gl.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include "carton3d/D3_OffscreenContext.h"
 #include "carton3d/D3_RenderOptions.h"
 #include "designlib/tiff/tiffwrit.h"
+#include "platform/system/safesave.h"
 #include "plugins/viewer3d/ui/QX_ActionDlg.h"
 #include "plugins/viewer3d/core/QX_ExportSettings.h"
 
@@ -145,33 +148,6 @@ private:
     std::vector<TileContexts> tiles_;
 };
 
-// The temporary file beside the target; empty when it cannot be made.
-std::string MakeTemporaryFile(const char* target)
-{
-    std::string name = std::string(target) + ".XXXXXX";
-    if (name.size() >= TIFF_FILE_NAME_SIZE)
-        return std::string();
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    return std::string(buffer.data());
-}
-
-// The permission bits the finished file gets: those of the file it
-// replaces, else what a newly created file gets under the process's mask.
-mode_t FinalMode(const char* target)
-{
-    struct stat existing;
-    if (stat(target, &existing) == 0)
-        return existing.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 QX_TiffGeometry QX_ExportSettings::ComputeTiffGeometry(int32_t width, bool transparent, int32_t maxStripRows,
@@ -227,14 +203,20 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
             return -1;
     }
 
-    const std::string temporary = MakeTemporaryFile(path);
-    if (temporary.empty())
+    // The writer opens its file by name: the safe save's temporary file,
+    // which the save puts in place only once the writer has finished it.
+    SafeSave save;
+    if (safeSaveBegin(&save, path) != kSafeSaveDone)
         return -1;
+    if (strlen(save.temporary) >= TIFF_FILE_NAME_SIZE) {
+        safeSaveAbort(&save);
+        return -1;
+    }
 
     TiffOutputSettings output{};
     output.modeWord = kTiffModeWord;
     output.appendFlag = 0;
-    snprintf(output.fileName, sizeof output.fileName, "%s", temporary.c_str());
+    memcpy(output.fileName, save.temporary, strlen(save.temporary) + 1);
     output.create = TiffCreateFile;
     output.open = TiffOpenFile;
     output.seek = TiffSeek;
@@ -244,7 +226,7 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
     output.error = TiffError;
     TiffWriter* writer = tiffCreate(&output);
     if (!writer) {
-        unlink(temporary.c_str());
+        safeSaveAbort(&save);
         return -1;
     }
 
@@ -388,15 +370,10 @@ int32_t QX_ExportSettings::ExportTIFF(const char* path, QX_ActionDlg* palette)
         closed = tiffClose(writer) == 0;
     }
     if (!ok || !closed) {
-        unlink(temporary.c_str());
+        safeSaveAbort(&save);
         return -1;
     }
-    chmod(temporary.c_str(), FinalMode(path));
-    if (rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        return -1;
-    }
-    return 0;
+    return safeSaveCommit(&save) == kSafeSaveDone ? 0 : -1;
 }
 
 // --- The writer's file callbacks ----------------------------------------------------

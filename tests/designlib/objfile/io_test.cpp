@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -578,6 +579,27 @@ TEST_F(SafeSaveTest, ExistingTemporaryNamesAreLeftAlone)
     EXPECT_EQ(ListDir(dir_.path()).size(), 6u);
     for (const char* name : {"doc.ob#", "doc.ob%", "doc.ob_", "doc.ob@"})
         EXPECT_EQ(testsupport::ReadFile(dir_.file(name)), "TAKEN");
+}
+
+TEST_F(SafeSaveTest, TheReplacedFilesLockModeAndLinkAreKept)
+{
+    // Locked by its owner: refused for every user, the super-user too.
+    std::string path = Put("doc.obj", "ORIGINAL");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(Save(path, false), -1);
+    EXPECT_EQ(testsupport::ReadFile(path), "ORIGINAL");
+    EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"doc.obj"});
+
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    ASSERT_EQ(symlink("doc.obj", dir_.file("link.obj").c_str()), 0);
+    EXPECT_EQ(Save(dir_.file("link.obj"), false), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(dir_.file("link.obj").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(WordAt(testsupport::ReadFile(path), 8), 64u);
+    EXPECT_EQ(ListDir(dir_.path()), (std::vector<std::string>{"doc.obj", "link.obj"}));
 }
 
 TEST_F(SafeSaveTest, InPlaceWritesThePathItself)

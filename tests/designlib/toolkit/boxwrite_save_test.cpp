@@ -1,7 +1,6 @@
 // Box writer: putting the file in place. A failed save at any step leaves
 // the file it would have replaced byte for byte and no temporary file; a
 // good save keeps the replaced file's permissions and a link stays a link.
-#include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -81,18 +80,6 @@ const SafeSaveOps kFailingOps37 = {FailingOpen37,
                                    FailingRename37,
                                    safeSaveSystemOps()->unlink};
 
-std::vector<std::string> FolderEntries37(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    if (dir)
-        closedir(dir);
-    return names;
-}
-
 class BoxWriteSave : public ::testing::Test {
 protected:
     void SetUp() override { previous_ = safeSaveSetOps(&kFailingOps37); }
@@ -134,7 +121,7 @@ TEST_F(BoxWriteSave, EveryFailedStepKeepsTheOriginalAndLeavesNoTemporary)
         g_failStep37 = k.step;
         EXPECT_EQ(0, WriteDesign(path, 40)) << k.what;
         EXPECT_EQ("the designer's earlier file", testsupport::ReadFile(path)) << k.what;
-        EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path())) << k.what;
+        EXPECT_EQ(std::vector<std::string>{"tray.box"}, testsupport::FolderEntries(dir.path())) << k.what;
     }
 }
 
@@ -148,7 +135,7 @@ TEST_F(BoxWriteSave, ShortWritesStillWriteTheWholeFile)
     boxlisting::Listing l = boxlisting::Walk(bytes);
     ASSERT_TRUE(l.errors.empty()) << l.errors[0];
     EXPECT_EQ(200u, l.items().size());
-    EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{"tray.box"}, testsupport::FolderEntries(dir.path()));
 }
 
 TEST_F(BoxWriteSave, ReadOnlyFolderIsReportedAndChangesNothing)
@@ -162,7 +149,7 @@ TEST_F(BoxWriteSave, ReadOnlyFolderIsReportedAndChangesNothing)
     EXPECT_EQ(0, WriteDesign(path, 3));
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ("kept", testsupport::ReadFile(path));
-    EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{"tray.box"}, testsupport::FolderEntries(dir.path()));
 }
 
 TEST_F(BoxWriteSave, ADesignMadeReadOnlyIsNeverReplaced)
@@ -177,7 +164,7 @@ TEST_F(BoxWriteSave, ADesignMadeReadOnlyIsNeverReplaced)
     struct stat info;
     ASSERT_EQ(0, stat(path.c_str(), &info));
     EXPECT_EQ(0444u, info.st_mode & 07777);
-    EXPECT_EQ(std::vector<std::string>{"tray.box"}, FolderEntries37(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{"tray.box"}, testsupport::FolderEntries(dir.path()));
 }
 
 TEST_F(BoxWriteSave, ReplacementKeepsPermissionsAndALinkStaysALink)
@@ -203,14 +190,14 @@ TEST_F(BoxWriteSave, ReplacementKeepsPermissionsAndALinkStaysALink)
     umask(mask);
     ASSERT_EQ(0, stat(fresh.c_str(), &info));
     EXPECT_EQ(0640u, info.st_mode & 07777);
-    EXPECT_EQ(3u, FolderEntries37(dir.path()).size());
+    EXPECT_EQ(3u, testsupport::FolderEntries(dir.path()).size());
 }
 
 TEST_F(BoxWriteSave, MissingFolderGivesZero)
 {
     testsupport::TempDir dir;
     EXPECT_EQ(0, WriteDesign(dir.file("no/such/folder/tray.box"), 1));
-    EXPECT_TRUE(FolderEntries37(dir.path()).empty());
+    EXPECT_TRUE(testsupport::FolderEntries(dir.path()).empty());
 }
 
 }  // namespace

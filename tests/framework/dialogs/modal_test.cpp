@@ -1,6 +1,8 @@
 // Modal runs: the creation protocol, title translation, OK saving and
 // Cancel not, re-layout only on the user's resize, the toolkit's plug-in
 // reference, and runs that no script answers.
+#include <algorithm>
+
 #include "dialog_fixture.h"
 #include "probe_dialogs.h"
 
@@ -137,21 +139,22 @@ TEST_F(Modal, ClosingDeletesEachControlOnce)
     EXPECT_EQ(nullptr, dialog.GetDialogRef()) << "the object is detached from the closed dialog";
 }
 
-TEST_F(Modal, RunsWithoutAnAnsweringScriptFailFast)
+TEST_F(Modal, RunsWithoutAnAnsweringScriptFailFastAndAreCancelled)
 {
     std::vector<std::string> failures;
     Manager().SetFailureHandler([&](const std::string& what) { failures.push_back(what); });
     int before = DeletedControls();
     {
         ProbeModal dialog;
-        EXPECT_EQ(-1, dialog.Run("Nobody answers"));
+        EXPECT_EQ(2, dialog.Run("Nobody answers"));
+        EXPECT_EQ(dialog.calls.end(), std::find(dialog.calls.begin(), dialog.calls.end(), "SaveValues"));
     }
     ASSERT_EQ(1u, failures.size());
     EXPECT_NE(std::string::npos, failures[0].find("Nobody answers"));
     {
         ProbeModal dialog;
         Script([](DialogDriver& d) { d.ResizeAsUser(400, 400); });
-        EXPECT_EQ(-1, dialog.Run("Left open"));
+        EXPECT_EQ(2, dialog.Run("Left open"));
     }
     ASSERT_EQ(2u, failures.size());
     EXPECT_NE(std::string::npos, failures[1].find("without closing"));

@@ -137,21 +137,29 @@ TEST_F(DialogManagerTest, ReturnAndEscapePressTheDefaultAndCancelItems)
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(DialogManagerTest, UnansweredRunsFailAndReturn)
+TEST_F(DialogManagerTest, UnansweredRunsFailAndAreCancelled)
 {
+    // The cancel item is pressed: the dialog ends with its cancel result.
     {
         Probe dialog;
-        EXPECT_EQ(-1, dialog.Modal(nullptr, "Unscripted", 16100, 0, 0));
+        EXPECT_EQ(2, dialog.Modal(nullptr, "Unscripted", 16100, 0, 0));
     }
     {
         Probe dialog;
         manager().QueueModalScript([](DialogDriver& d) { d.ResizeAsUser(10, 10); });
-        EXPECT_EQ(-1, dialog.Modal(nullptr, "Unfinished", 16100, 0, 0));
+        EXPECT_EQ(2, dialog.Modal(nullptr, "Unfinished", 16100, 0, 0));
     }
-    ASSERT_EQ(2u, failures.size());
+    // Without a cancel item that can be pressed it ends with -1.
+    {
+        Probe dialog;
+        manager().QueueModalScript([&dialog](DialogDriver&) { dialog.cancel->Enable(false); });
+        EXPECT_EQ(-1, dialog.Modal(nullptr, "Cancel disabled", 16100, 0, 0));
+    }
+    ASSERT_EQ(3u, failures.size());
     EXPECT_NE(std::string::npos, failures[0].find("Unscripted"));
     EXPECT_NE(std::string::npos, failures[1].find("Unfinished"));
-    EXPECT_EQ(4, std::count_if(Events().begin(), Events().end(),
+    EXPECT_NE(std::string::npos, failures[2].find("Cancel disabled"));
+    EXPECT_EQ(6, std::count_if(Events().begin(), Events().end(),
                                [](const std::string& e) { return e.find(".deleted") != std::string::npos; }));
 }
 

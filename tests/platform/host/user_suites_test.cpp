@@ -89,7 +89,8 @@ TEST(UserSuites, ScriptedDialogsRecordWhatTheyShowed)
     EXPECT_EQ("/chosen/box.tif", path.posix);
     EXPECT_EQ(kAIUserCanceledError, user->GetFileDialog(title, nullptr, 0, &path));
     EXPECT_EQ("/chosen/box.tif", path.posix);  // unchanged when cancelled
-    EXPECT_EQ(kDialogNotExpected, user->GetFileDialog(title, nullptr, 0, &path));
+    // Nobody answers: cancelled, and noted.
+    EXPECT_EQ(kAIUserCanceledError, user->GetFileDialog(title, nullptr, 0, &path));
     EXPECT_EQ((std::vector<std::string>{"Export"}), driver.unexpected);
 
     ASSERT_EQ(3u, driver.shown.size());

@@ -6,7 +6,6 @@
 // and the rows that need the super-user are skipped.
 #include "platform/system/safesave.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -64,19 +63,6 @@ Identity Nobody()
 {
     const passwd* entry = getpwnam("nobody");
     return entry ? Identity{entry->pw_uid, entry->pw_gid} : Identity{65534, 65534};
-}
-
-std::vector<std::string> EntriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    if (dir)
-        closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The injected failures of the full-disk rows.
@@ -239,7 +225,7 @@ void SafeSaveCases::Run(const Case& k)
     if (k.fixture == Fixture::kReadOnlyFolder) {
         ASSERT_EQ(0, chmod(folder.c_str(), 0555));
     }
-    std::vector<std::string> before = EntriesOf(folder);
+    std::vector<std::string> before = testsupport::FolderEntries(folder);
     struct stat old {};
     if (hasFile) {
         ASSERT_EQ(0, stat(file.c_str(), &old));
@@ -254,7 +240,7 @@ void SafeSaveCases::Run(const Case& k)
     EXPECT_EQ(k.expected, result) << safeSaveReasonText(static_cast<SafeSaveResult>(result));
 
     // No temporary file is ever left, and a link stays a link.
-    std::vector<std::string> after = EntriesOf(folder);
+    std::vector<std::string> after = testsupport::FolderEntries(folder);
     if (k.expected == kSafeSaveDone && k.fixture == Fixture::kNew)
         EXPECT_EQ(std::vector<std::string>{"design.box"}, after);
     else
@@ -333,14 +319,14 @@ TEST(SafeSavePieces, TemporaryFilesBesideTheTargetAreRecognisedAndRemovedOnAbort
     // Through the link, the new file is made beside the link's target.
     SafeSave save;
     ASSERT_EQ(kSafeSaveDone, safeSaveBegin(&save, dir.file("link.box").c_str()));
-    std::vector<std::string> during = EntriesOf(dir.file("real"));
+    std::vector<std::string> during = testsupport::FolderEntries(dir.file("real"));
     ASSERT_EQ(2u, during.size());
     std::string temporary = during[0] == "design.box" ? during[1] : during[0];
     EXPECT_TRUE(safeSaveIsTemporaryName(temporary.c_str())) << temporary;
     EXPECT_EQ(dir.file("real/") + temporary, save.temporary);
     EXPECT_EQ(kSafeSaveDone, safeSaveWrite(&save, "part", 4));
     safeSaveAbort(&save);
-    EXPECT_EQ(std::vector<std::string>{"design.box"}, EntriesOf(dir.file("real")));
+    EXPECT_EQ(std::vector<std::string>{"design.box"}, testsupport::FolderEntries(dir.file("real")));
     EXPECT_EQ(kOldBytes, testsupport::ReadFile(dir.file("real/design.box")));
 
     // Written in pieces and committed.
@@ -349,7 +335,7 @@ TEST(SafeSavePieces, TemporaryFilesBesideTheTargetAreRecognisedAndRemovedOnAbort
     EXPECT_EQ(kSafeSaveDone, safeSaveWrite(&save, "two", 3));
     EXPECT_EQ(kSafeSaveDone, safeSaveCommit(&save));
     EXPECT_EQ("one two", testsupport::ReadFile(dir.file("link.box")));
-    EXPECT_EQ(std::vector<std::string>{"design.box"}, EntriesOf(dir.file("real")));
+    EXPECT_EQ(std::vector<std::string>{"design.box"}, testsupport::FolderEntries(dir.file("real")));
     EXPECT_EQ(-1, save.fd);
 
     struct NameCase {

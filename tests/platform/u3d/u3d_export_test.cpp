@@ -6,6 +6,7 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -555,6 +556,32 @@ TEST_F(U3DRefusal, ManyPiecesOfEverySizeGoOutInOrderAndAFailedWriteLeavesNoFile)
     EXPECT_LT(stdio->Close(), 0);
     EXPECT_TRUE(u3dtest::readWholeFile(path) == expected);
     EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST_F(U3DRefusal, ALockedFileIsRefusedAtOpenAndAReplacedOneKeepsItsMode)
+{
+    testsupport::TempDir dir;
+    auto* stdio = make<IFXStdio>(CID_CIFXStdioWriteBufferX, IID_IFXStdio);
+    auto* buffer = static_cast<u3d::StdioBuffer*>(stdio);
+    const std::vector<std::vector<uint8_t>> pieces = {{1, 2, 3}};
+    const std::string path = dir.file("model.u3d");
+    testsupport::WriteFile(path, "earlier");
+
+    // Locked by its owner: refused for every user, the super-user too.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(stdio->Open(path.c_str()), U3D_E_IO);
+    EXPECT_EQ(testsupport::ReadFile(path), "earlier");
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(stdio->Open(path.c_str()), 0);
+    ASSERT_EQ(buffer->write(pieces), 0);
+    buffer->markComplete();
+    ASSERT_EQ(stdio->Close(), 0);
+    EXPECT_TRUE(u3dtest::readWholeFile(path) == pieces[0]);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST(U3DSystem, CallsOutsideAStartAreRefused)

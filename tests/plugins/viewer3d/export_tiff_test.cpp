@@ -567,6 +567,15 @@ TEST(ExportTiffFailures, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs
     ASSERT_EQ(0, s.ExportTIFF(kept.c_str(), nullptr));
     ASSERT_EQ(0, stat(kept.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 07777u);
+
+    // A picture its owner locked is refused, for every user, root too.
+    const std::string locked = e.w.files.file("locked.tif");
+    testsupport::WriteFile(locked, "a locked picture");
+    ASSERT_EQ(0, chmod(locked.c_str(), 0444));
+    const std::vector<std::string> before = FolderNames(e.w.files.path());
+    EXPECT_EQ(-1, s.ExportTIFF(locked.c_str(), nullptr));
+    EXPECT_EQ("a locked picture", exporttest::ReadWhole(locked));
+    EXPECT_EQ(before, FolderNames(e.w.files.path()));
     umask(mask);
 }
 

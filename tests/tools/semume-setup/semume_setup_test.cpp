@@ -55,8 +55,23 @@ const Case kCases[] = {
     {"negative", "kern.sysv.semume=-40\n", false, 1, kAdded, "kern.sysv.semume=20\n"},
     {"huge value saturates high", "kern.sysv.semume=99999999999999999999\n", false, 0, kUnchanged,
      "kern.sysv.semume=99999999999999999999\n"},
-    {"comment line with 10", "# kern.sysv.semume=10 was too small\n", false, 1, kAdded,
-     "kern.sysv.semume=20\n"},
+    {"comment line with 10 stays, the active line is added", "# kern.sysv.semume=10 was too small\n", false, 1,
+     kAdded, "# kern.sysv.semume=10 was too small\n\nkern.sysv.semume=20"},
+    {"commented-out good value is not the setting, check only", "# kern.sysv.semume=64\n", true, 1, kNeeded,
+     "# kern.sysv.semume=64\n"},
+    {"commented-out good value, indented", "  \t# kern.sysv.semume=64\nkern.sysv.semume=30", false, 0, kUnchanged,
+     "  \t# kern.sysv.semume=64\nkern.sysv.semume=30"},
+    {"a longer name is another setting", "kern.sysv.semume_max=5\n", false, 1, kAdded,
+     "kern.sysv.semume_max=5\n\nkern.sysv.semume=20"},
+    {"a longer name does not count as present, check only", "kern.sysv.semumex=64\n", true, 1, kNeeded,
+     "kern.sysv.semumex=64\n"},
+    {"a longer name beside the setting", "kern.sysv.semume_max=5\nkern.sysv.semume=8\n", false, 1, kAdded,
+     "kern.sysv.semume_max=5\nkern.sysv.semume=20\n"},
+    {"indented key, tab before =", " \tkern.sysv.semume\t= 25\n", false, 0, kUnchanged,
+     " \tkern.sysv.semume\t= 25\n"},
+    {"the key alone", "kern.sysv.semume\n", false, 1, kAdded, "kern.sysv.semume=20\n"},
+    {"the key inside another text", "x.kern.sysv.semume=64\n", false, 1, kAdded,
+     "x.kern.sysv.semume=64\n\nkern.sysv.semume=20"},
     {"trailing comment lost on replace", "kern.sysv.semume=5 # old\n", false, 1, kAdded,
      "kern.sysv.semume=20\n"},
     {"other settings, final line feed", "a=1\nb=2\n", false, 1, kAdded, "a=1\nb=2\n\nkern.sysv.semume=20"},
@@ -142,23 +157,20 @@ TEST(SemumeSetup, FolderIsNotAReadableFile)
     EXPECT_EQ(out.str(), kCreateFailed);
 }
 
-// Runs `body` without the rights of root, so that permission tests mean the
-// same when the suite runs as root (as CI does). Returns the exit code and
-// what the body printed.
-std::pair<int, std::string> RunUnprivileged(const std::function<int(std::ostream&)>& body)
+// Runs `body` in a child that is killed after a few seconds, so that a run
+// that would block fails the test instead of hanging it; with dropRights
+// the child gives up the rights of root first. Returns the exit code (-1
+// when killed) and what the body printed.
+std::pair<int, std::string> RunInChild(const std::function<int(std::ostream&)>& body, bool dropRights)
 {
-    if (geteuid() != 0) {
-        std::ostringstream out;
-        int code = body(out);
-        return {code, out.str()};
-    }
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return {-1, "pipe failed"};
     pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
+        alarm(5);
+        if (dropRights && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(99);
         std::ostringstream out;
         int code = body(out);
@@ -177,6 +189,42 @@ std::pair<int, std::string> RunUnprivileged(const std::function<int(std::ostream
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(SemumeSetup, AFifoIsAFileThatCannotBeReadAndIsNeverCreatedOver)
+{
+    // Opening a FIFO for reading waits for a writer that never comes.
+    const struct {
+        bool checkOnly;
+        int exitCode;
+        const char* message;
+    } cases[] = {{true, 1, kNeeded}, {false, 2, kCreateFailed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checkOnly ? "check only" : "fix");
+        TempDir dir;
+        std::string path = dir.file("sysctl.conf");
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        auto [code, message] =
+            RunInChild([&](std::ostream& out) { return semume::Run(path, c.checkOnly, out); }, false);
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(message, c.message);
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+// Runs `body` without the rights of root, so that permission tests mean the
+// same when the suite runs as root (as CI does). Returns the exit code and
+// what the body printed.
+std::pair<int, std::string> RunUnprivileged(const std::function<int(std::ostream&)>& body)
+{
+    if (geteuid() != 0) {
+        std::ostringstream out;
+        int code = body(out);
+        return {code, out.str()};
+    }
+    return RunInChild(body, true);
 }
 
 TEST(SemumeSetup, ReadOnlyFolderReportsWriteFailureAndKeepsOriginal)

@@ -180,4 +180,51 @@ TEST_F(FoldCommandTest, ARefusedWriteGoesBackToTheWizard)
     EXPECT_TRUE(FoldCommandCalls().empty());
 }
 
+// A path longer than the box writer takes: its own message (not the
+// permission text), nothing written, the wizard again.
+TEST_F(FoldCommandTest, ATooLongSavePathIsRefusedBeforeAnythingIsTouched)
+{
+    PlaceFoldedBox();
+    QueueWizard("Save As...");
+    std::vector<std::string> texts;
+    standin::Dialogs(host).QueueModalScript([&texts](standin::DialogDriver& d) {
+        for (standin::AdmItem* item : d.Items(kADMTextStaticType))
+            texts.push_back(item->TextUtf8());
+        d.PressReturn();
+    });
+    QueueWizard("Cancel");
+    const std::string tooLong = saved.file(std::string(300 - saved.path().size(), 'n') + ".box");
+    standin::User(host).answers.push_back(standin::DialogAnswer::Choose(tooLong));
+    EXPECT_EQ(0, RunFold());
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ("Failed to save the file", texts[0]);
+    EXPECT_EQ("The file could not be saved.  Its name is too long.", texts[1]);
+    const std::vector<std::string> titles = ModalTitles();
+    ASSERT_EQ(3u, titles.size());
+    EXPECT_EQ(kFoldWizardTitle, titles[2]);
+    EXPECT_FALSE(Exists(tooLong));
+    EXPECT_TRUE(FoldCommandCalls().empty());
+    EXPECT_EQ(0u, standin::Dialogs(host).PendingScripts());
+}
+
+// Nobody answers the Save As dialog nor the wizard it leads back to: both
+// are cancelled, and the command ends instead of going round for ever.
+TEST_F(FoldCommandTest, DialogsNobodyAnswersEndTheCommand)
+{
+    PlaceFoldedBox();
+    std::vector<std::string> failures;
+    standin::Dialogs(host).SetFailureHandler([&failures](const std::string& what) { failures.push_back(what); });
+    QueueWizard("Save As...");
+    EXPECT_EQ(0, RunFold());
+    EXPECT_EQ((std::vector<std::string>{kFoldWizardTitle, kFoldWizardTitle}), ModalTitles());
+    EXPECT_EQ(std::vector<std::string>{"Save As"}, standin::User(host).unexpected);
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_NE(std::string::npos, failures[0].find("no script")) << failures[0];
+    EXPECT_FALSE(Exists(saved.file("carton_copy.box")));
+    EXPECT_TRUE(FoldCommandCalls().empty());
+    // Expected here, unlike in every other test.
+    standin::User(host).unexpected.clear();
+    standin::Dialogs(host).SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
+}
+
 }  // namespace
