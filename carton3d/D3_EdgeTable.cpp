@@ -172,10 +172,10 @@ int32_t D3_EdgeTable::GetEdgeCount() const
     return totalLive;
 }
 
-bool D3_EdgeTable::GetEdge(int32_t i, D3_Vertex*& outLow, D3_Vertex*& outHigh) const
+const D3_EdgeSlot* D3_EdgeTable::LiveSlot(int32_t i) const
 {
     if (i < 0 || i >= totalLive)
-        return false;
+        return nullptr;
     if (i < cursorFirst)
         ResetCursor();
     while (cursorBucket < bucketCount && i >= cursorFirst + buckets[cursorBucket].liveCount) {
@@ -183,18 +183,35 @@ bool D3_EdgeTable::GetEdge(int32_t i, D3_Vertex*& outLow, D3_Vertex*& outHigh) c
         ++cursorBucket;
     }
     if (cursorBucket >= bucketCount)
-        return false;
+        return nullptr;
     const D3_EdgeBucket& bucket = buckets[cursorBucket];
     // Each bucket is read from its last live slot back.
     int32_t wanted = i - cursorFirst;
     for (int32_t slot = bucket.highWater - 1; slot >= 0; --slot) {
         if (!bucket.slots[slot].lowVertex)
             continue;
-        if (wanted-- == 0) {
-            outLow = bucket.slots[slot].lowVertex;
-            outHigh = bucket.slots[slot].highVertex;
-            return true;
-        }
+        if (wanted-- == 0)
+            return &bucket.slots[slot];
     }
-    return false;
+    return nullptr;
+}
+
+bool D3_EdgeTable::GetEdge(int32_t i, D3_Vertex*& outLow, D3_Vertex*& outHigh) const
+{
+    const D3_EdgeSlot* entry = LiveSlot(i);
+    if (!entry)
+        return false;
+    outLow = entry->lowVertex;
+    outHigh = entry->highVertex;
+    return true;
+}
+
+bool D3_EdgeTable::GetEdgeSource(int32_t i, D3_Triangle*& outTriangle, uint8_t& outIndex) const
+{
+    const D3_EdgeSlot* entry = LiveSlot(i);
+    if (!entry)
+        return false;
+    outTriangle = entry->triangle;
+    outIndex = entry->edgeIndex;
+    return true;
 }

@@ -71,6 +71,10 @@ public:
     // The i-th unmatched edge (0 <= i < GetEdgeCount()); false outside. Reading
     // the edges in ascending i is linear overall.
     bool GetEdge(int32_t i, D3_Vertex*& outLow, D3_Vertex*& outHigh) const;
+    // The triangle that entered the i-th unmatched edge and which of its
+    // edges it is (0: a-b, 1: b-c, 2: c-a), numbered as GetEdge numbers
+    // them; false outside. What a caller that needs a stable order sorts by.
+    bool GetEdgeSource(int32_t i, D3_Triangle*& outTriangle, uint8_t& outIndex) const;
     // Lighting off, one line per unmatched edge.
     void Draw() const;
 
@@ -83,6 +87,8 @@ private:
     mutable int32_t cursorFirst = 0;
 
     void AddEdge(D3_Vertex* p, D3_Vertex* q, D3_Triangle* triangle, uint8_t index);
+    // The slot of the i-th unmatched edge, or null outside.
+    const D3_EdgeSlot* LiveSlot(int32_t i) const;
     bool Place(D3_EdgeBucket& bucket, D3_Vertex* low, D3_Vertex* high, D3_Triangle* triangle, uint8_t index);
     int32_t BucketOf(D3_Vertex* p, D3_Vertex* q) const;
     void PrefetchBuckets(const D3_Triangle& triangle, bool slotsToo) const;

@@ -8,8 +8,10 @@
 #include "carton3d/D3_Solid.h"
 #include "carton3d/D3_VertexList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -246,12 +248,35 @@ void D3_Surface::BuildBorderEdges()
     table.AddTriangles(triangles, triangleCount);
     const int32_t count = table.GetEdgeCount();
     if (count > 0) {
+        // The table hands its edges out in the order of the vertices'
+        // addresses, which differ from run to run. The list follows the
+        // triangles instead, each edge running as its triangle winds:
+        // the artifact-free copy feeds it to a perturbed triangulation whose
+        // offsets go to the points in the order they come, so an order by
+        // address gave one export in a few another mesh.
+        std::unique_ptr<int64_t[]> keys(new (std::nothrow) int64_t[size_t(count)]);
         borderEdges = new (std::nothrow) D3_VertexPair[count];
-        if (!borderEdges)
+        if (!keys || !borderEdges) {
+            delete[] borderEdges;
+            borderEdges = nullptr;
             return;  // asked again next time
-        for (int32_t i = 0; i < count; ++i)
-            table.GetEdge(i, borderEdges[i].first, borderEdges[i].second);
-        borderEdgeCount = count;
+        }
+        int32_t found = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            D3_Triangle* triangle = nullptr;
+            uint8_t edge = 0;
+            if (table.GetEdgeSource(i, triangle, edge) && edge < 3)
+                keys[found++] = 3 * int64_t(triangle - triangles) + edge;
+        }
+        std::sort(keys.get(), keys.get() + found);
+        for (int32_t i = 0; i < found; ++i) {
+            const D3_Triangle& triangle = triangles[keys[i] / 3];
+            D3_Vertex* const corners[4] = {triangle.a, triangle.b, triangle.c, triangle.a};
+            const int64_t edge = keys[i] % 3;
+            borderEdges[i].first = corners[edge];
+            borderEdges[i].second = corners[edge + 1];
+        }
+        borderEdgeCount = found;
     }
     borderEdgesBuilt = true;
 }

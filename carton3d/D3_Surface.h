@@ -70,6 +70,9 @@ public:
     void SetName(const char* text);
 
     int32_t GetBorderEdgeCount();
+    // The edges used by one triangle only, in the order of the triangles
+    // (a-b, b-c, c-a within one), each from the corner its triangle winds
+    // from: the same list in every run, whatever the vertices' addresses.
     bool GetBorderEdge(int32_t i, D3_Vertex*& outFirst, D3_Vertex*& outSecond);
     // Compares positions (within 1e-3 mm), in either orientation.
     bool HasBorderEdge(const D3_Vertex* p, const D3_Vertex* q);

@@ -564,9 +564,9 @@ bool D3_Triangulation::RebuildRings()
 {
     // The edges as given: from every contour point along both its links,
     // through the crossing events that earlier runs put on the edge, to the
-    // point at its other end; each edge once, from its lesser end.
+    // point at its other end; each edge once, from its end made first (by
+    // address it would start from either end as the blocks happen to lie).
     std::vector<InputEdge> inputEdges;
-    const std::less<const D3_TriEvent*> lesser;
     for (D3_TriEvent* e : events) {
         if (e->kind >= 3)
             continue;
@@ -579,7 +579,7 @@ bool D3_Triangulation::RebuildRings()
                 previous = current;
                 current = next;
             }
-            if (current && current->kind < 3 && lesser(e, current))
+            if (current && current->kind < 3 && e->serial < current->serial)
                 inputEdges.push_back({e->sweepX, e->sweepY, current->sweepX, current->sweepY, e->vertex,
                                       current->vertex, e->contour});
         }

@@ -303,6 +303,7 @@ D3_TriEvent* D3_Triangulation::NewEvent()
     if (block == eventBlocks.size())
         eventBlocks.push_back(D3_TriNewBlock<D3_TriEvent>(kEventBlock));
     D3_TriEvent* event = new (&eventBlocks[block][eventCount % kEventBlock]) D3_TriEvent;
+    event->serial = eventCount;
     ++eventCount;
     return event;
 }

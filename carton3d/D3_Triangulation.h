@@ -65,6 +65,10 @@ public:
     // the lower ring comes first, on an edge the point of a lower ring lies
     // left of it, so that rings that touch resolve as if slightly apart.
     int32_t ring = -1;
+    // The order the triangulation made its events in. Where a choice between
+    // two events must not depend on memory, it goes by this: the blocks of
+    // events need not lie in memory in the order they were made.
+    int32_t serial = -1;
     // The active edges that end here, as the sweep last set them (at most
     // two: both edges of an end event); stale once an edge moved on, which
     // the sweep tells by the edge's end. Overflow: a third was wanted, and

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,6 +341,85 @@ TEST(PanelGroupSplit, SeparateMembersKeepIdsPrioritiesAndAreas)
         carton.DeleteSurfaces();
         EXPECT_NEAR(15.0 * 12, before, 1e-9);
         EXPECT_NEAR(before, copy->FindPanel(7)->GetArea(), 1e-12);
+    }
+}
+
+// The positions of a split panel's triangles, corner by corner, in order.
+std::vector<double> TriangleCorners(const D3_CartonFlap& panel)
+{
+    std::vector<double> corners;
+    for (int32_t i = 0; i < panel.triangleCount; ++i) {
+        const D3_Triangle* t = panel.GetTriangle(i);
+        for (const D3_Vertex* corner : {t->a, t->b, t->c})
+            for (double value : {corner->position.x, corner->position.y, corner->position.z})
+                corners.push_back(value);
+    }
+    return corners;
+}
+
+// The split of overlapping members, plain and perturbed, is the same
+// whichever way round their vertices lie in memory. The second carton
+// enters the corners last first before the panels take them, so that every
+// comparison of vertex addresses comes out the other way. The perturbed
+// split (the artifact-free copy's retry, which the main job's folded box
+// needs) hands its offsets to the corners in the order their edges come;
+// with the edges in address order its mesh changed from run to run.
+TEST(PanelGroupSplit, SameMeshWhereverTheVerticesLie)
+{
+    const LevelSpec specs[] = {
+        {0, 0, 100, 60, 0, true}, {30, -20, 130, 40, 0.5, true}, {10, 10, 70, 90, 0.2, false}};
+    for (bool perturb : {false, true}) {
+        std::vector<std::vector<double>> meshes[2];
+        for (int layout = 0; layout < 2; ++layout) {
+            SCOPED_TRACE(std::string(perturb ? "perturbed" : "plain") +
+                         (layout ? ", corners entered last first" : ""));
+            D3_Carton carton;
+            std::vector<D3_Vertex*> entered;
+            if (layout == 1) {
+                // The corners AddLevelPanel asks for (q0 to q3 of each panel
+                // in turn), entered from the last one.
+                for (size_t s = std::size(specs); s-- > 0;) {
+                    const LevelSpec& p = specs[s];
+                    // As AddLevelPanel maps it: u mirrored when facing down.
+                    cartonfix::PanelMap map{
+                        p.x0, p.y0, p.x1, p.y1, D3_Vector(0, 0, p.z), D3_Vector(1, 0, 0), D3_Vector(0, 1, 0)};
+                    if (!p.up) {
+                        map.u0 = -p.x1;
+                        map.u1 = -p.x0;
+                        map.xAxis = D3_Vector(-1, 0, 0);
+                    }
+                    entered.push_back(cartonfix::CornerVertex(carton, map, map.u0, map.v1));
+                    entered.push_back(cartonfix::CornerVertex(carton, map, map.u1, map.v1));
+                    entered.push_back(cartonfix::CornerVertex(carton, map, map.u1, map.v0));
+                    entered.push_back(cartonfix::CornerVertex(carton, map, map.u0, map.v0));
+                }
+                ASSERT_TRUE(std::less<D3_Vertex*>()(entered.front(), entered.back()));
+            }
+            std::vector<D3_CartonFlap*> panels;
+            for (size_t s = 0; s < std::size(specs); ++s)
+                panels.push_back(AddSpec(carton, int32_t(s + 1), specs[s]));
+            // No new vertex: the panels took the corners entered first.
+            ASSERT_EQ(12, carton.vertices.count);
+            D3_PanelGroup group(panels[0], true, 1.5, 5);
+            for (size_t s = 1; s < panels.size(); ++s)
+                ASSERT_TRUE(group.TryAdd(panels[s]));
+            std::unique_ptr<D3_Carton> copy(new D3_Carton);
+            ASSERT_TRUE(group.SplitIntoCarton(copy.get(), true, perturb));
+            for (size_t s = 0; s < panels.size(); ++s) {
+                const D3_CartonFlap* made = copy->FindPanel(int32_t(s + 1));
+                ASSERT_NE(nullptr, made);
+                // Perturbed, an outline may move by 0.001 mm and take
+                // a sliver along it: at most perimeter x 0.002, under 1 mm2.
+                EXPECT_NEAR(panels[s]->GetArea(), made->GetArea(),
+                            perturb ? 1.0 : 1e-6 * panels[s]->GetArea());
+                meshes[layout].push_back(TriangleCorners(*made));
+            }
+        }
+        ASSERT_EQ(meshes[0].size(), meshes[1].size());
+        for (size_t s = 0; s < meshes[0].size(); ++s)
+            EXPECT_TRUE(meshes[0][s] == meshes[1][s])
+                << (perturb ? "perturbed" : "plain") << " split of panel " << s + 1 << ": "
+                << meshes[0][s].size() / 9 << " and " << meshes[1][s].size() / 9 << " triangles";
     }
 }
 

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,71 @@ TEST(D3Surface, OpenBoxBorderIsItsRim)
     EXPECT_TRUE(surface->HasBorderEdge(&q, &p));
     q.SetPosition(0, 0, 0);
     EXPECT_FALSE(surface->HasBorderEdge(&p, &q));
+}
+
+// The border list follows the triangles, each edge as its triangle winds,
+// wherever the vertices lie in memory: the surface is built a second time
+// with its vertices entered the other way round, which turns every
+// comparison of their addresses round too, and gives the same list. The
+// artifact-free copy triangulates these edges with offsets handed out in
+// their order, so an order by address made its mesh differ between runs.
+TEST(D3Surface, BorderEdgesFollowTheTrianglesWhereverTheVerticesLie)
+{
+    const struct {
+        const char* name;
+        std::vector<FixturePoint> points;
+        std::vector<std::array<int, 3>> corners;
+        std::vector<std::pair<int, int>> border;  // vertex numbers, first to second
+    } cases[] = {
+        {"square of two triangles",
+         {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {2, 2, 0, 0, 0}, {0, 2, 0, 0, 0}},
+         {{0, 3, 1}, {1, 3, 2}},
+         {{0, 3}, {1, 0}, {3, 2}, {2, 1}}},
+        {"open fan",
+         {{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {3, 3, 0, 0, 0}, {0, 4, 0, 0, 0}, {-3, 3, 0, 0, 0}},
+         {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}},
+         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}},
+        {"two triangles touching at a corner",
+         {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {-1, 0, 0, 0, 0}, {0, -1, 0, 0, 0}},
+         {{0, 1, 2}, {0, 3, 4}},
+         {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {3, 4}, {4, 0}}},
+        {"square ring round a hole",
+         {{0, 0, 0, 0, 0},
+          {3, 0, 0, 0, 0},
+          {3, 3, 0, 0, 0},
+          {0, 3, 0, 0, 0},
+          {1, 1, 0, 0, 0},
+          {2, 1, 0, 0, 0},
+          {2, 2, 0, 0, 0},
+          {1, 2, 0, 0, 0}},
+         {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}},
+         {{0, 1}, {5, 4}, {1, 2}, {6, 5}, {2, 3}, {7, 6}, {3, 0}, {4, 7}}},
+    };
+    for (const auto& c : cases) {
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", vertices entered last first" : ""));
+            D3_Solid solid;
+            const int count = int(c.points.size());
+            std::vector<D3_Vertex*> v(static_cast<size_t>(count));
+            for (int k = 0; k < count; ++k) {
+                const int i = reversed ? count - 1 - k : k;
+                const FixturePoint& p = c.points[size_t(i)];
+                v[size_t(i)] = solid.vertices.Add(p.x, p.y, p.z, p.u, p.v, 0, 0, 0);
+            }
+            ASSERT_EQ(reversed, std::less<D3_Vertex*>()(v.back(), v.front()));
+            D3_Surface* surface = AddSurface(solid, v, c.corners);
+            std::map<const D3_Vertex*, int> number;
+            for (int i = 0; i < count; ++i)
+                number[v[size_t(i)]] = i;
+            std::vector<std::pair<int, int>> border;
+            for (int32_t i = 0; i < surface->GetBorderEdgeCount(); ++i) {
+                D3_Vertex *first = nullptr, *second = nullptr;
+                ASSERT_TRUE(surface->GetBorderEdge(i, first, second));
+                border.push_back({number.at(first), number.at(second)});
+            }
+            EXPECT_EQ(c.border, border);
+        }
+    }
 }
 
 TEST(D3Surface, SetTriangleDropsCachedBorder)

@@ -1052,32 +1052,25 @@ TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
 struct RangeRow {
     const char* box;
     const char* angle;
-    bool blue;              // view3d.png and box.tif show the top's blue beside the front's red
-    const char* why;        // why not, when they cannot
-    const char* failure;    // a refused run: this text in the log, exit 1
-    bool steadyU3D = true;  // see kU3DVaries
+    bool blue;            // view3d.png and box.tif show the top's blue beside the front's red
+    const char* why;      // why not, when they cannot
+    const char* failure;  // a refused run: this text in the log, exit 1
 };
-
-// A known fault, left for its own mend: at folding angles other than 80
-// (seen at 0, 1, 90, 179 and 180) the U3D file of one run in a few differs
-// from the others' when several runs share the processor; its TIFF and the
-// pictures do not. Those rows compare every other file byte for byte.
-constexpr bool kU3DVaries = false;
 
 // Every fold at 179 or 180 degrees lays each panel back over the one it
 // hangs from: the top lies printed side away from the front's printed side,
 // so no view of the box shows both; the front's red shows from below.
 constexpr const char* kFoldedFlat = "the top and the front, folded back onto each other, face opposite ways";
 const RangeRow kRangeRows[] = {
-    {"60,40,100", "0", true, "", nullptr, kU3DVaries},
-    {"60,40,100", "1", true, "", nullptr, kU3DVaries},
-    {"60,40,100", "30", true, "", nullptr, kU3DVaries},
-    {"60,40,100", "45", true, "", nullptr, kU3DVaries},
+    {"60,40,100", "0", true, "", nullptr},
+    {"60,40,100", "1", true, "", nullptr},
+    {"60,40,100", "30", true, "", nullptr},
+    {"60,40,100", "45", true, "", nullptr},
     {"60,40,100", "80", true, "", nullptr},
-    {"60,40,100", "90", true, "", nullptr, kU3DVaries},
-    {"60,40,100", "135", true, "", nullptr, kU3DVaries},
-    {"60,40,100", "179", false, kFoldedFlat, nullptr, kU3DVaries},
-    {"60,40,100", "180", false, kFoldedFlat, nullptr, kU3DVaries},
+    {"60,40,100", "90", true, "", nullptr},
+    {"60,40,100", "135", true, "", nullptr},
+    {"60,40,100", "179", false, kFoldedFlat, nullptr},
+    {"60,40,100", "180", false, kFoldedFlat, nullptr},
     {"10,10,10", "80", true, "", nullptr},
     {"500,300,800", "80", true, "", nullptr},
     // The largest the fields take, and the smallest cube whose glue flaps
@@ -1145,8 +1138,7 @@ TEST_P(MainJobRange, BothColoursShowAndTwoRunsAgree)
         }
         for (const auto& [name, content] : bytes) {
             EXPECT_FALSE(content.empty()) << name;
-            if (name != "box.u3d" || row.steadyU3D)
-                EXPECT_TRUE(content == first[name]) << name << " differs between the two runs";
+            EXPECT_TRUE(content == first[name]) << name << " differs between the two runs";
         }
     }
     if (row.failure)
