@@ -378,6 +378,12 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // boxes prune well (keys in drawing order) it would cost more than it saves.
 #define DESCENT_COVER_MIN_LEAVES 128
 #define DESCENT_COVER_AFTER 16384
+// ... and only when by then the boxes have met more than this many node
+// pairs for every pair of leaves compared. Keys in drawing order give 4 to
+// about 25 (a die of many short cuts), keys that do not follow the drawing
+// 500 and more; below it the cover's build and its look-ups cost more than
+// the pairs it passes over.
+#define DESCENT_COVER_PAIRS_PER_LEAF_PAIR 64
 
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
@@ -386,7 +392,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
     NodeCover cover;
-    long pairs = 0;
+    long pairs = 0, leafPairs = 0;
     d->cover = nullptr;
     std::vector<DescentFrame> stack;
     stack.push_back({a, b, budget, 0, 0, 0});
@@ -395,7 +401,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
-            if (++pairs == DESCENT_COVER_AFTER) {
+            if (++pairs == DESCENT_COVER_AFTER && pairs > DESCENT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
                 coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
                 d->cover = cover.empty() ? nullptr : &cover;
             }
@@ -406,6 +412,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             bool intoA = descentIntoA(d, f.a, f.b);
             if (!intoA && !isBranch(f.b)) {
+                leafPairs++;
                 ret = descentLeaves(d, f.budget, f.a, f.b);
                 stack.pop_back();
                 continue;

@@ -413,12 +413,15 @@ struct PairStep {
 // order) it would cost more than it saves.
 #define SPLIT_COVER_MIN_LEAVES 128
 #define SPLIT_COVER_AFTER 16384
+// ... and only when by then more than this many node pairs were met for
+// every pair of leaves compared (see DESCENT_COVER_PAIRS_PER_LEAF_PAIR).
+#define SPLIT_COVER_PAIRS_PER_LEAF_PAIR 64
 
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
     NodeCover cover;
     bool covered = false;
-    long pairs = 0;
+    long pairs = 0, leafPairs = 0;
     std::vector<PairStep> steps;
     steps.push_back({rootB, rootA, 0});
     while (!steps.empty()) {
@@ -426,7 +429,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
         steps.pop_back();
         // The cover is taken once the boxes have shown that they prune
         // badly; pieces cut after it lie inside the leaves it was taken from.
-        if (++pairs == SPLIT_COVER_AFTER) {
+        if (++pairs == SPLIT_COVER_AFTER && pairs > SPLIT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
             coverBuild(&cover, rootA, rootB, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
             covered = !cover.empty();
         }
@@ -447,6 +450,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
             continue;
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
+            leafPairs++;
             compareLeaves(work, b, a);
             continue;
         }
