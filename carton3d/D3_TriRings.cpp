@@ -266,10 +266,12 @@ public:
             i = j;
         }
         std::vector<char> used(segments.size(), 0);
+        std::vector<Corner> ring;  // traced here, then copied at its size
+        ring.reserve(segments.size());
         for (size_t first = 0; first < segments.size(); ++first) {
             if (used[first])
                 continue;
-            std::vector<Corner> ring;
+            ring.clear();
             int32_t segment = static_cast<int32_t>(first);
             int32_t at = segments[first].a;
             while (!used[segment]) {
@@ -281,7 +283,7 @@ public:
                 segment = partner[slot];
             }
             if (ring.size() >= 3)
-                rings.push_back(std::move(ring));
+                rings.emplace_back(ring.begin(), ring.end());
         }
         return true;
     }
@@ -476,6 +478,7 @@ private:
                     cellItems[fill[static_cast<size_t>(r) * side + c]++] = static_cast<int32_t>(i);
         }
         cuts.clear();
+        cuts.reserve(count);
         bool any = false;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
@@ -694,7 +697,16 @@ bool D3_Triangulation::RebuildRings()
     for (size_t i = 0; i < byContour.size();) {
         const int32_t contour = byContour[i]->contour;
         ContourPlan plan(extraVertices, tolerance);
+        // Room for the contour's points and, for a start, as many crossings:
+        // growing these one by one costs more than a small contour's tests.
+        size_t contourEdges = 0;
+        while (i + contourEdges < byContour.size() && byContour[i + contourEdges]->contour == contour)
+            ++contourEdges;
+        plan.places.reserve(2 * contourEdges);
+        plan.vertices.reserve(2 * contourEdges);
+        plan.segments.reserve(contourEdges);
         std::vector<int32_t> degree;
+        degree.reserve(2 * contourEdges);
         for (; i < byContour.size() && byContour[i]->contour == contour; ++i) {
             const InputEdge& e = *byContour[i];
             const int32_t a = plan.PlaceOf(e.x1, e.y1, e.p);
@@ -719,6 +731,8 @@ bool D3_Triangulation::RebuildRings()
             continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};
+            made.places.reserve(ring.size());
+            made.vertices.reserve(ring.size());
             for (const ContourPlan::Corner& corner : ring) {
                 Place at = plan.places[corner.place];
                 if (corner.shared) {
@@ -745,6 +759,10 @@ bool D3_Triangulation::RebuildRings()
     eventCount = 0;
     pointEventCount = 0;
     crossingCount = 0;
+    size_t ringPoints = 0;
+    for (const Ring& ring : rings)
+        ringPoints += ring.places.size();
+    pendingEvents.reserve(ringPoints);
     for (const Ring& ring : rings) {
         const int32_t number = kFirstRing - ringCount++;
         const size_t n = ring.places.size();
