@@ -182,9 +182,20 @@ public:
     bool Split()
     {
         fresh.assign(segments.size(), 1);
-        for (int round = 0; round < 12; ++round)
+        // n segments that each meet every other at most once, at a point or
+        // along a stretch, leave fewer than n^2 pieces. Far more means that
+        // crossings snapped onto places just off nearly collinear segments
+        // keep cutting them again (points a few units of the last place off
+        // one line): that does not settle, and each round would cost more
+        // than the last.
+        const size_t given = segments.size();
+        const size_t pieceLimit = 4 * given * given + 16;
+        for (int round = 0; round < 12; ++round) {
             if (!SplitRound())
                 return true;
+            if (segments.size() > pieceLimit)
+                return false;
+        }
         return false;
     }
 
