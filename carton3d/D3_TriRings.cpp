@@ -173,19 +173,29 @@ public:
     // The index of the place (x, y), merging equal places.
     int32_t PlaceOf(double x, double y, D3_Vertex* vertex)
     {
-        auto found = exact.find({x, y});
-        if (found != exact.end())
-            return found->second;
-        return Enter(x, y, vertex);
+        const int32_t found = FindExact(x, y);
+        return found >= 0 ? found : Enter(x, y, vertex);
     }
 
     // Splits the segments until none crosses or touches another except at
     // ends. False when that does not settle.
     bool Split()
     {
-        for (int round = 0; round < 12; ++round)
+        fresh.assign(segments.size(), 1);
+        // n segments that each meet every other at most once, at a point or
+        // along a stretch, leave fewer than n^2 pieces. Far more means that
+        // crossings snapped onto places just off nearly collinear segments
+        // keep cutting them again (points a few units of the last place off
+        // one line): that does not settle, and each round would cost more
+        // than the last.
+        const size_t given = segments.size();
+        const size_t pieceLimit = 4 * given * given + 16;
+        for (int round = 0; round < 12; ++round) {
             if (!SplitRound())
                 return true;
+            if (segments.size() > pieceLimit)
+                return false;
+        }
         return false;
     }
 
@@ -254,8 +264,10 @@ public:
                 const End& p = ends[k];
                 const End& q = ends[k + 1];
                 // No other edge lies between p and q counter-clockwise.
+                // Only a shared corner sweeps off its place, along this.
+                const bool shared = j - i > 2;
                 const double into = (p.angle + q.angle) / 2;
-                const Corner made{p.place, j - i > 2, std::cos(into), std::sin(into)};
+                const Corner made{p.place, shared, shared ? std::cos(into) : 0.0, shared ? std::sin(into) : 0.0};
                 const int32_t pSlot = 2 * p.segment + (segments[p.segment].a == p.place ? 0 : 1);
                 const int32_t qSlot = 2 * q.segment + (segments[q.segment].a == q.place ? 0 : 1);
                 partner[pSlot] = q.segment;
@@ -265,10 +277,12 @@ public:
             i = j;
         }
         std::vector<char> used(segments.size(), 0);
+        std::vector<Corner> ring;  // traced here, then copied at its size
+        ring.reserve(segments.size());
         for (size_t first = 0; first < segments.size(); ++first) {
             if (used[first])
                 continue;
-            std::vector<Corner> ring;
+            ring.clear();
             int32_t segment = static_cast<int32_t>(first);
             int32_t at = segments[first].a;
             while (!used[segment]) {
@@ -280,7 +294,7 @@ public:
                 segment = partner[slot];
             }
             if (ring.size() >= 3)
-                rings.push_back(std::move(ring));
+                rings.emplace_back(ring.begin(), ring.end());
         }
         return true;
     }
@@ -288,8 +302,13 @@ public:
 private:
     D3_VertexPool& extraVertices;
     double snap;  // a crossing this close to a place is that place
+    // The places by position and by cell of the snap grid, made only once
+    // a contour has more places than a scan of them all costs: most
+    // contours that come here have a few dozen.
+    static constexpr size_t kScanLimit = 48;
     std::unordered_map<std::pair<double, double>, int32_t, PlaceHash> exact;
     std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int32_t>, CellHash> near;
+    size_t indexed = 0;  // places entered into both maps
     // SplitRound's buffers.
     struct Box {
         int32_t c0, r0, c1, r1;
@@ -303,6 +322,10 @@ private:
     std::vector<Cut> cuts;
     std::vector<Segment> pieces;
     std::vector<std::pair<double, int32_t>> order;
+    // Per segment: made by the last round's cuts (or given). Two segments
+    // that both came through a round uncut were tested against each other
+    // in it and met at their ends at most: no later round needs that pair.
+    std::vector<char> fresh, freshPieces;
 
     std::pair<int64_t, int64_t> CellOf(double x, double y) const
     {
@@ -315,10 +338,67 @@ private:
         const int32_t index = static_cast<int32_t>(places.size());
         places.push_back({x, y});
         vertices.push_back(vertex);
-        exact[{x, y}] = index;
-        if (snap > 0)
-            near[CellOf(x, y)].push_back(index);
         return index;
+    }
+
+    void IndexPlaces()
+    {
+        for (; indexed < places.size(); ++indexed) {
+            const int32_t index = static_cast<int32_t>(indexed);
+            exact[{places[indexed].x, places[indexed].y}] = index;
+            if (snap > 0)
+                near[CellOf(places[indexed].x, places[indexed].y)].push_back(index);
+        }
+    }
+
+    // The place at exactly (x, y), or -1.
+    int32_t FindExact(double x, double y)
+    {
+        if (places.size() <= kScanLimit) {
+            for (size_t k = 0; k < places.size(); ++k)
+                if (places[k].x == x && places[k].y == y)
+                    return static_cast<int32_t>(k);
+            return -1;
+        }
+        IndexPlaces();
+        auto found = exact.find({x, y});
+        return found != exact.end() ? found->second : -1;
+    }
+
+    // A place within the snap distance of (x, y), or -1: of those, the
+    // first in the cells around (x, y) taken row by row, each cell's places
+    // in the order they were made, so that a scan and the grid agree.
+    int32_t FindNear(double x, double y)
+    {
+        if (!(snap > 0) || !std::isfinite(x) || !std::isfinite(y))
+            return -1;
+        const std::pair<int64_t, int64_t> cell = CellOf(x, y);
+        if (places.size() <= kScanLimit) {
+            int32_t best = -1;
+            int64_t bestRank = 0;
+            for (size_t k = 0; k < places.size(); ++k) {
+                if (!(std::fabs(places[k].x - x) <= snap && std::fabs(places[k].y - y) <= snap))
+                    continue;
+                const std::pair<int64_t, int64_t> at = CellOf(places[k].x, places[k].y);
+                const int64_t rank = (at.first - cell.first + 1) * 3 + (at.second - cell.second + 1);
+                if (best < 0 || rank < bestRank) {
+                    best = static_cast<int32_t>(k);
+                    bestRank = rank;
+                }
+            }
+            return best;
+        }
+        IndexPlaces();
+        for (int64_t i = -1; i <= 1; ++i)
+            for (int64_t j = -1; j <= 1; ++j) {
+                auto list = near.find({cell.first + i, cell.second + j});
+                if (list == near.end())
+                    continue;
+                for (int32_t index : list->second)
+                    if (std::fabs(places[index].x - x) <= snap && std::fabs(places[index].y - y) <= snap)
+                        return index;
+            }
+        return -1;
     }
 
     // A crossing point: an existing place within the snap distance, else a
@@ -337,21 +417,12 @@ private:
         const long double along = sideA / (sideA - sideB);
         const double x = static_cast<double>(a.x + along * ((long double)b.x - a.x));
         const double y = static_cast<double>(a.y + along * ((long double)b.y - a.y));
-        auto found = exact.find({x, y});
-        if (found != exact.end())
-            return found->second;
-        if (snap > 0 && std::isfinite(x) && std::isfinite(y)) {
-            const std::pair<int64_t, int64_t> cell = CellOf(x, y);
-            for (int64_t i = -1; i <= 1; ++i)
-                for (int64_t j = -1; j <= 1; ++j) {
-                    auto list = near.find({cell.first + i, cell.second + j});
-                    if (list == near.end())
-                        continue;
-                    for (int32_t index : list->second)
-                        if (std::fabs(places[index].x - x) <= snap && std::fabs(places[index].y - y) <= snap)
-                            return index;
-                }
-        }
+        const int32_t found = FindExact(x, y);
+        if (found >= 0)
+            return found;
+        const int32_t close = FindNear(x, y);
+        if (close >= 0)
+            return close;
         const double lengthT2 = (double)(dcx * dcx + dcy * dcy);
         const double alongT =
             lengthT2 > 0 ? (double)(((long double)x - c.x) * dcx + ((long double)y - c.y) * dcy) / lengthT2
@@ -418,6 +489,7 @@ private:
                     cellItems[fill[static_cast<size_t>(r) * side + c]++] = static_cast<int32_t>(i);
         }
         cuts.clear();
+        cuts.reserve(count);
         bool any = false;
         for (int32_t r = 0; r < side; ++r)
             for (int32_t c = 0; c < side; ++c) {
@@ -427,7 +499,7 @@ private:
                         const int32_t i = cellItems[m], j = cellItems[n];
                         // Each pair once: in the first cell both boxes share.
                         if (std::max(boxes[i].c0, boxes[j].c0) != c ||
-                            std::max(boxes[i].r0, boxes[j].r0) != r)
+                            std::max(boxes[i].r0, boxes[j].r0) != r || !(fresh[i] | fresh[j]))
                             continue;
                         any = Meet(i, j) || any;
                     }
@@ -439,11 +511,13 @@ private:
                          [](const Cut& p, const Cut& q) { return p.segment < q.segment; });
         pieces.clear();
         pieces.reserve(count + count / 2);
+        freshPieces.clear();
         size_t nextCut = 0;
         for (size_t i = 0; i < count; ++i) {
             const Segment s = segments[i];
             if (nextCut == cuts.size() || cuts[nextCut].segment != static_cast<int32_t>(i)) {
                 pieces.push_back(s);
+                freshPieces.push_back(0);
                 continue;
             }
             const Place& a = places[s.a];
@@ -469,8 +543,10 @@ private:
             }
             if (previous != s.b)
                 pieces.push_back({previous, s.b});
+            freshPieces.resize(pieces.size(), 1);
         }
         segments.swap(pieces);
+        fresh.swap(freshPieces);
         return true;
     }
 
@@ -481,6 +557,25 @@ private:
         if ((s.a == t.a && s.b == t.b) || (s.a == t.b && s.b == t.a))
             return false;  // equal: they cancel later
         const Place &a = places[s.a], &b = places[s.b], &c = places[t.a], &d = places[t.b];
+        // Segments whose boxes lie apart have no point in common (the
+        // grid's cells are far coarser than the boxes).
+        if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+            std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+            return false;
+        // Segments from one common end meet elsewhere only when they run
+        // along each other, which they cannot while heading apart: the
+        // pieces of one cut segment, the most common pair here, need no
+        // orientation (collinear to rounding, those would take the slow,
+        // exact path). Where the sign of this product is in doubt the
+        // segments are near right angles and meet only at that end anyway.
+        const int32_t common = s.a == t.a || s.a == t.b ? s.a : s.b == t.a || s.b == t.b ? s.b : -1;
+        if (common >= 0) {
+            const Place& p = places[common];
+            const Place& away1 = places[common == s.a ? s.b : s.a];
+            const Place& away2 = places[common == t.a ? t.b : t.a];
+            if ((away1.x - p.x) * (away2.x - p.x) + (away1.y - p.y) * (away2.y - p.y) <= 0)
+                return false;
+        }
         const int o1 = Orient(a, b, c), o2 = Orient(a, b, d);
         if (o1 * o2 > 0)
             return false;
@@ -613,7 +708,16 @@ bool D3_Triangulation::RebuildRings()
     for (size_t i = 0; i < byContour.size();) {
         const int32_t contour = byContour[i]->contour;
         ContourPlan plan(extraVertices, tolerance);
+        // Room for the contour's points and, for a start, as many crossings:
+        // growing these one by one costs more than a small contour's tests.
+        size_t contourEdges = 0;
+        while (i + contourEdges < byContour.size() && byContour[i + contourEdges]->contour == contour)
+            ++contourEdges;
+        plan.places.reserve(2 * contourEdges);
+        plan.vertices.reserve(2 * contourEdges);
+        plan.segments.reserve(contourEdges);
         std::vector<int32_t> degree;
+        degree.reserve(2 * contourEdges);
         for (; i < byContour.size() && byContour[i]->contour == contour; ++i) {
             const InputEdge& e = *byContour[i];
             const int32_t a = plan.PlaceOf(e.x1, e.y1, e.p);
@@ -638,6 +742,8 @@ bool D3_Triangulation::RebuildRings()
             continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};
+            made.places.reserve(ring.size());
+            made.vertices.reserve(ring.size());
             for (const ContourPlan::Corner& corner : ring) {
                 Place at = plan.places[corner.place];
                 if (corner.shared) {
@@ -664,6 +770,10 @@ bool D3_Triangulation::RebuildRings()
     eventCount = 0;
     pointEventCount = 0;
     crossingCount = 0;
+    size_t ringPoints = 0;
+    for (const Ring& ring : rings)
+        ringPoints += ring.places.size();
+    pendingEvents.reserve(ringPoints);
     for (const Ring& ring : rings) {
         const int32_t number = kFirstRing - ringCount++;
         const size_t n = ring.places.size();

@@ -1266,9 +1266,32 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
     // After the current event and before the first later one that the point
     // does not come after, but never between the two events of another
     // crossing.
+    // The later events are in sweep order, so the point comes after a run
+    // of them from the cursor on: found by doubling steps and halving, as
+    // walls whose teeth cross the sweep line together put their crossings
+    // hundreds of events ahead.
     size_t position = cursor + 1;
-    while (position < events.size() && D3_TriEvent::IsAfter(events[position], x, y, -1))
+    const auto pointAfter = [&](size_t at) {
+        return at < events.size() && D3_TriEvent::IsAfter(events[at], x, y, -1);
+    };
+    if (pointAfter(position)) {
+        size_t step = 1;
+        while (pointAfter(position + step)) {
+            position += step;
+            step *= 2;
+        }
+        // events[position] comes before the point; events[position + step]
+        // does not, or lies past the end.
+        size_t last = std::min(position + step, events.size());
         ++position;
+        while (position < last) {
+            const size_t middle = position + (last - position) / 2;
+            if (pointAfter(middle))
+                position = middle + 1;
+            else
+                last = middle;
+        }
+    }
     if (position < events.size() && events[position]->kind == 4)
         ++position;
     D3_TriEvent* pair[2] = {first, second};
