@@ -91,7 +91,7 @@ struct Builder {
     NodeCover *cover;
     float margin;
     uint64_t scratch[kGrid];
-    std::vector<uint32_t> fineScratch;
+    std::vector<uint32_t> fineScratch, merged;
     bool fineKnown = false;
 
     // Post-order: a node's rows are its children's, or'ed.
@@ -178,8 +178,7 @@ struct Builder {
     void mergeFine(const NodeCover::Rows *rows)
     {
         const uint32_t *c = cover->fine.data() + rows->fineOffset;
-        std::vector<uint32_t> merged;
-        merged.reserve(fineScratch.size() + rows->fineCount);
+        merged.clear();
         std::set_union(fineScratch.begin(), fineScratch.end(), c, c + rows->fineCount, std::back_inserter(merged));
         if (merged.size() > (size_t)kFineMax)
             fineKnown = false;
@@ -244,7 +243,7 @@ void coverBuild(NodeCover *cover, const LayerNode *a, const LayerNode *b, float 
     float h = (box.ymax - box.ymin + 2 * margin) / kGrid * 1.0001f;
     cover->cellW = w > 0 ? w : 1;
     cover->cellH = h > 0 ? h : 1;
-    Builder builder{cover, margin, {}, {}, false};
+    Builder builder{cover, margin, {}, {}, {}, false};
     builder.build(a);
     if (b != nullptr)
         builder.build(b);
