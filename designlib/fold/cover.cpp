@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 constexpr int kGrid = 64;
+// The fine grid, and the most fine cells a node keeps: beyond them its
+// leaves are too many or too long for the list to prune cheaply.
+constexpr int kFine = kGrid * 8;
+constexpr int kFineMax = 256;
+constexpr uint16_t kFineNone = 0xFFFF;
 
 int countLeaves(const LayerNode *root, int limit)
 {
@@ -29,12 +35,13 @@ int countLeaves(const LayerNode *root, int limit)
     return leaves;
 }
 
-int cellOf(float v, float origin, float size)
+// Monotonic in v, so boxes that overlap get cell ranges that overlap.
+int cellOf(float v, float origin, float size, int grid = kGrid)
 {
     float c = std::floor((v - origin) / size);
     if (!(c >= 0))
         return 0;
-    return c >= kGrid ? kGrid - 1 : (int)c;
+    return c >= grid ? grid - 1 : (int)c;
 }
 
 size_t slotOf(const LayerNode *node, size_t mask)
@@ -84,6 +91,8 @@ struct Builder {
     NodeCover *cover;
     float margin;
     uint64_t scratch[kGrid];
+    std::vector<uint32_t> fineScratch, merged;
+    bool fineKnown = false;
 
     // Post-order: a node's rows are its children's, or'ed.
     void build(const LayerNode *root)
@@ -108,6 +117,8 @@ struct Builder {
                 if (x->element == nullptr)
                     continue;
                 std::fill(scratch, scratch + kGrid, 0);
+                fineScratch.clear();
+                fineKnown = true;
                 const BBox &b = x->box;
                 if (b.xmin <= b.xmax && b.ymin <= b.ymax) {
                     int c0 = cellOf(b.xmin - margin, cover->x0, cover->cellW);
@@ -117,6 +128,18 @@ struct Builder {
                     uint64_t bits = (c1 - c0 == 63 ? ~0ull : ((1ull << (c1 - c0 + 1)) - 1)) << c0;
                     for (int r = r0; r <= r1; r++)
                         scratch[r] = bits;
+                    float fw = cover->cellW / (kFine / kGrid), fh = cover->cellH / (kFine / kGrid);
+                    int f0 = cellOf(b.xmin - margin, cover->x0, fw, kFine);
+                    int f1 = cellOf(b.xmax + margin, cover->x0, fw, kFine);
+                    int g0 = cellOf(b.ymin - margin, cover->y0, fh, kFine);
+                    int g1 = cellOf(b.ymax + margin, cover->y0, fh, kFine);
+                    if ((long)(f1 - f0 + 1) * (g1 - g0 + 1) > kFineMax) {
+                        fineKnown = false;
+                    } else {
+                        for (int r = g0; r <= g1; r++)
+                            for (int c = f0; c <= f1; c++)
+                                fineScratch.push_back((uint32_t)r * kFine + (uint32_t)c);
+                    }
                 }
                 store(x);
                 continue;
@@ -128,6 +151,8 @@ struct Builder {
                 continue;
             }
             std::fill(scratch, scratch + kGrid, 0);
+            fineScratch.clear();
+            fineKnown = true;
             bool known = true;
             for (const LayerNode *child : {x->left, x->right}) {
                 if (child == nullptr)
@@ -139,10 +164,26 @@ struct Builder {
                 }
                 for (int r = 0; r < rows->count; r++)
                     scratch[rows->first + r] |= cover->words[rows->offset + r];
+                if (rows->fineCount == kFineNone)
+                    fineKnown = false;
+                if (fineKnown)
+                    mergeFine(rows);
             }
             if (known)
                 store(x);
         }
+    }
+
+    // Unites the child's fine cells with those gathered so far.
+    void mergeFine(const NodeCover::Rows *rows)
+    {
+        const uint32_t *c = cover->fine.data() + rows->fineOffset;
+        merged.clear();
+        std::set_union(fineScratch.begin(), fineScratch.end(), c, c + rows->fineCount, std::back_inserter(merged));
+        if (merged.size() > (size_t)kFineMax)
+            fineKnown = false;
+        else
+            fineScratch.swap(merged);
     }
 
     void store(const LayerNode *x)
@@ -153,7 +194,12 @@ struct Builder {
         while (last >= first && scratch[last] == 0)
             last--;
         NodeCover::Rows rows{(uint32_t)cover->words.size(), (uint8_t)(first < kGrid ? first : 0),
-                             (uint8_t)(first < kGrid ? last - first + 1 : 0)};
+                             (uint8_t)(first < kGrid ? last - first + 1 : 0), kFineNone,
+                             (uint32_t)cover->fine.size()};
+        if (fineKnown) {
+            rows.fineCount = (uint16_t)fineScratch.size();
+            cover->fine.insert(cover->fine.end(), fineScratch.begin(), fineScratch.end());
+        }
         for (int r = first; r <= last; r++)
             cover->words.push_back(scratch[r]);
         insertRows(cover, x, rows);
@@ -169,6 +215,7 @@ void coverBuild(NodeCover *cover, const LayerNode *a, const LayerNode *b, float 
     cover->rows.clear();
     cover->count = 0;
     cover->words.clear();
+    cover->fine.clear();
     if (a == nullptr)
         return;
     if (b == a)
@@ -196,7 +243,7 @@ void coverBuild(NodeCover *cover, const LayerNode *a, const LayerNode *b, float 
     float h = (box.ymax - box.ymin + 2 * margin) / kGrid * 1.0001f;
     cover->cellW = w > 0 ? w : 1;
     cover->cellH = h > 0 ? h : 1;
-    Builder builder{cover, margin, {}};
+    Builder builder{cover, margin, {}, {}, {}, false};
     builder.build(a);
     if (b != nullptr)
         builder.build(b);
@@ -212,6 +259,21 @@ bool coverMayMeet(NodeCover *cover, const LayerNode *a, const LayerNode *b)
     const NodeCover::Rows *rb = findRows(cover, b);
     if (rb == nullptr)
         return true;
+    // Either cover alone holds every leaf pair that may meet: where both
+    // nodes keep their fine cells those answer, else the rows do.
+    if (ra->fineCount != kFineNone && rb->fineCount != kFineNone) {
+        const uint32_t *p = cover->fine.data() + ra->fineOffset, *pe = p + ra->fineCount;
+        const uint32_t *q = cover->fine.data() + rb->fineOffset, *qe = q + rb->fineCount;
+        while (p != pe && q != qe) {
+            if (*p == *q)
+                return true;
+            if (*p < *q)
+                p++;
+            else
+                q++;
+        }
+        return false;
+    }
     int first = std::max(ra->first, rb->first);
     int last = std::min(ra->first + ra->count, rb->first + rb->count) - 1;
     const uint64_t *words = cover->words.data();

@@ -25,6 +25,11 @@ struct NodeCover {
         uint32_t offset;
         uint8_t first;
         uint8_t count;
+        // The node's cells of a grid 8 times finer, sorted, where there are
+        // few of them (kFineNone where there are more): nodes of a few
+        // leaves whose coarse cells meet are told apart by these.
+        uint16_t fineCount;
+        uint32_t fineOffset;
     };
     // Node -> rows, open addressing (a power of two of slots, a null key
     // free): looked up for every node pair the descents test.
@@ -32,6 +37,7 @@ struct NodeCover {
     std::vector<Rows> rows;
     size_t count = 0;
     std::vector<uint64_t> words;
+    std::vector<uint32_t> fine;
 
     bool empty() const { return count == 0; }
 };

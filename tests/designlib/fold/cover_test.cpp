@@ -123,4 +123,57 @@ TEST(NodeCover, SmallTreesGetNone)
     nodeFreeTree(&tree);
 }
 
+// Leaves in one cell of the 64 x 64 grid are still told apart by where they
+// lie within it, and never where their boxes come within the margin.
+TEST(NodeCover, LeavesInOneCellApartOrNear)
+{
+    struct Case {
+        const char *name;
+        Point2 b0, b1;
+        float margin;
+        bool meet;
+    } cases[] = {
+        {"four units apart in one cell", {104.2f, 100.2f}, {104.8f, 100.8f}, 0.0f, false},
+        {"touching at an end", {100.8f, 100.8f}, {101.0f, 101.0f}, 0.005f, true},
+        {"0.4 apart with a margin of 0.5", {101.2f, 100.2f}, {101.8f, 100.8f}, 0.5f, true},
+        {"1.4 apart with a margin of 0.005", {102.2f, 100.2f}, {102.8f, 100.8f}, 0.005f, false},
+        {"a cell's width apart vertically", {100.2f, 110.2f}, {100.8f, 110.8f}, 0.0f, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two lines across the sheet make the grid's cells 10 units wide.
+        Point2 s0 = {0, 0}, s1 = {640, 0}, t0 = {0, 640}, t1 = {640, 640};
+        Point2 a0 = {100.2f, 100.2f}, a1 = {100.8f, 100.8f};
+        DesignElement *a = elemNewLine(&a0, &a1), *b = elemNewLine(&c.b0, &c.b1);
+        DesignElement *all[] = {elemNewLine(&s0, &s1), a, b, elemNewLine(&t0, &t1)};
+        DesignElement *list = nullptr, *tail = nullptr;
+        for (int i = 0; i < 4; i++) {
+            all[i]->orderKey = (int16_t)(2 + 2 * i);
+            all[i]->lineType = 1;
+            elemAppendTail(all[i], &list, &tail);
+        }
+        LayerNode *tree = nullptr;
+        layerBuild(list, 1, &tree);
+        ASSERT_NE(tree, nullptr);
+        std::vector<const LayerNode *> nodes, leaves;
+        collect(tree, &nodes, &leaves);
+        const LayerNode *leafA = nullptr, *leafB = nullptr;
+        for (const LayerNode *leaf : leaves) {
+            if (leaf->element == a)
+                leafA = leaf;
+            if (leaf->element == b)
+                leafB = leaf;
+        }
+        ASSERT_TRUE(leafA != nullptr && leafB != nullptr);
+        ASSERT_EQ(near(leafA, leafB, c.margin), c.meet);
+        NodeCover cover;
+        coverBuild(&cover, tree, tree, c.margin, 1);
+        ASSERT_FALSE(cover.empty());
+        EXPECT_EQ(coverMayMeet(&cover, leafA, leafB), c.meet);
+        EXPECT_EQ(coverMayMeet(&cover, leafB, leafA), c.meet);
+        EXPECT_TRUE(coverMayMeet(&cover, leafA, leafA));
+        nodeFreeTree(&tree);
+    }
+}
+
 }  // namespace
