@@ -146,7 +146,7 @@ outline("near-resolution", "a ring folded back on one line, its corners a hair a
 
 # The same a few units of the last place across, away from the origin: the
 # odd-even region is about 1e-29.
-outline("near-resolution-speck", "a ring of points a few units of the last place apart: a region of about 1e-29",
+outline("near-resolution-mote", "a ring of points a few units of the last place apart: a region of about 1e-29",
         [[(-0.099999999999997008, -3.399999999999995), (-0.099999999999997008, -3.3999999999999937),
           (-0.09999999999999401, -3.3999999999999986), (-0.099999999999999006, -3.3999999999999946),
           (-0.10000000000000001, -3.3999999999999955), (-0.09999999999999401, -3.3999999999999977),
