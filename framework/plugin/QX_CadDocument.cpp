@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 constexpr size_t kValueBytes = 512;
 
 // Texts of numbers are read and written in the C locale, whatever locale
