@@ -5,6 +5,7 @@
 // (Host::SetStepClock), which makes timed work last what a test says.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "platform/host/host.h"
 #include "platform/hostapi/airuntime.h"
@@ -63,8 +64,15 @@ void Host::SetStepClock(std::optional<double> milliseconds)
 {
     StepClock& clock = Extension<StepClock>();
     const double system = SystemMilliseconds() + clock.offset;
+    // A step starts from the next whole millisecond, not from the system's
+    // reading itself: that is any fraction of one, and stepping on from it
+    // the sum rounds wherever a reading crosses a power of two, so that one
+    // step reads a hair over or under the step set. Readers that count how
+    // many steps of the measured length fit into a budget (the fold page's
+    // animation) then count one fewer. Whole-millisecond steps from a whole
+    // millisecond add exactly.
     if (milliseconds && !clock.step)
-        clock.now = std::max(clock.now, system);
+        clock.now = std::ceil(std::max(clock.now, system));
     else if (!milliseconds && clock.step)
         clock.offset += std::max(0.0, clock.now - system);
     clock.step = milliseconds;

@@ -166,7 +166,9 @@ public:
     // The runtime suite's millisecond clock as the driver sets it: with a
     // value, every reading is that many milliseconds after the one before,
     // so a piece of work timed by two readings seems to last exactly that
-    // long; without one, the system's monotonic clock (airuntime.cpp).
+    // long (to the bit for a whole number of milliseconds: a step set after
+    // the system's clock counts on from its next whole millisecond); without
+    // one, the system's monotonic clock (airuntime.cpp).
     void SetStepClock(std::optional<double> milliseconds);
     // The clock's next reading.
     double ReadStepClock();
