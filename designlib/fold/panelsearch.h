@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
@@ -72,6 +73,20 @@ void chainCentroid(const DesignElement *list, Point2 *centre, float *totalLength
 
 // f runs back along e, starting where e ends (same kind).
 bool elemRetracedBy(const DesignElement *e, const DesignElement *f);
+
+// One retrace within a chain: f runs back along e (elemRetracedBy), and
+// fPrev is the element just before f.
+struct ChainRetrace {
+    DesignElement *e;
+    DesignElement *f;
+    DesignElement *fPrev;
+};
+
+// Every retrace of the chain by a later element other than the chain's
+// last, in the order of a scan over all pairs (by e, then by f). Looks up
+// each end among the elements starting near it, so that a long outline
+// costs about its length rather than its square.
+std::vector<ChainRetrace> chainRetraces(DesignElement *chain);
 
 // Whether the retrace of e by f leaves a slit too narrow to walk: another
 // line/arc of the loop, none of e, eNext, f, fPrev and coinciding with none,
