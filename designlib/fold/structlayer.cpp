@@ -324,94 +324,35 @@ std::vector<DesignElement *> queryLinesNear(LayerNode *root, const Segment *seg,
 
 }  // namespace
 
-TreeLineIndex::TreeLineIndex(LayerNode *root) : root_(root)
-{
-    // The query's walk: down the left child first, layers entered.
-    std::vector<LayerNode *> stack = {root};
-    while (!stack.empty()) {
-        LayerNode *n = stack.back();
-        stack.pop_back();
-        if (n == nullptr)
-            continue;
-        if (n->type == NODE_INSTANCE || (n->info != nullptr && n->info->instance != nullptr)) {
-            usable_ = false;
-            return;
-        }
-        if (n->type == NODE_LEAF) {
-            if (isLine(n->element)) {
-                int rank = static_cast<int>(leaves_.size());
-                rank_[n] = rank;
-                leafByElement_[n->element] = n;
-                leaves_.push_back(n);
-                grid_.add(rank, n->box);
-            }
-            continue;
-        }
-        stack.push_back(n->right);
-        stack.push_back(n->left);
-    }
-}
-
 std::vector<DesignElement *> TreeLineIndex::linesNear(const Segment *seg, float margin) const
 {
-    if (!usable_)
-        return queryLinesNear(root_, seg, margin);
+    if (!leaves_.usable())
+        return queryLinesNear(leaves_.root(), seg, margin);
     BBox segmentBox, region;
     geomSegBBox(seg, &segmentBox);
     geomBBoxGrow(&segmentBox, margin, &region);
-    std::vector<int> found;
-    auto consider = [&](int rank) {
-        const LayerNode *leaf = leaves_[rank];
-        if (reached(leaf, region))
-            found.push_back(rank);
-    };
-    if (!grid_.visit(region, 0, consider))
-        for (int rank = 0; rank < static_cast<int>(leaves_.size()); rank++)
-            consider(rank);
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
     std::vector<DesignElement *> out;
-    out.reserve(found.size());
-    for (int rank : found)
-        out.push_back(leaves_[rank]->element);
+    for (LayerNode *leaf : leaves_.leavesMeeting(region))
+        if (isLine(leaf->element))
+            out.push_back(leaf->element);
     return out;
 }
 
 LayerNode *TreeLineIndex::leafOf(const DesignElement *element, const BBox *box) const
 {
-    auto it = leafByElement_.find(element);
-    if (!usable_ || it == leafByElement_.end())
-        return findLeaf(root_, element, box);
-    for (const LayerNode *a = it->second->parent; a != nullptr; a = a->parent) {
+    LayerNode *leaf = leaves_.usable() ? leaves_.leafOf(element) : nullptr;
+    if (leaf == nullptr)
+        return findLeaf(leaves_.root(), element, box);
+    for (const LayerNode *a = leaf->parent; a != nullptr; a = a->parent) {
         BBox grown;
         geomBBoxGrow(&a->box, 0.01f, &grown);
         if (!(grown.xmin <= box->xmax && box->xmin <= grown.xmax && grown.ymin <= box->ymax &&
               box->ymin <= grown.ymax))
             return nullptr;
-        if (a == root_)
-            return it->second;
+        if (a == leaves_.root())
+            return leaf;
     }
     return nullptr;
-}
-
-void TreeLineIndex::refresh(LayerNode *leaf)
-{
-    auto it = rank_.find(leaf);
-    if (it != rank_.end())
-        grid_.add(it->second, leaf->box);
-}
-
-// Whether the query's walk reaches the leaf and takes it: no node on the
-// way down prunes it.
-bool TreeLineIndex::reached(const LayerNode *leaf, const BBox &region) const
-{
-    for (const LayerNode *n = leaf; n != nullptr; n = n->parent) {
-        if (!n->unbounded && !geomBBoxOverlap(&n->box, &region))
-            return false;
-        if (n == root_)
-            return true;
-    }
-    return false;
 }
 
 namespace {

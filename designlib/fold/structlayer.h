@@ -9,15 +9,14 @@
 // engine: not re-entrant.
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
-#include "designlib/fold/boxgrid.h"
 #include "designlib/fold/folddoc.h"
+#include "designlib/fold/leafindex.h"
 
 // Builds the structure layer of the design's layer and returns its root
 // (owned by the caller). Settings may be null: the gap display distance is
@@ -63,31 +62,21 @@ void fstructSetLineList(DesignElement *list);
 void fstructReleaseModuleLists(void);
 
 // The line/arc leaves of a structure tree by their boxes, for the crease
-// passes' searches around a crease. The tree is balanced over the design's
-// key order, and where keys do not follow the drawing every subtree's box
-// spans the sheet, so a region query down the tree prunes nothing; this
-// answers exactly as that query does: the line/arc leaves whose own box
-// and every ancestor's box meet the query's box (the segment's box grown
-// by the margin), in the tree's order. A tree that places another design
-// is left to the query. The tree's shape must not change while the index
-// is in use; an element moved in place is filed again by refresh.
+// passes' searches around a crease: answers exactly as a region query over
+// the tree does (the line/arc leaves whose own box and every ancestor's box
+// meet the segment's box grown by the margin, in the tree's order), without
+// walking a tree whose keys do not follow the drawing. The tree's shape
+// must not change while the index is in use; an element moved in place is
+// filed again by refresh.
 class TreeLineIndex {
 public:
-    explicit TreeLineIndex(LayerNode *root);
+    explicit TreeLineIndex(LayerNode *root) : leaves_(root) {}
     std::vector<DesignElement *> linesNear(const Segment *seg, float margin) const;
     // The leaf holding the element as a search down the tree by the box
     // finds it (every ancestor's box, grown by 0.01, meeting it), or null.
     LayerNode *leafOf(const DesignElement *element, const BBox *box) const;
-    // Files the leaf again under its present box.
-    void refresh(LayerNode *leaf);
+    void refresh(LayerNode *leaf) { leaves_.refresh(leaf); }
 
 private:
-    bool reached(const LayerNode *leaf, const BBox &region) const;
-
-    LayerNode *root_;
-    bool usable_ = true;
-    std::vector<LayerNode *> leaves_;  // in the tree's order
-    std::unordered_map<const LayerNode *, int> rank_;
-    std::unordered_map<const DesignElement *, LayerNode *> leafByElement_;
-    BoxGrid<int> grid_;
+    TreeLeafIndex leaves_;
 };
