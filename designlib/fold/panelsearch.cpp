@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -234,7 +235,8 @@ void faceTraceLoop(LoopSearch *search, float step)
     LayerScope scope;
     scopeInit(search->design, search->layer, &scope);
     Point2 start = search->probe;
-    DesignElement *chain = traceContour(scope, &search->filter, &start, search->heading, &start, 0, 0, step);
+    DesignElement *chain =
+        traceContourIndexed(search->layerIndex, scope, &search->filter, &start, search->heading, &start, 0, 0, step);
     if (chain == nullptr)
         return;
     int count = elemCount(chain);
@@ -501,6 +503,12 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
     search.reverse = static_cast<uint8_t>(mode);
     foldCreaseFilter(2, &search.filter);
     collectCandidates(design, pieceLayer, &search.filter, &search.layer);
+    // The copies' tree is balanced over the piece layer's key order: where
+    // that does not follow the drawing, the traces' gathers go to an index.
+    std::unique_ptr<TreeLeafIndex> candidateIndex;
+    if (TreeLeafIndex::scattered(search.layer))
+        candidateIndex.reset(new TreeLeafIndex(search.layer));
+    search.layerIndex = candidateIndex.get();
 
     faceTraceLoop(&search, FACE_FIRST_STEP);
     if (search.result == nullptr)
@@ -517,6 +525,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         }
     }
     filterReset(&search.filter);
+    search.layerIndex = nullptr;
     nodeFreeTree(&search.layer);
     int16_t fallback = search.result == nullptr ? 1 : 0;
     if (search.result == nullptr) {

@@ -19,6 +19,7 @@
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/foldrec.h"
+#include "designlib/fold/leafindex.h"
 
 // A single traced element is a loop only when it turns more than this.
 #define FACE_SINGLE_ARC_SWEEP 4.71238897f
@@ -34,6 +35,7 @@ enum {
 struct LoopSearch {
     Design *design;
     LayerNode *layer;          // candidate elements (owned by the search)
+    const TreeLeafIndex *layerIndex;  // layer's leaves by box, or null: traces query layer
     Point2 probe;              // where every traced loop starts and ends
     DesignElement *result;     // accepted counter-clockwise loop
     DesignElement *clockwise;  // first accepted clockwise loop without spikes

@@ -338,7 +338,7 @@ std::vector<DesignElement *> TreeLineIndex::linesNear(const Segment *seg, float 
     return out;
 }
 
-LayerNode *TreeLineIndex::leafOf(const DesignElement *element, const BBox *box) const
+LayerNode *TreeLineIndex::leafOf(const DesignElement *element, const BBox *box)
 {
     LayerNode *leaf = leaves_.usable() ? leaves_.leafOf(element) : nullptr;
     if (leaf == nullptr)

@@ -74,7 +74,7 @@ public:
     std::vector<DesignElement *> linesNear(const Segment *seg, float margin) const;
     // The leaf holding the element as a search down the tree by the box
     // finds it (every ancestor's box, grown by 0.01, meeting it), or null.
-    LayerNode *leafOf(const DesignElement *element, const BBox *box) const;
+    LayerNode *leafOf(const DesignElement *element, const BBox *box);
     void refresh(LayerNode *leaf) { leaves_.refresh(leaf); }
 
 private:
