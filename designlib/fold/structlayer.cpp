@@ -5,7 +5,9 @@
 // before they come back as the layer "CREASES".
 //
 // The passes compare a crease only with tree elements found by a region
-// query around it, so a design's size does not multiply their cost.
+// search around it (answered from a grid of the tree's leaves, as the region
+// query down the tree would answer it), so that neither a design's size nor
+// its key order multiplies their cost.
 #include "designlib/fold/structlayer.h"
 
 #include <cmath>
