@@ -19,6 +19,7 @@
 #include "designlib/core/pool.h"
 #include "designlib/doc/curve.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/leafindex.h"
 #include "designlib/fold/pointcell.h"
 #include "designlib/core/isect.h"
 #include "designlib/doc/query.h"
@@ -68,6 +69,7 @@ struct ProbeIndex {
 struct TraceWalk {
     LayerScope scope;
     QueryFilter filter;
+    const TreeLeafIndex *candidates;  // the scope's plain tree by box, or null: gathers query the tree
     DesignElement *cache;      // neighbour cache: copies of the elements near the piece
     BBox window;               // what the cache covers
     unsigned cacheGeneration;  // changes whenever the cache does
@@ -423,6 +425,29 @@ static void cacheTake(TraceWalk *w, DesignElement *e, int *bezierNumber)
     }
 }
 
+// What a box query with the rectangle (grown by kTol) over the walk's plain
+// tree hands out, taken from the tree's leaf index in the same order: the
+// leaves the query examines, those the filter lets through, lines reaching
+// past the box only where they meet it, as copies (the walk's transform is
+// the identity).
+static void gatherIndexed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+{
+    float hx = r->width / 2.0f + kTol;
+    float hy = r->height / 2.0f + kTol;
+    BBox box = {r->centre.x - hx, r->centre.y - hy, r->centre.x + hx, r->centre.y + hy};
+    bool designFlag = scopeDesign(&w->scope) != nullptr;
+    for (const LayerNode *leaf : w->candidates->leavesMeeting(box)) {
+        const DesignElement *e = leaf->element;
+        if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
+            continue;
+        const BBox *nb = &leaf->box;
+        bool beyond = nb->xmin < box.xmin || nb->ymin < box.ymin || nb->xmax > box.xmax || nb->ymax > box.ymax;
+        if (e->kind == ELEM_LINE && beyond && !leaf->unbounded && !geomSegMeetsBox(&e->line.seg, &box))
+            continue;
+        cacheTake(w, elemCopy(e), bezierNumber);
+    }
+}
+
 static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
 {
     DesignElement *region = nullptr;
@@ -447,9 +472,14 @@ static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
         region->rect.width = w->window.xmax - w->window.xmin;
         region->rect.height = w->window.ymax - w->window.ymin;
     }
+    int bezierNumber = 0;
+    if (w->candidates != nullptr && region->kind == ELEM_RECT) {
+        gatherIndexed(w, &region->rect, &bezierNumber);
+        elemFree(&region);
+        return;
+    }
     ElementQuery *q = nullptr;
     queryOpen(&w->scope, region, kTol, &w->filter, 1, xformIdentity(), true, &q);
-    int bezierNumber = 0;
     DesignElement *e = nullptr;
     while ((q = queryNext(&q, &e)) != nullptr) {
         if (e != nullptr)
@@ -1936,7 +1966,17 @@ static DesignElement *walkContour(TraceWalk *w, const LayerScope *scope, const Q
 DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 *start, float startAngle,
                             Point2 *startOut, int side, int mode, float size)
 {
+    return traceContourIndexed(nullptr, scope, filter, start, startAngle, startOut, side, mode, size);
+}
+
+DesignElement *traceContourIndexed(const TreeLeafIndex *candidates, LayerScope scope, const QueryFilter *filter,
+                                   Point2 *start, float startAngle, Point2 *startOut, int side, int mode,
+                                   float size)
+{
     TraceWalk walk{};
+    if (candidates != nullptr && candidates->usable() && candidates->plain() && candidates->root() == scope.node &&
+        !scope.xformFlag && scope.pathCount == 0)
+        walk.candidates = candidates;
     DesignElement *result = walkContour(&walk, &scope, filter, start, startAngle, startOut, side, mode, size);
     s_failure = walk.failure;
     return result;

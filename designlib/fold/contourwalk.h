@@ -69,6 +69,17 @@ struct TraceHit {
 DesignElement *traceContour(LayerScope scope, const QueryFilter *filter, Point2 *start, float startAngle,
                             Point2 *startOut, int side, int mode, float size);
 
+class TreeLeafIndex;
+// traceContour over a scope whose node is the root of candidates, a tree
+// without layers (as layerBuild makes one) filed in a leaf index: the
+// walk's box gathers take its elements from the index, exactly as the
+// region queries over the tree would hand them out, so that a tree balanced
+// over an order other than the drawing's is not walked whole at every
+// gather. With any other scope (or null candidates) the walk queries.
+DesignElement *traceContourIndexed(const TreeLeafIndex *candidates, LayerScope scope, const QueryFilter *filter,
+                                   Point2 *start, float startAngle, Point2 *startOut, int side, int mode,
+                                   float size);
+
 // Pseudo-angle of a unit direction: grows with the polar angle over [0, 8).
 float tracePseudoAngle(float x, float y);
 // Turning term of an arc for the candidate ranking, for the side of the walk

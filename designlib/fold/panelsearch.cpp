@@ -1,7 +1,12 @@
 // Panel search from fold lines: see panelsearch.h.
 #include "designlib/fold/panelsearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
@@ -108,6 +113,101 @@ static bool endsTurnBack(const DesignElement *first, const DesignElement *last, 
     return geomDot(t1.x, t1.y, t2.x, t2.y) < 0;
 }
 
+namespace {
+
+// Start points of a chain's curve elements filed in square cells at least
+// as wide as the point tolerance, so that a point's equals lie in its own
+// cell or the eight around it. A point too far out for the cell numbers
+// (or not finite) is filed nowhere: such a start goes on a list every
+// search looks at, and such a search looks at every start.
+class StartGrid {
+public:
+    static constexpr double kCell = 4 * GEOM_TOL;
+    static bool cellOf(const Point2 &p, long *cx, long *cy)
+    {
+        double x = std::floor(p.x / kCell), y = std::floor(p.y / kCell);
+        if (!(std::fabs(x) < kMaxCell) || !(std::fabs(y) < kMaxCell))
+            return false;
+        *cx = static_cast<long>(x);
+        *cy = static_cast<long>(y);
+        return true;
+    }
+    static uint64_t key(long cx, long cy)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+    }
+    void add(const Point2 &p, int index)
+    {
+        long cx, cy;
+        if (cellOf(p, &cx, &cy))
+            cells_[key(cx, cy)].push_back(index);
+        else
+            unfiled_.push_back(index);
+    }
+    // Indices whose start may equal p (a superset), or false when p itself
+    // is filed nowhere and every index must be tried.
+    bool near(const Point2 &p, std::vector<int> *out) const
+    {
+        long cx, cy;
+        if (!cellOf(p, &cx, &cy))
+            return false;
+        for (long dx = -1; dx <= 1; dx++)
+            for (long dy = -1; dy <= 1; dy++) {
+                auto cell = cells_.find(key(cx + dx, cy + dy));
+                if (cell != cells_.end())
+                    out->insert(out->end(), cell->second.begin(), cell->second.end());
+            }
+        out->insert(out->end(), unfiled_.begin(), unfiled_.end());
+        return true;
+    }
+
+private:
+    // Cell numbers stay well inside 32 bits so that neighbours never wrap.
+    static constexpr double kMaxCell = 1e9;
+    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    std::vector<int> unfiled_;
+};
+
+}  // namespace
+
+std::vector<ChainRetrace> chainRetraces(DesignElement *chain)
+{
+    std::vector<DesignElement *> items;
+    for (DesignElement *e = chain; e != nullptr; e = e->next)
+        items.push_back(e);
+    std::vector<ChainRetrace> out;
+    int count = static_cast<int>(items.size());
+    // The last element is never the retracing one (the seam test covers it).
+    int lastRetracing = count - 2;
+    StartGrid starts;
+    for (int j = 1; j <= lastRetracing; j++) {
+        const DesignElement *f = items[j];
+        if (f->kind != ELEM_LINE && f->kind != ELEM_BEZIER)
+            continue;  // retraces only lines, arcs and Beziers
+        Point2 start;
+        elemStart(f, &start);
+        starts.add(start, j);
+    }
+    std::vector<int> candidates;
+    for (int i = 0; i < count; i++) {
+        DesignElement *e = items[i];
+        if (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER)
+            continue;
+        Point2 from;
+        elemEnd(e, &from);
+        candidates.clear();
+        if (!starts.near(from, &candidates))
+            for (int j = i + 1; j <= lastRetracing; j++)
+                candidates.push_back(j);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (int j : candidates)
+            if (j > i && j <= lastRetracing && elemRetracedBy(e, items[j]))
+                out.push_back({e, items[j], items[j - 1]});
+    }
+    return out;
+}
+
 // Steps 6 to 8 of a trace: the candidate's seam and retraces; sets the
 // crease-met flag on the way.
 static bool seamAndSlitsRejected(LoopSearch *search, DesignElement *chain)
@@ -117,18 +217,13 @@ static bool seamAndSlitsRejected(LoopSearch *search, DesignElement *chain)
         return true;
     if (chain != last && elemRetracedBy(last, chain))
         return true;
-    for (DesignElement *e = chain; e != nullptr; e = e->next) {
-        DesignElement *fPrev = e;
-        for (DesignElement *f = e->next; f != nullptr && f != last; fPrev = f, f = f->next) {
-            if (!elemRetracedBy(e, f))
-                continue;
-            if (faceIsStraightCrease(e) || faceIsStraightCrease(f))
-                search->creaseMet = 1;
-            if (chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, e, e->next, f, fPrev))
-                return true;
-            if (e == chain && chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, f, f->next, e, e->next))
-                return true;
-        }
+    for (const ChainRetrace &r : chainRetraces(chain)) {
+        if (faceIsStraightCrease(r.e) || faceIsStraightCrease(r.f))
+            search->creaseMet = 1;
+        if (chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, r.e, r.e->next, r.f, r.fPrev))
+            return true;
+        if (r.e == chain && chainSlitTooNarrow(chain, FACE_SLIT_WIDTH, r.f, r.f->next, r.e, r.e->next))
+            return true;
     }
     return false;
 }
@@ -140,7 +235,8 @@ void faceTraceLoop(LoopSearch *search, float step)
     LayerScope scope;
     scopeInit(search->design, search->layer, &scope);
     Point2 start = search->probe;
-    DesignElement *chain = traceContour(scope, &search->filter, &start, search->heading, &start, 0, 0, step);
+    DesignElement *chain =
+        traceContourIndexed(search->layerIndex, scope, &search->filter, &start, search->heading, &start, 0, 0, step);
     if (chain == nullptr)
         return;
     int count = elemCount(chain);
@@ -340,11 +436,16 @@ static void matchFolds(FoldStructure *structure, FoldPanel *panel)
     }
 }
 
-static bool outlineHasTwin(const DesignElement *outline, const DesignElement *e)
+// The outline's elements by crease counter, in outline order.
+typedef std::unordered_map<int16_t, std::vector<const DesignElement *>> OutlineByCounter;
+
+static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement *e)
 {
-    int16_t counter = counterOf(e);
-    for (const DesignElement *o = outline; o != nullptr; o = o->next) {
-        if (counterOf(o) != counter || o->lineType != e->lineType || o->kind != e->kind)
+    auto same = outline.find(counterOf(e));
+    if (same == outline.end())
+        return false;
+    for (const DesignElement *o : same->second) {
+        if (o->lineType != e->lineType || o->kind != e->kind)
             continue;
         if (e->kind != ELEM_LINE)
             return true;
@@ -361,8 +462,14 @@ static bool outlineHasTwin(const DesignElement *outline, const DesignElement *e)
 }
 
 // Step 13: piece elements that became part of this outline are used up.
+// The outline is looked up by counter, since every piece element of a
+// sheet-sized wall would otherwise be compared with its every outline
+// element.
 static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignElement *outline)
 {
+    OutlineByCounter byCounter;
+    for (const DesignElement *o = outline; o != nullptr; o = o->next)
+        byCounter[counterOf(o)].push_back(o);
     LayerScope scope;
     scopeInit(design, pieceLayer, &scope);
     QueryFilter filter;
@@ -378,7 +485,7 @@ static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignE
         if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER) || counterOf(e) <= 0 ||
             faceIsStraightCrease(e))
             continue;
-        if (outlineHasTwin(outline, e))
+        if (outlineHasTwin(byCounter, e))
             e->line.penWeight = 0;
     }
 }
@@ -396,6 +503,12 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
     search.reverse = static_cast<uint8_t>(mode);
     foldCreaseFilter(2, &search.filter);
     collectCandidates(design, pieceLayer, &search.filter, &search.layer);
+    // The copies' tree is balanced over the piece layer's key order: where
+    // that does not follow the drawing, the traces' gathers go to an index.
+    std::unique_ptr<TreeLeafIndex> candidateIndex;
+    if (TreeLeafIndex::scattered(search.layer))
+        candidateIndex.reset(new TreeLeafIndex(search.layer));
+    search.layerIndex = candidateIndex.get();
 
     faceTraceLoop(&search, FACE_FIRST_STEP);
     if (search.result == nullptr)
@@ -412,6 +525,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         }
     }
     filterReset(&search.filter);
+    search.layerIndex = nullptr;
     nodeFreeTree(&search.layer);
     int16_t fallback = search.result == nullptr ? 1 : 0;
     if (search.result == nullptr) {

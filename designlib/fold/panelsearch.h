@@ -12,12 +12,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/foldrec.h"
+#include "designlib/fold/leafindex.h"
 
 // A single traced element is a loop only when it turns more than this.
 #define FACE_SINGLE_ARC_SWEEP 4.71238897f
@@ -33,6 +35,7 @@ enum {
 struct LoopSearch {
     Design *design;
     LayerNode *layer;          // candidate elements (owned by the search)
+    const TreeLeafIndex *layerIndex;  // layer's leaves by box, or null: traces query layer
     Point2 probe;              // where every traced loop starts and ends
     DesignElement *result;     // accepted counter-clockwise loop
     DesignElement *clockwise;  // first accepted clockwise loop without spikes
@@ -72,6 +75,20 @@ void chainCentroid(const DesignElement *list, Point2 *centre, float *totalLength
 
 // f runs back along e, starting where e ends (same kind).
 bool elemRetracedBy(const DesignElement *e, const DesignElement *f);
+
+// One retrace within a chain: f runs back along e (elemRetracedBy), and
+// fPrev is the element just before f.
+struct ChainRetrace {
+    DesignElement *e;
+    DesignElement *f;
+    DesignElement *fPrev;
+};
+
+// Every retrace of the chain by a later element other than the chain's
+// last, in the order of a scan over all pairs (by e, then by f). Looks up
+// each end among the elements starting near it, so that a long outline
+// costs about its length rather than its square.
+std::vector<ChainRetrace> chainRetraces(DesignElement *chain);
 
 // Whether the retrace of e by f leaves a slit too narrow to walk: another
 // line/arc of the loop, none of e, eNext, f, fPrev and coinciding with none,

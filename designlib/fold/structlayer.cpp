@@ -5,7 +5,9 @@
 // before they come back as the layer "CREASES".
 //
 // The passes compare a crease only with tree elements found by a region
-// query around it, so a design's size does not multiply their cost.
+// search around it (answered from a grid of the tree's leaves, as the region
+// query down the tree would answer it), so that neither a design's size nor
+// its key order multiplies their cost.
 #include "designlib/fold/structlayer.h"
 
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "designlib/doc/query.h"
 #include "designlib/doc/rule.h"
 #include "designlib/doc/ruleexp.h"
+#include "designlib/fold/boxgrid.h"
 #include "designlib/fold/gapclose.h"
 #include "designlib/fold/msplit.h"
 #include "designlib/fold/panelsearch.h"
@@ -302,7 +305,7 @@ LayerNode *findLeaf(LayerNode *root, const DesignElement *element, const BBox *b
 
 // The tree's line/arc elements (originals) that a query around seg with the
 // margin finds.
-std::vector<DesignElement *> treeLinesNear(LayerNode *root, const Segment *seg, float margin)
+std::vector<DesignElement *> queryLinesNear(LayerNode *root, const Segment *seg, float margin)
 {
     std::vector<DesignElement *> out;
     DesignElement *region = nullptr;
@@ -320,6 +323,41 @@ std::vector<DesignElement *> treeLinesNear(LayerNode *root, const Segment *seg, 
     elemFree(&region);
     return out;
 }
+
+}  // namespace
+
+std::vector<DesignElement *> TreeLineIndex::linesNear(const Segment *seg, float margin) const
+{
+    if (!leaves_.usable())
+        return queryLinesNear(leaves_.root(), seg, margin);
+    BBox segmentBox, region;
+    geomSegBBox(seg, &segmentBox);
+    geomBBoxGrow(&segmentBox, margin, &region);
+    std::vector<DesignElement *> out;
+    for (LayerNode *leaf : leaves_.leavesMeeting(region))
+        if (isLine(leaf->element))
+            out.push_back(leaf->element);
+    return out;
+}
+
+LayerNode *TreeLineIndex::leafOf(const DesignElement *element, const BBox *box)
+{
+    LayerNode *leaf = leaves_.usable() ? leaves_.leafOf(element) : nullptr;
+    if (leaf == nullptr)
+        return findLeaf(leaves_.root(), element, box);
+    for (const LayerNode *a = leaf->parent; a != nullptr; a = a->parent) {
+        BBox grown;
+        geomBBoxGrow(&a->box, 0.01f, &grown);
+        if (!(grown.xmin <= box->xmax && box->xmin <= grown.xmax && grown.ymin <= box->ymax &&
+              box->ymin <= grown.ymax))
+            return nullptr;
+        if (a == leaves_.root())
+            return leaf;
+    }
+    return nullptr;
+}
+
+namespace {
 
 bool straight(const DesignElement *e)
 {
@@ -350,17 +388,7 @@ public:
     {
         BBox b;
         geomSegBBox(&e->line.seg, &b);
-        long x0, y0, x1, y1;
-        if (!cells(b, 0, &x0, &y0, &x1, &y1)) {
-            // Too long (or not finite) to file by cells: every search looks
-            // at it, which a handful of such creases can afford.
-            if (wide_.insert(e).second)
-                wideList_.push_back(e);
-            return;
-        }
-        for (long x = x0; x <= x1; x++)
-            for (long y = y0; y <= y1; y++)
-                grid_[key(x, y)].push_back(e);
+        grid_.add(e, b);
     }
     void remove(DesignElement *e) { order_.erase(e); }
     double position(DesignElement *e) const
@@ -383,22 +411,9 @@ public:
                 box.ymin - margin <= b.ymax)
                 found.push_back({it->second, e});
         };
-        long x0, y0, x1, y1;
-        if (cells(box, margin, &x0, &y0, &x1, &y1)) {
-            for (long x = x0; x <= x1; x++)
-                for (long y = y0; y <= y1; y++) {
-                    auto cell = grid_.find(key(x, y));
-                    if (cell == grid_.end())
-                        continue;
-                    for (DesignElement *e : cell->second)
-                        consider(e);
-                }
-            for (DesignElement *e : wideList_)
-                consider(e);
-        } else {
+        if (!grid_.visit(box, margin, consider))
             for (auto &entry : order_)
                 consider(entry.first);
-        }
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         std::vector<DesignElement *> out;
@@ -409,38 +424,8 @@ public:
     }
 
 private:
-    static constexpr float kCell = 16.0f;
-    static uint64_t key(long x, long y)
-    {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
-    }
-    // The cells a box covers; false when it covers more than kMaxCells or its
-    // corners are not finite, so that a far-reaching crease never makes the
-    // grid huge nor overflows the cell numbers.
-    static bool cells(const BBox &b, float margin, long *x0, long *y0, long *x1, long *y1)
-    {
-        double lo[2] = {std::floor((double(b.xmin) - margin) / kCell),
-                        std::floor((double(b.ymin) - margin) / kCell)};
-        double hi[2] = {std::floor((double(b.xmax) + margin) / kCell),
-                        std::floor((double(b.ymax) + margin) / kCell)};
-        for (int i = 0; i < 2; i++)
-            if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || hi[i] < lo[i] ||
-                std::fabs(lo[i]) > kMaxCoord || std::fabs(hi[i]) > kMaxCoord)
-                return false;
-        if ((hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) > kMaxCells)
-            return false;
-        *x0 = static_cast<long>(lo[0]);
-        *y0 = static_cast<long>(lo[1]);
-        *x1 = static_cast<long>(hi[0]);
-        *y1 = static_cast<long>(hi[1]);
-        return true;
-    }
-    static constexpr double kMaxCells = 4096;
-    static constexpr double kMaxCoord = 1e9;
-    std::unordered_map<uint64_t, std::vector<DesignElement *>> grid_;
+    BoxGrid<DesignElement *> grid_;
     std::unordered_map<DesignElement *, double> order_;
-    std::unordered_set<DesignElement *> wide_;
-    std::vector<DesignElement *> wideList_;  // in the order they were filed
 };
 
 BBox segBox(const Segment *s)
@@ -452,7 +437,7 @@ BBox segBox(const Segment *s)
 
 // ---- Joining -------------------------------------------------------------------------
 
-bool tryJoin(LayerNode *root, const CreaseIndex &index, DesignElement *a, DesignElement *b)
+bool tryJoin(const TreeLineIndex &lines, const CreaseIndex &index, DesignElement *a, DesignElement *b)
 {
     Segment *sa = &a->line.seg;
     Segment *sb = &b->line.seg;
@@ -479,7 +464,7 @@ bool tryJoin(LayerNode *root, const CreaseIndex &index, DesignElement *a, Design
     bool blocked = g.length > 10.0f;
     std::vector<DesignElement *> covering;
     if (!blocked) {
-        for (DesignElement *o : treeLinesNear(root, &g, 1.5f)) {
+        for (DesignElement *o : lines.linesNear(&g, 1.5f)) {
             int n = 0;
             Point2 p1, p2;
             if (isectSegmentsTol(&g, &o->line.seg, 1.5f, &n, &p1, &p2) > 0) {
@@ -522,7 +507,7 @@ bool tryJoin(LayerNode *root, const CreaseIndex &index, DesignElement *a, Design
     return false;
 }
 
-void joinCreases(LayerNode *root, DesignElement **creases)
+void joinCreases(const TreeLineIndex &lines, DesignElement **creases)
 {
     CreaseIndex index(*creases);
     std::vector<DesignElement *> joined;  // freed when the pass is over
@@ -535,7 +520,7 @@ void joinCreases(LayerNode *root, DesignElement **creases)
             // join it; after a join A is compared again with all after it.
             again = false;
             for (DesignElement *b : index.near(segBox(&a->line.seg), 10.01f, index.position(a))) {
-                if (!straight(b) || !tryJoin(root, index, a, b))
+                if (!straight(b) || !tryJoin(lines, index, a, b))
                     continue;
                 elemUnlink(b, creases);
                 index.remove(b);
@@ -570,7 +555,7 @@ void nearestEnd(const Point2 *p, const Point2 *q, float *best, Point2 *where, bo
     }
 }
 
-void extendCrease(LayerNode *root, CreaseIndex &index, DesignElement *z, float e)
+void extendCrease(TreeLineIndex &lines, CreaseIndex &index, DesignElement *z, float e)
 {
     float j = e + 0.005f;
     Segment *sz = &z->line.seg;
@@ -580,7 +565,7 @@ void extendCrease(LayerNode *root, CreaseIndex &index, DesignElement *z, float e
     Point2 nearS = {0, 0}, nearE = {0, 0};
     bool foundS = false, foundE = false;
     IsectState *st = isectState();
-    for (DesignElement *o : treeLinesNear(root, sz, j)) {
+    for (DesignElement *o : lines.linesNear(sz, j)) {
         const Segment *so = &o->line.seg;
         nearestEnd(&sz->start, &so->start, &bestS, &nearS, &foundS);
         nearestEnd(&sz->start, &so->end, &bestS, &nearS, &foundS);
@@ -625,7 +610,7 @@ void extendCrease(LayerNode *root, CreaseIndex &index, DesignElement *z, float e
         DesignElement *cs = nullptr, *ce = nullptr;
         float ts = 0, te = 0;
         Point2 ps = {0, 0}, pe = {0, 0};
-        for (DesignElement *o : treeLinesNear(root, sz, j)) {
+        for (DesignElement *o : lines.linesNear(sz, j)) {
             const Segment *so = &o->line.seg;
             int count = 0;
             Point2 p1, p2;
@@ -671,10 +656,12 @@ void extendCrease(LayerNode *root, CreaseIndex &index, DesignElement *z, float e
                 if (moved.length >= so->length) {
                     BBox old;
                     geomSegBBox(so, &old);
-                    LayerNode *leaf = findLeaf(root, c.o, &old);
+                    LayerNode *leaf = lines.leafOf(c.o, &old);
                     *so = moved;
-                    if (leaf != nullptr)
+                    if (leaf != nullptr) {
                         nodeRefreshUp(leaf);
+                        lines.refresh(leaf);
+                    }
                 }
             }
             if (c.start)
@@ -744,7 +731,7 @@ float splitMargin(float k, float length)
 
 // One pass over the creases; true when it split something. *splitsLeft is
 // the bound above, counted down; at 0 the pass stops where it is.
-bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettings *settings, int *splitsLeft)
+bool splitPass(const TreeLineIndex &lines, DesignElement *creases, float k, const GapSettings *settings, int *splitsLeft)
 {
     bool split = false;
     IsectState *st = isectState();
@@ -783,7 +770,7 @@ bool splitPass(LayerNode *root, DesignElement *creases, float k, const GapSettin
         bool again = true;
         while (again && *splitsLeft > 0) {
             again = false;
-            for (DesignElement *c : treeLinesNear(root, &a->line.seg, 1.0f)) {
+            for (DesignElement *c : lines.linesNear(&a->line.seg, 1.0f)) {
                 if (c->lineType != 1)
                     continue;
                 int count = 0;
@@ -980,18 +967,19 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
     if (state != nullptr && state->structures == nullptr)
         state->extendCreases = extend;
 
-    joinCreases(root, &w.creases);
+    TreeLineIndex lines(root);
+    joinCreases(lines, &w.creases);
     {
         CreaseIndex index(w.creases);
         for (DesignElement *z = w.creases; z != nullptr; z = z->next)
             if (isLine(z)) {
-                extendCrease(root, index, z, extend);
+                extendCrease(lines, index, z, extend);
                 index.update(z);
             }
     }
     float k = settings != nullptr ? std::fmax(0.25f, extend / 2) : 4.0f;
     int splitsLeft = kMaxCreaseSplits;
-    while (splitPass(root, w.creases, k, settings, &splitsLeft) && splitsLeft > 0) {}
+    while (splitPass(lines, w.creases, k, settings, &splitsLeft) && splitsLeft > 0) {}
     gCreaseSplitsSpent = splitsLeft <= 0;
     addSubLayer(root, w.creases, "CREASES");
     return root;

@@ -9,11 +9,14 @@
 // engine: not re-entrant.
 #pragma once
 
+#include <vector>
+
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/folddoc.h"
+#include "designlib/fold/leafindex.h"
 
 // Builds the structure layer of the design's layer and returns its root
 // (owned by the caller). Settings may be null: the gap display distance is
@@ -57,3 +60,23 @@ DesignElement *fstructLineList(void);
 void fstructSetLineList(DesignElement *list);
 // Frees both module lists.
 void fstructReleaseModuleLists(void);
+
+// The line/arc leaves of a structure tree by their boxes, for the crease
+// passes' searches around a crease: answers exactly as a region query over
+// the tree does (the line/arc leaves whose own box and every ancestor's box
+// meet the segment's box grown by the margin, in the tree's order), without
+// walking a tree whose keys do not follow the drawing. The tree's shape
+// must not change while the index is in use; an element moved in place is
+// filed again by refresh.
+class TreeLineIndex {
+public:
+    explicit TreeLineIndex(LayerNode *root) : leaves_(root) {}
+    std::vector<DesignElement *> linesNear(const Segment *seg, float margin) const;
+    // The leaf holding the element as a search down the tree by the box
+    // finds it (every ancestor's box, grown by 0.01, meeting it), or null.
+    LayerNode *leafOf(const DesignElement *element, const BBox *box);
+    void refresh(LayerNode *leaf) { leaves_.refresh(leaf); }
+
+private:
+    TreeLeafIndex leaves_;
+};

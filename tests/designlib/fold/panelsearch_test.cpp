@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "designlib/doc/elemcurve.h"
@@ -12,6 +14,7 @@
 #include "designlib/fold/foldchain.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
+#include "support/region_fixture.h"
 
 namespace {
 
@@ -243,6 +246,112 @@ TEST_F(PanelSearchTest, CentroidAndRetraceHelpers)
     elemFree(&arc);
     elemFree(&back);
     elemFreeList(&list);
+}
+
+// Retraces are found through a grid of start points: every pair the plain
+// scan of all pairs finds, in its order, however the ends sit across the
+// grid's cells, and also where the points are too far out to be filed.
+std::vector<std::vector<int>> retraceIndices(DesignElement *chain)
+{
+    std::vector<DesignElement *> items = layerfix::listOf(chain);
+    auto indexOf = [&](const DesignElement *e) {
+        return static_cast<int>(std::find(items.begin(), items.end(), e) - items.begin());
+    };
+    std::vector<std::vector<int>> out;
+    for (const ChainRetrace &r : chainRetraces(chain))
+        out.push_back({indexOf(r.e), indexOf(r.f), indexOf(r.fPrev)});
+    return out;
+}
+
+// The definition: f after e, f not the chain's last, f retracing e.
+std::vector<std::vector<int>> retracesByEveryPair(DesignElement *chain)
+{
+    std::vector<DesignElement *> items = layerfix::listOf(chain);
+    std::vector<std::vector<int>> out;
+    int count = static_cast<int>(items.size());
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count - 1; j++)
+            if (elemRetracedBy(items[i], items[j]))
+                out.push_back({i, j, j - 1});
+    return out;
+}
+
+// Lines through the points, then back through them with each point moved
+// by (dx, dy).
+DesignElement *outAndBack(const std::vector<Point2> &points, float dx, float dy)
+{
+    DesignElement *head = nullptr;
+    for (size_t i = 0; i + 1 < points.size(); i++)
+        elemAppend(&head, layerfix::line(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y));
+    for (size_t i = points.size() - 1; i > 0; i--)
+        elemAppend(&head, layerfix::line(points[i].x + dx, points[i].y + dy, points[i - 1].x + dx,
+                                         points[i - 1].y + dy));
+    return head;
+}
+
+TEST_F(PanelSearchTest, RetracesAreThoseOfTheScanOverEveryPair)
+{
+    // Teeth whose corners sit on and beside the grid's cell borders (a
+    // multiple of four point tolerances), walked out and back.
+    std::vector<Point2> teeth;
+    for (int i = 0; i < 40; i++)
+        teeth.push_back({0.02f * i + (i % 3 == 0 ? 0.0f : 0.0001f * (i % 7)), i % 2 ? 0.02f : -0.0399f});
+    std::vector<Point2> far;
+    for (int i = 0; i < 6; i++)
+        far.push_back({3e12f + 1e9f * i, -7e11f * (i % 2)});
+    const struct {
+        const char *what;
+        std::vector<Point2> points;
+        float dx, dy;
+        int expected;  // -1: only as the scan finds
+    } cases[] = {
+        // The last element retraces the first, which is the seam's business.
+        {"exact out and back", teeth, 0, 0, 38},
+        {"back a little less than the tolerance off", teeth, 0.0049f, -0.0049f, 38},
+        {"back across a cell border the other way", teeth, -0.0049f, 0.0049f, 38},
+        {"back a little more than the tolerance off", teeth, 0.0052f, 0, 0},
+        {"points past the grid's reach", far, 0, 0, 4},
+    };
+    for (const auto &c : cases) {
+        DesignElement *chain = outAndBack(c.points, c.dx, c.dy);
+        std::vector<std::vector<int>> found = retraceIndices(chain);
+        EXPECT_EQ(found, retracesByEveryPair(chain)) << c.what;
+        if (c.expected >= 0) {
+            EXPECT_EQ(static_cast<int>(found.size()), c.expected) << c.what;
+        }
+        elemFreeList(&chain);
+    }
+
+    // Seeded chains of lines, Beziers, texts and lines with an
+    // infinite end between a few shared points, so that one end meets many
+    // starts and several retraces share elements.
+    std::mt19937 random(71);
+    const Point2 corners[] = {{0, 0}, {0.0199f, 0}, {0.0201f, 0.004f}, {1, 1}, {1.004f, 0.996f}, {-5, 2}};
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int round = 0; round < 20; round++) {
+        DesignElement *chain = nullptr;
+        for (int k = 0; k < 150; k++) {
+            Point2 a = corners[random() % 6], b = corners[random() % 6];
+            switch (random() % 6) {
+            case 0:
+                elemAppend(&chain, regionfix::bezier(a, {a.x, b.y}, {b.x, a.y}, b));
+                break;
+            case 1:
+                elemAppend(&chain, layerfix::text(a.x, a.y));
+                break;
+            case 2:
+                elemAppend(&chain, layerfix::line(a.x, a.y, inf, b.y));
+                break;
+            default:
+                elemAppend(&chain, layerfix::line(a.x, a.y, b.x, b.y));
+                break;
+            }
+        }
+        std::vector<std::vector<int>> expected = retracesByEveryPair(chain);
+        EXPECT_FALSE(expected.empty()) << "round " << round;
+        EXPECT_EQ(retraceIndices(chain), expected) << "round " << round;
+        elemFreeList(&chain);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,105 @@ TEST_F(StructLayerTest, RepeatedBuildsKeepThePoolsFlat)
     }
     EXPECT_LE(nodePoolCount(), nodes + 64);
     EXPECT_LE(elemPoolCount(ELEM_LINE), lines + 64);
+}
+
+// What the region query over the tree hands out around the segment: the
+// line/arc elements, in its order.
+std::vector<DesignElement *> queriedLines(LayerNode *root, const Segment &seg, float margin)
+{
+    std::vector<DesignElement *> out;
+    DesignElement *region = nullptr;
+    elemNew(&region, ELEM_LINE);
+    region->line.seg = seg;
+    ElementQuery *q = nullptr;
+    queryOpenLayer(root, region, margin, xformIdentity(), &q);
+    if (q != nullptr) {
+        q->markerMode = 0;
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr)
+            if (e != nullptr && e->kind == ELEM_LINE)
+                out.push_back(e);
+    }
+    elemFree(&region);
+    return out;
+}
+
+// The line index answers as the tree query does, in its order, on a tree
+// whose keys do not follow the drawing, with sub-layers (one of the type
+// that lends its box to a branch), texts and a guide (never pruned), after
+// lines moved in place, and for searches too wide for its cells.
+TEST_F(StructLayerTest, LineIndexAnswersAsTheTreeQuery)
+{
+    std::mt19937 random(71);
+    auto coordinate = [&](float size) { return static_cast<float>(random() % 10000) * size / 10000.0f; };
+    LayerNode *root = layerNewNamed(" ");
+    LayerNode *layers[] = {root, layerfix::sublayer(root, "A", 3000), layerfix::sublayer(root, "B", 6000, 991)};
+    std::vector<DesignElement *> lines;
+    for (int i = 0; i < 600; i++) {
+        float x = coordinate(400), y = coordinate(300);
+        DesignElement *e = i % 5 == 4 ? layerfix::arc(x, y, 2 + coordinate(6), coordinate(6), 1.5f)
+                                      : line(x, y, x + coordinate(20) - 10, y + coordinate(20) - 10);
+        e->orderKey = static_cast<int16_t>(random() % 9000);
+        lines.push_back(e);
+        layerfix::insert(layers[random() % 3], e);
+    }
+    for (int i = 0; i < 40; i++) {
+        DesignElement *t = layerfix::text(coordinate(400), coordinate(300));
+        t->orderKey = static_cast<int16_t>(random() % 9000);
+        layerfix::insert(layers[random() % 3], t);
+    }
+    DesignElement *guide = layerfix::guide(100, 0, 0, 1);
+    guide->orderKey = 4500;
+    layerfix::insert(layers[1], guide);
+    structure = root;
+
+    TreeLineIndex index(root);
+    std::vector<Segment> probes;
+    for (int i = 0; i < 150; i++) {
+        float x = coordinate(400), y = coordinate(300);
+        DesignElement *probe = line(x, y, x + coordinate(30) - 15, y + coordinate(30) - 15);
+        probes.push_back(probe->line.seg);
+        elemFree(&probe);
+    }
+    DesignElement *special[] = {line(50, 50, 50, 50), line(-1e6f, 10, 1e6f, 20), layerfix::arc(200, 150, 40, 0, 4)};
+    for (DesignElement *&e : special) {
+        probes.push_back(e->line.seg);
+        elemFree(&e);
+    }
+    auto compareAll = [&](const char *when) {
+        int found = 0;
+        for (const Segment &seg : probes)
+            for (float margin : {0.0f, 1.0f, 1.5f}) {
+                std::vector<DesignElement *> expected = queriedLines(root, seg, margin);
+                found += static_cast<int>(expected.size());
+                EXPECT_EQ(index.linesNear(&seg, margin), expected)
+                    << when << ": (" << seg.start.x << ", " << seg.start.y << ") margin " << margin;
+            }
+        EXPECT_GT(found, 300) << when << ": the probes meet lines";
+    };
+    compareAll("as built");
+
+    // Lines lengthened in place, as the extension pass does, here with their
+    // leaves' boxes (which that pass leaves as they were).
+    for (size_t i = 0; i < lines.size(); i += 7) {
+        DesignElement *e = lines[i];
+        if (e->line.seg.radius >= 0)
+            continue;
+        BBox old;
+        geomSegBBox(&e->line.seg, &old);
+        LayerNode *leaf = index.leafOf(e, &old);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->element, e);
+        Point2 farther = {e->line.seg.end.x + 25, e->line.seg.end.y + 5};
+        geomSegMoveEnd(1, &farther, &e->line.seg);
+        geomSegBBox(&e->line.seg, &leaf->box);
+        nodeRefreshUp(leaf);
+        index.refresh(leaf);
+    }
+    compareAll("after moves");
+
+    BBox far = {5000, 5000, 5001, 5001};
+    EXPECT_EQ(index.leafOf(lines[0], &far), nullptr) << "a box away from the line finds no leaf";
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Leaf index over a layer tree: when a tree counts as scattered, and walks
+// that gather from the index against the same walks querying the tree.
+#include "designlib/fold/leafindex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "designlib/fold/contourwalk.h"
+#include "designlib/fold/foldmat.h"
+#include "support/layer_fixture.h"
+#include "support/region_fixture.h"
+
+namespace {
+
+using layerfix::line;
+
+// A 100 x 60 outline in drawing order: a serrated bottom edge (teeth of
+// 1 mm), the other edges in 1 mm pieces, counter-clockwise.
+std::vector<DesignElement *> serratedOutline()
+{
+    std::vector<DesignElement *> out;
+    for (int i = 0; i < 100; i++) {
+        float x = static_cast<float>(i);
+        out.push_back(line(x, 0, x + 0.5f, 0.6f));
+        out.push_back(line(x + 0.5f, 0.6f, x + 1, 0));
+    }
+    for (int i = 0; i < 60; i++)
+        out.push_back(line(100, static_cast<float>(i), 100, static_cast<float>(i + 1)));
+    for (int i = 100; i > 0; i--)
+        out.push_back(line(static_cast<float>(i), 60, static_cast<float>(i - 1), 60));
+    for (int i = 60; i > 0; i--)
+        out.push_back(line(0, static_cast<float>(i), 0, static_cast<float>(i - 1)));
+    return out;
+}
+
+LayerNode *treeOf(const std::vector<DesignElement *> &elements)
+{
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (DesignElement *e : elements) {
+        e->next = nullptr;
+        elemAppendTail(e, &head, &tail);
+    }
+    LayerNode *tree = nullptr;
+    layerBuild(head, 0, &tree);
+    return tree;
+}
+
+std::vector<DesignElement *> shuffled(std::vector<DesignElement *> elements, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::shuffle(elements.begin(), elements.end(), random);
+    return elements;
+}
+
+TEST(LeafIndex, ScatteredTellsKeysAgainstTheDrawing)
+{
+    EXPECT_FALSE(TreeLeafIndex::scattered(nullptr));
+    const struct {
+        const char *what;
+        int order;  // 0 drawing order, 1 reversed, 2 shuffled
+        bool scattered;
+    } cases[] = {{"drawing order", 0, false}, {"reversed", 1, false}, {"shuffled", 2, true}};
+    for (const auto &c : cases) {
+        std::vector<DesignElement *> elements = serratedOutline();
+        if (c.order == 1)
+            std::reverse(elements.begin(), elements.end());
+        if (c.order == 2)
+            elements = shuffled(elements, 71);
+        LayerNode *tree = treeOf(elements);
+        EXPECT_EQ(TreeLeafIndex::scattered(tree), c.scattered) << c.what;
+        nodeFreeTree(&tree);
+    }
+    // No extent to judge by: a single line, and lines all through one point.
+    LayerNode *one = treeOf({line(0, 0, 5, 0)});
+    EXPECT_FALSE(TreeLeafIndex::scattered(one));
+    nodeFreeTree(&one);
+    std::vector<DesignElement *> dots;
+    for (int i = 0; i < 40; i++)
+        dots.push_back(line(3, 3, 3, 3));
+    LayerNode *point = treeOf(dots);
+    EXPECT_FALSE(TreeLeafIndex::scattered(point));
+    nodeFreeTree(&point);
+}
+
+bool sameChain(const DesignElement *a, const DesignElement *b)
+{
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        if (a->kind != b->kind || a->lineType != b->lineType)
+            return false;
+        if (a->kind == ELEM_LINE) {
+            const Segment &s = a->line.seg, &t = b->line.seg;
+            if (s.start.x != t.start.x || s.start.y != t.start.y || s.end.x != t.end.x || s.end.y != t.end.y ||
+                s.radius != t.radius || s.sweep != t.sweep)
+                return false;
+        }
+    }
+    return a == nullptr && b == nullptr;
+}
+
+// Walks over a scattered tree gather the same elements from the index as
+// from the tree, so they give the same chain: with the plain and the panel
+// search's filter (which leaves out a line type), long lines reaching past
+// every gather box, a Bezier corner and a crease across the panel.
+TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
+{
+    std::vector<DesignElement *> elements = serratedOutline();
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));                // a crease across everything
+    elements.push_back(line(40, -20, 41, 80, 0, 99));                   // a type the crease filter drops
+    elements.push_back(line(-1000, -1000, 1000, 1000));                 // far past every box
+    elements.push_back(regionfix::bezier({60, 60}, {70, 70}, {80, 70}, {90, 60}));
+    LayerNode *tree = treeOf(shuffled(elements, 7));
+    TreeLeafIndex index(tree);
+    ASSERT_TRUE(index.usable() && index.plain());
+
+    QueryFilter all, creases;
+    filterInit(&all);
+    foldCreaseFilter(2, &creases);
+    const struct {
+        Point2 start;
+        float angle, size;
+    } walks[] = {{{50.25f, 0.3f}, 0.0f, 0.127f},  {{50.25f, 0.3f}, 0.0f, 1.5875f}, {{100, 10}, 1.5708f, 0.127f},
+                 {{20, 60}, 3.1416f, 0.795f},    {{0, 45}, -1.5708f, 3.0f},      {{75, 30.4f}, 0.0f, 0.127f}};
+    int closed = 0;
+    for (const QueryFilter *filter : {&all, &creases})
+        for (const auto &w : walks)
+            for (int side = 0; side < 2; side++) {
+                LayerScope scope;
+                scopeInit(nullptr, tree, &scope);
+                Point2 p = w.start, q = w.start;
+                DesignElement *queried = traceContour(scope, filter, &p, w.angle, &p, side, 0, w.size);
+                DesignElement *indexed =
+                    traceContourIndexed(&index, scope, filter, &q, w.angle, &q, side, 0, w.size);
+                EXPECT_TRUE(sameChain(queried, indexed))
+                    << "walk from (" << w.start.x << ", " << w.start.y << ") size " << w.size << " side " << side;
+                EXPECT_EQ(p.x, q.x);
+                EXPECT_EQ(p.y, q.y);
+                closed += queried != nullptr ? 1 : 0;
+                elemFreeList(&queried);
+                elemFreeList(&indexed);
+            }
+    EXPECT_GE(closed, 4) << "several walks close";
+    filterReset(&creases);
+    nodeFreeTree(&tree);
+}
+
+}  // namespace
