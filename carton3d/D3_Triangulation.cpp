@@ -71,6 +71,26 @@ bool SegmentsMeet(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent*
            std::max(c->sweepY, d->sweepY) >= std::min(a->sweepY, b->sweepY);
 }
 
+// The contour point that an event stands for: itself, or for a crossing
+// event at the place of a point of its ring (a crossing snapped onto an
+// end), that point, reached along the edge through events at that place.
+const D3_TriEvent* RingPointAt(const D3_TriEvent* e)
+{
+    for (const D3_TriEvent* down = e; down; down = down->firstNeighbour) {
+        if (down->kind < 3)
+            return down;
+        if (!down->firstNeighbour || !SamePosition(down->firstNeighbour, e->sweepX, e->sweepY))
+            break;
+    }
+    for (const D3_TriEvent* up = e; up; up = up->secondNeighbour) {
+        if (up->kind < 3)
+            return up;
+        if (!up->secondNeighbour || !SamePosition(up->secondNeighbour, e->sweepX, e->sweepY))
+            break;
+    }
+    return e;
+}
+
 // The parameter of the point of the edge from `from` along (dx, dy) nearest
 // to (x, y), within [0, 1].
 double ParameterAlong(const D3_TriEvent* from, double dx, double dy, double x, double y)
@@ -1097,13 +1117,61 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     // from the rounded crossing point must not split these edges again.
     if (to1->vertex == to2->vertex && to1->kind == 3 && to2->kind == 4)
         return true;
+    // Edges of one ring that cross inside both are split like edges of two
+    // rings: the ring's parity turns over twice there, and no tie rule is
+    // needed. Where they only leave one point of the ring (rings of one
+    // contour that met there were swapped into order by crossings at it),
+    // the general tests order them. Every other meeting (an end on the
+    // other edge, edges along each other, a crossing that rounding puts at
+    // an end) has no order of its own edges that is right: the rings are
+    // rebuilt.
+    bool sameRing = false, sharedStart = false;
     if (e1->contour == e2->contour && e1->ring == e2->ring) {
-        // A ring that meets itself: no order of its own edges is right there.
         if (!SegmentsMeet(from1, to1, from2, to2))
             return true;
+        sameRing = true;
+        const int o1 = D3_TriOrient(from1->sweepX, from1->sweepY, to1->sweepX, to1->sweepY, from2->sweepX,
+                                    from2->sweepY);
+        const int o2 =
+            D3_TriOrient(from1->sweepX, from1->sweepY, to1->sweepX, to1->sweepY, to2->sweepX, to2->sweepY);
+        const int o3 = D3_TriOrient(from2->sweepX, from2->sweepY, to2->sweepX, to2->sweepY, from1->sweepX,
+                                    from1->sweepY);
+        const int o4 =
+            D3_TriOrient(from2->sweepX, from2->sweepY, to2->sweepX, to2->sweepY, to1->sweepX, to1->sweepY);
+        bool proper = o1 * o2 < 0 && o3 * o4 < 0;
+        if (proper) {
+            // Only crossings far above rounding: where an end lies within a
+            // hair of the other edge's line, the rounded crossing point can
+            // turn a triangle over, and the rebuild's snapping decides.
+            const double scale = std::max({std::fabs(from1->sweepX), std::fabs(from1->sweepY),
+                                           std::fabs(to1->sweepX), std::fabs(to1->sweepY),
+                                           std::fabs(from2->sweepX), std::fabs(from2->sweepY),
+                                           std::fabs(to2->sweepX), std::fabs(to2->sweepY)});
+            const double hair = 1e-9 * scale;
+            const auto clear = [hair](const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* p) {
+                const double dx = b->sweepX - a->sweepX, dy = b->sweepY - a->sweepY;
+                const double area = dx * (p->sweepY - a->sweepY) - dy * (p->sweepX - a->sweepX);
+                return std::fabs(area) > hair * std::sqrt(dx * dx + dy * dy);
+            };
+            proper = clear(from1, to1, from2) && clear(from1, to1, to2) && clear(from2, to2, from1) &&
+                     clear(from2, to2, to1);
+        }
+        if (!proper) {
+            sharedStart = SamePosition(from1, from2->sweepX, from2->sweepY) &&
+                          RingPointAt(from1) == RingPointAt(from2) && !SamePosition(to1, to2->sweepX, to2->sweepY);
+            if (sharedStart && (SamePosition(from1, to1->sweepX, to1->sweepY) ||
+                                SamePosition(from2, to2->sweepX, to2->sweepY)))
+                return true;  // an edge of no length at the point ends there at once
+            if (!sharedStart || o2 == 0) {
+                rebuildWanted = true;
+                return false;
+            }
+        }
+    }
+    const auto sameRingTouch = [this]() {
         rebuildWanted = true;
         return false;
-    }
+    };
 
     const double d1x = to1->sweepX - from1->sweepX, d1y = to1->sweepY - from1->sweepY;
     const double d2x = to2->sweepX - from2->sweepX, d2y = to2->sweepY - from2->sweepY;
@@ -1155,11 +1223,17 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         // it on either side of an end: there the parameters decide.
         const bool pastAnEnd = !moved && (t1 > 1 + nearEnd || t2 > 1 + nearEnd);
         const bool beforeAStart = !moved && (t1 < -nearEnd || t2 < -nearEnd);
+        if (sameRing && !sharedStart &&
+            (moved || pastAnEnd || beforeAStart || SamePosition(from1, x, y) || SamePosition(from2, x, y) ||
+             SamePosition(to1, x, y) || SamePosition(to2, x, y)))
+            return sameRingTouch();
         if (pastAnEnd || D3_TriEvent::IsAfter(to1, x, y, contour1, ring1) ||
             D3_TriEvent::IsAfter(to2, x, y, contour2, ring2))
-            return true;
+            return !sameRing || sameRingTouch();
         if (beforeAStart || D3_TriEvent::IsBefore(from1, x, y, contour1, ring1) ||
             D3_TriEvent::IsBefore(from2, x, y, contour2, ring2)) {
+            if (sameRing)
+                return sameRingTouch();
             // The lines meet below where the edges both exist. That is no
             // crossing while the right edge heads right of the left one. When
             // it heads left of it, the edges are out of order right above the
@@ -1215,6 +1289,8 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         InsertCrossing(x, y, vertex, e1, e2, cursor);
         return true;
     }
+    if (sameRing)
+        return sameRingTouch();  // crossing, yet too near parallel to tell where
     const bool zeroLength1 = d1x == 0 && d1y == 0, zeroLength2 = d2x == 0 && d2y == 0;
     if (zeroLength1 || zeroLength2)
         return true;
