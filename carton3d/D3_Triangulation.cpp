@@ -684,7 +684,7 @@ void D3_Triangulation::CloseChain(D3_TriChain* chain)
     --openChainCount;
 }
 
-bool D3_Triangulation::HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c) const
+bool D3_Triangulation::HasArea(const D3_Vertex* a, const D3_Vertex* b, const D3_Vertex* c) const
 {
     // Rebuilt rings sweep corners that share a place a hair apart, and a
     // perturbed retry sweeps every point a little off its place, but the
@@ -693,12 +693,12 @@ bool D3_Triangulation::HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const
     // touching, running along each other), the triangle would have no area
     // and carry no normal. It covers nothing, so leaving it out keeps the
     // cover exact.
-    if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
+    if (a == b || b == c || a == c)
         return false;
     double ax, ay, bx, by, cx, cy;
-    Project(a->vertex, ax, ay);
-    Project(b->vertex, bx, by);
-    Project(c->vertex, cx, cy);
+    Project(a, ax, ay);
+    Project(b, bx, by);
+    Project(c, cx, cy);
     return D3_TriOrient(ax, ay, bx, by, cx, cy) != 0;
 }
 
@@ -710,7 +710,7 @@ void D3_Triangulation::Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c)
     // much cheaper than building a new one for every triangle. Where every
     // event sweeps at its vertex's place, the chains emit no triangle of no
     // area; elsewhere the vertices are asked.
-    if ((ringsRebuilt || perturbedInput) && !HasArea(a, b, c))
+    if ((ringsRebuilt || perturbedInput) && !HasArea(a->vertex, b->vertex, c->vertex))
         return;
     // The corners go into the copy, not into the record first: copying a
     // record whose fields were just written stalls on them.
@@ -860,6 +860,8 @@ int32_t D3_Triangulation::RunSweep()
     emitted.normal = faceNormal;
     chainFault = false;
     rebuildWanted = false;
+    ringsAlongEachOther = false;
+    const size_t firstOfRun = output.size();
 
     for (EventCursor cursor = 0; cursor < events.size(); ++cursor) {
         D3_TriEvent* v = events[cursor];
@@ -883,6 +885,10 @@ int32_t D3_Triangulation::RunSweep()
     }
     if (openChainCount != 0)
         return AbortRun();
+    if (ringsAlongEachOther && !ringsRebuilt && !perturbedInput)
+        output.erase(std::remove_if(output.begin() + static_cast<std::ptrdiff_t>(firstOfRun), output.end(),
+                                    [this](const D3_Triangle& t) { return !HasArea(t.a, t.b, t.c); }),
+                     output.end());
     checkCrossings = false;
     ResetRunStorage();
     return static_cast<int32_t>(output.size());
@@ -1162,6 +1168,11 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             if (sharedStart && (SamePosition(from1, to1->sweepX, to1->sweepY) ||
                                 SamePosition(from2, to2->sweepX, to2->sweepY)))
                 return true;  // an edge of no length at the point ends there at once
+            // Meeting only where both end, at one point of the ring, they
+            // are in order below it: out of order they would have crossed.
+            if (o1 != 0 && SamePosition(to1, to2->sweepX, to2->sweepY) &&
+                !SamePosition(from1, from2->sweepX, from2->sweepY) && RingPointAt(to1) == RingPointAt(to2))
+                return true;
             if (!sharedStart || o2 == 0) {
                 rebuildWanted = true;
                 return false;
@@ -1301,14 +1312,21 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     if (offset != 0)
         return true;
     if (e1->contour == e2->contour) {
-        // Rings of one contour along each other: under the odd-even rule the
-        // shared stretch bounds nothing, which only rebuilding the rings
-        // shows. Rings that merely meet end to end are in order.
+        // Rings of one contour along each other are ordered by the ring tie
+        // rule, as edges of two contours are by theirs: the stretch between
+        // them has no width, and the triangles the sweep makes there have
+        // no area and are left out when it ends. Rings that merely meet end
+        // to end are in order. A ring along itself has no order that is
+        // right there: it is rebuilt.
         const double along1 = d1x * d1x + d1y * d1y;
         const double a = (from2->sweepX - from1->sweepX) * d1x + (from2->sweepY - from1->sweepY) * d1y;
         const double b = (to2->sweepX - from1->sweepX) * d1x + (to2->sweepY - from1->sweepY) * d1y;
         if (std::min(along1, std::max(a, b)) <= std::max(0.0, std::min(a, b)))
             return true;
+        if (e1->ring != e2->ring && D3_TriRankBelow(e1->contour, e1->ring, e2->contour, e2->ring)) {
+            ringsAlongEachOther = true;
+            return true;
+        }
         rebuildWanted = true;
         return false;
     }
