@@ -1163,6 +1163,18 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
                      clear(from2, to2, to1);
         }
         if (!proper) {
+            // An edge of no length at a point of the ring where the other
+            // edge ends or starts: it ends there at once.
+            const bool point1 = SamePosition(from1, to1->sweepX, to1->sweepY);
+            const bool point2 = SamePosition(from2, to2->sweepX, to2->sweepY);
+            if (point1 != point2) {
+                const D3_TriEvent* at = point1 ? from1 : from2;
+                const D3_TriEvent* otherFrom = point1 ? from2 : from1;
+                const D3_TriEvent* otherTo = point1 ? to2 : to1;
+                for (const D3_TriEvent* end : {otherFrom, otherTo})
+                    if (SamePosition(end, at->sweepX, at->sweepY) && RingPointAt(end) == RingPointAt(at))
+                        return true;
+            }
             sharedStart = SamePosition(from1, from2->sweepX, from2->sweepY) &&
                           RingPointAt(from1) == RingPointAt(from2) && !SamePosition(to1, to2->sweepX, to2->sweepY);
             if (sharedStart && (SamePosition(from1, to1->sweepX, to1->sweepY) ||
@@ -1277,28 +1289,13 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             (e2->horizontal || (!e1->horizontal && d1x * d2y < d1y * d2x)))
             return true;  // they leave a common point already in order
 
-        // A cascade of re-splits on nearly parallel edges must not run away:
-        // n contour edges cross each other fewer than n^2 times.
-        const int64_t edgeCount = pointEventCount;
-        if (++crossingCount > edgeCount * edgeCount)
-            return false;
         if (moved) {
             // Moved onto an end: the new vertex follows, so that its position
             // agrees with its events.
             t1 = ParameterAlong(from1, d1x, d1y, x, y);
             t2 = ParameterAlong(from2, d2x, d2y, x, y);
         }
-        D3_Vertex along1, along2, middle;
-        along1.Interpolate(*from1->vertex, *to1->vertex, t1);
-        along2.Interpolate(*from2->vertex, *to2->vertex, t2);
-        middle.Interpolate(along1, along2, 0.5);
-        D3_Vertex* vertex =
-            extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u, middle.v,
-                              middle.normal.x, middle.normal.y, middle.normal.z);
-        if (!vertex)
-            return false;
-        InsertCrossing(x, y, vertex, e1, e2, cursor);
-        return true;
+        return SplitAt(x, y, t1, t2, e1, e2, cursor);
     }
     if (sameRing)
         return sameRingTouch();  // crossing, yet too near parallel to tell where
@@ -1332,6 +1329,26 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     }
     // Overlapping edges of two contours can be ordered only by the tie rule.
     return e1->contour < e2->contour;
+}
+
+bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2,
+                               EventCursor cursor)
+{
+    // A cascade of re-splits on nearly parallel edges must not run away:
+    // n contour edges cross each other fewer than n^2 times.
+    const int64_t edgeCount = pointEventCount;
+    if (++crossingCount > edgeCount * edgeCount)
+        return false;
+    D3_Vertex along1, along2, middle;
+    along1.Interpolate(*e1->from->vertex, *e1->to->vertex, t1);
+    along2.Interpolate(*e2->from->vertex, *e2->to->vertex, t2);
+    middle.Interpolate(along1, along2, 0.5);
+    D3_Vertex* vertex = extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u,
+                                          middle.v, middle.normal.x, middle.normal.y, middle.normal.z);
+    if (!vertex)
+        return false;
+    InsertCrossing(x, y, vertex, e1, e2, cursor);
+    return true;
 }
 
 void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,

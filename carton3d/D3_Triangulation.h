@@ -473,6 +473,9 @@ private:
     bool CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
     bool CheckLeft(EdgeList::iterator edge, EventCursor cursor);
     bool CheckRight(EdgeList::iterator edge, EventCursor cursor);
+    // Splits both edges at (x, y), t1 and t2 along them, with a new vertex
+    // blended from both. False when crossings run away or memory runs out.
+    bool SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
     void InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,
                         EventCursor cursor);
     // Ends a failed sweep, leaving the output to the caller.
