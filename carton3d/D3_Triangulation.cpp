@@ -814,6 +814,98 @@ void D3_Triangulation::DropRepeatedPoints()
                      events.end());
 }
 
+void D3_Triangulation::SplitRingsWherePassedTwice()
+{
+    constexpr int32_t kDropped = -1;
+    for (const D3_TriEvent* e : events)
+        if (e->kind >= 3 || !e->secondNeighbour)
+            return;  // crossings of an earlier run, or an open ring: the rebuild's work
+    // Gives every event of the loop through start the ring number `ring`;
+    // the number of events on it.
+    const auto numberLoop = [](D3_TriEvent* start, int32_t ring) {
+        size_t count = 0;
+        D3_TriEvent* previous = nullptr;
+        D3_TriEvent* current = start;
+        do {
+            current->ring = ring;
+            ++count;
+            D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
+            previous = current;
+            current = next;
+        } while (current && current != start);
+        return count;
+    };
+    bool dropped = false;
+    for (size_t i = 1; i < events.size(); ++i) {
+        D3_TriEvent* a = events[i - 1];
+        D3_TriEvent* b = events[i];
+        if (a->kind < 0 || b->kind < 0 || !SamePosition(a, b->sweepX, b->sweepY) || a->contour != b->contour ||
+            a->ring != b->ring)
+            continue;
+        // Only a place the ring passes exactly twice.
+        const auto samePoint = [a](const D3_TriEvent* e) {
+            return SamePosition(e, a->sweepX, a->sweepY) && e->contour == a->contour && e->ring == a->ring;
+        };
+        if ((i >= 2 && samePoint(events[i - 2])) || (i + 1 < events.size() && samePoint(events[i + 1])))
+            continue;
+        // The ring runs a1 a a2 ... b1 b b2 ... back to a1. Joined a to b2
+        // and b to a2 instead, it falls into the loop b a2 ... b1 and the
+        // loop a b2 ... a1. Every event keeps the same two edges, so every
+        // contour keeps its odd-even region.
+        D3_TriEvent* a1 = a->firstNeighbour;
+        D3_TriEvent* a2 = a->secondNeighbour;
+        D3_TriEvent* b1 = b->firstNeighbour;
+        D3_TriEvent* b2 = b->secondNeighbour;
+        if (a1 == b || a2 == b || b1 == a || b2 == a)
+            continue;  // neighbours: left for the rebuild
+        // Which of b's neighbours comes after b on the way from a through a2.
+        {
+            D3_TriEvent* previous = a;
+            D3_TriEvent* current = a2;
+            while (current && current != b && current != a) {
+                D3_TriEvent* next = OtherNeighbour(current, previous);
+                previous = current;
+                current = next;
+            }
+            if (current != b)
+                continue;
+            b1 = previous;
+            b2 = OtherNeighbour(b, b1);
+        }
+        const auto redirect = [](D3_TriEvent* e, D3_TriEvent* from, D3_TriEvent* to) {
+            if (e->firstNeighbour == from)
+                e->firstNeighbour = to;
+            else if (e->secondNeighbour == from)
+                e->secondNeighbour = to;
+        };
+        redirect(a2, a, b);
+        redirect(b2, b, a);
+        Relink(a, a1, b2);
+        Relink(b, b1, a2);
+        for (D3_TriEvent* loop : {a, b}) {
+            const size_t count = numberLoop(loop, kFirstRing - ringCount++);
+            if (count <= 2) {
+                // Out along one edge and back: the two edges cancel.
+                D3_TriEvent* other = loop->firstNeighbour;
+                for (D3_TriEvent* gone : {loop, other})
+                    if (gone->kind != kDropped) {
+                        gone->kind = kDropped;
+                        --pointEventCount;
+                    }
+                dropped = true;
+            }
+        }
+    }
+    if (dropped)
+        events.erase(std::remove_if(events.begin(), events.end(),
+                                    [](const D3_TriEvent* e) { return e->kind == kDropped; }),
+                     events.end());
+    // The new ring numbers order the events at the split places.
+    std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
+        return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
+    });
+}
+
 int32_t D3_Triangulation::Triangulate(bool append)
 {
     if (!append)
@@ -824,6 +916,8 @@ int32_t D3_Triangulation::Triangulate(bool append)
     const size_t kept = output.size();
     if (checkCrossings && !ringsRebuilt)
         DropRepeatedPoints();
+    if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint())
+        SplitRingsWherePassedTwice();
     if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint() && !RebuildRings())
         return Fail();
     int32_t result = RunSweep();

@@ -435,6 +435,12 @@ private:
     // rings that pass one place twice need the rebuild. A ring left with
     // all its points at one place bounds nothing and goes whole.
     void DropRepeatedPoints();
+    // Where a ring passes a place exactly twice, joins its four edges there
+    // the other way round, so that it falls into two rings that touch there
+    // (an edge out and back, a ring of two points, goes whole): the sweep
+    // takes rings that touch at a point, and only what is left repeated
+    // needs the rebuild.
+    void SplitRingsWherePassedTwice();
     // Replaces the events by rings that the sweep can take: per contour,
     // points at one place merged, edges split where they cross or touch
     // edges of the same contour, edges that cancel under the odd-even rule
