@@ -822,7 +822,8 @@ void D3_Triangulation::SplitRingsWherePassedTwice()
             return;  // crossings of an earlier run, or an open ring: the rebuild's work
     // Gives every event of the loop through start the ring number `ring`;
     // the number of events on it.
-    const auto numberLoop = [](D3_TriEvent* start, int32_t ring) {
+    const size_t limit = events.size();
+    const auto numberLoop = [limit](D3_TriEvent* start, int32_t ring) {
         size_t count = 0;
         D3_TriEvent* previous = nullptr;
         D3_TriEvent* current = start;
@@ -832,7 +833,7 @@ void D3_Triangulation::SplitRingsWherePassedTwice()
             D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
             previous = current;
             current = next;
-        } while (current && current != start);
+        } while (current && current != start && count <= limit);
         return count;
     };
     bool dropped = false;
@@ -862,7 +863,7 @@ void D3_Triangulation::SplitRingsWherePassedTwice()
         {
             D3_TriEvent* previous = a;
             D3_TriEvent* current = a2;
-            while (current && current != b && current != a) {
+            for (size_t step = 0; current && current != b && current != a && step <= limit; ++step) {
                 D3_TriEvent* next = OtherNeighbour(current, previous);
                 previous = current;
                 current = next;
