@@ -1006,8 +1006,21 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
 {
     if (!v->firstNeighbour || !v->secondNeighbour)
         return false;  // an open contour bounds no region
-    auto p = active.FirstRightOf(
-        [v](const D3_TriEdge& edge) { return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring); });
+    // Edges of other rings of v's contour that leave v's place go by their
+    // heading against v's left edge: rings that touch there go in side by
+    // side, where the tie rule would put them out of order and crossings
+    // at the place would swap them one by one.
+    const D3_TriEvent* left = v->firstNeighbour;
+    auto p = active.FirstRightOf([v, left](const D3_TriEdge& edge) {
+        if (edge.contour == v->contour && edge.ring != v->ring && SamePosition(edge.from, v->sweepX, v->sweepY) &&
+            !SamePosition(edge.to, v->sweepX, v->sweepY)) {
+            const int turn =
+                D3_TriOrient(v->sweepX, v->sweepY, left->sweepX, left->sweepY, edge.to->sweepX, edge.to->sweepY);
+            if (turn != 0)
+                return turn < 0;
+        }
+        return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
+    });
     // The region v lies in, left of p; inside the new edges v's contour
     // turns over.
     ParityRightOf(p == active.begin() ? active.end() : std::prev(p));
