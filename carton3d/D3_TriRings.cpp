@@ -2,12 +2,17 @@
 // outlines as they come out of real die lines and clipping: windows that
 // touch the outline or each other, a hole lying on the outer edge, a ring
 // equal to another, a ring that passes one place twice, a ring that crosses
-// itself. The sweep tells rings of one contour apart like contours, which
-// mostly covers rings that touch one another at a point, and a point that
-// repeats its neighbour is dropped before it; a ring that meets itself,
-// rings of one contour running along each other and points repeated apart
-// on one ring it cannot order. For those, and whenever a first sweep fails,
-// the contours are rebuilt here: points at one place become one, edges are split wherever they cross or touch another
+// itself. The sweep takes most of these itself: it tells rings of one
+// contour apart like contours (rings that touch at a point, or run along
+// each other in the order of their numbers), splits a ring where it crosses
+// itself inside two edges, and before it a point that repeats its neighbour
+// is dropped and a ring that passes a place exactly twice falls into two
+// rings touching there. What it cannot order comes here: a ring whose point
+// lies on its own edge or that runs along itself, rings along each other
+// out of the order of their numbers, a place passed more than twice, a
+// crossing that rounding puts at an end, and any other first sweep that
+// fails. The contours are rebuilt: points at one place become one, edges
+// are split wherever they cross or touch another
 // edge of the contour, pairs of equal edges drop out (under the odd-even
 // rule they bound nothing), and what is left is traced into rings that do
 // not cross. Where corners of these rings share a place, each corner sweeps

@@ -4,12 +4,14 @@
 // neighbouring edges is asked through the virtual fill rule whether it is
 // filled (given the parity of every contour there), and filled regions grow
 // as monotone chains that emit triangles as soon as they turn convex. Edges
-// of different contours, or of different rings of one contour, that cross
-// are split at a new vertex. A point that repeats its neighbour on a ring
-// is dropped before the sweep; a contour whose rings touch themselves, run
-// along each other, pass one place twice or cross themselves is rebuilt
-// (D3_TriRings.cpp), so that every input either gets triangles of positive
-// area covering exactly the region its fill rule selects or fails.
+// of different contours, or of different rings of one contour, or of one
+// ring inside both, that cross are split at a new vertex. A point that
+// repeats its neighbour on a ring is dropped before the sweep, and a ring
+// that passes a place exactly twice is taken as two rings touching there;
+// a contour whose rings touch themselves or run along themselves, or that
+// the sweep cannot order otherwise, is rebuilt (D3_TriRings.cpp), so that
+// every input either gets triangles of positive area covering exactly the
+// region its fill rule selects or fails.
 //
 // Output triangles are clockwise in the sweep plane, so their face normals
 // point along the plane normal given to the constructor.
@@ -229,9 +231,10 @@ public:
     // the sweep nor their rebuild can order (crossings that do not settle,
     // edges out of order by more than rounding). Crossing events made by a
     // run stay for later runs, which need no crossing tests after the first
-    // successful one. Points repeated on one ring, or a sweep that fails,
-    // make the events be rebuilt once (RebuildRings) and the sweep run again
-    // before the run counts as failed.
+    // successful one. Points repeated on one ring that splitting it where
+    // it passes a place twice does not part, or a sweep that fails, make the
+    // events be rebuilt once (RebuildRings) and the sweep run again before
+    // the run counts as failed.
     int32_t Triangulate(bool append);
 
     // Output triangle i, or with a texture projection set, a copy moved onto
