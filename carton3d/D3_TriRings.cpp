@@ -632,7 +632,12 @@ private:
 // back on itself a few units of the last place apart. Its region is empty
 // as far as floating point can tell, and sweeping it would only meet
 // corners that the hair inside their sectors moves across other edges.
-bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings)
+// The same holds for a contour that lies within the snap distance of one
+// place: every crossing of it snaps onto one of its own points, so its
+// traced rings are no picture of its region, and the hair is longer than
+// the contour is wide.
+bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings,
+                     double snap)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     long double enclosed = 0;
@@ -655,7 +660,7 @@ bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<Cont
     // along the contour's extent, a few times over.
     const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     const double extent = std::max(x1 - x0, y1 - y0);
-    return !rings.empty() && enclosed <= 8.0L * DBL_EPSILON * largest * extent;
+    return !rings.empty() && (enclosed <= 8.0L * DBL_EPSILON * largest * extent || extent <= snap);
 }
 
 }  // namespace
@@ -743,7 +748,7 @@ bool D3_Triangulation::RebuildRings()
         std::vector<std::vector<ContourPlan::Corner>> traced;
         if (!plan.Trace(traced))
             return false;
-        if (BelowResolution(plan, traced))
+        if (BelowResolution(plan, traced, tolerance))
             continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};

@@ -71,6 +71,32 @@ bool SegmentsMeet(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent*
            std::max(c->sweepY, d->sweepY) >= std::min(a->sweepY, b->sweepY);
 }
 
+// Segments ab and cd cross at a point inside both, exactly.
+bool CrossInside(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c, const D3_TriEvent* d)
+{
+    const auto orient = [](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
+        return D3_TriOrient(p->sweepX, p->sweepY, q->sweepX, q->sweepY, r->sweepX, r->sweepY);
+    };
+    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// No end of ab or cd lies within a hair of the other segment's line: only
+// there is a crossing point computed in floating point sure to lie on the
+// right side of every end, so that no triangle at it turns over.
+bool ClearOfRounding(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c, const D3_TriEvent* d)
+{
+    const double scale = std::max({std::fabs(a->sweepX), std::fabs(a->sweepY), std::fabs(b->sweepX),
+                                   std::fabs(b->sweepY), std::fabs(c->sweepX), std::fabs(c->sweepY),
+                                   std::fabs(d->sweepX), std::fabs(d->sweepY)});
+    const double hair = 1e-9 * scale;
+    const auto clear = [hair](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
+        const double dx = q->sweepX - p->sweepX, dy = q->sweepY - p->sweepY;
+        const double area = dx * (r->sweepY - p->sweepY) - dy * (r->sweepX - p->sweepX);
+        return std::fabs(area) > hair * std::sqrt(dx * dx + dy * dy);
+    };
+    return clear(a, b, c) && clear(a, b, d) && clear(c, d, a) && clear(c, d, b);
+}
+
 // The contour point that an event stands for: itself, or for a crossing
 // event at the place of a point of its ring (a crossing snapped onto an
 // end), that point, reached along the edge through events at that place.
@@ -859,20 +885,36 @@ void D3_Triangulation::SplitRingsWherePassedTwice()
         D3_TriEvent* b2 = b->secondNeighbour;
         if (a1 == b || a2 == b || b1 == a || b2 == a)
             continue;  // neighbours: left for the rebuild
-        // Which of b's neighbours comes after b on the way from a through a2.
-        {
-            D3_TriEvent* previous = a;
-            D3_TriEvent* current = a2;
-            for (size_t step = 0; current && current != b && current != a && step <= limit; ++step) {
+        // Which of b's neighbours comes after b on the way from a through a2,
+        // and the size of each loop. A loop within a hair of rounding of its
+        // coordinates is left to the rebuild, which tells a region that
+        // rounding cannot tell from nothing.
+        const auto walk = [limit, a](D3_TriEvent* from, D3_TriEvent* first, const D3_TriEvent* to,
+                                     D3_TriEvent*& last, bool& small) {
+            double x0 = a->sweepX, x1 = a->sweepX, y0 = a->sweepY, y1 = a->sweepY;
+            D3_TriEvent* previous = from;
+            D3_TriEvent* current = first;
+            for (size_t step = 0; current && current != to && current != from && step <= limit; ++step) {
+                x0 = std::min(x0, current->sweepX);
+                x1 = std::max(x1, current->sweepX);
+                y0 = std::min(y0, current->sweepY);
+                y1 = std::max(y1, current->sweepY);
                 D3_TriEvent* next = OtherNeighbour(current, previous);
                 previous = current;
                 current = next;
             }
-            if (current != b)
-                continue;
-            b1 = previous;
-            b2 = OtherNeighbour(b, b1);
-        }
+            last = previous;
+            const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+            small = !(std::max(x1 - x0, y1 - y0) > 1e-9 * largest);
+            return current == to;
+        };
+        bool small1 = false, small2 = false;
+        D3_TriEvent* last = nullptr;
+        if (!walk(a, a2, b, b1, small1))
+            continue;
+        b2 = OtherNeighbour(b, b1);
+        if (!walk(b, b2, a, last, small2) || small1 || small2)
+            continue;
         const auto redirect = [](D3_TriEvent* e, D3_TriEvent* from, D3_TriEvent* to) {
             if (e->firstNeighbour == from)
                 e->firstNeighbour = to;
@@ -1252,24 +1294,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
                                     from1->sweepY);
         const int o4 =
             D3_TriOrient(from2->sweepX, from2->sweepY, to2->sweepX, to2->sweepY, to1->sweepX, to1->sweepY);
-        bool proper = o1 * o2 < 0 && o3 * o4 < 0;
-        if (proper) {
-            // Only crossings far above rounding: where an end lies within a
-            // hair of the other edge's line, the rounded crossing point can
-            // turn a triangle over, and the rebuild's snapping decides.
-            const double scale = std::max({std::fabs(from1->sweepX), std::fabs(from1->sweepY),
-                                           std::fabs(to1->sweepX), std::fabs(to1->sweepY),
-                                           std::fabs(from2->sweepX), std::fabs(from2->sweepY),
-                                           std::fabs(to2->sweepX), std::fabs(to2->sweepY)});
-            const double hair = 1e-9 * scale;
-            const auto clear = [hair](const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* p) {
-                const double dx = b->sweepX - a->sweepX, dy = b->sweepY - a->sweepY;
-                const double area = dx * (p->sweepY - a->sweepY) - dy * (p->sweepX - a->sweepX);
-                return std::fabs(area) > hair * std::sqrt(dx * dx + dy * dy);
-            };
-            proper = clear(from1, to1, from2) && clear(from1, to1, to2) && clear(from2, to2, from1) &&
-                     clear(from2, to2, to1);
-        }
+        const bool proper = o1 * o2 < 0 && o3 * o4 < 0 && ClearOfRounding(from1, to1, from2, to2);
         if (!proper) {
             // An edge of no length at a point of the ring where the other
             // edge ends or starts: it ends there at once.
@@ -1298,6 +1323,13 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
                 return false;
             }
         }
+    }
+    // Rings of one contour that cross within a hair of an end go to the
+    // rebuild as well, which snaps such crossings onto the end.
+    if (!sameRing && e1->contour == e2->contour && !ClearOfRounding(from1, to1, from2, to2) &&
+        CrossInside(from1, to1, from2, to2)) {
+        rebuildWanted = true;
+        return false;
     }
     const auto sameRingTouch = [this]() {
         rebuildWanted = true;
