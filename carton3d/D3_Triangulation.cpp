@@ -92,7 +92,7 @@ bool ClearOfRounding(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEve
     const auto clear = [hair](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
         const double dx = q->sweepX - p->sweepX, dy = q->sweepY - p->sweepY;
         const double area = dx * (r->sweepY - p->sweepY) - dy * (r->sweepX - p->sweepX);
-        return std::fabs(area) > hair * std::sqrt(dx * dx + dy * dy);
+        return area * area > hair * hair * (dx * dx + dy * dy);
     };
     return clear(a, b, c) && clear(a, b, d) && clear(c, d, a) && clear(c, d, b);
 }
@@ -1324,14 +1324,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             }
         }
     }
-    // Rings of one contour that cross within a hair of an end go to the
-    // rebuild as well, which snaps such crossings onto the end.
-    if (!sameRing && e1->contour == e2->contour && !ClearOfRounding(from1, to1, from2, to2) &&
-        CrossInside(from1, to1, from2, to2)) {
-        rebuildWanted = true;
-        return false;
-    }
-    const auto sameRingTouch = [this]() {
+    const auto wantRebuild = [this]() {
         rebuildWanted = true;
         return false;
     };
@@ -1345,6 +1338,22 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         double t2 = (ex * d1y - ey * d1x) / cross;
         if (!(t1 >= -0.1 && t1 <= 1.1 && t2 >= -0.1 && t2 <= 1.1))
             return true;
+        // Rings of one contour that cross within a hair of an end go to the
+        // rebuild as well, which snaps such crossings onto the end.
+        // The ends' distances from the other line are those parameters
+        // times the cross product over the other's length: no division.
+        if (!sameRing && e1->contour == e2->contour) {
+            const double hair =
+                1e-9 * std::max({std::fabs(from1->sweepX), std::fabs(from1->sweepY), std::fabs(to1->sweepX),
+                                 std::fabs(to1->sweepY), std::fabs(from2->sweepX), std::fabs(from2->sweepY),
+                                 std::fabs(to2->sweepX), std::fabs(to2->sweepY)});
+            const double near1 = std::min(std::fabs(t1), std::fabs(1 - t1)) * cross;
+            const double near2 = std::min(std::fabs(t2), std::fabs(1 - t2)) * cross;
+            const bool clear = near1 * near1 > hair * hair * (d2x * d2x + d2y * d2y) &&
+                               near2 * near2 > hair * hair * (d1x * d1x + d1y * d1y);
+            if (!clear && CrossInside(from1, to1, from2, to2))
+                return wantRebuild();
+        }
         double x = from1->sweepX + t1 * d1x, y = from1->sweepY + t1 * d1y;
         // Where the edges meet at an end, that end is the intersection
         // exactly: the equality tests below rely on it. The same holds for an
@@ -1389,14 +1398,14 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         if (sameRing && !sharedStart &&
             (moved || pastAnEnd || beforeAStart || SamePosition(from1, x, y) || SamePosition(from2, x, y) ||
              SamePosition(to1, x, y) || SamePosition(to2, x, y)))
-            return sameRingTouch();
+            return wantRebuild();
         if (pastAnEnd || D3_TriEvent::IsAfter(to1, x, y, contour1, ring1) ||
             D3_TriEvent::IsAfter(to2, x, y, contour2, ring2))
-            return !sameRing || sameRingTouch();
+            return !sameRing || wantRebuild();
         if (beforeAStart || D3_TriEvent::IsBefore(from1, x, y, contour1, ring1) ||
             D3_TriEvent::IsBefore(from2, x, y, contour2, ring2)) {
             if (sameRing)
-                return sameRingTouch();
+                return wantRebuild();
             // The lines meet below where the edges both exist. That is no
             // crossing while the right edge heads right of the left one. When
             // it heads left of it, the edges are out of order right above the
@@ -1438,7 +1447,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         return SplitAt(x, y, t1, t2, e1, e2, cursor);
     }
     if (sameRing)
-        return sameRingTouch();  // crossing, yet too near parallel to tell where
+        return wantRebuild();  // crossing, yet too near parallel to tell where
     const bool zeroLength1 = d1x == 0 && d1y == 0, zeroLength2 = d2x == 0 && d2y == 0;
     if (zeroLength1 || zeroLength2)
         return true;
