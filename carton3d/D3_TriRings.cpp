@@ -742,6 +742,17 @@ bool D3_Triangulation::RebuildRings()
         for (int32_t d : degree)
             if (d % 2)
                 return false;
+        // A contour within the snap distance of one place is empty within
+        // rounding whatever its splitting would give (see BelowResolution).
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Place& place : plan.places) {
+            x0 = std::min(x0, place.x);
+            y0 = std::min(y0, place.y);
+            x1 = std::max(x1, place.x);
+            y1 = std::max(y1, place.y);
+        }
+        if (!plan.places.empty() && std::max(x1 - x0, y1 - y0) <= tolerance)
+            continue;
         if (!plan.Split())
             return false;
         plan.Cancel();
