@@ -1340,20 +1340,9 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             return true;
         // Rings of one contour that cross within a hair of an end go to the
         // rebuild as well, which snaps such crossings onto the end.
-        // The ends' distances from the other line are those parameters
-        // times the cross product over the other's length: no division.
-        if (!sameRing && e1->contour == e2->contour) {
-            const double hair =
-                1e-9 * std::max({std::fabs(from1->sweepX), std::fabs(from1->sweepY), std::fabs(to1->sweepX),
-                                 std::fabs(to1->sweepY), std::fabs(from2->sweepX), std::fabs(from2->sweepY),
-                                 std::fabs(to2->sweepX), std::fabs(to2->sweepY)});
-            const double near1 = std::min(std::fabs(t1), std::fabs(1 - t1)) * cross;
-            const double near2 = std::min(std::fabs(t2), std::fabs(1 - t2)) * cross;
-            const bool clear = near1 * near1 > hair * hair * (d2x * d2x + d2y * d2y) &&
-                               near2 * near2 > hair * hair * (d1x * d1x + d1y * d1y);
-            if (!clear && CrossInside(from1, to1, from2, to2))
-                return wantRebuild();
-        }
+        if (!sameRing && e1->contour == e2->contour && !ClearOfRounding(from1, to1, from2, to2) &&
+            CrossInside(from1, to1, from2, to2))
+            return wantRebuild();
         double x = from1->sweepX + t1 * d1x, y = from1->sweepY + t1 * d1y;
         // Where the edges meet at an end, that end is the intersection
         // exactly: the equality tests below rely on it. The same holds for an
