@@ -710,7 +710,7 @@ void D3_Triangulation::CloseChain(D3_TriChain* chain)
     --openChainCount;
 }
 
-bool D3_Triangulation::HasArea(const D3_Vertex* a, const D3_Vertex* b, const D3_Vertex* c) const
+bool D3_Triangulation::HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c) const
 {
     // Rebuilt rings sweep corners that share a place a hair apart, and a
     // perturbed retry sweeps every point a little off its place, but the
@@ -719,12 +719,12 @@ bool D3_Triangulation::HasArea(const D3_Vertex* a, const D3_Vertex* b, const D3_
     // touching, running along each other), the triangle would have no area
     // and carry no normal. It covers nothing, so leaving it out keeps the
     // cover exact.
-    if (a == b || b == c || a == c)
+    if (a->vertex == b->vertex || b->vertex == c->vertex || a->vertex == c->vertex)
         return false;
     double ax, ay, bx, by, cx, cy;
-    Project(a, ax, ay);
-    Project(b, bx, by);
-    Project(c, cx, cy);
+    Project(a->vertex, ax, ay);
+    Project(b->vertex, bx, by);
+    Project(c->vertex, cx, cy);
     return D3_TriOrient(ax, ay, bx, by, cx, cy) != 0;
 }
 
@@ -736,7 +736,7 @@ void D3_Triangulation::Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c)
     // much cheaper than building a new one for every triangle. Where every
     // event sweeps at its vertex's place, the chains emit no triangle of no
     // area; elsewhere the vertices are asked.
-    if ((ringsRebuilt || perturbedInput) && !HasArea(a->vertex, b->vertex, c->vertex))
+    if ((ringsRebuilt || perturbedInput) && !HasArea(a, b, c))
         return;
     // The corners go into the copy, not into the record first: copying a
     // record whose fields were just written stalls on them.
@@ -997,8 +997,6 @@ int32_t D3_Triangulation::RunSweep()
     emitted.normal = faceNormal;
     chainFault = false;
     rebuildWanted = false;
-    ringsAlongEachOther = false;
-    const size_t firstOfRun = output.size();
 
     for (EventCursor cursor = 0; cursor < events.size(); ++cursor) {
         D3_TriEvent* v = events[cursor];
@@ -1022,10 +1020,6 @@ int32_t D3_Triangulation::RunSweep()
     }
     if (openChainCount != 0)
         return AbortRun();
-    if (ringsAlongEachOther && !ringsRebuilt && !perturbedInput)
-        output.erase(std::remove_if(output.begin() + static_cast<std::ptrdiff_t>(firstOfRun), output.end(),
-                                    [this](const D3_Triangle& t) { return !HasArea(t.a, t.b, t.c); }),
-                     output.end());
     checkCrossings = false;
     ResetRunStorage();
     return static_cast<int32_t>(output.size());
@@ -1449,19 +1443,17 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     if (e1->contour == e2->contour) {
         // Rings of one contour along each other are ordered by the ring tie
         // rule, as edges of two contours are by theirs: the stretch between
-        // them has no width, and the triangles the sweep makes there have
-        // no area and are left out when it ends. Rings that merely meet end
-        // to end are in order. A ring along itself has no order that is
-        // right there: it is rebuilt.
+        // them has no width, and the chains, whose corners sweep at their
+        // own places, make no triangle there. Rings that merely meet end to
+        // end are in order. A ring along itself has no order that is right
+        // there: it is rebuilt.
         const double along1 = d1x * d1x + d1y * d1y;
         const double a = (from2->sweepX - from1->sweepX) * d1x + (from2->sweepY - from1->sweepY) * d1y;
         const double b = (to2->sweepX - from1->sweepX) * d1x + (to2->sweepY - from1->sweepY) * d1y;
         if (std::min(along1, std::max(a, b)) <= std::max(0.0, std::min(a, b)))
             return true;
-        if (e1->ring != e2->ring && D3_TriRankBelow(e1->contour, e1->ring, e2->contour, e2->ring)) {
-            ringsAlongEachOther = true;
+        if (e1->ring != e2->ring && D3_TriRankBelow(e1->contour, e1->ring, e2->contour, e2->ring))
             return true;
-        }
         rebuildWanted = true;
         return false;
     }

@@ -382,9 +382,6 @@ private:
     bool ringsRebuilt = false;    // the events come from RebuildRings already
     bool perturbedInput = false;  // some event sweeps off its vertex's place
     bool rebuildWanted = false;   // the run met a ring that touches itself
-    // The run met rings of one contour along each other, and so made
-    // triangles of no area between them that its end leaves out.
-    bool ringsAlongEachOther = false;
     // The events of (vertex, contour) that may still take a second edge: a
     // short list, or the table once the list grew past kOpenScan.
     std::vector<D3_TriEvent*> openList;
@@ -459,7 +456,7 @@ private:
     void Emit(D3_TriEvent* a, D3_TriEvent* b, D3_TriEvent* c);
     // False for a triangle whose vertices (not their sweep places) are on one
     // line.
-    bool HasArea(const D3_Vertex* a, const D3_Vertex* b, const D3_Vertex* c) const;
+    bool HasArea(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c) const;
     // Re-labels the region right of `start`: every edge from `start` on takes
     // `replacement` as left chain, and as right chain while that was `old`.
     static void RelabelRight(EdgeList::iterator start, EdgeList::iterator end, D3_TriChain* old,

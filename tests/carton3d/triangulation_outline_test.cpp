@@ -201,6 +201,38 @@ TEST(D3TriangulationOutlines, RingsMeetingThemselvesCoverTheOddEvenRegion)
     }
 }
 
+// A later run on the same object, which sweeps the first run's events with
+// no new crossing tests, gives the same cover with no triangle of no area:
+// rings along each other, crossings of one ring, a place passed twice and
+// rings leaving one place.
+TEST(D3TriangulationOutlines, ALaterRunGivesTheSameCover)
+{
+    const struct {
+        const char* name;
+        std::vector<Loop> rings;
+    } cases[] = {
+        {"a window along the outline's edge", {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(3, 0, 6, 4)}},
+        {"a pentagram", {{{0, 0}, {5, 15}, {10, 0}, {-3, 9}, {13, 9}}}},
+        {"a ring passing one place twice", {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}},
+        {"windows leaving one place",
+         {OutlineRectangle(0, 0, 20, 20), {{10, 2}, {4, 18}, {3, 18}}, {{10, 2}, {8, 18}, {7, 18}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanarInput input;
+        for (const Loop& ring : c.rings)
+            input.AddLoop(0, ring);
+        D3_Triangulation triangulation(D3_Vector(0, 0, 1));
+        input.Feed(triangulation, false);
+        const int32_t first = triangulation.Triangulate(false);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(2 * first, triangulation.Triangulate(true));
+        const std::vector<Triangle2D> again = TrianglesOf(triangulation, static_cast<size_t>(first));
+        EXPECT_EQ(0, ZeroAreaTriangles(again));
+        EXPECT_TRUE(CoversOddEven(again, c.rings, 5));
+    }
+}
+
 // The perturbed retry of the carton keeps working on these outlines: its
 // triangles stay within the perturbation of the region (corners keep their
 // true places, so a sliver may turn over by as much as the perturbation),
