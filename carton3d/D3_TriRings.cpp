@@ -2,12 +2,17 @@
 // outlines as they come out of real die lines and clipping: windows that
 // touch the outline or each other, a hole lying on the outer edge, a ring
 // equal to another, a ring that passes one place twice, a ring that crosses
-// itself. The sweep tells rings of one contour apart like contours, which
-// mostly covers rings that touch one another at a point, and a point that
-// repeats its neighbour is dropped before it; a ring that meets itself,
-// rings of one contour running along each other and points repeated apart
-// on one ring it cannot order. For those, and whenever a first sweep fails,
-// the contours are rebuilt here: points at one place become one, edges are split wherever they cross or touch another
+// itself. The sweep takes most of these itself: it tells rings of one
+// contour apart like contours (rings that touch at a point, or run along
+// each other in the order of their numbers), splits a ring where it crosses
+// itself inside two edges, and before it a point that repeats its neighbour
+// is dropped and a ring that passes a place exactly twice falls into two
+// rings touching there. What it cannot order comes here: a ring whose point
+// lies on its own edge or that runs along itself, rings along each other
+// out of the order of their numbers, a place passed more than twice, a
+// crossing that rounding puts at an end, and any other first sweep that
+// fails. The contours are rebuilt: points at one place become one, edges
+// are split wherever they cross or touch another
 // edge of the contour, pairs of equal edges drop out (under the odd-even
 // rule they bound nothing), and what is left is traced into rings that do
 // not cross. Where corners of these rings share a place, each corner sweeps
@@ -627,7 +632,12 @@ private:
 // back on itself a few units of the last place apart. Its region is empty
 // as far as floating point can tell, and sweeping it would only meet
 // corners that the hair inside their sectors moves across other edges.
-bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings)
+// The same holds for a contour that lies within the snap distance of one
+// place: every crossing of it snaps onto one of its own points, so its
+// traced rings are no picture of its region, and the hair is longer than
+// the contour is wide.
+bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<ContourPlan::Corner>>& rings,
+                     double snap)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     long double enclosed = 0;
@@ -650,7 +660,7 @@ bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<Cont
     // along the contour's extent, a few times over.
     const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     const double extent = std::max(x1 - x0, y1 - y0);
-    return !rings.empty() && enclosed <= 8.0L * DBL_EPSILON * largest * extent;
+    return !rings.empty() && (enclosed <= 8.0L * DBL_EPSILON * largest * extent || extent <= snap);
 }
 
 }  // namespace
@@ -732,13 +742,24 @@ bool D3_Triangulation::RebuildRings()
         for (int32_t d : degree)
             if (d % 2)
                 return false;
+        // A contour within the snap distance of one place is empty within
+        // rounding whatever its splitting would give (see BelowResolution).
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Place& place : plan.places) {
+            x0 = std::min(x0, place.x);
+            y0 = std::min(y0, place.y);
+            x1 = std::max(x1, place.x);
+            y1 = std::max(y1, place.y);
+        }
+        if (!plan.places.empty() && std::max(x1 - x0, y1 - y0) <= tolerance)
+            continue;
         if (!plan.Split())
             return false;
         plan.Cancel();
         std::vector<std::vector<ContourPlan::Corner>> traced;
         if (!plan.Trace(traced))
             return false;
-        if (BelowResolution(plan, traced))
+        if (BelowResolution(plan, traced, tolerance))
             continue;  // the contour's region is empty within rounding
         for (const std::vector<ContourPlan::Corner>& ring : traced) {
             Ring made{contour, {}, {}};

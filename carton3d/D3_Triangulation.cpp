@@ -71,6 +71,52 @@ bool SegmentsMeet(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent*
            std::max(c->sweepY, d->sweepY) >= std::min(a->sweepY, b->sweepY);
 }
 
+// Segments ab and cd cross at a point inside both, exactly.
+bool CrossInside(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c, const D3_TriEvent* d)
+{
+    const auto orient = [](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
+        return D3_TriOrient(p->sweepX, p->sweepY, q->sweepX, q->sweepY, r->sweepX, r->sweepY);
+    };
+    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// No end of ab or cd lies within a hair of the other segment's line: only
+// there is a crossing point computed in floating point sure to lie on the
+// right side of every end, so that no triangle at it turns over.
+bool ClearOfRounding(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c, const D3_TriEvent* d)
+{
+    const double scale = std::max({std::fabs(a->sweepX), std::fabs(a->sweepY), std::fabs(b->sweepX),
+                                   std::fabs(b->sweepY), std::fabs(c->sweepX), std::fabs(c->sweepY),
+                                   std::fabs(d->sweepX), std::fabs(d->sweepY)});
+    const double hair = 1e-9 * scale;
+    const auto clear = [hair](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
+        const double dx = q->sweepX - p->sweepX, dy = q->sweepY - p->sweepY;
+        const double area = dx * (r->sweepY - p->sweepY) - dy * (r->sweepX - p->sweepX);
+        return area * area > hair * hair * (dx * dx + dy * dy);
+    };
+    return clear(a, b, c) && clear(a, b, d) && clear(c, d, a) && clear(c, d, b);
+}
+
+// The contour point that an event stands for: itself, or for a crossing
+// event at the place of a point of its ring (a crossing snapped onto an
+// end), that point, reached along the edge through events at that place.
+const D3_TriEvent* RingPointAt(const D3_TriEvent* e)
+{
+    for (const D3_TriEvent* down = e; down; down = down->firstNeighbour) {
+        if (down->kind < 3)
+            return down;
+        if (!down->firstNeighbour || !SamePosition(down->firstNeighbour, e->sweepX, e->sweepY))
+            break;
+    }
+    for (const D3_TriEvent* up = e; up; up = up->secondNeighbour) {
+        if (up->kind < 3)
+            return up;
+        if (!up->secondNeighbour || !SamePosition(up->secondNeighbour, e->sweepX, e->sweepY))
+            break;
+    }
+    return e;
+}
+
 // The parameter of the point of the edge from `from` along (dx, dy) nearest
 // to (x, y), within [0, 1].
 double ParameterAlong(const D3_TriEvent* from, double dx, double dy, double x, double y)
@@ -794,6 +840,115 @@ void D3_Triangulation::DropRepeatedPoints()
                      events.end());
 }
 
+void D3_Triangulation::SplitRingsWherePassedTwice()
+{
+    constexpr int32_t kDropped = -1;
+    for (const D3_TriEvent* e : events)
+        if (e->kind >= 3 || !e->secondNeighbour)
+            return;  // crossings of an earlier run, or an open ring: the rebuild's work
+    // Gives every event of the loop through start the ring number `ring`;
+    // the number of events on it.
+    const size_t limit = events.size();
+    const auto numberLoop = [limit](D3_TriEvent* start, int32_t ring) {
+        size_t count = 0;
+        D3_TriEvent* previous = nullptr;
+        D3_TriEvent* current = start;
+        do {
+            current->ring = ring;
+            ++count;
+            D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
+            previous = current;
+            current = next;
+        } while (current && current != start && count <= limit);
+        return count;
+    };
+    bool dropped = false;
+    for (size_t i = 1; i < events.size(); ++i) {
+        D3_TriEvent* a = events[i - 1];
+        D3_TriEvent* b = events[i];
+        if (a->kind < 0 || b->kind < 0 || !SamePosition(a, b->sweepX, b->sweepY) || a->contour != b->contour ||
+            a->ring != b->ring)
+            continue;
+        // Only a place the ring passes exactly twice.
+        const auto samePoint = [a](const D3_TriEvent* e) {
+            return SamePosition(e, a->sweepX, a->sweepY) && e->contour == a->contour && e->ring == a->ring;
+        };
+        if ((i >= 2 && samePoint(events[i - 2])) || (i + 1 < events.size() && samePoint(events[i + 1])))
+            continue;
+        // The ring runs a1 a a2 ... b1 b b2 ... back to a1. Joined a to b2
+        // and b to a2 instead, it falls into the loop b a2 ... b1 and the
+        // loop a b2 ... a1. Every event keeps the same two edges, so every
+        // contour keeps its odd-even region.
+        D3_TriEvent* a1 = a->firstNeighbour;
+        D3_TriEvent* a2 = a->secondNeighbour;
+        D3_TriEvent* b1 = b->firstNeighbour;
+        D3_TriEvent* b2 = b->secondNeighbour;
+        if (a1 == b || a2 == b || b1 == a || b2 == a)
+            continue;  // neighbours: left for the rebuild
+        // Which of b's neighbours comes after b on the way from a through a2,
+        // and the size of each loop. A loop within a hair of rounding of its
+        // coordinates is left to the rebuild, which tells a region that
+        // rounding cannot tell from nothing.
+        const auto walk = [limit, a](D3_TriEvent* from, D3_TriEvent* first, const D3_TriEvent* to,
+                                     D3_TriEvent*& last, bool& small) {
+            double x0 = a->sweepX, x1 = a->sweepX, y0 = a->sweepY, y1 = a->sweepY;
+            D3_TriEvent* previous = from;
+            D3_TriEvent* current = first;
+            for (size_t step = 0; current && current != to && current != from && step <= limit; ++step) {
+                x0 = std::min(x0, current->sweepX);
+                x1 = std::max(x1, current->sweepX);
+                y0 = std::min(y0, current->sweepY);
+                y1 = std::max(y1, current->sweepY);
+                D3_TriEvent* next = OtherNeighbour(current, previous);
+                previous = current;
+                current = next;
+            }
+            last = previous;
+            const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+            small = !(std::max(x1 - x0, y1 - y0) > 1e-9 * largest);
+            return current == to;
+        };
+        bool small1 = false, small2 = false;
+        D3_TriEvent* last = nullptr;
+        if (!walk(a, a2, b, b1, small1))
+            continue;
+        b2 = OtherNeighbour(b, b1);
+        if (!walk(b, b2, a, last, small2) || small1 || small2)
+            continue;
+        const auto redirect = [](D3_TriEvent* e, D3_TriEvent* from, D3_TriEvent* to) {
+            if (e->firstNeighbour == from)
+                e->firstNeighbour = to;
+            else if (e->secondNeighbour == from)
+                e->secondNeighbour = to;
+        };
+        redirect(a2, a, b);
+        redirect(b2, b, a);
+        Relink(a, a1, b2);
+        Relink(b, b1, a2);
+        for (D3_TriEvent* loop : {a, b}) {
+            const size_t count = numberLoop(loop, kFirstRing - ringCount++);
+            if (count <= 2) {
+                // Out along one edge and back: the two edges cancel.
+                D3_TriEvent* other = loop->firstNeighbour;
+                for (D3_TriEvent* gone : {loop, other})
+                    if (gone->kind != kDropped) {
+                        gone->kind = kDropped;
+                        --pointEventCount;
+                    }
+                dropped = true;
+            }
+        }
+    }
+    if (dropped)
+        events.erase(std::remove_if(events.begin(), events.end(),
+                                    [](const D3_TriEvent* e) { return e->kind == kDropped; }),
+                     events.end());
+    // The new ring numbers order the events at the split places.
+    std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
+        return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
+    });
+}
+
 int32_t D3_Triangulation::Triangulate(bool append)
 {
     if (!append)
@@ -804,6 +959,8 @@ int32_t D3_Triangulation::Triangulate(bool append)
     const size_t kept = output.size();
     if (checkCrossings && !ringsRebuilt)
         DropRepeatedPoints();
+    if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint())
+        SplitRingsWherePassedTwice();
     if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint() && !RebuildRings())
         return Fail();
     int32_t result = RunSweep();
@@ -885,8 +1042,21 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
 {
     if (!v->firstNeighbour || !v->secondNeighbour)
         return false;  // an open contour bounds no region
-    auto p = active.FirstRightOf(
-        [v](const D3_TriEdge& edge) { return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring); });
+    // Edges of other rings of v's contour that leave v's place go by their
+    // heading against v's left edge: rings that touch there go in side by
+    // side, where the tie rule would put them out of order and crossings
+    // at the place would swap them one by one.
+    const D3_TriEvent* left = v->firstNeighbour;
+    auto p = active.FirstRightOf([v, left](const D3_TriEdge& edge) {
+        if (edge.contour == v->contour && edge.ring != v->ring && SamePosition(edge.from, v->sweepX, v->sweepY) &&
+            !SamePosition(edge.to, v->sweepX, v->sweepY)) {
+            const int turn =
+                D3_TriOrient(v->sweepX, v->sweepY, left->sweepX, left->sweepY, edge.to->sweepX, edge.to->sweepY);
+            if (turn != 0)
+                return turn < 0;
+        }
+        return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
+    });
     // The region v lies in, left of p; inside the new edges v's contour
     // turns over.
     ParityRightOf(p == active.begin() ? active.end() : std::prev(p));
@@ -1097,13 +1267,61 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     // from the rounded crossing point must not split these edges again.
     if (to1->vertex == to2->vertex && to1->kind == 3 && to2->kind == 4)
         return true;
+    // Edges of one ring that cross inside both are split like edges of two
+    // rings: the ring's parity turns over twice there, and no tie rule is
+    // needed. Where they only leave one point of the ring (rings of one
+    // contour that met there were swapped into order by crossings at it),
+    // the general tests order them. Every other meeting (an end on the
+    // other edge, edges along each other, a crossing that rounding puts at
+    // an end) has no order of its own edges that is right: the rings are
+    // rebuilt.
+    bool sameRing = false, sharedStart = false;
     if (e1->contour == e2->contour && e1->ring == e2->ring) {
-        // A ring that meets itself: no order of its own edges is right there.
         if (!SegmentsMeet(from1, to1, from2, to2))
             return true;
+        sameRing = true;
+        const int o1 = D3_TriOrient(from1->sweepX, from1->sweepY, to1->sweepX, to1->sweepY, from2->sweepX,
+                                    from2->sweepY);
+        const int o2 =
+            D3_TriOrient(from1->sweepX, from1->sweepY, to1->sweepX, to1->sweepY, to2->sweepX, to2->sweepY);
+        const int o3 = D3_TriOrient(from2->sweepX, from2->sweepY, to2->sweepX, to2->sweepY, from1->sweepX,
+                                    from1->sweepY);
+        const int o4 =
+            D3_TriOrient(from2->sweepX, from2->sweepY, to2->sweepX, to2->sweepY, to1->sweepX, to1->sweepY);
+        const bool proper = o1 * o2 < 0 && o3 * o4 < 0 && ClearOfRounding(from1, to1, from2, to2);
+        if (!proper) {
+            // An edge of no length at a point of the ring where the other
+            // edge ends or starts: it ends there at once.
+            const bool point1 = SamePosition(from1, to1->sweepX, to1->sweepY);
+            const bool point2 = SamePosition(from2, to2->sweepX, to2->sweepY);
+            if (point1 != point2) {
+                const D3_TriEvent* at = point1 ? from1 : from2;
+                const D3_TriEvent* otherFrom = point1 ? from2 : from1;
+                const D3_TriEvent* otherTo = point1 ? to2 : to1;
+                for (const D3_TriEvent* end : {otherFrom, otherTo})
+                    if (SamePosition(end, at->sweepX, at->sweepY) && RingPointAt(end) == RingPointAt(at))
+                        return true;
+            }
+            sharedStart = SamePosition(from1, from2->sweepX, from2->sweepY) &&
+                          RingPointAt(from1) == RingPointAt(from2) && !SamePosition(to1, to2->sweepX, to2->sweepY);
+            if (sharedStart && (SamePosition(from1, to1->sweepX, to1->sweepY) ||
+                                SamePosition(from2, to2->sweepX, to2->sweepY)))
+                return true;  // an edge of no length at the point ends there at once
+            // Meeting only where both end, at one point of the ring, they
+            // are in order below it: out of order they would have crossed.
+            if (o1 != 0 && SamePosition(to1, to2->sweepX, to2->sweepY) &&
+                !SamePosition(from1, from2->sweepX, from2->sweepY) && RingPointAt(to1) == RingPointAt(to2))
+                return true;
+            if (!sharedStart || o2 == 0) {
+                rebuildWanted = true;
+                return false;
+            }
+        }
+    }
+    const auto wantRebuild = [this]() {
         rebuildWanted = true;
         return false;
-    }
+    };
 
     const double d1x = to1->sweepX - from1->sweepX, d1y = to1->sweepY - from1->sweepY;
     const double d2x = to2->sweepX - from2->sweepX, d2y = to2->sweepY - from2->sweepY;
@@ -1114,6 +1332,11 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         double t2 = (ex * d1y - ey * d1x) / cross;
         if (!(t1 >= -0.1 && t1 <= 1.1 && t2 >= -0.1 && t2 <= 1.1))
             return true;
+        // Rings of one contour that cross within a hair of an end go to the
+        // rebuild as well, which snaps such crossings onto the end.
+        if (!sameRing && e1->contour == e2->contour && !ClearOfRounding(from1, to1, from2, to2) &&
+            CrossInside(from1, to1, from2, to2))
+            return wantRebuild();
         double x = from1->sweepX + t1 * d1x, y = from1->sweepY + t1 * d1y;
         // Where the edges meet at an end, that end is the intersection
         // exactly: the equality tests below rely on it. The same holds for an
@@ -1155,11 +1378,17 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         // it on either side of an end: there the parameters decide.
         const bool pastAnEnd = !moved && (t1 > 1 + nearEnd || t2 > 1 + nearEnd);
         const bool beforeAStart = !moved && (t1 < -nearEnd || t2 < -nearEnd);
+        if (sameRing && !sharedStart &&
+            (moved || pastAnEnd || beforeAStart || SamePosition(from1, x, y) || SamePosition(from2, x, y) ||
+             SamePosition(to1, x, y) || SamePosition(to2, x, y)))
+            return wantRebuild();
         if (pastAnEnd || D3_TriEvent::IsAfter(to1, x, y, contour1, ring1) ||
             D3_TriEvent::IsAfter(to2, x, y, contour2, ring2))
-            return true;
+            return !sameRing || wantRebuild();
         if (beforeAStart || D3_TriEvent::IsBefore(from1, x, y, contour1, ring1) ||
             D3_TriEvent::IsBefore(from2, x, y, contour2, ring2)) {
+            if (sameRing)
+                return wantRebuild();
             // The lines meet below where the edges both exist. That is no
             // crossing while the right edge heads right of the left one. When
             // it heads left of it, the edges are out of order right above the
@@ -1192,29 +1421,16 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             (e2->horizontal || (!e1->horizontal && d1x * d2y < d1y * d2x)))
             return true;  // they leave a common point already in order
 
-        // A cascade of re-splits on nearly parallel edges must not run away:
-        // n contour edges cross each other fewer than n^2 times.
-        const int64_t edgeCount = pointEventCount;
-        if (++crossingCount > edgeCount * edgeCount)
-            return false;
         if (moved) {
             // Moved onto an end: the new vertex follows, so that its position
             // agrees with its events.
             t1 = ParameterAlong(from1, d1x, d1y, x, y);
             t2 = ParameterAlong(from2, d2x, d2y, x, y);
         }
-        D3_Vertex along1, along2, middle;
-        along1.Interpolate(*from1->vertex, *to1->vertex, t1);
-        along2.Interpolate(*from2->vertex, *to2->vertex, t2);
-        middle.Interpolate(along1, along2, 0.5);
-        D3_Vertex* vertex =
-            extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u, middle.v,
-                              middle.normal.x, middle.normal.y, middle.normal.z);
-        if (!vertex)
-            return false;
-        InsertCrossing(x, y, vertex, e1, e2, cursor);
-        return true;
+        return SplitAt(x, y, t1, t2, e1, e2, cursor);
     }
+    if (sameRing)
+        return wantRebuild();  // crossing, yet too near parallel to tell where
     const bool zeroLength1 = d1x == 0 && d1y == 0, zeroLength2 = d2x == 0 && d2y == 0;
     if (zeroLength1 || zeroLength2)
         return true;
@@ -1225,19 +1441,44 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     if (offset != 0)
         return true;
     if (e1->contour == e2->contour) {
-        // Rings of one contour along each other: under the odd-even rule the
-        // shared stretch bounds nothing, which only rebuilding the rings
-        // shows. Rings that merely meet end to end are in order.
+        // Rings of one contour along each other are ordered by the ring tie
+        // rule, as edges of two contours are by theirs: the stretch between
+        // them has no width, and the chains, whose corners sweep at their
+        // own places, make no triangle there. Rings that merely meet end to
+        // end are in order. A ring along itself has no order that is right
+        // there: it is rebuilt.
         const double along1 = d1x * d1x + d1y * d1y;
         const double a = (from2->sweepX - from1->sweepX) * d1x + (from2->sweepY - from1->sweepY) * d1y;
         const double b = (to2->sweepX - from1->sweepX) * d1x + (to2->sweepY - from1->sweepY) * d1y;
         if (std::min(along1, std::max(a, b)) <= std::max(0.0, std::min(a, b)))
+            return true;
+        if (e1->ring != e2->ring && D3_TriRankBelow(e1->contour, e1->ring, e2->contour, e2->ring))
             return true;
         rebuildWanted = true;
         return false;
     }
     // Overlapping edges of two contours can be ordered only by the tie rule.
     return e1->contour < e2->contour;
+}
+
+bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2,
+                               EventCursor cursor)
+{
+    // A cascade of re-splits on nearly parallel edges must not run away:
+    // n contour edges cross each other fewer than n^2 times.
+    const int64_t edgeCount = pointEventCount;
+    if (++crossingCount > edgeCount * edgeCount)
+        return false;
+    D3_Vertex along1, along2, middle;
+    along1.Interpolate(*e1->from->vertex, *e1->to->vertex, t1);
+    along2.Interpolate(*e2->from->vertex, *e2->to->vertex, t2);
+    middle.Interpolate(along1, along2, 0.5);
+    D3_Vertex* vertex = extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u,
+                                          middle.v, middle.normal.x, middle.normal.y, middle.normal.z);
+    if (!vertex)
+        return false;
+    InsertCrossing(x, y, vertex, e1, e2, cursor);
+    return true;
 }
 
 void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,

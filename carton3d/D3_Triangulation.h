@@ -4,12 +4,14 @@
 // neighbouring edges is asked through the virtual fill rule whether it is
 // filled (given the parity of every contour there), and filled regions grow
 // as monotone chains that emit triangles as soon as they turn convex. Edges
-// of different contours, or of different rings of one contour, that cross
-// are split at a new vertex. A point that repeats its neighbour on a ring
-// is dropped before the sweep; a contour whose rings touch themselves, run
-// along each other, pass one place twice or cross themselves is rebuilt
-// (D3_TriRings.cpp), so that every input either gets triangles of positive
-// area covering exactly the region its fill rule selects or fails.
+// of different contours, or of different rings of one contour, or of one
+// ring inside both, that cross are split at a new vertex. A point that
+// repeats its neighbour on a ring is dropped before the sweep, and a ring
+// that passes a place exactly twice is taken as two rings touching there;
+// a contour whose rings touch themselves or run along themselves, or that
+// the sweep cannot order otherwise, is rebuilt (D3_TriRings.cpp), so that
+// every input either gets triangles of positive area covering exactly the
+// region its fill rule selects or fails.
 //
 // Output triangles are clockwise in the sweep plane, so their face normals
 // point along the plane normal given to the constructor.
@@ -229,9 +231,10 @@ public:
     // the sweep nor their rebuild can order (crossings that do not settle,
     // edges out of order by more than rounding). Crossing events made by a
     // run stay for later runs, which need no crossing tests after the first
-    // successful one. Points repeated on one ring, or a sweep that fails,
-    // make the events be rebuilt once (RebuildRings) and the sweep run again
-    // before the run counts as failed.
+    // successful one. Points repeated on one ring that splitting it where
+    // it passes a place twice does not part, or a sweep that fails, make the
+    // events be rebuilt once (RebuildRings) and the sweep run again before
+    // the run counts as failed.
     int32_t Triangulate(bool append);
 
     // Output triangle i, or with a texture projection set, a copy moved onto
@@ -432,6 +435,12 @@ private:
     // rings that pass one place twice need the rebuild. A ring left with
     // all its points at one place bounds nothing and goes whole.
     void DropRepeatedPoints();
+    // Where a ring passes a place exactly twice, joins its four edges there
+    // the other way round, so that it falls into two rings that touch there
+    // (an edge out and back, a ring of two points, goes whole): the sweep
+    // takes rings that touch at a point, and only what is left repeated
+    // needs the rebuild.
+    void SplitRingsWherePassedTwice();
     // Replaces the events by rings that the sweep can take: per contour,
     // points at one place merged, edges split where they cross or touch
     // edges of the same contour, edges that cancel under the odd-even rule
@@ -470,6 +479,9 @@ private:
     bool CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
     bool CheckLeft(EdgeList::iterator edge, EventCursor cursor);
     bool CheckRight(EdgeList::iterator edge, EventCursor cursor);
+    // Splits both edges at (x, y), t1 and t2 along them, with a new vertex
+    // blended from both. False when crossings run away or memory runs out.
+    bool SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
     void InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,
                         EventCursor cursor);
     // Ends a failed sweep, leaving the output to the caller.

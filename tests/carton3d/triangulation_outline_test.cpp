@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -155,6 +157,80 @@ TEST(D3TriangulationOutlines, CrossingsOfOneRingMakeOneVertexEach)
     EXPECT_EQ(1, Triangulate({{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}).extraVertices);
     EXPECT_EQ(5, Triangulate({{{0, 0}, {5, 15}, {10, 0}, {-3, 9}, {13, 9}}}).extraVertices);
     EXPECT_EQ(0, Triangulate({{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}}).extraVertices);
+}
+
+// Rings that meet themselves the ways the sweep itself now takes (crossing
+// inside two edges, passing one place exactly twice, going out along an
+// edge and back) next to ways it still leaves to the rebuild (a place passed
+// three times, a crossing within a hair of an end), each as drawn, mirrored
+// and reversed: every run covers the odd-even region with triangles of
+// positive area.
+TEST(D3TriangulationOutlines, RingsMeetingThemselvesCoverTheOddEvenRegion)
+{
+    std::vector<Point> heptagram;
+    for (int k = 0; k < 7; ++k) {
+        const double a = 2 * M_PI * (3 * k % 7) / 7;
+        heptagram.push_back({10 * std::cos(a), 10 * std::sin(a)});
+    }
+    const struct {
+        const char* name;
+        Loop ring;
+    } cases[] = {
+        {"a seven-pointed star in one stroke", heptagram},
+        {"passes crossing at the place passed twice",
+         {{2, 0}, {2, 2}, {4, 2}, {4, 6}, {0, 6}, {0, 2}, {2, 2}, {2, 4}, {6, 4}, {6, -1}, {2, -1}}},
+        {"two places passed twice", {{0, 0}, {2, 2}, {4, 0}, {6, 2}, {8, 0}, {8, 4}, {6, 2}, {4, 4}, {2, 2}, {0, 4}}},
+        {"a place passed three times", {{0, 0}, {2, 2}, {4, 0}, {4, 1}, {2, 2}, {4, 3}, {4, 4}, {2, 2}, {0, 4}}},
+        {"out along an edge and back", {{0, 0}, {4, 0}, {6, 0}, {4, 0}, {4, 4}, {0, 4}}},
+        {"out into the region and back", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}},
+        {"a bow-tie crossing a hair from a corner", {{0, 0}, {4, 4}, {4, 0}, {0, 4e-10}}},
+        {"a bow-tie with a wing a hair thin", {{0, 0}, {4, 1e-10}, {4, 0}, {0, 1e-10}}},
+    };
+    for (const auto& c : cases) {
+        for (int variant = 0; variant < 3; ++variant) {
+            Loop ring = variant == 1 ? Mirrored(c.ring, 0) : c.ring;
+            if (variant == 2)
+                std::reverse(ring.begin(), ring.end());
+            SCOPED_TRACE(std::string(c.name) + (variant == 0 ? "" : variant == 1 ? ", mirrored" : ", reversed"));
+            const RunResult run = Triangulate({ring});
+            ASSERT_GE(run.result, 0);
+            EXPECT_EQ(run.result, static_cast<int32_t>(run.triangles.size()));
+            EXPECT_TRUE(CoversOddEven(run.triangles, {ring}, 71));
+            EXPECT_EQ(0, ZeroAreaTriangles(run.triangles));
+        }
+    }
+}
+
+// A later run on the same object, which sweeps the first run's events with
+// no new crossing tests, gives the same cover with no triangle of no area:
+// rings along each other, crossings of one ring, a place passed twice and
+// rings leaving one place.
+TEST(D3TriangulationOutlines, ALaterRunGivesTheSameCover)
+{
+    const struct {
+        const char* name;
+        std::vector<Loop> rings;
+    } cases[] = {
+        {"a window along the outline's edge", {OutlineRectangle(0, 0, 10, 10), OutlineRectangle(3, 0, 6, 4)}},
+        {"a pentagram", {{{0, 0}, {5, 15}, {10, 0}, {-3, 9}, {13, 9}}}},
+        {"a ring passing one place twice", {{{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2}, {0, 4}}}},
+        {"windows leaving one place",
+         {OutlineRectangle(0, 0, 20, 20), {{10, 2}, {4, 18}, {3, 18}}, {{10, 2}, {8, 18}, {7, 18}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanarInput input;
+        for (const Loop& ring : c.rings)
+            input.AddLoop(0, ring);
+        D3_Triangulation triangulation(D3_Vector(0, 0, 1));
+        input.Feed(triangulation, false);
+        const int32_t first = triangulation.Triangulate(false);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(2 * first, triangulation.Triangulate(true));
+        const std::vector<Triangle2D> again = TrianglesOf(triangulation, static_cast<size_t>(first));
+        EXPECT_EQ(0, ZeroAreaTriangles(again));
+        EXPECT_TRUE(CoversOddEven(again, c.rings, 5));
+    }
 }
 
 // The perturbed retry of the carton keeps working on these outlines: its

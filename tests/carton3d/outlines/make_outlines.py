@@ -153,6 +153,23 @@ outline("near-resolution-mote", "a ring of points a few units of the last place 
           (-0.099999999999996009, -3.3999999999999937), (-0.099999999999998007, -3.3999999999999959),
           (-0.099999999999997008, -3.3999999999999999)]])
 
+# A star of five points a few units of the last place across, drawn in one
+# stroke: every crossing of it lies within rounding of its points, and its
+# region (about 8e-29) is below what rounding of its coordinates can tell
+# from nothing.
+outline("near-resolution-star", "a star of points a few units of the last place apart, drawn in one stroke",
+        [[(4.9100027445468237, -4.1936793407236426), (4.9100027445468228, -4.1936793407236248),
+          (4.9100027445468069, -4.1936793407236346), (4.910002744546822, -4.193679340723623),
+          (4.9100027445468157, -4.1936793407236417)]])
+
+# Two rings of one contour a few units of the last place across that cross
+# each other within rounding of their points.
+outline("near-resolution-rings", "two rings a few units of the last place across, crossing each other",
+        [[(-1.9162985520881397, 0.62339038187996088), (-1.9162985520881408, 0.62339038187996088),
+          (-1.9162985520881404, 0.62339038187996065), (-1.9162985520881384, 0.62339038187995965)],
+         [(-1.9162985520881404, 0.62339038187996099), (-1.9162985520881393, 0.62339038187996021),
+          (-1.9162985520881395, 0.62339038187996021), (-1.9162985520881402, 0.6233903818799601)]])
+
 with open("index.txt", "w") as index:
     index.write("# The outline test set, written by make_outlines.py.\n")
     for name, (comment, rings) in OUTLINES.items():
