@@ -1155,10 +1155,11 @@ TEST_P(MainJobRange, BothColoursShowAndTwoRunsAgree)
         ASSERT_GT(picture.image.width, 0u) << picture.name;
         const ColourCount count = CountColours(picture.image);
         EXPECT_GE(count.red, 100u) << picture.name << ": the front's red";
-        if (picture.blue)
+        if (picture.blue) {
             EXPECT_GE(count.blue, 100u) << picture.name << ": the top's blue";
-        else if (std::string(picture.name) != "document.png")
+        } else if (std::string(picture.name) != "document.png") {
             EXPECT_EQ(0u, count.blue) << picture.name << ": " << row.why;
+        }
     }
 }
 
