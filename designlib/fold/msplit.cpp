@@ -10,8 +10,8 @@
 
 #include "designlib/doc/curve.h"
 #include "designlib/fold/classify.h"
-#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/leafpairs.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
@@ -260,13 +260,18 @@ struct DescentFrame {
     int handled;    // crossings handled by its first child
     uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
     uint8_t intoA;  // goes down A (else B)
+    // The slice of the leaf-pair list below the call, once the descent has
+    // taken the list.
+    uint32_t begin, end;
 };
 
 struct Descent {
     DescentKind kind;
     float tolerance;
     bool found;  // DESCENT_CROSS: a crossing was seen
-    NodeCover *cover;  // where the leaves lie, or null
+    LeafPairs *pairs;  // the near leaf pairs, or null
+    std::vector<LayerNode *> pathA, pathB;
+    uint64_t visits;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -355,9 +360,7 @@ static bool descentSkips(Descent *d, int budget, const LayerNode *a, const Layer
         return true;
     if ((d->kind == DESCENT_BUDGET || d->kind == DESCENT_OVERLAP) && budget <= 0)
         return true;
-    if (!splitBoxesOverlap(&a->box, &b->box, d->tolerance))
-        return true;
-    return d->cover != nullptr && !coverMayMeet(d->cover, a, b);
+    return !splitBoxesOverlap(&a->box, &b->box, d->tolerance);
 }
 
 // Whether a call, its first child done, goes on into its second.
@@ -373,40 +376,113 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
     }
 }
 
-// Trees of fewer leaves than this are descended by their boxes alone; a
-// descent takes its cover only after this many node pairs, since where the
-// boxes prune well (keys in drawing order) it would cost more than it saves.
-#define DESCENT_COVER_MIN_LEAVES 128
-#define DESCENT_COVER_AFTER 16384
+// A descent takes the leaf-pair list only after this many node pairs, since
+// where the boxes prune well (keys in drawing order) it would cost more than
+// it saves ...
+#define DESCENT_PAIRS_AFTER 16384
 // ... and only when by then the boxes have met more than this many node
 // pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
-// 500 and more; below it the cover's build and its look-ups cost more than
-// the pairs it passes over.
-#define DESCENT_COVER_PAIRS_PER_LEAF_PAIR 64
+// 500 and more; below it the list's build and its slices cost more than
+// the node pairs it passes over.
+#define DESCENT_PAIRS_PER_LEAF_PAIR 64
+// Giving the calls already open their slices costs a pass over each one's
+// parent slice; on a chain thousands of nodes deep that is not worth it.
+#define DESCENT_SLICE_WORK_PER_PAIR 16
+
+// Pushes the call of a child pair, its slice narrowed on the side it went
+// down.
+static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, const DescentFrame &parent, bool intoA,
+                      LayerNode *child, int budget)
+{
+    DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end};
+    if (d->pairs != nullptr)
+        f.end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, parent.begin, parent.end);
+    stack->push_back(f);
+}
+
+// Gives every open call its slice of the list just taken, each narrowed from
+// the one below it on the stack (its ancestor). False, and the list
+// dropped, once that costs more than a few passes over the list.
+static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
+{
+    uint64_t work = 0, bound = DESCENT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
+    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    for (DescentFrame &f : *stack) {
+        work += 2 * (uint64_t)(end - begin);
+        if (work > bound)
+            return false;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, f.a, begin, end);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end);
+        f.begin = begin;
+        f.end = end;
+    }
+    return true;
+}
+
+// A call whose slice holds one leaf pair compares that pair or nothing: it
+// follows the parent links down to the two leaves, making the choices and
+// box tests the frames would make, without frames. False when the pair's
+// leaves have since been cut (or lie elsewhere): the frames go on.
+static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
+{
+    const LeafPairs::Pair pair = d->pairs->pairs[f->begin];
+    LayerNode *leafA = leafPairsLeaf(d->pairs, LEAF_PAIRS_A, pair.a);
+    LayerNode *leafB = leafPairsLeaf(d->pairs, LEAF_PAIRS_B, pair.b);
+    if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB) ||
+        !leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB))
+        return false;
+    size_t i = 0, j = 0;
+    *result = 0;
+    for (;;) {
+        LayerNode *a = d->pathA[i], *b = d->pathB[j];
+        if (i + j > 0) {
+            d->visits++;
+            if (descentSkips(d, f->budget, a, b))
+                return true;
+        }
+        bool intoA = descentIntoA(d, a, b);
+        if (!intoA && !isBranch(b)) {
+            *result = descentLeaves(d, f->budget, a, b);
+            return true;
+        }
+        if (intoA)
+            i++;
+        else
+            j++;
+    }
+}
 
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
-    // The cover only passes over node pairs with no leaves near each other:
+    // The list only passes over node pairs with no near leaves below them:
     // the leaf pairs met, and their order, are what the boxes alone give. It
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
-    NodeCover cover;
+    LeafPairs list;
     long pairs = 0, leafPairs = 0;
-    d->cover = nullptr;
+    d->pairs = nullptr;
+    d->visits = 0;
     std::vector<DescentFrame> stack;
-    stack.push_back({a, b, budget, 0, 0, 0});
+    stack.push_back({a, b, budget, 0, 0, 0, 0, 0});
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
-            if (++pairs == DESCENT_COVER_AFTER && pairs > DESCENT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
-                coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
-                d->cover = cover.empty() ? nullptr : &cover;
+            d->visits++;
+            if (++pairs == DESCENT_PAIRS_AFTER && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs &&
+                leafPairsBuild(&list, a, b, d->tolerance) && sliceOpenCalls(&list, &stack)) {
+                d->pairs = &list;
+                f = stack[top];
             }
-            if (descentSkips(d, f.budget, f.a, f.b)) {
+            if (descentSkips(d, f.budget, f.a, f.b) || (d->pairs != nullptr && f.begin == f.end)) {
                 ret = 0;
+                stack.pop_back();
+                continue;
+            }
+            if (d->pairs != nullptr && f.end - f.begin == 1 && descentToPair(d, &f, &ret)) {
+                leafPairs++;
                 stack.pop_back();
                 continue;
             }
@@ -419,10 +495,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 1;
             stack[top].intoA = intoA ? 1 : 0;
-            if (intoA)
-                stack.push_back({f.a->left, f.b, f.budget, 0, 0, 0});
-            else
-                stack.push_back({f.a, f.b->left, f.budget, 0, 0, 0});
+            pushChild(d, &stack, f, intoA, intoA ? f.a->left : f.b->left, f.budget);
         } else if (f.stage == 1) {
             stack[top].handled = ret;
             f.handled = ret;
@@ -432,16 +505,14 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 2;
             int rest = f.budget - f.handled;
-            if (f.intoA)
-                stack.push_back({f.a->right, f.b, rest, 0, 0, 0});
-            else
-                stack.push_back({f.a, f.b->right, rest, 0, 0, 0});
+            pushChild(d, &stack, f, f.intoA, f.intoA ? f.a->right : f.b->right, rest);
         } else {
             ret += f.handled;
             stack.pop_back();
         }
     }
-    d->cover = nullptr;
+    d->pairs = nullptr;
+    leafPairsCountVisits(d->visits);
     return ret;
 }
 
@@ -449,26 +520,26 @@ void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
 {
     if (*found)
         return;
-    Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr, {}, {}, 0};
     descentRun(&d, 0, a, b);
     *found = d.found;
 }
 
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr, {}, {}, 0};
     return descentRun(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr, {}, {}, 0};
     return descentRun(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
-    Descent d = {DESCENT_TOL, tolerance, false, nullptr};
+    Descent d = {DESCENT_TOL, tolerance, false, nullptr, {}, {}, 0};
     descentRun(&d, 0, a, b);
 }
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
-#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/leafpairs.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -403,51 +403,130 @@ struct PairStep {
     LayerNode *b;
     LayerNode *a;
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
+    // The slice of the leaf-pair list below the pair, once the traversal has
+    // taken the list.
+    uint32_t begin, end;
 };
 
-// Node pairs that the cover shows to have no leaves near each other are
-// passed over like pairs whose boxes are apart: the same leaf pairs are
-// compared, in the same order. Trees of fewer leaves than the minimum are
-// descended by their boxes alone, and the cover is taken only after as many
-// steps as SPLIT_COVER_AFTER: where the boxes prune well (keys in drawing
-// order) it would cost more than it saves.
-#define SPLIT_COVER_MIN_LEAVES 128
-#define SPLIT_COVER_AFTER 16384
+// Node pairs with no listed leaf pair below them are passed over like pairs
+// whose boxes are apart: the same leaf pairs are compared, in the same
+// order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER:
+// where the boxes prune well (keys in drawing order) it would cost more
+// than it saves ...
+#define SPLIT_PAIRS_AFTER 16384
 // ... and only when by then more than this many node pairs were met for
-// every pair of leaves compared (see DESCENT_COVER_PAIRS_PER_LEAF_PAIR).
-#define SPLIT_COVER_PAIRS_PER_LEAF_PAIR 64
+// every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
+#define SPLIT_PAIRS_PER_LEAF_PAIR 64
+// Giving the steps already waiting their slices costs a pass over each
+// one's parent slice (see msplit.cpp).
+#define SPLIT_SLICE_WORK_PER_PAIR 16
+
+struct SplitTraversal {
+    const SplitWork *work;
+    LeafPairs *pairs;  // the near leaf pairs, or null
+    std::vector<LayerNode *> pathA, pathB;
+    uint64_t visits;
+};
+
+// Gives every waiting step (and the current one) the slice of the list just
+// taken, each narrowed from the one below it (a step's pair lies below the
+// pairs of the steps under it). False once that costs more than a few
+// passes over the list.
+static bool sliceWaitingSteps(LeafPairs *pairs, std::vector<PairStep> *steps, PairStep *current)
+{
+    uint64_t work = 0, bound = SPLIT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
+    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    for (size_t i = 0; i <= steps->size(); i++) {
+        PairStep &s = i < steps->size() ? (*steps)[i] : *current;
+        work += 2 * (uint64_t)(end - begin);
+        if (work > bound)
+            return false;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, s.a, begin, end);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, s.b, begin, end);
+        s.begin = begin;
+        s.end = end;
+    }
+    return true;
+}
+
+// The step of a child pair, its slice narrowed on the side it went down.
+static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool intoB, LayerNode *child)
+{
+    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end};
+    if (t->pairs != nullptr)
+        s.end = leafPairsNarrow(t->pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, parent.begin, parent.end);
+    return s;
+}
+
+// A pair whose slice holds one leaf pair compares that pair or nothing: the
+// parent links lead down to the two leaves, with the tests and choices the
+// steps would make. False when the leaves have since been cut.
+static bool traverseToPair(SplitTraversal *t, const PairStep &step)
+{
+    const LeafPairs::Pair pair = t->pairs->pairs[step.begin];
+    LayerNode *leafA = leafPairsLeaf(t->pairs, LEAF_PAIRS_A, pair.a);
+    LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
+    if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF ||
+        !leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB))
+        return false;
+    size_t i = 0, j = 0;
+    for (;;) {
+        LayerNode *b = t->pathB[j], *a = t->pathA[i];
+        if (i + j > 0) {
+            t->visits++;
+            if (!splitNodesNear(&a->box, &b->box))
+                return true;
+        }
+        bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
+        if (!bInner && !aInner) {
+            compareLeaves(t->work, b, a);
+            return true;
+        }
+        bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
+        if (layerSkipped(descendB ? b : a))
+            return true;
+        if (descendB)
+            j++;
+        else
+            i++;
+    }
+}
 
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
-    NodeCover cover;
-    bool covered = false;
+    LeafPairs list;
+    SplitTraversal t = {work, nullptr, {}, {}, 0};
     long pairs = 0, leafPairs = 0;
     std::vector<PairStep> steps;
-    steps.push_back({rootB, rootA, 0});
+    steps.push_back({rootB, rootA, 0, 0, 0});
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        // The cover is taken once the boxes have shown that they prune
+        t.visits++;
+        // The list is taken once the boxes have shown that they prune
         // badly; pieces cut after it lie inside the leaves it was taken from.
-        if (++pairs == SPLIT_COVER_AFTER && pairs > SPLIT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
-            coverBuild(&cover, rootA, rootB, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
-            covered = !cover.empty();
-        }
+        if (++pairs == SPLIT_PAIRS_AFTER && pairs > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs &&
+            leafPairsBuild(&list, rootA, rootB, splitWideTolerance) && sliceWaitingSteps(&list, &steps, &step))
+            t.pairs = &list;
         LayerNode *b = step.b, *a = step.a;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr)
-                steps.push_back({b->right, a, 0});
+                steps.push_back(childStep(&t, step, true, b->right));
             continue;
         }
         if (step.rightOf == 2) {
             if (a->type != NODE_LEAF && a->right != nullptr)
-                steps.push_back({b, a->right, 0});
+                steps.push_back(childStep(&t, step, false, a->right));
             continue;
         }
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
             continue;
-        if (covered && !coverMayMeet(&cover, a, b))
+        if (t.pairs != nullptr && step.begin == step.end)
             continue;
+        if (t.pairs != nullptr && step.end - step.begin == 1 && traverseToPair(&t, step)) {
+            leafPairs++;
+            continue;
+        }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
             leafPairs++;
@@ -458,14 +537,12 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
-        if (descendB) {
-            steps.push_back({b, a, 1});
-            steps.push_back({b->left, a, 0});
-        } else {
-            steps.push_back({b, a, 2});
-            steps.push_back({b, a->left, 0});
-        }
+        PairStep waiting = step;
+        waiting.rightOf = descendB ? 1 : 2;
+        steps.push_back(waiting);
+        steps.push_back(childStep(&t, step, descendB, descendB ? b->left : a->left));
     }
+    leafPairsCountVisits(t.visits);
 }
 
 // ---- Purge ---------------------------------------------------------------------------
