@@ -24,9 +24,9 @@ size_t slotOf(const LayerNode *node, size_t mask)
 // The slot of node, or of the free slot where it would go.
 size_t findSlot(const LeafPairs::Side *side, const LayerNode *node)
 {
-    const size_t mask = side->keys.size() - 1;
+    const size_t mask = side->slots.size() - 1;
     size_t i = slotOf(node, mask);
-    while (side->keys[i] != nullptr && side->keys[i] != node)
+    while (side->slots[i].node != nullptr && side->slots[i].node != node)
         i = (i + 1) & mask;
     return i;
 }
@@ -42,11 +42,7 @@ bool finiteBox(const BBox &b)
 // finite.
 bool rankSide(LeafPairs::Side *side, LayerNode *root)
 {
-    struct Entry {
-        const LayerNode *node;
-        uint32_t lo, hi;
-    };
-    std::vector<Entry> entries;
+    std::vector<LeafPairs::Slot> entries;
     struct Frame {
         LayerNode *node;
         size_t entry;
@@ -83,17 +79,12 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root)
     size_t slots = 1024;
     while (slots < 2 * entries.size())
         slots *= 2;
-    side->keys.assign(slots, nullptr);
-    side->lo.assign(slots, 0);
-    side->hi.assign(slots, 0);
-    side->count = entries.size();
-    for (const Entry &e : entries) {
+    side->slots.assign(slots, {nullptr, 0, 0});
+    for (const LeafPairs::Slot &e : entries) {
         size_t i = findSlot(side, e.node);
-        if (side->keys[i] != nullptr)
+        if (side->slots[i].node != nullptr)
             return false;
-        side->keys[i] = e.node;
-        side->lo[i] = e.lo;
-        side->hi[i] = e.hi;
+        side->slots[i] = e;
     }
     return true;
 }
@@ -138,17 +129,18 @@ uint32_t spread(uint32_t v)
 // Leaves per node at the bottom of the volume tree.
 constexpr size_t kBucket = 4;
 
-// The bounding-volume tree: the B side's leaves in Morton order, in buckets
-// of kBucket, and above them levels of pairs up to one root.
+// The bounding-volume tree: a side's leaves in Morton order of their box
+// centres, in buckets of kBucket, and above them levels of pairs up to one
+// root. Boxes are widened by the build's amount.
 struct VolumeTree {
     std::vector<uint32_t> ranks;
-    std::vector<WideBox> boxes;               // of ranks[i], widened
+    std::vector<WideBox> boxes;                // of ranks[i], widened
     std::vector<std::vector<WideBox>> levels;  // levels[0]: buckets
 
     void build(const std::vector<LayerNode *> &leaves, double widen)
     {
         WideBox all = {1e300, 1e300, -1e300, -1e300};
-        std::vector<std::pair<uint32_t, uint32_t>> order;
+        std::vector<uint64_t> order;  // Morton code << 32 | rank
         std::vector<WideBox> wide(leaves.size());
         for (size_t r = 0; r < leaves.size(); r++) {
             const BBox &b = leaves[r]->box;
@@ -156,23 +148,25 @@ struct VolumeTree {
                 continue;
             wide[r] = {b.xmin - widen, b.ymin - widen, b.xmax + widen, b.ymax + widen};
             unite(&all, wide[r]);
-            order.push_back({0, (uint32_t)r});
+            order.push_back(r);
         }
         if (order.empty())
             return;
         double w = all.xmax - all.xmin, h = all.ymax - all.ymin;
-        for (auto &o : order) {
-            const WideBox &b = wide[o.second];
+        for (uint64_t &o : order) {
+            const WideBox &b = wide[(uint32_t)o];
             double cx = w > 0 ? ((b.xmin + b.xmax) / 2 - all.xmin) / w : 0;
             double cy = h > 0 ? ((b.ymin + b.ymax) / 2 - all.ymin) / h : 0;
             uint32_t ix = (uint32_t)std::min(65535.0, std::max(0.0, cx * 65535));
             uint32_t iy = (uint32_t)std::min(65535.0, std::max(0.0, cy * 65535));
-            o.first = spread(ix) | (spread(iy) << 1);
+            o |= (uint64_t)(spread(ix) | (spread(iy) << 1)) << 32;
         }
         std::sort(order.begin(), order.end());
-        for (const auto &o : order) {
-            ranks.push_back(o.second);
-            boxes.push_back(wide[o.second]);
+        ranks.reserve(order.size());
+        boxes.reserve(order.size());
+        for (uint64_t o : order) {
+            ranks.push_back((uint32_t)o);
+            boxes.push_back(wide[(uint32_t)o]);
         }
         std::vector<WideBox> level;
         for (size_t i = 0; i < boxes.size(); i += kBucket) {
@@ -195,12 +189,12 @@ struct VolumeTree {
         }
     }
 
-    // Appends (rankA, each B rank whose widened box meets box).
+    size_t bucketEnd(uint32_t bucket) const { return std::min(boxes.size(), (size_t)(bucket + 1) * kBucket); }
+
+    // Appends (rankA, each rank of this tree whose box meets box).
     void query(uint32_t rankA, const WideBox &box, std::vector<LeafPairs::Pair> *out,
                std::vector<std::pair<uint32_t, uint32_t>> *stack) const
     {
-        if (levels.empty())
-            return;
         stack->clear();
         stack->push_back({(uint32_t)levels.size() - 1, 0});
         while (!stack->empty()) {
@@ -214,9 +208,42 @@ struct VolumeTree {
                     stack->push_back({level - 1, child});
                 continue;
             }
-            for (size_t i = index * kBucket; i < std::min(boxes.size(), (size_t)(index + 1) * kBucket); i++)
+            for (size_t i = (size_t)index * kBucket; i < bucketEnd(index); i++)
                 if (meet(boxes[i], box))
                     out->push_back({rankA, ranks[i]});
+        }
+    }
+
+    // Every ordered pair of this tree's leaves whose boxes meet, each leaf
+    // with itself too: the tree against itself, node pair by node pair, so
+    // that a pair of far nodes is set aside once for all their leaves.
+    void selfJoin(std::vector<LeafPairs::Pair> *out) const
+    {
+        struct NodePair {
+            uint32_t level, i, j;  // i <= j
+        };
+        std::vector<NodePair> stack = {{(uint32_t)levels.size() - 1, 0, 0}};
+        while (!stack.empty()) {
+            NodePair p = stack.back();
+            stack.pop_back();
+            const std::vector<WideBox> &at = levels[p.level];
+            if (p.i != p.j && !meet(at[p.i], at[p.j]))
+                continue;
+            if (p.level > 0) {
+                const uint32_t below = (uint32_t)levels[p.level - 1].size();
+                for (uint32_t ci = 2 * p.i; ci < 2 * p.i + 2 && ci < below; ci++)
+                    for (uint32_t cj = p.i == p.j ? ci : 2 * p.j; cj < 2 * p.j + 2 && cj < below; cj++)
+                        stack.push_back({p.level - 1, ci, cj});
+                continue;
+            }
+            for (size_t x = (size_t)p.i * kBucket; x < bucketEnd(p.i); x++)
+                for (size_t y = p.i == p.j ? x : (size_t)p.j * kBucket; y < bucketEnd(p.j); y++) {
+                    if (x != y && !meet(boxes[x], boxes[y]))
+                        continue;
+                    out->push_back({ranks[x], ranks[y]});
+                    if (x != y)
+                        out->push_back({ranks[y], ranks[x]});
+                }
         }
     }
 };
@@ -247,26 +274,36 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
                                     std::fabs((double)leaf->box.ymin), std::fabs((double)leaf->box.ymax)});
     double widen = (double)margin + 1e-4 + 1e-5 * largest;
     VolumeTree volumes;
-    volumes.build(leavesB, widen);
-    std::vector<std::pair<uint32_t, uint32_t>> stack;
-    for (size_t r = 0; r < leavesA.size(); r++) {
-        const BBox &box = leavesA[r]->box;
-        if (usable(box))
-            volumes.query((uint32_t)r, {box.xmin, box.ymin, box.xmax, box.ymax}, &index->pairs, &stack);
+    if (index->oneTree) {
+        // Each box widened by half the margin on both sides of a pair.
+        volumes.build(leavesA, widen / 2);
+        if (!volumes.levels.empty())
+            volumes.selfJoin(&index->pairs);
+    } else {
+        volumes.build(leavesB, widen);
+        // The A side's leaves asked in Morton order too, so that one
+        // question goes down much the way of the one before.
+        VolumeTree order;
+        order.build(leavesA, 0);
+        std::vector<std::pair<uint32_t, uint32_t>> stack;
+        if (!volumes.levels.empty())
+            for (size_t i = 0; i < order.ranks.size(); i++)
+                volumes.query(order.ranks[i], order.boxes[i], &index->pairs, &stack);
     }
     index->built = true;
     return true;
 }
 
-uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end)
+uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,
+                         bool *known)
 {
     const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
-    if (node == nullptr || begin == end)
+    const LeafPairs::Slot &slot = s->slots[findSlot(s, node)];
+    if (known != nullptr)
+        *known = node != nullptr && slot.node != nullptr;
+    if (node == nullptr || slot.node == nullptr || begin == end)
         return end;
-    size_t slot = findSlot(s, node);
-    if (s->keys[slot] == nullptr)
-        return end;
-    uint32_t lo = s->lo[slot], hi = s->hi[slot];
+    uint32_t lo = slot.lo, hi = slot.hi;
     LeafPairs::Pair *first = index->pairs.data() + begin, *last = index->pairs.data() + end;
     LeafPairs::Pair *middle;
     if (side == LEAF_PAIRS_A)

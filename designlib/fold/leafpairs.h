@@ -27,10 +27,12 @@ struct LeafPairs {
     };
     // Node -> the ranks [lo, hi) of the leaves below it, open addressing (a
     // power of two of slots, a null key free); rank -> leaf.
+    struct Slot {
+        const LayerNode *node;
+        uint32_t lo, hi;
+    };
     struct Side {
-        std::vector<const LayerNode *> keys;
-        std::vector<uint32_t> lo, hi;
-        size_t count = 0;
+        std::vector<Slot> slots;
         std::vector<LayerNode *> leaves;
     };
     Side sides[2];
@@ -54,9 +56,10 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
 
 // Narrows the slice [begin, end) of the list to the pairs whose leaf on
 // the given side lies below node, moving them to its front, and returns
-// their end. A node the index does not know keeps the whole slice.
+// their end. A node the index does not know keeps the whole slice (and
+// *known, when given, says which).
 uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin,
-                         uint32_t end);
+                         uint32_t end, bool *known = nullptr);
 
 // The leaf of a rank on a side, as at the build (it may since have been cut
 // into a subtree of its pieces).

@@ -261,8 +261,9 @@ struct DescentFrame {
     uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
     uint8_t intoA;  // goes down A (else B)
     // The slice of the leaf-pair list below the call, once the descent has
-    // taken the list.
-    uint32_t begin, end;
+    // taken the list, and where in it the second child's pairs start (past
+    // the first child's, when the first child is a node the list knows).
+    uint32_t begin, end, rest;
 };
 
 struct Descent {
@@ -379,7 +380,7 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // A descent takes the leaf-pair list only after this many node pairs, since
 // where the boxes prune well (keys in drawing order) it would cost more than
 // it saves ...
-#define DESCENT_PAIRS_AFTER 16384
+#define DESCENT_PAIRS_AFTER 4096
 // ... and only when by then the boxes have met more than this many node
 // pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
@@ -390,14 +391,29 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // parent slice; on a chain thousands of nodes deep that is not worth it.
 #define DESCENT_SLICE_WORK_PER_PAIR 16
 
-// Pushes the call of a child pair, its slice narrowed on the side it went
-// down.
-static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, const DescentFrame &parent, bool intoA,
-                      LayerNode *child, int budget)
+// Pushes the call of a child pair of the call on top, its slice narrowed on
+// the side it went
+// down. The first child's pairs go to the front of the parent's slice, and
+// the second child's (of a known node: the two hold different leaves) are
+// sought only past them.
+static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child, int budget)
 {
-    DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end};
-    if (d->pairs != nullptr)
-        f.end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, parent.begin, parent.end);
+    DescentFrame &parent = stack->back();
+    bool first = parent.stage == 1;
+    DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
+                      parent.begin};
+    if (d->pairs != nullptr) {
+        uint32_t from = first ? parent.begin : parent.rest;
+        bool known = false;
+        uint32_t end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, from, parent.end, &known);
+        if (known) {
+            f.begin = from;
+            f.end = end;
+        }
+        if (first)
+            parent.rest = known ? end : parent.begin;
+        f.rest = f.begin;
+    }
     stack->push_back(f);
 }
 
@@ -416,6 +432,7 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
         end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end);
         f.begin = begin;
         f.end = end;
+        f.rest = begin;
     }
     return true;
 }
@@ -432,8 +449,11 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB) ||
         !leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB))
         return false;
-    size_t i = 0, j = 0;
     *result = 0;
+    // A leaf against itself cuts nothing; only the crossing test looks.
+    if (leafA == leafB && d->kind != DESCENT_CROSS)
+        return true;
+    size_t i = 0, j = 0;
     for (;;) {
         LayerNode *a = d->pathA[i], *b = d->pathB[j];
         if (i + j > 0) {
@@ -464,7 +484,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     d->pairs = nullptr;
     d->visits = 0;
     std::vector<DescentFrame> stack;
-    stack.push_back({a, b, budget, 0, 0, 0, 0, 0});
+    stack.push_back({a, b, budget, 0, 0, 0, 0, 0, 0});
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
@@ -495,7 +515,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 1;
             stack[top].intoA = intoA ? 1 : 0;
-            pushChild(d, &stack, f, intoA, intoA ? f.a->left : f.b->left, f.budget);
+            pushChild(d, &stack, intoA, intoA ? f.a->left : f.b->left, f.budget);
         } else if (f.stage == 1) {
             stack[top].handled = ret;
             f.handled = ret;
@@ -505,7 +525,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 2;
             int rest = f.budget - f.handled;
-            pushChild(d, &stack, f, f.intoA, f.intoA ? f.a->right : f.b->right, rest);
+            pushChild(d, &stack, f.intoA, f.intoA ? f.a->right : f.b->right, rest);
         } else {
             ret += f.handled;
             stack.pop_back();

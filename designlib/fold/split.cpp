@@ -404,8 +404,9 @@ struct PairStep {
     LayerNode *a;
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
     // The slice of the leaf-pair list below the pair, once the traversal has
-    // taken the list.
-    uint32_t begin, end;
+    // taken the list, and (in a step waiting for a right child) where in it
+    // the right child's pairs start (see msplit.cpp's pushChild).
+    uint32_t begin, end, rest;
 };
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
@@ -413,7 +414,7 @@ struct PairStep {
 // order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER:
 // where the boxes prune well (keys in drawing order) it would cost more
 // than it saves ...
-#define SPLIT_PAIRS_AFTER 16384
+#define SPLIT_PAIRS_AFTER 4096
 // ... and only when by then more than this many node pairs were met for
 // every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
 #define SPLIT_PAIRS_PER_LEAF_PAIR 64
@@ -445,16 +446,26 @@ static bool sliceWaitingSteps(LeafPairs *pairs, std::vector<PairStep> *steps, Pa
         end = leafPairsNarrow(pairs, LEAF_PAIRS_B, s.b, begin, end);
         s.begin = begin;
         s.end = end;
+        s.rest = begin;
     }
     return true;
 }
 
-// The step of a child pair, its slice narrowed on the side it went down.
-static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool intoB, LayerNode *child)
+// The step of a child pair, its slice narrowed on the side it went down
+// from the parent's slice past from; *known says whether the list knows
+// the child (else it keeps the parent's whole slice).
+static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool intoB, LayerNode *child,
+                          uint32_t from, bool *known)
 {
-    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end};
-    if (t->pairs != nullptr)
-        s.end = leafPairsNarrow(t->pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, parent.begin, parent.end);
+    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end, parent.begin};
+    *known = false;
+    if (t->pairs != nullptr) {
+        uint32_t end = leafPairsNarrow(t->pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
+        if (*known) {
+            s.begin = s.rest = from;
+            s.end = end;
+        }
+    }
     return s;
 }
 
@@ -469,6 +480,8 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step)
     if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF ||
         !leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB))
         return false;
+    if (leafA == leafB)
+        return true;  // a line never takes itself out
     size_t i = 0, j = 0;
     for (;;) {
         LayerNode *b = t->pathB[j], *a = t->pathA[i];
@@ -498,7 +511,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
     SplitTraversal t = {work, nullptr, {}, {}, 0};
     long pairs = 0, leafPairs = 0;
     std::vector<PairStep> steps;
-    steps.push_back({rootB, rootA, 0, 0, 0});
+    steps.push_back({rootB, rootA, 0, 0, 0, 0});
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
@@ -509,14 +522,15 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
             leafPairsBuild(&list, rootA, rootB, splitWideTolerance) && sliceWaitingSteps(&list, &steps, &step))
             t.pairs = &list;
         LayerNode *b = step.b, *a = step.a;
+        bool known;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr)
-                steps.push_back(childStep(&t, step, true, b->right));
+                steps.push_back(childStep(&t, step, true, b->right, step.rest, &known));
             continue;
         }
         if (step.rightOf == 2) {
             if (a->type != NODE_LEAF && a->right != nullptr)
-                steps.push_back(childStep(&t, step, false, a->right));
+                steps.push_back(childStep(&t, step, false, a->right, step.rest, &known));
             continue;
         }
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
@@ -537,10 +551,12 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
+        PairStep left = childStep(&t, step, descendB, descendB ? b->left : a->left, step.begin, &known);
         PairStep waiting = step;
         waiting.rightOf = descendB ? 1 : 2;
+        waiting.rest = known ? left.end : step.begin;
         steps.push_back(waiting);
-        steps.push_back(childStep(&t, step, descendB, descendB ? b->left : a->left));
+        steps.push_back(left);
     }
     leafPairsCountVisits(t.visits);
 }
