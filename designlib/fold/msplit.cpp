@@ -379,10 +379,11 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 
 // A descent takes the leaf-pair list only after this many node pairs, since
 // where the boxes prune well (keys in drawing order) it would cost more than
-// it saves ...
+// it saves, and asks again at four, sixteen, ... times as many ...
 #define DESCENT_PAIRS_AFTER 4096
 // ... and only when by then the boxes have met more than this many node
-// pairs for every pair of leaves compared. Keys in drawing order give 4 to
+// pairs for every pair of leaves compared (a descent whose first calls run
+// down the diagonal of a tree against itself compares many leaves early). Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
 // 500 and more; below it the list's build and its slices cost more than
 // the node pairs it passes over.
@@ -480,7 +481,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
     LeafPairs list;
-    long pairs = 0, leafPairs = 0;
+    long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
+    bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
     d->visits = 0;
     std::vector<DescentFrame> stack;
@@ -491,10 +493,15 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         DescentFrame f = stack[top];
         if (f.stage == 0) {
             d->visits++;
-            if (++pairs == DESCENT_PAIRS_AFTER && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs &&
-                leafPairsBuild(&list, a, b, d->tolerance) && sliceOpenCalls(&list, &stack)) {
-                d->pairs = &list;
-                f = stack[top];
+            if (++pairs == nextAsk) {
+                nextAsk *= 4;
+                if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                    listable = leafPairsBuild(&list, a, b, d->tolerance);
+                    if (listable && sliceOpenCalls(&list, &stack)) {
+                        d->pairs = &list;
+                        f = stack[top];
+                    }
+                }
             }
             if (descentSkips(d, f.budget, f.a, f.b) || (d->pairs != nullptr && f.begin == f.end)) {
                 ret = 0;

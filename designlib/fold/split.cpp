@@ -411,9 +411,10 @@ struct PairStep {
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
 // whose boxes are apart: the same leaf pairs are compared, in the same
-// order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER:
-// where the boxes prune well (keys in drawing order) it would cost more
-// than it saves ...
+// order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER
+// (and asked for again at four, sixteen, ... times as many): where the
+// boxes prune well (keys in drawing order) it would cost more than it
+// saves ...
 #define SPLIT_PAIRS_AFTER 4096
 // ... and only when by then more than this many node pairs were met for
 // every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
@@ -509,7 +510,8 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
 {
     LeafPairs list;
     SplitTraversal t = {work, nullptr, {}, {}, 0};
-    long pairs = 0, leafPairs = 0;
+    long pairs = 0, leafPairs = 0, nextAsk = SPLIT_PAIRS_AFTER;
+    bool listable = true;  // no instance, shared node or endless box
     std::vector<PairStep> steps;
     steps.push_back({rootB, rootA, 0, 0, 0, 0});
     while (!steps.empty()) {
@@ -518,9 +520,14 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
         t.visits++;
         // The list is taken once the boxes have shown that they prune
         // badly; pieces cut after it lie inside the leaves it was taken from.
-        if (++pairs == SPLIT_PAIRS_AFTER && pairs > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs &&
-            leafPairsBuild(&list, rootA, rootB, splitWideTolerance) && sliceWaitingSteps(&list, &steps, &step))
-            t.pairs = &list;
+        if (++pairs == nextAsk) {
+            nextAsk *= 4;
+            if (t.pairs == nullptr && listable && pairs > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                listable = leafPairsBuild(&list, rootA, rootB, splitWideTolerance);
+                if (listable && sliceWaitingSteps(&list, &steps, &step))
+                    t.pairs = &list;
+            }
+        }
         LayerNode *b = step.b, *a = step.a;
         bool known;
         if (step.rightOf == 1) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "designlib/fold/leafpairs.h"
 #include "support/layer_fixture.h"
+#include "support/serrated_ring.h"
 
 namespace {
 
@@ -462,6 +466,59 @@ TEST_F(SplitTest, ManyDoubleLinesPurged)
         EXPECT_EQ(p.lineType, 1);
     EXPECT_EQ(checkSplitTree(tree), 0);
     nodeFreeTree(&tree);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of a serrated ring drawn twice (every other one backwards):
+// with the lines shuffled every subtree's box spans the ring and the
+// traversal goes by the list of near leaf pairs. One of each double goes,
+// whatever the order, and the node pairs met stay about those of the ring
+// in drawing order.
+TEST_F(SplitTest, ShuffledDoubleLinesGoAsInDrawingOrder)
+{
+    auto design = [] {
+        std::vector<DesignElement *> lines = serratedring::ring(1500), twice;
+        for (DesignElement *e : lines) {
+            twice.push_back(e);
+            const Segment &s = e->line.seg;
+            twice.push_back(twice.size() % 4 == 1 ? line(s.end.x, s.end.y, s.start.x, s.start.y, 0, 1)
+                                                  : line(s.start.x, s.start.y, s.end.x, s.end.y, 0, 1));
+        }
+        return twice;
+    };
+    std::vector<std::vector<std::array<float, 4>>> kept(2);
+    uint64_t visits[2];
+    for (int shuffled = 0; shuffled < 2; shuffled++) {
+        LayerNode *tree = serratedring::treeOf(design(), shuffled == 1, 29);
+        const uint64_t before = leafPairsNodeVisits();
+        splitOverlaps(tree, tree, GEOM_TOL);
+        visits[shuffled] = leafPairsNodeVisits() - before;
+        for (const Piece &p : splitPieces(tree)) {
+            std::array<float, 4> k = {p.x1, p.y1, p.x2, p.y2};
+            if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1]))
+                k = {k[2], k[3], k[0], k[1]};
+            kept[shuffled].push_back(k);
+        }
+        std::sort(kept[shuffled].begin(), kept[shuffled].end());
+        EXPECT_EQ(checkSplitTree(tree), 0);
+        nodeFreeTree(&tree);
+    }
+    std::vector<std::array<float, 4>> once;
+    for (DesignElement *e : serratedring::ring(1500)) {
+        const Segment &s = e->line.seg;
+        std::array<float, 4> k = {s.start.x, s.start.y, s.end.x, s.end.y};
+        if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1]))
+            k = {k[2], k[3], k[0], k[1]};
+        once.push_back(k);
+        elemFree(&e);
+    }
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(kept[0], once);
+    EXPECT_EQ(kept[1], once);
+    EXPECT_LT(visits[1], 3 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
 }
 
 }  // namespace
