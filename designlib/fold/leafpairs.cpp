@@ -36,11 +36,18 @@ bool finiteBox(const BBox &b)
     return std::isfinite(b.xmin) && std::isfinite(b.xmax) && std::isfinite(b.ymin) && std::isfinite(b.ymax);
 }
 
-// Ranks the leaves below root left to right and gives every node its range.
+// Ranks the leaves below root left to right and gives every node its range;
+// notes a node whose box does not hold a child's, and a layer below root.
 // False where the tree places an instance (another design's tree, shared
 // with other places), reaches a node twice, or holds a leaf box that is not
 // finite.
-bool rankSide(LeafPairs::Side *side, LayerNode *root)
+bool contains(const BBox &outer, const BBox &inner)
+{
+    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax &&
+           outer.ymax >= inner.ymax;
+}
+
+bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
 {
     std::vector<LeafPairs::Slot> entries;
     struct Frame {
@@ -71,6 +78,14 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root)
             rank++;
             continue;
         }
+        for (const LayerNode *child : {x->left, x->right})
+            if (child != nullptr && !contains(x->box, child->box))
+                index->nested = false;
+        if (x != root && x->info != nullptr)
+            index->layersBelow = true;
+        // Such a layer lends its box alone to a branch over it and a leaf.
+        if (x->info != nullptr && x->info->layerType == 991)
+            index->nested = false;
         entries.push_back({x, rank, rank});
         stack.push_back({x, entries.size() - 1, true});
         stack.push_back({x->right, 0, false});
@@ -255,11 +270,13 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     index->built = false;
     index->pairs.clear();
     index->oneTree = a == b;
+    index->nested = true;
+    index->layersBelow = false;
     if (a == nullptr || b == nullptr)
         return false;
-    if (!rankSide(&index->sides[LEAF_PAIRS_A], a))
+    if (!rankSide(&index->sides[LEAF_PAIRS_A], a, index))
         return false;
-    if (!index->oneTree && !rankSide(&index->sides[LEAF_PAIRS_B], b))
+    if (!index->oneTree && !rankSide(&index->sides[LEAF_PAIRS_B], b, index))
         return false;
     const std::vector<LayerNode *> &leavesA = index->sides[LEAF_PAIRS_A].leaves;
     const std::vector<LayerNode *> &leavesB = index->sides[index->oneTree ? LEAF_PAIRS_A : LEAF_PAIRS_B].leaves;

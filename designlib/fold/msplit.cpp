@@ -264,6 +264,7 @@ struct DescentFrame {
     // taken the list, and where in it the second child's pairs start (past
     // the first child's, when the first child is a node the list knows).
     uint32_t begin, end, rest;
+    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
 };
 
 struct Descent {
@@ -402,7 +403,7 @@ static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool i
     DescentFrame &parent = stack->back();
     bool first = parent.stage == 1;
     DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
-                      parent.begin};
+                      parent.begin, parent.known};
     if (d->pairs != nullptr) {
         uint32_t from = first ? parent.begin : parent.rest;
         bool known = false;
@@ -414,6 +415,8 @@ static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool i
         if (first)
             parent.rest = known ? end : parent.begin;
         f.rest = f.begin;
+        const uint8_t bit = intoA ? 1 : 2;
+        f.known = known ? (uint8_t)(f.known | bit) : (uint8_t)(f.known & ~bit);
     }
     stack->push_back(f);
 }
@@ -429,31 +432,44 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, f.a, begin, end);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end);
+        bool knownA, knownB;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, f.a, begin, end, &knownA);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end, &knownB);
         f.begin = begin;
         f.end = end;
         f.rest = begin;
+        f.known = (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0));
     }
     return true;
 }
 
-// A call whose slice holds one leaf pair compares that pair or nothing: it
-// follows the parent links down to the two leaves, making the choices and
-// box tests the frames would make, without frames. False when the pair's
-// leaves have since been cut (or lie elsewhere): the frames go on.
+// A call whose slice holds one leaf pair compares that pair or nothing.
+// Where every node's box holds its children's, the frames down to the pair
+// would pass their box tests exactly when the pair passes its own, so it
+// goes straight to the pair; else it follows the parent links down to the
+// two leaves, making the choices and box tests the frames would make. False
+// when the pair's leaves have since been cut (or lie elsewhere): the frames
+// go on.
 static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
 {
     const LeafPairs::Pair pair = d->pairs->pairs[f->begin];
     LayerNode *leafA = leafPairsLeaf(d->pairs, LEAF_PAIRS_A, pair.a);
     LayerNode *leafB = leafPairsLeaf(d->pairs, LEAF_PAIRS_B, pair.b);
-    if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB) ||
-        !leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB))
+    if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB))
+        return false;
+    const bool straight = d->pairs->nested && f->known == 3;
+    if (!straight && (!leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB)))
         return false;
     *result = 0;
     // A leaf against itself cuts nothing; only the crossing test looks.
     if (leafA == leafB && d->kind != DESCENT_CROSS)
         return true;
+    if (straight) {
+        d->visits++;
+        if (!descentSkips(d, f->budget, leafA, leafB))
+            *result = descentLeaves(d, f->budget, leafA, leafB);
+        return true;
+    }
     size_t i = 0, j = 0;
     for (;;) {
         LayerNode *a = d->pathA[i], *b = d->pathB[j];
@@ -486,7 +502,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     d->pairs = nullptr;
     d->visits = 0;
     std::vector<DescentFrame> stack;
-    stack.push_back({a, b, budget, 0, 0, 0, 0, 0, 0});
+    stack.push_back({a, b, budget, 0, 0, 0, 0, 0, 0, 3});
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
         size_t top = stack.size() - 1;

@@ -407,6 +407,7 @@ struct PairStep {
     // taken the list, and (in a step waiting for a right child) where in it
     // the right child's pairs start (see msplit.cpp's pushChild).
     uint32_t begin, end, rest;
+    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
 };
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
@@ -443,11 +444,13 @@ static bool sliceWaitingSteps(LeafPairs *pairs, std::vector<PairStep> *steps, Pa
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, s.a, begin, end);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, s.b, begin, end);
+        bool knownA, knownB;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, s.a, begin, end, &knownA);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, s.b, begin, end, &knownB);
         s.begin = begin;
         s.end = end;
         s.rest = begin;
+        s.known = (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0));
     }
     return true;
 }
@@ -458,7 +461,8 @@ static bool sliceWaitingSteps(LeafPairs *pairs, std::vector<PairStep> *steps, Pa
 static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool intoB, LayerNode *child,
                           uint32_t from, bool *known)
 {
-    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end, parent.begin};
+    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end, parent.begin,
+                  parent.known};
     *known = false;
     if (t->pairs != nullptr) {
         uint32_t end = leafPairsNarrow(t->pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
@@ -466,23 +470,39 @@ static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool 
             s.begin = s.rest = from;
             s.end = end;
         }
+        const uint8_t bit = intoB ? 2 : 1;
+        s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
     }
     return s;
 }
 
-// A pair whose slice holds one leaf pair compares that pair or nothing: the
-// parent links lead down to the two leaves, with the tests and choices the
-// steps would make. False when the leaves have since been cut.
+// A pair whose slice holds one leaf pair compares that pair or nothing:
+// straight, where the boxes nest and no layer below could be passed over
+// (see msplit.cpp's descentToPair), else down the parent links to the two
+// leaves, with the tests and choices the steps would make. False when the
+// leaves have since been cut.
 static bool traverseToPair(SplitTraversal *t, const PairStep &step)
 {
     const LeafPairs::Pair pair = t->pairs->pairs[step.begin];
     LayerNode *leafA = leafPairsLeaf(t->pairs, LEAF_PAIRS_A, pair.a);
     LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
-    if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF ||
-        !leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB))
+    if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
+        return false;
+    const bool straight = t->pairs->nested && !t->pairs->layersBelow && step.known == 3;
+    if (!straight &&
+        (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
         return false;
     if (leafA == leafB)
         return true;  // a line never takes itself out
+    if (straight) {
+        // Only the roots may be layers, and a skipped one is never entered.
+        t->visits++;
+        bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
+                       (step.b->type == NODE_LEAF || !layerSkipped(step.b));
+        if (entered && splitNodesNear(&leafA->box, &leafB->box))
+            compareLeaves(t->work, leafB, leafA);
+        return true;
+    }
     size_t i = 0, j = 0;
     for (;;) {
         LayerNode *b = t->pathB[j], *a = t->pathA[i];
@@ -513,7 +533,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
     long pairs = 0, leafPairs = 0, nextAsk = SPLIT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     std::vector<PairStep> steps;
-    steps.push_back({rootB, rootA, 0, 0, 0, 0});
+    steps.push_back({rootB, rootA, 0, 0, 0, 0, 3});
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();

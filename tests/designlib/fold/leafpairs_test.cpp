@@ -111,8 +111,9 @@ TEST(LeafPairs, ListHoldsEveryNearPairOnceAndNoFarOne)
                 }
         // The ring: with a margin every line meets itself and its two
         // neighbours (without, boxes that only touch are apart).
-        if (!c.twoTrees && c.margin > 0 && c.margin < 1)
+        if (!c.twoTrees && c.margin > 0 && c.margin < 1) {
             EXPECT_EQ(nearPairs, 3 * leavesA.size());
+        }
         if (b != a)
             nodeFreeTree(&b);
         nodeFreeTree(&a);
