@@ -36,17 +36,17 @@ bool finiteBox(const BBox &b)
     return std::isfinite(b.xmin) && std::isfinite(b.xmax) && std::isfinite(b.ymin) && std::isfinite(b.ymax);
 }
 
-// Ranks the leaves below root left to right and gives every node its range;
-// notes a node whose box does not hold a child's, and a layer below root.
-// False where the tree places an instance (another design's tree, shared
-// with other places), reaches a node twice, or holds a leaf box that is not
-// finite.
 bool contains(const BBox &outer, const BBox &inner)
 {
     return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax &&
            outer.ymax >= inner.ymax;
 }
 
+// Ranks the leaves below root left to right and gives every node its range;
+// notes a node whose box does not hold a child's, and a layer below root.
+// False where the tree places an instance (another design's tree, shared
+// with other places), reaches a node twice, or holds a leaf box that is not
+// finite.
 bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
 {
     std::vector<LeafPairs::Slot> entries;

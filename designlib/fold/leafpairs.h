@@ -37,9 +37,11 @@ struct LeafPairs {
     };
     Side sides[2];
     bool oneTree = false;  // a and b the same tree: side B is side A
-    // Every node's box holds its children's (as every cut keeps it), so a
-    // pair of leaves whose boxes meet is reached through nodes whose boxes
-    // meet; and whether any node below the roots is a layer.
+    // Every node's box holds its children's (as every cut keeps it) and no
+    // layer of type 991 (which lends its box alone to a branch over it and a
+    // leaf) is in the trees, so a pair of leaves whose boxes meet is reached
+    // through nodes whose boxes meet; and whether any node below the roots
+    // is a layer.
     bool nested = true;
     bool layersBelow = false;
     std::vector<Pair> pairs;

@@ -383,28 +383,29 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // it saves, and asks again at four, sixteen, ... times as many ...
 #define DESCENT_PAIRS_AFTER 4096
 // ... and only when by then the boxes have met more than this many node
-// pairs for every pair of leaves compared (a descent whose first calls run
-// down the diagonal of a tree against itself compares many leaves early). Keys in drawing order give 4 to
+// pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
 // 500 and more; below it the list's build and its slices cost more than
-// the node pairs it passes over.
+// the node pairs it passes over. A descent of a tree against itself runs
+// down its diagonal first and compares many leaves early, hence the
+// second and later asks.
 #define DESCENT_PAIRS_PER_LEAF_PAIR 64
 // Giving the calls already open their slices costs a pass over each one's
 // parent slice; on a chain thousands of nodes deep that is not worth it.
 #define DESCENT_SLICE_WORK_PER_PAIR 16
 
 // Pushes the call of a child pair of the call on top, its slice narrowed on
-// the side it went
-// down. The first child's pairs go to the front of the parent's slice, and
-// the second child's (of a known node: the two hold different leaves) are
-// sought only past them.
-static void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child, int budget)
+// the side it went down. The first child's pairs go to the front of the
+// parent's slice, and the second child's (of a known node: the two hold
+// different leaves) are sought only past them.
+static inline void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
+                             int budget)
 {
     DescentFrame &parent = stack->back();
-    bool first = parent.stage == 1;
     DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
                       parent.begin, parent.known};
     if (d->pairs != nullptr) {
+        bool first = parent.stage == 1;
         uint32_t from = first ? parent.begin : parent.rest;
         bool known = false;
         uint32_t end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, from, parent.end, &known);

@@ -537,7 +537,6 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        t.visits++;
         // The list is taken once the boxes have shown that they prune
         // badly; pieces cut after it lie inside the leaves it was taken from.
         if (++pairs == nextAsk) {
@@ -560,6 +559,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
                 steps.push_back(childStep(&t, step, false, a->right, step.rest, &known));
             continue;
         }
+        t.visits++;
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
             continue;
         if (t.pairs != nullptr && step.begin == step.end)

@@ -183,6 +183,23 @@ TEST(LeafPairs, PathDownFollowsTheLinks)
     nodeFreeTree(&a);
 }
 
+// Boxes that nest let a descent go straight to a lone pair; a node whose
+// box misses part of a child's does not.
+TEST(LeafPairs, NestedOnlyWhereEveryBoxHoldsItsChildren)
+{
+    LayerNode *a = serratedring::treeOf(serratedring::ring(64), true, 5);
+    LeafPairs index;
+    ASSERT_TRUE(leafPairsBuild(&index, a, a, 0.005f));
+    EXPECT_TRUE(index.nested);
+    EXPECT_FALSE(index.layersBelow);
+    LayerNode *inner = a->left;
+    ASSERT_NE(inner->type, NODE_LEAF);
+    inner->box.xmax -= 1;
+    ASSERT_TRUE(leafPairsBuild(&index, a, a, 0.005f));
+    EXPECT_FALSE(index.nested);
+    nodeFreeTree(&a);
+}
+
 // No list where a box is not finite: the descents then go by their boxes.
 TEST(LeafPairs, NoListForABoxThatIsNotFinite)
 {
