@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "designlib/doc/curve.h"
@@ -40,10 +41,16 @@ bool splitOverlapFound(void)
     return splitOverlapFlag;
 }
 
-bool splitNodesNear(const BBox *a, const BBox *b)
+// The traversal tests every node pair it meets: kept inline there.
+static inline bool nodesNear(const BBox *a, const BBox *b)
 {
     float m = splitWideTolerance;
     return b->xmax > a->xmin - m && b->xmin < a->xmax + m && b->ymax > a->ymin - m && b->ymin < a->ymax + m;
+}
+
+bool splitNodesNear(const BBox *a, const BBox *b)
+{
+    return nodesNear(a, b);
 }
 
 bool splitSameScope(const LayerScope *a, const LayerScope *b)
@@ -403,9 +410,14 @@ struct PairStep {
     LayerNode *b;
     LayerNode *a;
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
-    // The slice of the leaf-pair list below the pair, once the traversal has
-    // taken the list, and (in a step waiting for a right child) where in it
-    // the right child's pairs start (see msplit.cpp's pushChild).
+};
+
+// Once the traversal has taken the leaf-pair list, each step has one of
+// these on a stack of its own (the steps stay as small as without the
+// list): the slice of the list below the pair and (in a step waiting for a
+// right child) where in it the right child's pairs start (see msplit.cpp's
+// pushChild).
+struct StepSlice {
     uint32_t begin, end, rest;
     uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
 };
@@ -426,53 +438,51 @@ struct PairStep {
 
 struct SplitTraversal {
     const SplitWork *work;
+    LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
     std::vector<LayerNode *> pathA, pathB;
+    std::vector<PairStep> steps;
+    std::vector<StepSlice> slices;  // in step with steps once the list is taken
     uint64_t visits;
+    long pairCount, leafPairs;  // steps and leaf pairs met before the list
 };
 
-// Gives every waiting step (and the current one) the slice of the list just
-// taken, each narrowed from the one below it (a step's pair lies below the
-// pairs of the steps under it). False once that costs more than a few
-// passes over the list.
-static bool sliceWaitingSteps(LeafPairs *pairs, std::vector<PairStep> *steps, PairStep *current)
+// Gives every waiting step (the one in hand pushed back last) the slice of
+// the list just taken, each narrowed from the one below it (a step's pair
+// lies below the pairs of the steps under it). False once that costs more
+// than a few passes over the list.
+static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &steps, std::vector<StepSlice> *slices)
 {
     uint64_t work = 0, bound = SPLIT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
     uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
-    for (size_t i = 0; i <= steps->size(); i++) {
-        PairStep &s = i < steps->size() ? (*steps)[i] : *current;
+    slices->resize(steps.size());
+    for (size_t i = 0; i < steps.size(); i++) {
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
         bool knownA, knownB;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, s.a, begin, end, &knownA);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, s.b, begin, end, &knownB);
-        s.begin = begin;
-        s.end = end;
-        s.rest = begin;
-        s.known = (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0));
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, steps[i].a, begin, end, &knownA);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, steps[i].b, begin, end, &knownB);
+        (*slices)[i] = {begin, end, begin, (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0))};
     }
     return true;
 }
 
-// The step of a child pair, its slice narrowed on the side it went down
-// from the parent's slice past from; *known says whether the list knows
-// the child (else it keeps the parent's whole slice).
-static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool intoB, LayerNode *child,
-                          uint32_t from, bool *known)
+// The slice of a child pair, narrowed on the side it went down from the
+// parent's slice past from; *known says whether the list knows the child
+// (else it keeps the parent's whole slice).
+static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, uint32_t from,
+                            bool *known)
 {
-    PairStep s = {intoB ? child : parent.b, intoB ? parent.a : child, 0, parent.begin, parent.end, parent.begin,
-                  parent.known};
-    *known = false;
-    if (t->pairs != nullptr) {
-        uint32_t end = leafPairsNarrow(t->pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
-        if (*known) {
-            s.begin = s.rest = from;
-            s.end = end;
-        }
-        const uint8_t bit = intoB ? 2 : 1;
-        s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
+    StepSlice s = parent;
+    s.rest = s.begin;
+    uint32_t end = leafPairsNarrow(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
+    if (*known) {
+        s.begin = s.rest = from;
+        s.end = end;
     }
+    const uint8_t bit = intoB ? 2 : 1;
+    s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
     return s;
 }
 
@@ -481,14 +491,14 @@ static PairStep childStep(const SplitTraversal *t, const PairStep &parent, bool 
 // (see msplit.cpp's descentToPair), else down the parent links to the two
 // leaves, with the tests and choices the steps would make. False when the
 // leaves have since been cut.
-static bool traverseToPair(SplitTraversal *t, const PairStep &step)
+static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSlice &slice)
 {
-    const LeafPairs::Pair pair = t->pairs->pairs[step.begin];
+    const LeafPairs::Pair pair = t->pairs->pairs[slice.begin];
     LayerNode *leafA = leafPairsLeaf(t->pairs, LEAF_PAIRS_A, pair.a);
     LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
     if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
         return false;
-    const bool straight = t->pairs->nested && !t->pairs->layersBelow && step.known == 3;
+    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.known == 3;
     if (!straight &&
         (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
         return false;
@@ -499,7 +509,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step)
         t->visits++;
         bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
                        (step.b->type == NODE_LEAF || !layerSkipped(step.b));
-        if (entered && splitNodesNear(&leafA->box, &leafB->box))
+        if (entered && nodesNear(&leafA->box, &leafB->box))
             compareLeaves(t->work, leafB, leafA);
         return true;
     }
@@ -508,7 +518,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step)
         LayerNode *b = t->pathB[j], *a = t->pathA[i];
         if (i + j > 0) {
             t->visits++;
-            if (!splitNodesNear(&a->box, &b->box))
+            if (!nodesNear(&a->box, &b->box))
                 return true;
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
@@ -526,47 +536,71 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step)
     }
 }
 
-static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
+// The traversal's loop, by the boxes alone (listed false: compiled as if
+// there were no list, since every node pair passes through it) or with the
+// list. Without the list it returns true where it has just taken it, the
+// step in hand back on the stack, for the loop with the list to go on.
+template <bool listed>
+static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, bool *listable)
 {
-    LeafPairs list;
-    SplitTraversal t = {work, nullptr, {}, {}, 0};
-    long pairs = 0, leafPairs = 0, nextAsk = SPLIT_PAIRS_AFTER;
-    bool listable = true;  // no instance, shared node or endless box
-    std::vector<PairStep> steps;
-    steps.push_back({rootB, rootA, 0, 0, 0, 0, 3});
+    // Every node pair passes through here: the stacks and counters are
+    // locals, kept in registers rather than reloaded after each call.
+    std::vector<PairStep> steps = std::move(t->steps);
+    std::vector<StepSlice> slices = std::move(t->slices);
+    const SplitWork *work = t->work;
+    LeafPairs *pairs = t->pairs;
+    uint64_t visits = 0;
+    long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;
+    bool taken = false;
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        // The list is taken once the boxes have shown that they prune
-        // badly; pieces cut after it lie inside the leaves it was taken from.
-        if (++pairs == nextAsk) {
-            nextAsk *= 4;
-            if (t.pairs == nullptr && listable && pairs > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
-                listable = leafPairsBuild(&list, rootA, rootB, splitWideTolerance);
-                if (listable && sliceWaitingSteps(&list, &steps, &step))
-                    t.pairs = &list;
+        StepSlice slice = {0, 0, 0, 3};
+        if constexpr (listed) {
+            slice = slices.back();
+            slices.pop_back();
+        } else if (++pairCount == ask) {
+            // The list is taken once the boxes have shown that they prune
+            // badly; pieces cut after it lie inside the leaves it was taken
+            // from.
+            ask *= 4;
+            if (*listable && pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                steps.push_back(step);
+                *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
+                if (*listable && sliceWaitingSteps(list, steps, &slices)) {
+                    t->pairs = list;
+                    taken = true;
+                    break;
+                }
+                steps.pop_back();
             }
         }
         LayerNode *b = step.b, *a = step.a;
         bool known;
         if (step.rightOf == 1) {
-            if (b->type != NODE_LEAF && b->right != nullptr)
-                steps.push_back(childStep(&t, step, true, b->right, step.rest, &known));
+            if (b->type != NODE_LEAF && b->right != nullptr) {
+                steps.push_back({b->right, a, 0});
+                if constexpr (listed)
+                    slices.push_back(childSlice(pairs, slice, true, b->right, slice.rest, &known));
+            }
             continue;
         }
         if (step.rightOf == 2) {
-            if (a->type != NODE_LEAF && a->right != nullptr)
-                steps.push_back(childStep(&t, step, false, a->right, step.rest, &known));
+            if (a->type != NODE_LEAF && a->right != nullptr) {
+                steps.push_back({b, a->right, 0});
+                if constexpr (listed)
+                    slices.push_back(childSlice(pairs, slice, false, a->right, slice.rest, &known));
+            }
             continue;
         }
-        t.visits++;
+        visits++;
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
             continue;
-        if (t.pairs != nullptr && step.begin == step.end)
-            continue;
-        if (t.pairs != nullptr && step.end - step.begin == 1 && traverseToPair(&t, step)) {
-            leafPairs++;
-            continue;
+        if constexpr (listed) {
+            if (slice.begin == slice.end)
+                continue;
+            if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
+                continue;
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
@@ -578,13 +612,39 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
-        PairStep left = childStep(&t, step, descendB, descendB ? b->left : a->left, step.begin, &known);
-        PairStep waiting = step;
-        waiting.rightOf = descendB ? 1 : 2;
-        waiting.rest = known ? left.end : step.begin;
-        steps.push_back(waiting);
-        steps.push_back(left);
+        if (descendB) {
+            steps.push_back({b, a, 1});
+            steps.push_back({b->left, a, 0});
+        } else {
+            steps.push_back({b, a, 2});
+            steps.push_back({b, a->left, 0});
+        }
+        if constexpr (listed) {
+            StepSlice left = childSlice(pairs, slice, descendB, node->left, slice.begin, &known);
+            StepSlice waiting = slice;
+            waiting.rest = known ? left.end : slice.begin;
+            slices.push_back(waiting);
+            slices.push_back(left);
+        }
     }
+    t->steps = std::move(steps);
+    t->slices = std::move(slices);
+    t->visits += visits;
+    t->pairCount = pairCount;
+    t->leafPairs = leafPairs;
+    *nextAsk = ask;
+    return taken;
+}
+
+static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
+{
+    LeafPairs list;
+    SplitTraversal t = {work, rootA, rootB, nullptr, {}, {}, {}, {}, 0, 0, 0};
+    long nextAsk = SPLIT_PAIRS_AFTER;
+    bool listable = true;  // no instance, shared node or endless box
+    t.steps.push_back({rootB, rootA, 0});
+    if (traverseSteps<false>(&t, &list, &nextAsk, &listable))
+        traverseSteps<true>(&t, &list, &nextAsk, &listable);
     leafPairsCountVisits(t.visits);
 }
 
