@@ -402,9 +402,16 @@ static inline void pushChild(const Descent *d, std::vector<DescentFrame> *stack,
                              int budget)
 {
     DescentFrame &parent = stack->back();
+    if (d->pairs == nullptr) {
+        if (intoA)
+            stack->push_back({child, parent.b, budget, 0, 0, 0, 0, 0, 0, 3});
+        else
+            stack->push_back({parent.a, child, budget, 0, 0, 0, 0, 0, 0, 3});
+        return;
+    }
     DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
                       parent.begin, parent.known};
-    if (d->pairs != nullptr) {
+    {
         bool first = parent.stage == 1;
         uint32_t from = first ? parent.begin : parent.rest;
         bool known = false;
@@ -509,7 +516,6 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
-            d->visits++;
             if (++pairs == nextAsk) {
                 nextAsk *= 4;
                 if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
@@ -556,7 +562,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         }
     }
     d->pairs = nullptr;
-    leafPairsCountVisits(d->visits);
+    leafPairsCountVisits(d->visits + (uint64_t)pairs);
     return ret;
 }
 
