@@ -4,7 +4,9 @@
 // reader numbers lines without item numbers, in drawing order, scrambled).
 // For each: open, compute, fold from the base and every panel's geometry
 // (placed and flat), best of 3 runs each, and GEOS's union of the same line
-// segments in the same run as the yardstick.
+// segments in the same run as the yardstick. pairs/line: the node pairs the
+// fold build's pair descents met, per line and run; flat across sizes and
+// numberings where the descents prune by place.
 // Targets: each 3,000-line tray in all four calls under 40 ms and within 8
 // times GEOS's union; the slowest numbering within 1.3 times drawing order;
 // the 12,000-line tray within 5 times the 3,000-line one in each numbering.
@@ -19,6 +21,7 @@
 
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
+#include "designlib/fold/leafpairs.h"
 #include "tests/support/fold_call_timing.h"
 #include "tests/support/serrated_tray_file.h"
 #include "tests/support/temp_dir.h"
@@ -91,8 +94,8 @@ int main()
     Times figures[2][3];
     double unionTime[2] = {0, 0};
     int lineCount[2] = {0, 0};
-    std::printf("%-8s %-14s %7s %9s %9s %9s %9s %9s %9s %8s\n", "lines", "numbering", "panels", "open",
-                "compute", "fold", "geometry", "total ms", "GEOS ms", "x GEOS");
+    std::printf("%-8s %-14s %7s %9s %9s %9s %9s %9s %9s %8s %11s\n", "lines", "numbering", "panels", "open",
+                "compute", "fold", "geometry", "total ms", "GEOS ms", "x GEOS", "pairs/line");
     for (int z = 0; z < 2; ++z) {
         for (int k = 0; k < 3; ++k) {
             std::vector<testsupport::TraySegment> segments;
@@ -104,14 +107,19 @@ int main()
             if (k == 0)
                 unionTime[z] = geosUnion(segments, 3);
             Times& t = figures[z][k];
-            if (!foldtiming::timeFoldCalls(path, 3, &t)) {
+            const int runs = 3;
+            const uint64_t visitsBefore = leafPairsNodeVisits();
+            if (!foldtiming::timeFoldCalls(path, runs, &t)) {
                 std::printf("%d lines, %s: open or compute failed\n", lines, numberingName(numberings[k]));
                 ok = false;
                 continue;
             }
-            std::printf("%-8d %-14s %7d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f\n", lines,
+            // Every run meets the same node pairs.
+            const double visitsPerLine = double(leafPairsNodeVisits() - visitsBefore) / runs / lines;
+            std::printf("%-8d %-14s %7d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %8.2f %11.1f\n", lines,
                         numberingName(numberings[k]), t.panels, t.open * 1e3, t.compute * 1e3, t.fold * 1e3,
-                        t.geometry * 1e3, total(t) * 1e3, unionTime[z] * 1e3, total(t) / unionTime[z]);
+                        t.geometry * 1e3, total(t) * 1e3, unionTime[z] * 1e3, total(t) / unionTime[z],
+                        visitsPerLine);
             // A tray: the bottom and four walls.
             ok = ok && t.panels == 5 && t.triangles > 0;
         }

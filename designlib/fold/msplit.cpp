@@ -10,8 +10,8 @@
 
 #include "designlib/doc/curve.h"
 #include "designlib/fold/classify.h"
-#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/leafpairs.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
@@ -260,13 +260,20 @@ struct DescentFrame {
     int handled;    // crossings handled by its first child
     uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
     uint8_t intoA;  // goes down A (else B)
+    // The slice of the leaf-pair list below the call, once the descent has
+    // taken the list, and where in it the second child's pairs start (past
+    // the first child's, when the first child is a node the list knows).
+    uint32_t begin, end, rest;
+    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
 };
 
 struct Descent {
     DescentKind kind;
     float tolerance;
     bool found;  // DESCENT_CROSS: a crossing was seen
-    NodeCover *cover;  // where the leaves lie, or null
+    LeafPairs *pairs;  // the near leaf pairs, or null
+    std::vector<LayerNode *> pathA, pathB;
+    uint64_t visits;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -355,9 +362,7 @@ static bool descentSkips(Descent *d, int budget, const LayerNode *a, const Layer
         return true;
     if ((d->kind == DESCENT_BUDGET || d->kind == DESCENT_OVERLAP) && budget <= 0)
         return true;
-    if (!splitBoxesOverlap(&a->box, &b->box, d->tolerance))
-        return true;
-    return d->cover != nullptr && !coverMayMeet(d->cover, a, b);
+    return !splitBoxesOverlap(&a->box, &b->box, d->tolerance);
 }
 
 // Whether a call, its first child done, goes on into its second.
@@ -373,40 +378,161 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
     }
 }
 
-// Trees of fewer leaves than this are descended by their boxes alone; a
-// descent takes its cover only after this many node pairs, since where the
-// boxes prune well (keys in drawing order) it would cost more than it saves.
-#define DESCENT_COVER_MIN_LEAVES 128
-#define DESCENT_COVER_AFTER 16384
+// A descent takes the leaf-pair list only after this many node pairs, since
+// where the boxes prune well (keys in drawing order) it would cost more than
+// it saves, and asks again at four, sixteen, ... times as many ...
+#define DESCENT_PAIRS_AFTER 4096
 // ... and only when by then the boxes have met more than this many node
 // pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
-// 500 and more; below it the cover's build and its look-ups cost more than
-// the pairs it passes over.
-#define DESCENT_COVER_PAIRS_PER_LEAF_PAIR 64
+// 500 and more; below it the list's build and its slices cost more than
+// the node pairs it passes over. A descent of a tree against itself runs
+// down its diagonal first and compares many leaves early, hence the
+// second and later asks.
+#define DESCENT_PAIRS_PER_LEAF_PAIR 64
+// Giving the calls already open their slices costs a pass over each one's
+// parent slice; on a chain thousands of nodes deep that is not worth it.
+#define DESCENT_SLICE_WORK_PER_PAIR 16
+
+// Pushes the call of a child pair of the call on top, its slice narrowed on
+// the side it went down. The first child's pairs go to the front of the
+// parent's slice, and the second child's (of a known node: the two hold
+// different leaves) are sought only past them.
+static inline void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
+                             int budget)
+{
+    DescentFrame &parent = stack->back();
+    if (d->pairs == nullptr) {
+        if (intoA)
+            stack->push_back({child, parent.b, budget, 0, 0, 0, 0, 0, 0, 3});
+        else
+            stack->push_back({parent.a, child, budget, 0, 0, 0, 0, 0, 0, 3});
+        return;
+    }
+    DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
+                      parent.begin, parent.known};
+    {
+        bool first = parent.stage == 1;
+        uint32_t from = first ? parent.begin : parent.rest;
+        bool known = false;
+        uint32_t end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, from, parent.end, &known);
+        if (known) {
+            f.begin = from;
+            f.end = end;
+        }
+        if (first)
+            parent.rest = known ? end : parent.begin;
+        f.rest = f.begin;
+        const uint8_t bit = intoA ? 1 : 2;
+        f.known = known ? (uint8_t)(f.known | bit) : (uint8_t)(f.known & ~bit);
+    }
+    stack->push_back(f);
+}
+
+// Gives every open call its slice of the list just taken, each narrowed from
+// the one below it on the stack (its ancestor). False, and the list
+// dropped, once that costs more than a few passes over the list.
+static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
+{
+    uint64_t work = 0, bound = DESCENT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
+    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    for (DescentFrame &f : *stack) {
+        work += 2 * (uint64_t)(end - begin);
+        if (work > bound)
+            return false;
+        bool knownA, knownB;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, f.a, begin, end, &knownA);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end, &knownB);
+        f.begin = begin;
+        f.end = end;
+        f.rest = begin;
+        f.known = (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0));
+    }
+    return true;
+}
+
+// A call whose slice holds one leaf pair compares that pair or nothing.
+// Where every node's box holds its children's, the frames down to the pair
+// would pass their box tests exactly when the pair passes its own, so it
+// goes straight to the pair; else it follows the parent links down to the
+// two leaves, making the choices and box tests the frames would make. False
+// when the pair's leaves have since been cut (or lie elsewhere): the frames
+// go on.
+static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
+{
+    const LeafPairs::Pair pair = d->pairs->pairs[f->begin];
+    LayerNode *leafA = leafPairsLeaf(d->pairs, LEAF_PAIRS_A, pair.a);
+    LayerNode *leafB = leafPairsLeaf(d->pairs, LEAF_PAIRS_B, pair.b);
+    if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB))
+        return false;
+    const bool straight = d->pairs->nested && f->known == 3;
+    if (!straight && (!leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB)))
+        return false;
+    *result = 0;
+    // A leaf against itself cuts nothing; only the crossing test looks.
+    if (leafA == leafB && d->kind != DESCENT_CROSS)
+        return true;
+    if (straight) {
+        d->visits++;
+        if (!descentSkips(d, f->budget, leafA, leafB))
+            *result = descentLeaves(d, f->budget, leafA, leafB);
+        return true;
+    }
+    size_t i = 0, j = 0;
+    for (;;) {
+        LayerNode *a = d->pathA[i], *b = d->pathB[j];
+        if (i + j > 0) {
+            d->visits++;
+            if (descentSkips(d, f->budget, a, b))
+                return true;
+        }
+        bool intoA = descentIntoA(d, a, b);
+        if (!intoA && !isBranch(b)) {
+            *result = descentLeaves(d, f->budget, a, b);
+            return true;
+        }
+        if (intoA)
+            i++;
+        else
+            j++;
+    }
+}
 
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
-    // The cover only passes over node pairs with no leaves near each other:
+    // The list only passes over node pairs with no near leaves below them:
     // the leaf pairs met, and their order, are what the boxes alone give. It
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
-    NodeCover cover;
-    long pairs = 0, leafPairs = 0;
-    d->cover = nullptr;
+    LeafPairs list;
+    long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
+    bool listable = true;  // no instance, shared node or endless box
+    d->pairs = nullptr;
+    d->visits = 0;
     std::vector<DescentFrame> stack;
-    stack.push_back({a, b, budget, 0, 0, 0});
+    stack.push_back({a, b, budget, 0, 0, 0, 0, 0, 0, 3});
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
         DescentFrame f = stack[top];
         if (f.stage == 0) {
-            if (++pairs == DESCENT_COVER_AFTER && pairs > DESCENT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
-                coverBuild(&cover, a, b, d->tolerance, DESCENT_COVER_MIN_LEAVES);
-                d->cover = cover.empty() ? nullptr : &cover;
+            if (++pairs == nextAsk) {
+                nextAsk *= 4;
+                if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                    listable = leafPairsBuild(&list, a, b, d->tolerance);
+                    if (listable && sliceOpenCalls(&list, &stack)) {
+                        d->pairs = &list;
+                        f = stack[top];
+                    }
+                }
             }
-            if (descentSkips(d, f.budget, f.a, f.b)) {
+            if (descentSkips(d, f.budget, f.a, f.b) || (d->pairs != nullptr && f.begin == f.end)) {
                 ret = 0;
+                stack.pop_back();
+                continue;
+            }
+            if (d->pairs != nullptr && f.end - f.begin == 1 && descentToPair(d, &f, &ret)) {
+                leafPairs++;
                 stack.pop_back();
                 continue;
             }
@@ -419,10 +545,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 1;
             stack[top].intoA = intoA ? 1 : 0;
-            if (intoA)
-                stack.push_back({f.a->left, f.b, f.budget, 0, 0, 0});
-            else
-                stack.push_back({f.a, f.b->left, f.budget, 0, 0, 0});
+            pushChild(d, &stack, intoA, intoA ? f.a->left : f.b->left, f.budget);
         } else if (f.stage == 1) {
             stack[top].handled = ret;
             f.handled = ret;
@@ -432,16 +555,14 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 2;
             int rest = f.budget - f.handled;
-            if (f.intoA)
-                stack.push_back({f.a->right, f.b, rest, 0, 0, 0});
-            else
-                stack.push_back({f.a, f.b->right, rest, 0, 0, 0});
+            pushChild(d, &stack, f.intoA, f.intoA ? f.a->right : f.b->right, rest);
         } else {
             ret += f.handled;
             stack.pop_back();
         }
     }
-    d->cover = nullptr;
+    d->pairs = nullptr;
+    leafPairsCountVisits(d->visits + (uint64_t)pairs);
     return ret;
 }
 
@@ -449,26 +570,26 @@ void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
 {
     if (*found)
         return;
-    Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr, {}, {}, 0};
     descentRun(&d, 0, a, b);
     *found = d.found;
 }
 
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr, {}, {}, 0};
     return descentRun(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
-    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr};
+    Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr, {}, {}, 0};
     return descentRun(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
-    Descent d = {DESCENT_TOL, tolerance, false, nullptr};
+    Descent d = {DESCENT_TOL, tolerance, false, nullptr, {}, {}, 0};
     descentRun(&d, 0, a, b);
 }
 

@@ -12,11 +12,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "designlib/doc/curve.h"
-#include "designlib/fold/cover.h"
 #include "designlib/fold/foldchain.h"
+#include "designlib/fold/leafpairs.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -40,10 +41,16 @@ bool splitOverlapFound(void)
     return splitOverlapFlag;
 }
 
-bool splitNodesNear(const BBox *a, const BBox *b)
+// The traversal tests every node pair it meets: kept inline there.
+static inline bool nodesNear(const BBox *a, const BBox *b)
 {
     float m = splitWideTolerance;
     return b->xmax > a->xmin - m && b->xmin < a->xmax + m && b->ymax > a->ymin - m && b->ymin < a->ymax + m;
+}
+
+bool splitNodesNear(const BBox *a, const BBox *b)
+{
+    return nodesNear(a, b);
 }
 
 bool splitSameScope(const LayerScope *a, const LayerScope *b)
@@ -405,49 +412,196 @@ struct PairStep {
     int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
 };
 
-// Node pairs that the cover shows to have no leaves near each other are
-// passed over like pairs whose boxes are apart: the same leaf pairs are
-// compared, in the same order. Trees of fewer leaves than the minimum are
-// descended by their boxes alone, and the cover is taken only after as many
-// steps as SPLIT_COVER_AFTER: where the boxes prune well (keys in drawing
-// order) it would cost more than it saves.
-#define SPLIT_COVER_MIN_LEAVES 128
-#define SPLIT_COVER_AFTER 16384
-// ... and only when by then more than this many node pairs were met for
-// every pair of leaves compared (see DESCENT_COVER_PAIRS_PER_LEAF_PAIR).
-#define SPLIT_COVER_PAIRS_PER_LEAF_PAIR 64
+// Once the traversal has taken the leaf-pair list, each step has one of
+// these on a stack of its own (the steps stay as small as without the
+// list): the slice of the list below the pair and (in a step waiting for a
+// right child) where in it the right child's pairs start (see msplit.cpp's
+// pushChild).
+struct StepSlice {
+    uint32_t begin, end, rest;
+    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
+};
 
-static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
-{
-    NodeCover cover;
-    bool covered = false;
-    long pairs = 0, leafPairs = 0;
+// Node pairs with no listed leaf pair below them are passed over like pairs
+// whose boxes are apart: the same leaf pairs are compared, in the same
+// order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER
+// (and asked for again at four, sixteen, ... times as many): where the
+// boxes prune well (keys in drawing order) it would cost more than it
+// saves ...
+#define SPLIT_PAIRS_AFTER 4096
+// ... and only when by then more than this many node pairs were met for
+// every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
+#define SPLIT_PAIRS_PER_LEAF_PAIR 64
+// Giving the steps already waiting their slices costs a pass over each
+// one's parent slice (see msplit.cpp).
+#define SPLIT_SLICE_WORK_PER_PAIR 16
+
+struct SplitTraversal {
+    const SplitWork *work;
+    LayerNode *rootA, *rootB;
+    LeafPairs *pairs;  // the near leaf pairs, or null
+    std::vector<LayerNode *> pathA, pathB;
     std::vector<PairStep> steps;
-    steps.push_back({rootB, rootA, 0});
+    std::vector<StepSlice> slices;  // in step with steps once the list is taken
+    uint64_t visits;
+    long pairCount, leafPairs;  // steps and leaf pairs met before the list
+};
+
+// Gives every waiting step (the one in hand pushed back last) the slice of
+// the list just taken, each narrowed from the one below it (a step's pair
+// lies below the pairs of the steps under it). False once that costs more
+// than a few passes over the list.
+static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &steps, std::vector<StepSlice> *slices)
+{
+    uint64_t work = 0, bound = SPLIT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
+    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    slices->resize(steps.size());
+    for (size_t i = 0; i < steps.size(); i++) {
+        work += 2 * (uint64_t)(end - begin);
+        if (work > bound)
+            return false;
+        bool knownA, knownB;
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, steps[i].a, begin, end, &knownA);
+        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, steps[i].b, begin, end, &knownB);
+        (*slices)[i] = {begin, end, begin, (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0))};
+    }
+    return true;
+}
+
+// The slice of a child pair, narrowed on the side it went down from the
+// parent's slice past from; *known says whether the list knows the child
+// (else it keeps the parent's whole slice).
+static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, uint32_t from,
+                            bool *known)
+{
+    StepSlice s = parent;
+    s.rest = s.begin;
+    uint32_t end = leafPairsNarrow(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
+    if (*known) {
+        s.begin = s.rest = from;
+        s.end = end;
+    }
+    const uint8_t bit = intoB ? 2 : 1;
+    s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
+    return s;
+}
+
+// A pair whose slice holds one leaf pair compares that pair or nothing:
+// straight, where the boxes nest and no layer below could be passed over
+// (see msplit.cpp's descentToPair), else down the parent links to the two
+// leaves, with the tests and choices the steps would make. False when the
+// leaves have since been cut.
+static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSlice &slice)
+{
+    const LeafPairs::Pair pair = t->pairs->pairs[slice.begin];
+    LayerNode *leafA = leafPairsLeaf(t->pairs, LEAF_PAIRS_A, pair.a);
+    LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
+    if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
+        return false;
+    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.known == 3;
+    if (!straight &&
+        (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
+        return false;
+    if (leafA == leafB)
+        return true;  // a line never takes itself out
+    if (straight) {
+        // Only the roots may be layers, and a skipped one is never entered.
+        t->visits++;
+        bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
+                       (step.b->type == NODE_LEAF || !layerSkipped(step.b));
+        if (entered && nodesNear(&leafA->box, &leafB->box))
+            compareLeaves(t->work, leafB, leafA);
+        return true;
+    }
+    size_t i = 0, j = 0;
+    for (;;) {
+        LayerNode *b = t->pathB[j], *a = t->pathA[i];
+        if (i + j > 0) {
+            t->visits++;
+            if (!nodesNear(&a->box, &b->box))
+                return true;
+        }
+        bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
+        if (!bInner && !aInner) {
+            compareLeaves(t->work, b, a);
+            return true;
+        }
+        bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
+        if (layerSkipped(descendB ? b : a))
+            return true;
+        if (descendB)
+            j++;
+        else
+            i++;
+    }
+}
+
+// The traversal's loop, by the boxes alone (listed false: compiled as if
+// there were no list, since every node pair passes through it) or with the
+// list. Without the list it returns true where it has just taken it, the
+// step in hand back on the stack, for the loop with the list to go on.
+template <bool listed>
+static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, bool *listable)
+{
+    // Every node pair passes through here: the stacks and counters are
+    // locals, kept in registers rather than reloaded after each call.
+    std::vector<PairStep> steps = std::move(t->steps);
+    std::vector<StepSlice> slices = std::move(t->slices);
+    const SplitWork *work = t->work;
+    LeafPairs *pairs = t->pairs;
+    uint64_t visits = 0;
+    long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;
+    bool taken = false;
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        // The cover is taken once the boxes have shown that they prune
-        // badly; pieces cut after it lie inside the leaves it was taken from.
-        if (++pairs == SPLIT_COVER_AFTER && pairs > SPLIT_COVER_PAIRS_PER_LEAF_PAIR * leafPairs) {
-            coverBuild(&cover, rootA, rootB, splitWideTolerance, SPLIT_COVER_MIN_LEAVES);
-            covered = !cover.empty();
+        StepSlice slice = {0, 0, 0, 3};
+        if constexpr (listed) {
+            slice = slices.back();
+            slices.pop_back();
+        } else if (++pairCount == ask) {
+            // The list is taken once the boxes have shown that they prune
+            // badly; pieces cut after it lie inside the leaves it was taken
+            // from.
+            ask *= 4;
+            if (*listable && pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                steps.push_back(step);
+                *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
+                if (*listable && sliceWaitingSteps(list, steps, &slices)) {
+                    t->pairs = list;
+                    taken = true;
+                    break;
+                }
+                steps.pop_back();
+            }
         }
         LayerNode *b = step.b, *a = step.a;
+        bool known;
         if (step.rightOf == 1) {
-            if (b->type != NODE_LEAF && b->right != nullptr)
+            if (b->type != NODE_LEAF && b->right != nullptr) {
                 steps.push_back({b->right, a, 0});
+                if constexpr (listed)
+                    slices.push_back(childSlice(pairs, slice, true, b->right, slice.rest, &known));
+            }
             continue;
         }
         if (step.rightOf == 2) {
-            if (a->type != NODE_LEAF && a->right != nullptr)
+            if (a->type != NODE_LEAF && a->right != nullptr) {
                 steps.push_back({b, a->right, 0});
+                if constexpr (listed)
+                    slices.push_back(childSlice(pairs, slice, false, a->right, slice.rest, &known));
+            }
             continue;
         }
+        visits++;
         if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
             continue;
-        if (covered && !coverMayMeet(&cover, a, b))
-            continue;
+        if constexpr (listed) {
+            if (slice.begin == slice.end)
+                continue;
+            if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
+                continue;
+        }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
             leafPairs++;
@@ -465,7 +619,33 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
             steps.push_back({b, a, 2});
             steps.push_back({b, a->left, 0});
         }
+        if constexpr (listed) {
+            StepSlice left = childSlice(pairs, slice, descendB, node->left, slice.begin, &known);
+            StepSlice waiting = slice;
+            waiting.rest = known ? left.end : slice.begin;
+            slices.push_back(waiting);
+            slices.push_back(left);
+        }
     }
+    t->steps = std::move(steps);
+    t->slices = std::move(slices);
+    t->visits += visits;
+    t->pairCount = pairCount;
+    t->leafPairs = leafPairs;
+    *nextAsk = ask;
+    return taken;
+}
+
+static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
+{
+    LeafPairs list;
+    SplitTraversal t = {work, rootA, rootB, nullptr, {}, {}, {}, {}, 0, 0, 0};
+    long nextAsk = SPLIT_PAIRS_AFTER;
+    bool listable = true;  // no instance, shared node or endless box
+    t.steps.push_back({rootB, rootA, 0});
+    if (traverseSteps<false>(&t, &list, &nextAsk, &listable))
+        traverseSteps<true>(&t, &list, &nextAsk, &listable);
+    leafPairsCountVisits(t.visits);
 }
 
 // ---- Purge ---------------------------------------------------------------------------

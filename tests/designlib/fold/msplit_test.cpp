@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "designlib/fold/classify.h"
+#include "designlib/fold/leafpairs.h"
 #include "support/region_fixture.h"
+#include "support/serrated_ring.h"
 
 namespace {
 
@@ -336,6 +340,156 @@ TEST(MutualSplit, BudgetCountsCrossingsNotJunctions)
     EXPECT_EQ(loopSplitTreesBudget(100, ta, tb), 0);  // now all meet at ends
     nodeFreeTree(&ta);
     nodeFreeTree(&tb);
+}
+
+}  // namespace
+
+namespace {
+
+struct Seg {
+    long double x0, y0, x1, y1;
+};
+
+long double orient(long double ax, long double ay, long double bx, long double by, long double cx, long double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Proper crossings (inside both segments, not at an end), in long double;
+// *nearEnd is set when one falls within 0.01 of a segment's end.
+int properCrossings(const std::vector<Seg> &segs, bool *nearEnd)
+{
+    int count = 0;
+    for (size_t i = 0; i < segs.size(); i++)
+        for (size_t j = i + 1; j < segs.size(); j++) {
+            const Seg &p = segs[i], &q = segs[j];
+            long double d1 = orient(p.x0, p.y0, p.x1, p.y1, q.x0, q.y0);
+            long double d2 = orient(p.x0, p.y0, p.x1, p.y1, q.x1, q.y1);
+            long double d3 = orient(q.x0, q.y0, q.x1, q.y1, p.x0, p.y0);
+            long double d4 = orient(q.x0, q.y0, q.x1, q.y1, p.x1, p.y1);
+            if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) || !((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+                continue;
+            count++;
+            long double t = d3 / (d3 - d4);
+            long double x = p.x0 + t * (p.x1 - p.x0), y = p.y0 + t * (p.y1 - p.y0);
+            for (const Seg *s : {&p, &q})
+                for (long double ex : {s->x0, s->x1})
+                    for (long double ey : {s->y0, s->y1})
+                        if (std::hypot((double)(x - ex), (double)(y - ey)) < 0.01 &&
+                            ((ex == s->x0 && ey == s->y0) || (ex == s->x1 && ey == s->y1)))
+                            *nearEnd = true;
+        }
+    return count;
+}
+
+// The pieces as segments.
+std::vector<Seg> piecesOf(DesignElement *list)
+{
+    std::vector<Seg> out;
+    for (DesignElement *e = list; e != nullptr; e = e->next) {
+        Point2 s, t;
+        elemStart(e, &s);
+        elemEnd(e, &t);
+        out.push_back({s.x, s.y, t.x, t.y});
+    }
+    return out;
+}
+
+// Whether every piece of one list has a piece of the other with the same
+// ends within 0.002, either way round (cut points found in another order
+// may differ in their last places).
+bool samePieces(const std::vector<Seg> &a, const std::vector<Seg> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::vector<bool> used(b.size(), false);
+    auto close = [](long double x0, long double y0, long double x1, long double y1) {
+        return std::fabs((double)(x0 - x1)) < 0.002 && std::fabs((double)(y0 - y1)) < 0.002;
+    };
+    for (const Seg &p : a) {
+        bool found = false;
+        for (size_t k = 0; k < b.size() && !found; k++) {
+            const Seg &q = b[k];
+            if (used[k])
+                continue;
+            if ((close(p.x0, p.y0, q.x0, q.y0) && close(p.x1, p.y1, q.x1, q.y1)) ||
+                (close(p.x0, p.y0, q.x1, q.y1) && close(p.x1, p.y1, q.x0, q.y0)))
+                used[k] = found = true;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// With its lines shuffled a ring's every subtree spans the ring, the boxes
+// prune nothing, and the descent goes by the list of near leaf pairs: it
+// still cuts every line at every crossing, into the pieces the ring in
+// drawing order gives, and meets about as many node pairs.
+TEST(MutualSplit, ShuffledLinesAreCutAsInDrawingOrder)
+{
+    // Eight chords across, apart from each other, each moved along until it
+    // crosses the ring nowhere near a tooth's end (a hit there is an end,
+    // not a cut).
+    std::vector<Seg> segs;
+    for (DesignElement *e : serratedring::ring(1200)) {
+        segs.push_back({e->line.seg.start.x, e->line.seg.start.y, e->line.seg.end.x, e->line.seg.end.y});
+        elemFree(&e);
+    }
+    const size_t ringLines = segs.size();
+    for (int k = 0; k < 8; k++) {
+        for (float shift = 0;; shift += 0.013f) {
+            ASSERT_LT(shift, 1.0f);
+            float c = 3.3f + 7.1f * k + shift;
+            Seg chord = {3, c, 97, c + 0.37f};
+            std::vector<Seg> trial(segs.begin(), segs.begin() + ringLines);
+            trial.push_back(chord);
+            bool nearEnd = false;
+            properCrossings(trial, &nearEnd);
+            if (!nearEnd) {
+                segs.push_back(chord);
+                break;
+            }
+        }
+    }
+    bool nearEnd = false;
+    const int crossings = properCrossings(segs, &nearEnd);
+    ASSERT_FALSE(nearEnd);
+    ASSERT_GE(crossings, 16);
+    auto design = [&segs, ringLines] {
+        std::vector<DesignElement *> lines = serratedring::ring(1200);
+        for (size_t i = ringLines; i < segs.size(); i++)
+            lines.push_back(line((float)segs[i].x0, (float)segs[i].y0, (float)segs[i].x1, (float)segs[i].y1, 0, 1));
+        return lines;
+    };
+
+    const struct {
+        const char *name;
+        std::function<void(LayerNode *)> run;
+    } searches[] = {
+        {"budget", [](LayerNode *t) { loopSplitTreesBudget(10000, t, t); }},
+        {"tolerance", [](LayerNode *t) { loopSplitTrees(t, t); }},
+    };
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.name);
+        std::vector<Seg> pieces[2];
+        uint64_t visits[2];
+        for (int shuffled = 0; shuffled < 2; shuffled++) {
+            DesignElement *list = nullptr;
+            LayerNode *t = serratedring::treeOf(design(), shuffled == 1, 17, &list);
+            const uint64_t before = leafPairsNodeVisits();
+            search.run(t);
+            visits[shuffled] = leafPairsNodeVisits() - before;
+            pieces[shuffled] = piecesOf(list);
+            EXPECT_EQ(pieces[shuffled].size(), segs.size() + 2 * (size_t)crossings);
+            std::vector<const DesignElement *> inTree;
+            leaves(t, &inTree);
+            EXPECT_EQ(inTree.size(), pieces[shuffled].size());
+            nodeFreeTree(&t);
+        }
+        EXPECT_TRUE(samePieces(pieces[0], pieces[1]));
+        EXPECT_LT(visits[1], 3 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
+    }
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "designlib/fold/leafpairs.h"
 #include "support/layer_fixture.h"
+#include "support/serrated_ring.h"
 
 namespace {
 
@@ -462,6 +467,124 @@ TEST_F(SplitTest, ManyDoubleLinesPurged)
         EXPECT_EQ(p.lineType, 1);
     EXPECT_EQ(checkSplitTree(tree), 0);
     nodeFreeTree(&tree);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of a serrated ring drawn twice (every other one backwards):
+// with the lines shuffled every subtree's box spans the ring and the
+// traversal goes by the list of near leaf pairs. One of each double goes,
+// whatever the order, and the node pairs met stay about those of the ring
+// in drawing order.
+TEST_F(SplitTest, ShuffledDoubleLinesGoAsInDrawingOrder)
+{
+    auto design = [] {
+        std::vector<DesignElement *> lines = serratedring::ring(1500), twice;
+        for (DesignElement *e : lines) {
+            twice.push_back(e);
+            const Segment &s = e->line.seg;
+            twice.push_back(twice.size() % 4 == 1 ? line(s.end.x, s.end.y, s.start.x, s.start.y, 0, 1)
+                                                  : line(s.start.x, s.start.y, s.end.x, s.end.y, 0, 1));
+        }
+        return twice;
+    };
+    std::vector<std::vector<std::array<float, 4>>> kept(2);
+    uint64_t visits[2];
+    for (int shuffled = 0; shuffled < 2; shuffled++) {
+        LayerNode *tree = serratedring::treeOf(design(), shuffled == 1, 29);
+        const uint64_t before = leafPairsNodeVisits();
+        splitOverlaps(tree, tree, GEOM_TOL);
+        visits[shuffled] = leafPairsNodeVisits() - before;
+        for (const Piece &p : splitPieces(tree)) {
+            std::array<float, 4> k = {p.x1, p.y1, p.x2, p.y2};
+            if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1]))
+                k = {k[2], k[3], k[0], k[1]};
+            kept[shuffled].push_back(k);
+        }
+        std::sort(kept[shuffled].begin(), kept[shuffled].end());
+        EXPECT_EQ(checkSplitTree(tree), 0);
+        nodeFreeTree(&tree);
+    }
+    std::vector<std::array<float, 4>> once;
+    for (DesignElement *e : serratedring::ring(1500)) {
+        const Segment &s = e->line.seg;
+        std::array<float, 4> k = {s.start.x, s.start.y, s.end.x, s.end.y};
+        if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1]))
+            k = {k[2], k[3], k[0], k[1]};
+        once.push_back(k);
+        elemFree(&e);
+    }
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(kept[0], once);
+    EXPECT_EQ(kept[1], once);
+    EXPECT_LT(visits[1], 3 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
+}
+
+// The same doubled ring in a layer with two sub-layers holding third copies
+// of a hundred of its lines: those of a layer of type 11 are neither cut
+// nor cut anything, those of type 2 in a plain sub-layer give way. Keys in
+// ring order or shuffled, the layer's tree grown one insertion at a time
+// (deeper than a balanced one; with layers below, a lone pair is reached
+// down its parent links). By the boxes alone the shuffled ring meets tens
+// of times the node pairs of the ring in order.
+TEST_F(SplitTest, ShuffledDoubleLinesInLayersGoAsInDrawingOrder)
+{
+    std::vector<std::vector<std::array<float, 4>>> kept(2);
+    uint64_t visits[2];
+    for (int shuffled = 0; shuffled < 2; shuffled++) {
+        std::vector<DesignElement *> ring = serratedring::ring(1500), twice;
+        for (DesignElement *e : ring) {
+            twice.push_back(e);
+            const Segment &s = e->line.seg;
+            twice.push_back(line(s.start.x, s.start.y, s.end.x, s.end.y, 0, 1));
+        }
+        std::vector<int> keys(twice.size());
+        for (size_t i = 0; i < keys.size(); i++)
+            keys[i] = 100 + 2 * (int)i;
+        std::mt19937 rng(31);
+        std::vector<size_t> arrival(twice.size());
+        for (size_t i = 0; i < arrival.size(); i++)
+            arrival[i] = i;
+        std::shuffle(arrival.begin(), arrival.end(), rng);
+        if (shuffled == 1)
+            std::shuffle(keys.begin(), keys.end(), rng);
+        LayerNode *a = layerNewNamed("A");
+        const int last = 100 + 2 * (int)twice.size();
+        LayerNode *kept11 = sublayer(a, "S", last + 10, 11);
+        LayerNode *plain = sublayer(a, "T", last + 20, 5);
+        for (int i = 0; i < 100; i++) {
+            const Segment &s = ring[15 * i]->line.seg;
+            insert(kept11, line(s.start.x, s.start.y, s.end.x, s.end.y, 100 + i, 0));
+            insert(plain, line(s.end.x, s.end.y, s.start.x, s.start.y, 100 + i, 2));
+        }
+        for (size_t i : arrival) {
+            twice[i]->orderKey = (int16_t)keys[i];
+            insert(a, twice[i]);
+        }
+        ASSERT_EQ(checkSplitTree(a), 0);
+        const uint64_t before = leafPairsNodeVisits();
+        splitOverlaps(a, a, GEOM_TOL);
+        visits[shuffled] = leafPairsNodeVisits() - before;
+        int ofType[3] = {0, 0, 0};
+        for (const Piece &p : splitPieces(a)) {
+            ASSERT_TRUE(p.lineType >= 0 && p.lineType <= 2) << p.lineType;
+            ofType[p.lineType]++;
+            std::array<float, 4> k = {p.x1, p.y1, p.x2, p.y2};
+            if (std::make_pair(k[2], k[3]) < std::make_pair(k[0], k[1]))
+                k = {k[2], k[3], k[0], k[1]};
+            kept[shuffled].push_back(k);
+        }
+        EXPECT_EQ(ofType[0], 100);
+        EXPECT_EQ(ofType[1], 1500);
+        EXPECT_EQ(ofType[2], 0);
+        std::sort(kept[shuffled].begin(), kept[shuffled].end());
+        EXPECT_EQ(checkSplitTree(a), 0);
+        nodeFreeTree(&a);
+    }
+    EXPECT_EQ(kept[0], kept[1]);
+    EXPECT_LT(visits[1], 5 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
 }
 
 }  // namespace

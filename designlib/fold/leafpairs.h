@@ -1,0 +1,83 @@
+// The leaf pairs of one or two work trees whose boxes come near each other,
+// found by place, not by key. The pair descents of the fold build (crossing
+// splits, overlap splits) walk trees balanced over the design's key order;
+// where key order is not drawing order (a file numbered by the reader,
+// wrapping every ~655 elements, or items renumbered) every subtree's box
+// spans the sheet and box tests prune nothing until the leaves. The index
+// lists every pair of leaves whose widened boxes meet, by the leaves' ranks
+// in the trees' left-to-right order, so that a descent can pass over a node
+// pair with no listed pair below it: such a pair compares no leaves, so the
+// descent meets the same leaf pairs in the same order as by boxes alone.
+//
+// A descent keeps, per node pair, the slice of the list below it, and
+// narrows it when it goes into a child (a partition in place: the slices of
+// the calls still open are nested, so narrowing one reorders only within
+// it). Pieces cut from a leaf later lie inside it: a node the index does
+// not know (made after the build) keeps its parent's slice.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "designlib/doc/layer.h"
+
+struct LeafPairs {
+    struct Pair {
+        uint32_t a, b;  // leaf ranks on the A and the B side
+    };
+    // Node -> the ranks [lo, hi) of the leaves below it, open addressing (a
+    // power of two of slots, a null key free); rank -> leaf.
+    struct Slot {
+        const LayerNode *node;
+        uint32_t lo, hi;
+    };
+    struct Side {
+        std::vector<Slot> slots;
+        std::vector<LayerNode *> leaves;
+    };
+    Side sides[2];
+    bool oneTree = false;  // a and b the same tree: side B is side A
+    // Every node's box holds its children's (as every cut keeps it) and no
+    // layer of type 991 (which lends its box alone to a branch over it and a
+    // leaf) is in the trees, so a pair of leaves whose boxes meet is reached
+    // through nodes whose boxes meet; and whether any node below the roots
+    // is a layer.
+    bool nested = true;
+    bool layersBelow = false;
+    std::vector<Pair> pairs;
+    bool built = false;
+};
+
+enum LeafPairsSide {
+    LEAF_PAIRS_A = 0,
+    LEAF_PAIRS_B = 1
+};
+
+// Lists the leaf pairs (one leaf below a, one below b; b may be a) whose
+// boxes come within margin of each other, tested in double and a little
+// wider than the descents' float tests, so that the list holds every pair
+// they can accept. False, and no index, where the trees place instances,
+// share a node, or hold a box that is not finite: a descent then goes by its
+// boxes alone.
+bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
+
+// Narrows the slice [begin, end) of the list to the pairs whose leaf on
+// the given side lies below node, moving them to its front, and returns
+// their end. A node the index does not know keeps the whole slice (and
+// *known, when given, says which).
+uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin,
+                         uint32_t end, bool *known = nullptr);
+
+// The leaf of a rank on a side, as at the build (it may since have been cut
+// into a subtree of its pieces).
+LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank);
+
+// The way down from node to leaf, node first, leaf last, by the parent
+// links (each checked against its parent's children); false when leaf is
+// not below node.
+bool leafPairsPathDown(const LayerNode *node, LayerNode *leaf, std::vector<LayerNode *> *path);
+
+// Node pairs met by the pair descents of this process (each descent adds
+// its count when it ends): the benches' measure of how well they prune.
+uint64_t leafPairsNodeVisits(void);
+void leafPairsCountVisits(uint64_t visits);

@@ -1,0 +1,215 @@
+// The leaf-pair index of the pair descents, checked against every leaf pair
+// of serrated rings (keys in ring order or shuffled) tested one by one the
+// way the descents test boxes: the list holds each near pair once and no
+// pair far apart; a slice narrowed to two nodes holds exactly the listed
+// pairs below both; the way down from a node to a leaf follows the links.
+#include "designlib/fold/leafpairs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "designlib/core/elem.h"
+#include "designlib/doc/elemcurve.h"
+#include "support/serrated_ring.h"
+
+namespace {
+
+using serratedring::leavesOf;
+
+// The descents' test: boxes within margin of each other, in float.
+bool near(const LayerNode *a, const LayerNode *b, float margin)
+{
+    return a->box.xmin < b->box.xmax + margin && b->box.xmin < a->box.xmax + margin &&
+           a->box.ymin < b->box.ymax + margin && b->box.ymin < a->box.ymax + margin;
+}
+
+void nodesOf(const LayerNode *node, std::vector<const LayerNode *> *out)
+{
+    if (node == nullptr)
+        return;
+    out->push_back(node);
+    if (node->type == NODE_LEAF)
+        return;
+    nodesOf(node->left, out);
+    nodesOf(node->right, out);
+}
+
+bool below(const LayerNode *leaf, const LayerNode *node)
+{
+    for (const LayerNode *x = leaf; x != nullptr; x = x->parent)
+        if (x == node)
+            return true;
+    return false;
+}
+
+// Short lines scattered over the ring's box, some across its teeth.
+std::vector<DesignElement *> scattered(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> x(0, 100), y(0, 60), d(-3, 3);
+    std::vector<DesignElement *> lines;
+    for (int i = 0; i < n; i++) {
+        Point2 p = {x(rng), y(rng)};
+        Point2 q = {p.x + d(rng), p.y + d(rng)};
+        DesignElement *e = elemNewLine(&p, &q);
+        e->lineType = 1;
+        lines.push_back(e);
+    }
+    return lines;
+}
+
+TEST(LeafPairs, ListHoldsEveryNearPairOnceAndNoFarOne)
+{
+    const struct Case {
+        const char *name;
+        bool shuffled;
+        float margin;
+        bool twoTrees;
+    } cases[] = {
+        {"one tree in ring order, no margin", false, 0.0f, false},
+        {"one tree shuffled, no margin", true, 0.0f, false},
+        {"one tree shuffled, the descents' margin", true, 0.005f, false},
+        {"one tree shuffled, a wide margin", true, 2.0f, false},
+        {"two trees in order", false, 0.005f, true},
+        {"two trees shuffled", true, 0.005f, true},
+        {"two trees shuffled, a wide margin", true, 1.0f, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerNode *a = serratedring::treeOf(serratedring::ring(500), c.shuffled, 71);
+        LayerNode *b = c.twoTrees ? serratedring::treeOf(scattered(300, 5), c.shuffled, 72) : a;
+        LeafPairs index;
+        ASSERT_TRUE(leafPairsBuild(&index, a, b, c.margin));
+        std::vector<const LayerNode *> leavesA, leavesB;
+        leavesOf(a, &leavesA);
+        leavesOf(b, &leavesB);
+        for (size_t r = 0; r < leavesA.size(); r++)
+            ASSERT_EQ(leafPairsLeaf(&index, LEAF_PAIRS_A, (uint32_t)r), leavesA[r]) << "ranks run left to right";
+        for (size_t r = 0; r < leavesB.size(); r++)
+            ASSERT_EQ(leafPairsLeaf(&index, LEAF_PAIRS_B, (uint32_t)r), leavesB[r]);
+
+        std::set<std::pair<uint32_t, uint32_t>> listed;
+        for (const LeafPairs::Pair &p : index.pairs) {
+            ASSERT_LT(p.a, leavesA.size());
+            ASSERT_LT(p.b, leavesB.size());
+            EXPECT_TRUE(listed.insert({p.a, p.b}).second) << "pair listed twice";
+            // A little wider than the descents' test, never much.
+            EXPECT_TRUE(near(leavesA[p.a], leavesB[p.b], c.margin + 0.01f)) << "far pair listed";
+        }
+        size_t nearPairs = 0;
+        for (size_t i = 0; i < leavesA.size(); i++)
+            for (size_t j = 0; j < leavesB.size(); j++)
+                if (near(leavesA[i], leavesB[j], c.margin)) {
+                    nearPairs++;
+                    EXPECT_TRUE(listed.count({(uint32_t)i, (uint32_t)j})) << "near pair missing: " << i << ", " << j;
+                }
+        // The ring: with a margin every line meets itself and its two
+        // neighbours (without, boxes that only touch are apart).
+        if (!c.twoTrees && c.margin > 0 && c.margin < 1) {
+            EXPECT_EQ(nearPairs, 3 * leavesA.size());
+        }
+        if (b != a)
+            nodeFreeTree(&b);
+        nodeFreeTree(&a);
+    }
+}
+
+// A slice narrowed on A to one node and on B to another holds exactly the
+// listed pairs with their A leaf below the first and their B leaf below the
+// second, whatever was narrowed before; a node made after the list keeps
+// the whole slice.
+TEST(LeafPairs, NarrowedSlicesHoldThePairsBelowBothNodes)
+{
+    LayerNode *a = serratedring::treeOf(serratedring::ring(400), true, 3);
+    LayerNode *b = serratedring::treeOf(scattered(250, 9), true, 4);
+    for (LayerNode *other : {a, b}) {
+        SCOPED_TRACE(other == a ? "one tree" : "two trees");
+        LeafPairs index;
+        ASSERT_TRUE(leafPairsBuild(&index, a, other, 1.0f));
+        std::vector<const LayerNode *> nodesA, nodesB;
+        nodesOf(a, &nodesA);
+        nodesOf(other, &nodesB);
+        const uint32_t all = (uint32_t)index.pairs.size();
+        ASSERT_GT(all, 0u);
+        for (size_t x = 0; x < nodesA.size(); x += 7)
+            for (size_t y = 0; y < nodesB.size(); y += 11) {
+                uint32_t end = leafPairsNarrow(&index, LEAF_PAIRS_A, nodesA[x], 0, all);
+                end = leafPairsNarrow(&index, LEAF_PAIRS_B, nodesB[y], 0, end);
+                std::multiset<std::pair<uint32_t, uint32_t>> inSlice, expected;
+                for (uint32_t i = 0; i < end; i++)
+                    inSlice.insert({index.pairs[i].a, index.pairs[i].b});
+                for (const LeafPairs::Pair &p : index.pairs)
+                    if (below(leafPairsLeaf(&index, LEAF_PAIRS_A, p.a), nodesA[x]) &&
+                        below(leafPairsLeaf(&index, LEAF_PAIRS_B, p.b), nodesB[y]))
+                        expected.insert({p.a, p.b});
+                ASSERT_EQ(inSlice, expected);
+            }
+        LayerNode *made = nodeNew();
+        bool known = true;
+        EXPECT_EQ(leafPairsNarrow(&index, LEAF_PAIRS_A, made, 3, all, &known), all);
+        EXPECT_FALSE(known);
+        nodeFreeTree(&made);
+    }
+    nodeFreeTree(&a);
+    nodeFreeTree(&b);
+}
+
+TEST(LeafPairs, PathDownFollowsTheLinks)
+{
+    LayerNode *a = serratedring::treeOf(serratedring::ring(100), true, 8);
+    std::vector<const LayerNode *> leaves;
+    leavesOf(a, &leaves);
+    std::vector<LayerNode *> path;
+    for (const LayerNode *leaf : leaves) {
+        LayerNode *l = const_cast<LayerNode *>(leaf);
+        ASSERT_TRUE(leafPairsPathDown(a, l, &path));
+        ASSERT_EQ(path.front(), a);
+        ASSERT_EQ(path.back(), l);
+        for (size_t i = 1; i < path.size(); i++)
+            ASSERT_TRUE(path[i - 1]->left == path[i] || path[i - 1]->right == path[i]);
+        ASSERT_TRUE(leafPairsPathDown(l, l, &path));
+        EXPECT_EQ(path.size(), 1u);
+    }
+    // A leaf is not below its sibling's subtree.
+    LayerNode *l = const_cast<LayerNode *>(leaves.front());
+    LayerNode *sibling = l->parent->left == l ? l->parent->right : l->parent->left;
+    EXPECT_FALSE(leafPairsPathDown(sibling, l, &path));
+    nodeFreeTree(&a);
+}
+
+// Boxes that nest let a descent go straight to a lone pair; a node whose
+// box misses part of a child's does not.
+TEST(LeafPairs, NestedOnlyWhereEveryBoxHoldsItsChildren)
+{
+    LayerNode *a = serratedring::treeOf(serratedring::ring(64), true, 5);
+    LeafPairs index;
+    ASSERT_TRUE(leafPairsBuild(&index, a, a, 0.005f));
+    EXPECT_TRUE(index.nested);
+    EXPECT_FALSE(index.layersBelow);
+    LayerNode *inner = a->left;
+    ASSERT_NE(inner->type, NODE_LEAF);
+    inner->box.xmax -= 1;
+    ASSERT_TRUE(leafPairsBuild(&index, a, a, 0.005f));
+    EXPECT_FALSE(index.nested);
+    nodeFreeTree(&a);
+}
+
+// No list where a box is not finite: the descents then go by their boxes.
+TEST(LeafPairs, NoListForABoxThatIsNotFinite)
+{
+    std::vector<DesignElement *> lines = serratedring::ring(50);
+    Point2 p = {0, 0}, q = {std::numeric_limits<float>::infinity(), 1};
+    lines.push_back(elemNewLine(&p, &q));
+    LayerNode *a = serratedring::treeOf(lines, true, 2);
+    LeafPairs index;
+    EXPECT_FALSE(leafPairsBuild(&index, a, a, 0.005f));
+    nodeFreeTree(&a);
+}
+
+}  // namespace
