@@ -6,8 +6,9 @@
 // contour apart like contours (rings that touch at a point, or run along
 // each other in the order of their numbers), splits a ring where it crosses
 // itself inside two edges, and before it a point that repeats its neighbour
-// is dropped and a ring that passes a place exactly twice falls into two
-// rings touching there. What it cannot order comes here: a ring whose point
+// is dropped, equal edges of one contour cancel (joining their rings), and a
+// ring that passes a place exactly twice falls into two rings touching
+// there. What it cannot order comes here: a ring whose point
 // lies on its own edge or that runs along itself, rings along each other
 // out of the order of their numbers, a place passed more than twice, a
 // crossing that rounding puts at an end, and any other first sweep that
