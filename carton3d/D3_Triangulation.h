@@ -436,8 +436,9 @@ private:
     void DropRepeatedPoints();
     // Takes out every pair of equal edges of one contour (two windows drawn
     // at one place, bays sharing a side, a flap drawn twice), joining the
-    // rings they belonged to; only pairs with a third edge between the same
-    // events are left to the rebuild.
+    // rings they belonged to. Under any fill rule the pair bounds nothing:
+    // crossing it turns its contour's parity over twice. A pair that shares
+    // a further edge, or an edge of no length, is left to the rebuild.
     void CancelCoincidentEdges();
     // Removes the events marked dropped from the list.
     void RemoveDroppedEvents();
