@@ -6,8 +6,9 @@
 // contour apart like contours (rings that touch at a point, or run along
 // each other in the order of their numbers), splits a ring where it crosses
 // itself inside two edges, and before it a point that repeats its neighbour
-// is dropped and a ring that passes a place exactly twice falls into two
-// rings touching there. What it cannot order comes here: a ring whose point
+// is dropped, equal edges of one contour cancel (joining their rings), and a
+// ring that passes a place exactly twice falls into two rings touching
+// there. What it cannot order comes here: a ring whose point
 // lies on its own edge or that runs along itself, rings along each other
 // out of the order of their numbers, a place passed more than twice, a
 // crossing that rounding puts at an end, and any other first sweep that
@@ -663,6 +664,37 @@ bool BelowResolution(const ContourPlan& plan, const std::vector<std::vector<Cont
     return !rings.empty() && (enclosed <= 8.0L * DBL_EPSILON * largest * extent || extent <= snap);
 }
 
+// True when every place lies within one unit of the last place (of the
+// largest coordinate) of the line through the first place and the one
+// farthest from it: a ring folded back on one line, its corners a hair
+// apart. Whatever the splitting gives, the region lies in that strip, whose
+// area along the contour is below what BelowResolution calls empty; the
+// splitting of such nearly parallel edges is the dearest the rebuild does.
+bool WithinResolutionOfALine(const std::vector<Place>& places)
+{
+    if (places.size() < 3)
+        return false;
+    const Place& a = places[0];
+    const Place* far = &a;
+    double farthest = 0, largest = 0;
+    for (const Place& p : places) {
+        const double dx = p.x - a.x, dy = p.y - a.y;
+        if (dx * dx + dy * dy > farthest) {
+            farthest = dx * dx + dy * dy;
+            far = &p;
+        }
+        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+    }
+    if (!(farthest > 0))
+        return false;
+    const double ux = far->x - a.x, uy = far->y - a.y;
+    const double limit = DBL_EPSILON * largest * std::sqrt(farthest);
+    for (const Place& p : places)
+        if (!(std::fabs(ux * (p.y - a.y) - uy * (p.x - a.x)) <= limit))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool D3_Triangulation::RebuildRings()
@@ -752,6 +784,8 @@ bool D3_Triangulation::RebuildRings()
             y1 = std::max(y1, place.y);
         }
         if (!plan.places.empty() && std::max(x1 - x0, y1 - y0) <= tolerance)
+            continue;
+        if (WithinResolutionOfALine(plan.places))
             continue;
         if (!plan.Split())
             return false;

@@ -792,12 +792,22 @@ void Relink(D3_TriEvent* e, D3_TriEvent* first, D3_TriEvent* second)
     D3_TriEvent::Link(e, second);
 }
 
+// Points e's link to `from` at `to` instead.
+void Redirect(D3_TriEvent* e, const D3_TriEvent* from, D3_TriEvent* to)
+{
+    if (e->firstNeighbour == from)
+        e->firstNeighbour = to;
+    else if (e->secondNeighbour == from)
+        e->secondNeighbour = to;
+}
+
+constexpr int32_t kDroppedEvent = -1;
+
 }  // namespace
 
 void D3_Triangulation::DropRepeatedPoints()
 {
-    // Dropped events are marked with kind -1 and leave the list at the end.
-    constexpr int32_t kDropped = -1;
+    // Dropped events are marked and leave the list at the end.
     bool dropped = false;
     for (size_t i = 1; i < events.size(); ++i) {
         D3_TriEvent* e = events[i];
@@ -815,13 +825,13 @@ void D3_Triangulation::DropRepeatedPoints()
         if (g->kind >= 3 || h->kind >= 3 || !g->secondNeighbour)
             continue;
         dropped = true;
-        e->kind = kDropped;
+        e->kind = kDroppedEvent;
         --pointEventCount;
         if (g == f || g == h) {
             // Two or three points in all: the ring bounds nothing.
             for (D3_TriEvent* rest : {f, g})
-                if (rest->kind != kDropped) {
-                    rest->kind = kDropped;
+                if (rest->kind != kDroppedEvent) {
+                    rest->kind = kDroppedEvent;
                     --pointEventCount;
                 }
             continue;
@@ -835,33 +845,143 @@ void D3_Triangulation::DropRepeatedPoints()
         std::swap(events[i], events[i - 1]);
     }
     if (dropped)
-        events.erase(std::remove_if(events.begin(), events.end(),
-                                    [](const D3_TriEvent* e) { return e->kind == kDropped; }),
-                     events.end());
+        RemoveDroppedEvents();
+}
+
+void D3_Triangulation::RemoveDroppedEvents()
+{
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const D3_TriEvent* e) { return e->kind == kDroppedEvent; }),
+                 events.end());
+}
+
+bool D3_Triangulation::NumberLoop(D3_TriEvent* start)
+{
+    const int32_t ring = kFirstRing - ringCount++;
+    const size_t limit = events.size();
+    size_t count = 0;
+    D3_TriEvent* previous = nullptr;
+    D3_TriEvent* current = start;
+    do {
+        current->ring = ring;
+        ++count;
+        D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
+        previous = current;
+        current = next;
+    } while (current && current != start && count <= limit);
+    if (count > 2)
+        return false;
+    // Out along one edge and back: the two edges cancel.
+    D3_TriEvent* other = start->firstNeighbour;
+    for (D3_TriEvent* gone : {start, other})
+        if (gone->kind != kDroppedEvent) {
+            gone->kind = kDroppedEvent;
+            --pointEventCount;
+        }
+    return true;
+}
+
+void D3_Triangulation::CancelCoincidentEdges()
+{
+    for (const D3_TriEvent* e : events)
+        if (e->kind >= 3 || !e->secondNeighbour)
+            return;  // crossings of an earlier run, or an open ring: the rebuild's work
+    const auto drop = [this](D3_TriEvent* e) {
+        e->kind = kDroppedEvent;
+        --pointEventCount;
+    };
+    const auto samePlace = [](const D3_TriEvent* e, const D3_TriEvent* f) {
+        return SamePosition(e, f->sweepX, f->sweepY);
+    };
+    // Cancels the edge p-q against p2-q2 (p at p2's place, q at q2's), both
+    // of one contour: p takes p2's other edge and q takes q2's, which joins
+    // what is left of the rings through them. Crossing the pair turns the
+    // contour's parity over twice, so every fill rule selects what it did.
+    const auto cancel = [&](D3_TriEvent* p, D3_TriEvent* q, D3_TriEvent* p2, D3_TriEvent* q2) {
+        D3_TriEvent* a = OtherNeighbour(p, q);
+        D3_TriEvent* b = OtherNeighbour(p2, q2);
+        if (q == q2) {
+            // A spike p-q-p2: q goes, p takes p2's place.
+            for (const D3_TriEvent* e : {a, b})
+                if (e == p || e == p2 || e == q)
+                    return false;
+            drop(q);
+            drop(p2);
+            Redirect(b, p2, p);
+            Relink(p, a, b);
+            if (a != b)
+                Relink(b, OtherNeighbour(b, p), p);
+            NumberLoop(p);
+            return true;
+        }
+        D3_TriEvent* c = OtherNeighbour(q, p);
+        D3_TriEvent* d = OtherNeighbour(q2, p2);
+        for (const D3_TriEvent* e : {a, b, c, d})
+            if (e == p || e == p2 || e == q || e == q2)
+                return false;  // the pair shares a further edge: the rebuild's work
+        drop(p2);
+        drop(q2);
+        Redirect(b, p2, p);
+        Redirect(d, q2, q);
+        Relink(p, a, b);
+        Relink(q, c, d);
+        if (a != b)
+            Relink(b, OtherNeighbour(b, p), p);
+        if (c != d)
+            Relink(d, OtherNeighbour(d, q), q);
+        // The rest falls into one loop or two.
+        const int32_t before = q->ring;
+        NumberLoop(p);
+        if (q->kind != kDroppedEvent && q->ring == before)
+            NumberLoop(q);
+        return true;
+    };
+    bool changed = true, any = false;
+    while (changed) {
+        changed = false;
+        size_t start = 0;
+        for (size_t i = 1; i <= events.size(); ++i) {
+            // Events of one place and one contour stand together.
+            if (i < events.size() && events[i]->contour == events[start]->contour &&
+                samePlace(events[i], events[start]))
+                continue;
+            for (size_t j = start; j < i; ++j)
+                for (size_t k = j + 1; k < i; ++k) {
+                    D3_TriEvent* p = events[j];
+                    D3_TriEvent* p2 = events[k];
+                    if (p->kind == kDroppedEvent || p2->kind == kDroppedEvent)
+                        continue;
+                    bool done = false;
+                    for (D3_TriEvent* q : {p->firstNeighbour, p->secondNeighbour}) {
+                        for (D3_TriEvent* q2 : {p2->firstNeighbour, p2->secondNeighbour})
+                            if (samePlace(q, q2) && !samePlace(p, q) && cancel(p, q, p2, q2)) {
+                                done = true;
+                                break;
+                            }
+                        if (done)
+                            break;
+                    }
+                    changed |= done;
+                }
+            start = i;
+        }
+        any |= changed;
+    }
+    if (!any)
+        return;
+    RemoveDroppedEvents();
+    // The new ring numbers order the events at the joined places.
+    std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
+        return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
+    });
 }
 
 void D3_Triangulation::SplitRingsWherePassedTwice()
 {
-    constexpr int32_t kDropped = -1;
     for (const D3_TriEvent* e : events)
         if (e->kind >= 3 || !e->secondNeighbour)
             return;  // crossings of an earlier run, or an open ring: the rebuild's work
-    // Gives every event of the loop through start the ring number `ring`;
-    // the number of events on it.
     const size_t limit = events.size();
-    const auto numberLoop = [limit](D3_TriEvent* start, int32_t ring) {
-        size_t count = 0;
-        D3_TriEvent* previous = nullptr;
-        D3_TriEvent* current = start;
-        do {
-            current->ring = ring;
-            ++count;
-            D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
-            previous = current;
-            current = next;
-        } while (current && current != start && count <= limit);
-        return count;
-    };
     bool dropped = false;
     for (size_t i = 1; i < events.size(); ++i) {
         D3_TriEvent* a = events[i - 1];
@@ -915,34 +1035,15 @@ void D3_Triangulation::SplitRingsWherePassedTwice()
         b2 = OtherNeighbour(b, b1);
         if (!walk(b, b2, a, last, small2) || small1 || small2)
             continue;
-        const auto redirect = [](D3_TriEvent* e, D3_TriEvent* from, D3_TriEvent* to) {
-            if (e->firstNeighbour == from)
-                e->firstNeighbour = to;
-            else if (e->secondNeighbour == from)
-                e->secondNeighbour = to;
-        };
-        redirect(a2, a, b);
-        redirect(b2, b, a);
+        Redirect(a2, a, b);
+        Redirect(b2, b, a);
         Relink(a, a1, b2);
         Relink(b, b1, a2);
-        for (D3_TriEvent* loop : {a, b}) {
-            const size_t count = numberLoop(loop, kFirstRing - ringCount++);
-            if (count <= 2) {
-                // Out along one edge and back: the two edges cancel.
-                D3_TriEvent* other = loop->firstNeighbour;
-                for (D3_TriEvent* gone : {loop, other})
-                    if (gone->kind != kDropped) {
-                        gone->kind = kDropped;
-                        --pointEventCount;
-                    }
-                dropped = true;
-            }
-        }
+        for (D3_TriEvent* loop : {a, b})
+            dropped |= NumberLoop(loop);
     }
     if (dropped)
-        events.erase(std::remove_if(events.begin(), events.end(),
-                                    [](const D3_TriEvent* e) { return e->kind == kDropped; }),
-                     events.end());
+        RemoveDroppedEvents();
     // The new ring numbers order the events at the split places.
     std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
         return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
@@ -957,8 +1058,10 @@ int32_t D3_Triangulation::Triangulate(bool append)
     if (invalidInput)
         return Fail();
     const size_t kept = output.size();
-    if (checkCrossings && !ringsRebuilt)
+    if (checkCrossings && !ringsRebuilt) {
         DropRepeatedPoints();
+        CancelCoincidentEdges();
+    }
     if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint())
         SplitRingsWherePassedTwice();
     if (checkCrossings && !ringsRebuilt && HasRepeatedRingPoint() && !RebuildRings())
@@ -996,7 +1099,6 @@ int32_t D3_Triangulation::RunSweep()
     emitted = D3_Triangle();
     emitted.normal = faceNormal;
     chainFault = false;
-    rebuildWanted = false;
 
     for (EventCursor cursor = 0; cursor < events.size(); ++cursor) {
         D3_TriEvent* v = events[cursor];
@@ -1312,16 +1414,10 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             if (o1 != 0 && SamePosition(to1, to2->sweepX, to2->sweepY) &&
                 !SamePosition(from1, from2->sweepX, from2->sweepY) && RingPointAt(to1) == RingPointAt(to2))
                 return true;
-            if (!sharedStart || o2 == 0) {
-                rebuildWanted = true;
+            if (!sharedStart || o2 == 0)
                 return false;
-            }
         }
     }
-    const auto wantRebuild = [this]() {
-        rebuildWanted = true;
-        return false;
-    };
 
     const double d1x = to1->sweepX - from1->sweepX, d1y = to1->sweepY - from1->sweepY;
     const double d2x = to2->sweepX - from2->sweepX, d2y = to2->sweepY - from2->sweepY;
@@ -1336,7 +1432,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         // rebuild as well, which snaps such crossings onto the end.
         if (!sameRing && e1->contour == e2->contour && !ClearOfRounding(from1, to1, from2, to2) &&
             CrossInside(from1, to1, from2, to2))
-            return wantRebuild();
+            return false;
         double x = from1->sweepX + t1 * d1x, y = from1->sweepY + t1 * d1y;
         // Where the edges meet at an end, that end is the intersection
         // exactly: the equality tests below rely on it. The same holds for an
@@ -1381,14 +1477,14 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         if (sameRing && !sharedStart &&
             (moved || pastAnEnd || beforeAStart || SamePosition(from1, x, y) || SamePosition(from2, x, y) ||
              SamePosition(to1, x, y) || SamePosition(to2, x, y)))
-            return wantRebuild();
+            return false;
         if (pastAnEnd || D3_TriEvent::IsAfter(to1, x, y, contour1, ring1) ||
             D3_TriEvent::IsAfter(to2, x, y, contour2, ring2))
-            return !sameRing || wantRebuild();
+            return !sameRing;
         if (beforeAStart || D3_TriEvent::IsBefore(from1, x, y, contour1, ring1) ||
             D3_TriEvent::IsBefore(from2, x, y, contour2, ring2)) {
             if (sameRing)
-                return wantRebuild();
+                return false;
             // The lines meet below where the edges both exist. That is no
             // crossing while the right edge heads right of the left one. When
             // it heads left of it, the edges are out of order right above the
@@ -1430,7 +1526,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
         return SplitAt(x, y, t1, t2, e1, e2, cursor);
     }
     if (sameRing)
-        return wantRebuild();  // crossing, yet too near parallel to tell where
+        return false;  // crossing, yet too near parallel to tell where
     const bool zeroLength1 = d1x == 0 && d1y == 0, zeroLength2 = d2x == 0 && d2y == 0;
     if (zeroLength1 || zeroLength2)
         return true;
@@ -1454,7 +1550,6 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             return true;
         if (e1->ring != e2->ring && D3_TriRankBelow(e1->contour, e1->ring, e2->contour, e2->ring))
             return true;
-        rebuildWanted = true;
         return false;
     }
     // Overlapping edges of two contours can be ordered only by the tie rule.

@@ -381,7 +381,6 @@ private:
     };
     bool ringsRebuilt = false;    // the events come from RebuildRings already
     bool perturbedInput = false;  // some event sweeps off its vertex's place
-    bool rebuildWanted = false;   // the run met a ring that touches itself
     // The events of (vertex, contour) that may still take a second edge: a
     // short list, or the table once the list grew past kOpenScan.
     std::vector<D3_TriEvent*> openList;
@@ -435,6 +434,17 @@ private:
     // rings that pass one place twice need the rebuild. A ring left with
     // all its points at one place bounds nothing and goes whole.
     void DropRepeatedPoints();
+    // Takes out every pair of equal edges of one contour (two windows drawn
+    // at one place, bays sharing a side, a flap drawn twice), joining the
+    // rings they belonged to. Under any fill rule the pair bounds nothing:
+    // crossing it turns its contour's parity over twice. A pair that shares
+    // a further edge, or an edge of no length, is left to the rebuild.
+    void CancelCoincidentEdges();
+    // Removes the events marked dropped from the list.
+    void RemoveDroppedEvents();
+    // Gives the loop through start a fresh ring number; a loop of two
+    // events (an edge out and back) is marked dropped instead, and true.
+    bool NumberLoop(D3_TriEvent* start);
     // Where a ring passes a place exactly twice, joins its four edges there
     // the other way round, so that it falls into two rings that touch there
     // (an edge out and back, a ring of two points, goes whole): the sweep

@@ -162,9 +162,9 @@ TEST(D3TriangulationOutlines, CrossingsOfOneRingMakeOneVertexEach)
 // Rings that meet themselves the ways the sweep itself now takes (crossing
 // inside two edges, passing one place exactly twice, going out along an
 // edge and back) next to ways it still leaves to the rebuild (a place passed
-// three times, a crossing within a hair of an end), each as drawn, mirrored
-// and reversed: every run covers the odd-even region with triangles of
-// positive area.
+// three times, a crossing within a hair of an end, a ring folded on a line),
+// each as drawn, mirrored and reversed: every run covers the odd-even region
+// with triangles of positive area.
 TEST(D3TriangulationOutlines, RingsMeetingThemselvesCoverTheOddEvenRegion)
 {
     std::vector<Point> heptagram;
@@ -185,6 +185,10 @@ TEST(D3TriangulationOutlines, RingsMeetingThemselvesCoverTheOddEvenRegion)
         {"out into the region and back", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}},
         {"a bow-tie crossing a hair from a corner", {{0, 0}, {4, 4}, {4, 0}, {0, 4e-10}}},
         {"a bow-tie with a wing a hair thin", {{0, 0}, {4, 1e-10}, {4, 0}, {0, 1e-10}}},
+        // Far above rounding, yet folded on one line like the outline set's
+        // near-resolution ring, which has nothing inside.
+        {"a ring folded on a line, its corners a hair apart",
+         {{0, 0}, {1, 1}, {0.5, 0.5 + 1e-9}, {1.5, 1.5}, {0.25, 0.25 - 1e-9}, {0.75, 0.75}}},
     };
     for (const auto& c : cases) {
         for (int variant = 0; variant < 3; ++variant) {

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -790,6 +792,56 @@ TEST(D3Triangulation, RandomContoursFailOrCover)
     }
     // Most inputs must come through; a failure is for the perturbed retry.
     EXPECT_GT(succeeded, 500);
+}
+
+// Equal edges of one contour bound nothing under any fill rule: the parity
+// of their contour turns over twice across them. A window drawn twice in the
+// panel, bays sharing a side, a flap drawn twice against the panel's edge, a
+// contour drawn twice whole, and a panel along another's edge (edges of two
+// contours, which must stay), under the three rules, every panel and every
+// kind of overlap, run one after another on one object as the panel groups
+// run them (the later runs reuse the first run's crossings).
+TEST(D3Triangulation, EqualEdgesOfOneContourBoundNothingUnderEveryRule)
+{
+    const auto reversed = [](Loop loop) {
+        std::reverse(loop.begin(), loop.end());
+        return loop;
+    };
+    PlanarInput input;
+    input.AddLoop(0, Rectangle(0, 0, 10, 10));
+    input.AddLoop(0, Rectangle(2, 2, 5, 5));
+    input.AddLoop(0, reversed(Rectangle(2, 2, 5, 5)));
+    input.AddLoop(0, Rectangle(10, 2, 13, 8));
+    input.AddLoop(0, Rectangle(10, 2, 13, 8));
+    input.AddLoop(1, Rectangle(4, 4, 7, 7));
+    input.AddLoop(1, reversed(Rectangle(7, 4, 12, 7)));
+    input.AddLoop(1, Rectangle(0, 10, 10, 13));
+    input.AddLoop(2, Rectangle(1, 6, 3, 12));
+    input.AddLoop(2, reversed(Rectangle(1, 6, 3, 12)));
+    std::vector<RandomRule> rules{{0, 0, false, false}, {1, 0, false, false}};
+    for (int32_t panel = 0; panel < 3; ++panel)
+        for (int overlap = 0; overlap < 4; ++overlap)
+            rules.push_back({2, panel, overlap / 2 == 1, overlap % 2 == 1});
+    std::unique_ptr<D3_Triangulation> panels;
+    for (const RandomRule& rule : rules) {
+        SCOPED_TRACE("rule " + std::to_string(rule.kind) + " panel " + std::to_string(rule.panel) + " before " +
+                     std::to_string(rule.before) + " after " + std::to_string(rule.after));
+        std::unique_ptr<D3_Triangulation> own;
+        if (rule.kind < 2 || !panels) {
+            own.reset(NewTriangulation(rule));
+            input.Feed(*own, false);
+        }
+        if (rule.kind == 2 && !panels)
+            panels = std::move(own);
+        D3_Triangulation& triangulation = rule.kind == 2 ? *panels : *own;
+        const int32_t result = RunRule(triangulation, rule);
+        ASSERT_GE(result, 0);
+        const std::vector<Triangle2D> triangles = TrianglesOf(triangulation);
+        EXPECT_EQ(static_cast<size_t>(result), triangles.size());
+        Geom region = RegionOf(input, rule);
+        EXPECT_NEAR(AreaOf(triangles), Area(region.get()), 1e-9 * (1 + Area(region.get())));
+        EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 31, 3000));
+    }
 }
 
 TEST(D3Triangulation, MalformedInputFailsWithoutHarm)
