@@ -452,7 +452,10 @@ static void nodeSplit(LayerNode *c, LayerNode *n, bool newOnLeft)
 
 // Inserts n into the tree of layer t in key order. The target layer keeps
 // its node (it is split only when it is itself a leaf); a sub-layer met on
-// the way may be split, its info moving into a new node.
+// the way may be split, its info moving into a new node. So a caller holding
+// a sub-layer's record fills it before inserting its siblings, or finds it
+// again by name: the old record is now an anonymous branch of the parent's
+// tree, and what went into it would land in the parent's key space.
 //
 // Ties: a node with the key of existing entries lands after all of them.
 // At a branch whose two sides meet at n's key the walk goes right, and a

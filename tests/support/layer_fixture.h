@@ -21,7 +21,10 @@
 
 namespace layerfix {
 
-// A sub-layer named name with key, inserted into parent.
+// A sub-layer named name with key, inserted into parent. The record returned
+// is the sub-layer only until the next insertion into parent, which may
+// split it and move the layer into a new node: fill it first, or find it
+// again by name.
 inline LayerNode *sublayer(LayerNode *parent, const char *name, int key, int layerType = 0, int attrCode = 0,
                            float attrSize = 0)
 {

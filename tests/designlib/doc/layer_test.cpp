@@ -118,6 +118,66 @@ TEST_F(LayerTree, ElementWithASubLayersKeyStaysOutsideIt)
     nodeFreeTree(&target);
 }
 
+// Two empty sub-layers added after a layer's items: the second one can
+// split the first, which the walk reaches down the right-hand side, so the
+// record the first insertion handed back is from then on an anonymous
+// branch of the parent's tree and the sub-layer lives in a new node. The
+// parent stays ordered; filling the sub-layers through their live nodes
+// (found by name) keeps it so, whatever order the items came in. Filling
+// through the stale record would put the sub-layer's keys into the
+// parent's key space.
+TEST_F(LayerTree, SubLayersAddedAfterTheItemsAreFilledThroughTheirLiveNodes)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> itemKeys;
+        int subKey;
+    };
+    std::vector<int> shuffled;
+    for (int i = 0; i < 3000; i++)
+        shuffled.push_back(100 + 2 * i);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(31));
+    const Case cases[] = {
+        {"three leaves", {100, 150, 200}, 300},
+        {"3000 items in random key order", shuffled, 6110},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerNode *a = layerNewNamed("A");
+        for (int key : c.itemKeys)
+            insert(a, line(static_cast<float>(key), 0, static_cast<float>(key) + 1, 1, key));
+        LayerNode *sRecord = sublayer(a, "S", c.subKey);
+        LayerInfo *sInfo = sRecord->info;
+        sublayer(a, "T", c.subKey + 10);
+        EXPECT_EQ(checkTree(a), 0);
+
+        LayerNode *s = layerFind(nullptr, a, "S");
+        LayerNode *t = layerFind(nullptr, a, "T");
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(s, sRecord);  // the case shows the hazard
+        EXPECT_EQ(sRecord->info, nullptr);
+        EXPECT_EQ(s->info, sInfo);
+        EXPECT_EQ(s->info->parentLayer, a);
+
+        for (int i = 0; i < 10; i++) {
+            insert(s, line(-10, static_cast<float>(i), -9, static_cast<float>(i) + 1, 100 + i));
+            insert(t, line(-20, static_cast<float>(i), -19, static_cast<float>(i) + 1, 100 + i));
+        }
+        EXPECT_EQ(checkTree(a), 0);
+        std::vector<int> want = c.itemKeys;
+        std::sort(want.begin(), want.end());
+        want.push_back(c.subKey);
+        want.push_back(c.subKey + 10);
+        EXPECT_EQ(entryKeys(a), want);
+        std::vector<int> inside = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
+        EXPECT_EQ(entryKeys(layerFind(nullptr, a, "S")), inside);
+        EXPECT_EQ(entryKeys(layerFind(nullptr, a, "T")), inside);
+        EXPECT_TRUE(sameBox(layerFind(nullptr, a, "S")->box, BBox{-10, 0, -9, 10}));
+        nodeFreeTree(&a);
+    }
+}
+
 TEST_F(LayerTree, GuideOnlyLayerIsEmptyAndUnboundedUpTheChain)
 {
     LayerNode *root = layerNewNamed(" ");
