@@ -10,10 +10,13 @@
 // Targets: each 3,000-line tray in all four calls under 40 ms and within 8
 // times GEOS's union; the slowest numbering within 1.3 times drawing order;
 // the 12,000-line tray within 5 times the 3,000-line one in each numbering.
-// Exits non-zero when a result is wrong or a target is missed.
+// Exits non-zero when a result is wrong or a target is missed. With a size
+// (0 or 1) and a numbering (0 as read, 1 drawing order, 2 scrambled) as
+// arguments it times that tray alone, for a profiler, and checks no target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,8 +84,9 @@ const char* numberingName(TrayNumbering numbering)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int onlySize = argc > 2 ? std::atoi(argv[1]) : -1, onlyNumbering = argc > 2 ? std::atoi(argv[2]) : -1;
     testsupport::TempDir dir;
     bool ok = true;
     const TrayNumbering numberings[] = {TrayNumbering::AsRead, TrayNumbering::DrawingOrder,
@@ -98,13 +102,15 @@ int main()
                 "compute", "fold", "geometry", "total ms", "GEOS ms", "x GEOS", "pairs/line");
     for (int z = 0; z < 2; ++z) {
         for (int k = 0; k < 3; ++k) {
+            if (onlySize >= 0 && (z != onlySize || k != onlyNumbering))
+                continue;
             std::vector<testsupport::TraySegment> segments;
             int lines = 0;
             std::string path = dir.file("tray.box");
             testsupport::WriteFile(path, testsupport::SerratedTrayFile(sizes[z].pieces, lines, sizes[z].scale,
                                                                        numberings[k], &segments));
             lineCount[z] = lines;
-            if (k == 0)
+            if (unionTime[z] == 0)
                 unionTime[z] = geosUnion(segments, 3);
             Times& t = figures[z][k];
             const int runs = 3;
@@ -124,6 +130,8 @@ int main()
             ok = ok && t.panels == 5 && t.triangles > 0;
         }
     }
+    if (onlySize >= 0)
+        return ok ? 0 : 1;
     const Times* small = figures[0];
     double slowest = std::max({total(small[0]), total(small[1]), total(small[2])});
     for (int k = 0; k < 3; ++k) {

@@ -320,14 +320,30 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
         *known = node != nullptr && slot.node != nullptr;
     if (node == nullptr || slot.node == nullptr || begin == end)
         return end;
-    uint32_t lo = slot.lo, hi = slot.hi;
-    LeafPairs::Pair *first = index->pairs.data() + begin, *last = index->pairs.data() + end;
-    LeafPairs::Pair *middle;
-    if (side == LEAF_PAIRS_A)
-        middle = std::partition(first, last, [lo, hi](const LeafPairs::Pair &p) { return p.a >= lo && p.a < hi; });
-    else
-        middle = std::partition(first, last, [lo, hi](const LeafPairs::Pair &p) { return p.b >= lo && p.b < hi; });
-    return (uint32_t)(middle - index->pairs.data());
+    // Which pairs lie below a node is as good as random to the branch
+    // predictor (a slice holds the pairs of a region, the ranks follow the
+    // keys), so the partition swaps every pair and advances by the test's
+    // outcome. The order within a part is free: a descent only counts a
+    // slice's pairs and takes a lone one.
+    const uint32_t lo = slot.lo, width = slot.hi - slot.lo;
+    LeafPairs::Pair *p = index->pairs.data();
+    uint32_t middle = begin;
+    if (side == LEAF_PAIRS_A) {
+        for (uint32_t i = begin; i < end; i++) {
+            const LeafPairs::Pair x = p[i];
+            p[i] = p[middle];
+            p[middle] = x;
+            middle += x.a - lo < width ? 1 : 0;
+        }
+    } else {
+        for (uint32_t i = begin; i < end; i++) {
+            const LeafPairs::Pair x = p[i];
+            p[i] = p[middle];
+            p[middle] = x;
+            middle += x.b - lo < width ? 1 : 0;
+        }
+    }
+    return middle;
 }
 
 LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank)

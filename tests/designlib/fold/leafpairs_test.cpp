@@ -160,6 +160,42 @@ TEST(LeafPairs, NarrowedSlicesHoldThePairsBelowBothNodes)
     nodeFreeTree(&b);
 }
 
+// Narrowing a slice inside the list only reorders that slice: the pairs
+// before and after it stay where they were, the slice keeps its pairs, and
+// those below the node come first.
+TEST(LeafPairs, NarrowingAnInnerSliceReordersOnlyThatSlice)
+{
+    LayerNode *a = serratedring::treeOf(scattered(300, 5), true, 3);
+    LeafPairs index;
+    ASSERT_TRUE(leafPairsBuild(&index, a, a, 1.0f));
+    std::vector<const LayerNode *> nodes;
+    nodesOf(a, &nodes);
+    const uint32_t all = (uint32_t)index.pairs.size();
+    ASSERT_GT(all, 8u);
+    const uint32_t begin = all / 4, end = all - all / 4;
+    for (size_t x = 0; x < nodes.size(); x += 5)
+        for (LeafPairsSide side : {LEAF_PAIRS_A, LEAF_PAIRS_B}) {
+            const std::vector<LeafPairs::Pair> before = index.pairs;
+            const uint32_t middle = leafPairsNarrow(&index, side, nodes[x], begin, end);
+            ASSERT_GE(middle, begin);
+            ASSERT_LE(middle, end);
+            std::multiset<std::pair<uint32_t, uint32_t>> was, is;
+            for (uint32_t i = 0; i < all; i++) {
+                if (i < begin || i >= end) {
+                    ASSERT_EQ(index.pairs[i].a, before[i].a);
+                    ASSERT_EQ(index.pairs[i].b, before[i].b);
+                    continue;
+                }
+                was.insert({before[i].a, before[i].b});
+                is.insert({index.pairs[i].a, index.pairs[i].b});
+                const uint32_t rank = side == LEAF_PAIRS_A ? index.pairs[i].a : index.pairs[i].b;
+                ASSERT_EQ(i < middle, below(leafPairsLeaf(&index, side, rank), nodes[x])) << i;
+            }
+            ASSERT_EQ(was, is);
+        }
+    nodeFreeTree(&a);
+}
+
 TEST(LeafPairs, PathDownFollowsTheLinks)
 {
     LayerNode *a = serratedring::treeOf(serratedring::ring(100), true, 8);
