@@ -19,7 +19,9 @@
 // tests/carton3d/outlines, as drawn, against a simple ring of as many
 // vertices (target: at most 3x), slowest first. GEOS's constrained Delaunay
 // triangulation of each polygon runs beside it as the yardstick. Quote
-// figures from a quiet release build, on one core.
+// figures from a quiet release build, on one core. Given `--outline NAME`,
+// it times only that outline of the test set, the best of many runs, so that
+// a profiler sees nothing else.
 #include "carton3d/D3_Triangulation.h"
 #include "support/outline_set.h"
 
@@ -340,8 +342,22 @@ void PrintAgainstGeos(double micros, const std::vector<Loop>& loops)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // One outline of the test set alone, over and over: for a profiler.
+    if (argc == 3 && std::string(argv[1]) == "--outline") {
+        const std::vector<Loop> loops = testsupport::outlines::Read(std::string(KV_OUTLINE_DIR) + "/" + argv[2]);
+        if (loops.empty()) {
+            std::fprintf(stderr, "no outline %s\n", argv[2]);
+            return 1;
+        }
+        int32_t triangles = 0;
+        double best = 1e30;
+        for (int round = 0; round < 20; ++round)
+            best = std::min(best, RingsMicroseconds(loops, PerBatch(VertexCount(loops)), 3, triangles));
+        std::printf("%s: %.2f us, %d triangles\n", argv[2], best, triangles);
+        return 0;
+    }
     const int sizes[2] = {10000, 100000};
     const int runs[2] = {25, 9};
     Result results[2];
