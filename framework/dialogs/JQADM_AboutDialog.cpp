@@ -65,7 +65,7 @@ void JQADM_AboutDialog::CreateItems()
 
 void JQADM_AboutDialog::Layout()
 {
-    const int32_t centred = kJQADM_AlignNone | kJQADM_AlignHCenter;
+    constexpr int32_t centred = kJQADM_AlignNone | kJQADM_AlignHCenter;
     noticeBox->SetSize(kNoticeWidth, kNoticeHeight);
     PlaceItem(noticeBox, kJQADM_AlignNone | kJQADM_AlignLeft);
     noticeBox->FitDialog(kJQADM_AlignNone | kJQADM_AlignRightEdge);
@@ -74,7 +74,7 @@ void JQADM_AboutDialog::Layout()
     // Each control goes below the one above it and is centred in the content
     // (not under its neighbour: halving each time would drift by a pixel a
     // step).
-    auto below = [this, centred](JQADM_Item* upper, JQADM_Item* lower, int32_t spacing) {
+    auto below = [this](JQADM_Item* upper, JQADM_Item* lower, int32_t spacing) {
         upper->PlaceBelow(lower, kJQADM_AlignNone, spacing);
         PlaceItem(lower, centred);
     };
