@@ -141,6 +141,33 @@ uint32_t spread(uint32_t v)
     return v;
 }
 
+// Sorts Morton code << 32 | rank entries that arrive in rank order: a
+// stable radix sort on the code alone leaves equal codes in rank order, so
+// the result is what sorting the whole entries gives, in a few linear
+// passes instead of n log n compares (the list is taken several times in
+// every pass of the fold build).
+void sortByCode(std::vector<uint64_t> *entries)
+{
+    constexpr int kDigit = 11;
+    constexpr uint32_t kBuckets = 1u << kDigit;
+    if (entries->size() < 256) {
+        std::sort(entries->begin(), entries->end());
+        return;
+    }
+    std::vector<uint64_t> into(entries->size());
+    std::vector<uint32_t> start(kBuckets + 1);
+    for (int shift = 32; shift < 64; shift += kDigit) {
+        std::fill(start.begin(), start.end(), 0);
+        for (uint64_t e : *entries)
+            start[((e >> shift) & (kBuckets - 1)) + 1]++;
+        for (uint32_t i = 1; i <= kBuckets; i++)
+            start[i] += start[i - 1];
+        for (uint64_t e : *entries)
+            into[start[(e >> shift) & (kBuckets - 1)]++] = e;
+        entries->swap(into);
+    }
+}
+
 // Leaves per node at the bottom of the volume tree.
 constexpr size_t kBucket = 4;
 
@@ -176,7 +203,7 @@ struct VolumeTree {
             uint32_t iy = (uint32_t)std::min(65535.0, std::max(0.0, cy * 65535));
             o |= (uint64_t)(spread(ix) | (spread(iy) << 1)) << 32;
         }
-        std::sort(order.begin(), order.end());
+        sortByCode(&order);
         ranks.reserve(order.size());
         boxes.reserve(order.size());
         for (uint64_t o : order) {
