@@ -1100,31 +1100,162 @@ int32_t D3_Triangulation::RunSweep()
     emitted.normal = faceNormal;
     chainFault = false;
 
-    for (EventCursor cursor = 0; cursor < events.size(); ++cursor) {
-        D3_TriEvent* v = events[cursor];
+    sweepNext = 0;
+    queuedSecond = nullptr;
+    listKeepsNext = false;
+    crossingQueue.clear();
+    recordSwept = false;
+    swept.clear();
+    queueCrossings = checkCrossings;
+    for (size_t i = 1; i < events.size() && queueCrossings; ++i) {
+        const D3_TriEvent* a = events[i - 1];
+        const D3_TriEvent* b = events[i];
+        queueCrossings = a->sweepY < b->sweepY || (a->sweepY == b->sweepY && a->sweepX <= b->sweepX);
+    }
+    while (D3_TriEvent* v = TakeEvent()) {
         bool ok = true;
         if (v->kind == 0) {
-            ok = StartEvent(v, cursor);
+            ok = StartEvent(v);
         } else {
             // The first edge from the left that ends at v.
             auto w = EdgeEndingAt(v);
             if (w == active.end())
                 continue;  // its edge was never opened: nothing to close
             if (v->kind == 1)
-                ok = PassEvent(v, w, cursor);
+                ok = PassEvent(v, w);
             else if (v->kind == 2)
-                ok = EndEvent(v, w, cursor);
+                ok = EndEvent(v, w);
             else
-                ok = CrossingEvent(v, w, cursor);
+                ok = CrossingEvent(v, w);
         }
-        if (!ok || chainFault)
+        if (!ok || chainFault) {
+            SettleEventOrder();
             return AbortRun();
+        }
     }
+    SettleEventOrder();
     if (openChainCount != 0)
         return AbortRun();
     checkCrossings = false;
     ResetRunStorage();
     return static_cast<int32_t>(output.size());
+}
+
+bool D3_Triangulation::QueueFirst() const
+{
+    if (crossingQueue.empty())
+        return false;
+    const QueuedCrossing& front = crossingQueue.front();
+    return sweepNext >= events.size() || !D3_TriEvent::IsAfter(events[sweepNext], front.x, front.y, -1);
+}
+
+D3_TriEvent* D3_Triangulation::PeekEvent() const
+{
+    if (queuedSecond)
+        return queuedSecond;
+    if (!listKeepsNext && QueueFirst())
+        return crossingQueue.front().first;
+    return sweepNext < events.size() ? events[sweepNext] : nullptr;
+}
+
+bool D3_Triangulation::CrossingQueue::Before(const QueuedCrossing& a, const QueuedCrossing& b)
+{
+    if (a.y != b.y)
+        return a.y < b.y;
+    if (a.x != b.x)
+        return a.x < b.x;
+    return a.first->serial > b.first->serial;  // at one place the one found last comes first
+}
+
+void D3_Triangulation::CrossingQueue::FindFirstRun()
+{
+    firstRun = 0;
+    for (int32_t r = 1; r < runCount; ++r)
+        if (Before(entries[head[r]], entries[head[firstRun]]))
+            firstRun = r;
+}
+
+void D3_Triangulation::CrossingQueue::push(const QueuedCrossing& crossing)
+{
+    const int32_t added = static_cast<int32_t>(entries.size());
+    entries.push_back(crossing);
+    entries.back().next = -1;
+    // The run whose last entry is the latest that comes before it.
+    int32_t best = -1;
+    for (int32_t r = 0; r < runCount; ++r)
+        if (Before(entries[tail[r]], crossing) && (best < 0 || Before(entries[tail[best]], entries[tail[r]])))
+            best = r;
+    if (best >= 0) {
+        entries[tail[best]].next = added;
+        tail[best] = added;
+    } else if (runCount < kRuns) {
+        head[runCount] = tail[runCount] = added;
+        ++runCount;
+    } else {
+        // It comes before the last entry of every run: into the first run
+        // in its place.
+        int32_t* link = &head[0];
+        while (Before(entries[*link], crossing))
+            link = &entries[*link].next;
+        entries[added].next = *link;
+        *link = added;
+    }
+    FindFirstRun();
+}
+
+void D3_Triangulation::CrossingQueue::pop()
+{
+    const int32_t taken = head[firstRun];
+    head[firstRun] = entries[taken].next;
+    if (head[firstRun] < 0) {
+        --runCount;
+        head[firstRun] = head[runCount];
+        tail[firstRun] = tail[runCount];
+        if (runCount == 0)
+            entries.clear();
+    }
+    FindFirstRun();
+}
+
+void D3_Triangulation::CrossingQueue::clear()
+{
+    entries.clear();
+    runCount = 0;
+    firstRun = 0;
+}
+
+D3_TriEvent* D3_Triangulation::TakeEvent()
+{
+    D3_TriEvent* taken;
+    if (queuedSecond) {
+        taken = queuedSecond;
+        queuedSecond = nullptr;
+    } else if (!listKeepsNext && QueueFirst()) {
+        taken = crossingQueue.front().first;
+        queuedSecond = crossingQueue.front().second;
+        crossingQueue.pop();
+    } else if (sweepNext < events.size()) {
+        taken = events[sweepNext++];
+    } else {
+        return nullptr;
+    }
+    // The second event of a crossing in the list stays next to its first:
+    // a crossing found meanwhile goes after it.
+    listKeepsNext = !queuedSecond && sweepNext < events.size() && events[sweepNext]->kind == 4 && !QueueFirst();
+    if (recordSwept)
+        swept.push_back(taken);
+    return taken;
+}
+
+void D3_Triangulation::SettleEventOrder()
+{
+    if (!recordSwept)
+        return;  // the list is the order already
+    while (TakeEvent()) {
+    }
+    events.swap(swept);
+    swept.clear();
+    recordSwept = false;
 }
 
 int32_t D3_Triangulation::AbortRun()
@@ -1140,7 +1271,7 @@ int32_t D3_Triangulation::Fail()
     return -1;
 }
 
-bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
+bool D3_Triangulation::StartEvent(D3_TriEvent* v)
 {
     if (!v->firstNeighbour || !v->secondNeighbour)
         return false;  // an open contour bounds no region
@@ -1200,11 +1331,11 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v, EventCursor cursor)
         std::copy(flags.begin(), flags.end(), active.Parity(rightEdge.node));
     }
     if (checkCrossings)
-        return CheckLeft(leftEdge, cursor) && CheckRight(rightEdge, cursor);
+        return CheckLeft(leftEdge) && CheckRight(rightEdge);
     return true;
 }
 
-bool D3_Triangulation::PassEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor)
+bool D3_Triangulation::PassEvent(D3_TriEvent* v, EdgeList::iterator w)
 {
     if (!v->secondNeighbour)
         return false;
@@ -1217,11 +1348,11 @@ bool D3_Triangulation::PassEvent(D3_TriEvent* v, EdgeList::iterator w, EventCurs
             D3_TriChain::AddFront(w->rightChain, v);
     }
     if (checkCrossings)
-        return CheckLeft(w, cursor) && CheckRight(w, cursor);
+        return CheckLeft(w) && CheckRight(w);
     return true;
 }
 
-bool D3_Triangulation::EndEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor)
+bool D3_Triangulation::EndEvent(D3_TriEvent* v, EdgeList::iterator w)
 {
     auto q = std::next(w);
     const bool partnerEndsHere = q != active.end() && q->to == v;
@@ -1247,24 +1378,23 @@ bool D3_Triangulation::EndEvent(D3_TriEvent* v, EdgeList::iterator w, EventCurso
     }
     bool ok = true;
     if (checkCrossings && w != active.begin() && std::next(q) != active.end())
-        ok = CheckCrossing(&*std::prev(w), &*std::next(q), cursor);
+        ok = CheckCrossing(&*std::prev(w), &*std::next(q));
     active.erase(w);
     active.erase(q);
     return ok;
 }
 
-bool D3_Triangulation::CrossingEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor& cursor)
+bool D3_Triangulation::CrossingEvent(D3_TriEvent* v, EdgeList::iterator w)
 {
     auto l = std::next(w);
-    const EventCursor partnerCursor = cursor + 1;
-    if (l == active.end() || partnerCursor >= events.size())
+    D3_TriEvent* partner = PeekEvent();
+    if (l == active.end() || !partner)
         return false;
-    D3_TriEvent* partner = events[partnerCursor];
     if (l->to != partner || w->rightChain != l->leftChain)
         return false;
     if (!partner->secondNeighbour || !v->secondNeighbour)
         return false;
-    cursor = partnerCursor;  // both events of the crossing are handled here
+    TakeEvent();  // both events of the crossing are handled here
 
     D3_TriChain* outerLeft = w->leftChain;
     D3_TriChain* middleBelow = w->rightChain;
@@ -1331,29 +1461,29 @@ bool D3_Triangulation::CrossingEvent(D3_TriEvent* v, EdgeList::iterator w, Event
             D3_TriChain::AddFront(outerRight, v);
     }
     if (checkCrossings)
-        return CheckLeft(w, cursor) && CheckRight(l, cursor);
+        return CheckLeft(w) && CheckRight(l);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Crossings
 
-bool D3_Triangulation::CheckLeft(EdgeList::iterator edge, EventCursor cursor)
+bool D3_Triangulation::CheckLeft(EdgeList::iterator edge)
 {
     if (edge == active.begin())
         return true;
-    return CheckCrossing(&*std::prev(edge), &*edge, cursor);
+    return CheckCrossing(&*std::prev(edge), &*edge);
 }
 
-bool D3_Triangulation::CheckRight(EdgeList::iterator edge, EventCursor cursor)
+bool D3_Triangulation::CheckRight(EdgeList::iterator edge)
 {
     auto next = std::next(edge);
     if (next == active.end())
         return true;
-    return CheckCrossing(&*edge, &*next, cursor);
+    return CheckCrossing(&*edge, &*next);
 }
 
-bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor)
+bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2)
 {
     if (e1->to == e2->to || e1->from == e2->from)
         return true;
@@ -1523,7 +1653,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
             t1 = ParameterAlong(from1, d1x, d1y, x, y);
             t2 = ParameterAlong(from2, d2x, d2y, x, y);
         }
-        return SplitAt(x, y, t1, t2, e1, e2, cursor);
+        return SplitAt(x, y, t1, t2, e1, e2);
     }
     if (sameRing)
         return false;  // crossing, yet too near parallel to tell where
@@ -1556,8 +1686,7 @@ bool D3_Triangulation::CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor
     return e1->contour < e2->contour;
 }
 
-bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2,
-                               EventCursor cursor)
+bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2)
 {
     // A cascade of re-splits on nearly parallel edges must not run away:
     // n contour edges cross each other fewer than n^2 times.
@@ -1572,12 +1701,11 @@ bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriE
                                           middle.v, middle.normal.x, middle.normal.y, middle.normal.z);
     if (!vertex)
         return false;
-    InsertCrossing(x, y, vertex, e1, e2, cursor);
+    InsertCrossing(x, y, vertex, e1, e2);
     return true;
 }
 
-void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,
-                                      EventCursor cursor)
+void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2)
 {
     D3_TriEvent* first = NewEvent();
     D3_TriEvent* second = NewEvent();
@@ -1599,14 +1727,27 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
         edge->to = event;
         RegisterEnd(edge);
     }
+    if (queueCrossings) {
+        if (!recordSwept) {
+            // Until now the list gave every event. Room for as many
+            // crossings as there are events: one allocation each, not one
+            // per doubling.
+            swept.reserve(2 * events.size());
+            crossingQueue.reserve(events.size() / 2);
+            swept.assign(events.begin(), events.begin() + sweepNext);
+            recordSwept = true;
+        }
+        crossingQueue.push(QueuedCrossing{y, x, first, second, -1});
+        return;
+    }
     // After the current event and before the first later one that the point
     // does not come after, but never between the two events of another
     // crossing.
     // The later events are in sweep order, so the point comes after a run
-    // of them from the cursor on: found by doubling steps and halving, as
-    // walls whose teeth cross the sweep line together put their crossings
-    // hundreds of events ahead.
-    size_t position = cursor + 1;
+    // of them from the current event on: found by doubling steps and
+    // halving, as walls whose teeth cross the sweep line together put their
+    // crossings hundreds of events ahead.
+    size_t position = sweepNext;
     const auto pointAfter = [&](size_t at) {
         return at < events.size() && D3_TriEvent::IsAfter(events[at], x, y, -1);
     };

@@ -250,7 +250,6 @@ public:
 
 private:
     friend class D3_TriChain;
-    using EventCursor = size_t;  // index into events
 
     // The sweep's left-to-right order of active edges: a ring around a
     // sentinel for stepping to neighbours, and over it a treap (a binary
@@ -401,6 +400,59 @@ private:
     std::vector<D3_TriEvent*> mergeScratch;
     int32_t openChainCount = 0;
     bool chainFault = false;
+
+    // Where the sweep stands in the event order. A crossing found during a
+    // run goes after the current event and before every later event at its
+    // place or beyond, but never between the two events of another
+    // crossing. Inserting it into the list of events would move the rest of
+    // the list each time; instead the crossings wait in a queue of their
+    // own, ordered by place and, at one place, the one found last first,
+    // and the sweep takes from the queue or from the list, whichever comes
+    // first (the queue on a tie). That is the same order exactly as long as
+    // the list is in order of place, which it is unless crossings of an
+    // earlier run were rounded out of place; such a list takes its
+    // crossings directly.
+    struct QueuedCrossing {
+        double y, x;          // the place, read without touching the events
+        D3_TriEvent* first;   // kind 3
+        D3_TriEvent* second;  // kind 4, taken right after first
+        int32_t next;         // the entry after it in its run; -1 for none
+    };
+    // Crossings are found in a few runs that each go up in sweep order (the
+    // crossings right and left of each tooth of a serrated wall, met tooth
+    // by tooth), so the queue keeps up to kRuns such runs as lists through
+    // its entries: a crossing joins the run it follows, and the next one is
+    // the first of the few runs' fronts. One that follows no run starts a
+    // run, or past kRuns goes into the first one in its place.
+    class CrossingQueue {
+    public:
+        bool empty() const { return runCount == 0; }
+        // The crossing that comes first; the queue must not be empty.
+        const QueuedCrossing& front() const { return entries[head[firstRun]]; }
+        void push(const QueuedCrossing& crossing);
+        void pop();
+        void clear();
+        void reserve(size_t count) { entries.reserve(count); }
+
+    private:
+        static constexpr int32_t kRuns = 4;
+        std::vector<QueuedCrossing> entries;
+        int32_t head[kRuns] = {};
+        int32_t tail[kRuns] = {};
+        int32_t runCount = 0;
+        int32_t firstRun = 0;  // the run whose front comes first
+
+        // a comes before b in sweep order.
+        static bool Before(const QueuedCrossing& a, const QueuedCrossing& b);
+        void FindFirstRun();
+    };
+    CrossingQueue crossingQueue;
+    size_t sweepNext = 0;                    // index in events of the next event the list gives
+    D3_TriEvent* queuedSecond = nullptr;     // the second event of a crossing whose first was taken
+    bool listKeepsNext = false;              // events[sweepNext] (the second of a crossing) comes next
+    bool queueCrossings = false;             // crossings go to the queue this run
+    bool recordSwept = false;                // swept holds every event taken so far
+    std::vector<D3_TriEvent*> swept;         // the events in the order taken, once the queue was used
     std::vector<uint8_t> flags;
     EdgeList active;
     // Past this many contours the parity bytes per active edge would cost
@@ -478,22 +530,30 @@ private:
     // The parity of every contour in the region right of the edge (or left
     // of every edge, at end()), into flags.
     void ParityRightOf(EdgeList::iterator edge);
-    bool StartEvent(D3_TriEvent* v, EventCursor cursor);
-    bool PassEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor);
-    bool EndEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor cursor);
-    bool CrossingEvent(D3_TriEvent* v, EdgeList::iterator w, EventCursor& cursor);
+    bool StartEvent(D3_TriEvent* v);
+    bool PassEvent(D3_TriEvent* v, EdgeList::iterator w);
+    bool EndEvent(D3_TriEvent* v, EdgeList::iterator w);
+    bool CrossingEvent(D3_TriEvent* v, EdgeList::iterator w);
     // Tests two neighbouring active edges for a crossing and splits them at
     // it. False when they overlap on one line and cannot be ordered, when
     // they are out of order by more than rounding, or when crossings run
     // away: the run cannot be trusted then.
-    bool CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
-    bool CheckLeft(EdgeList::iterator edge, EventCursor cursor);
-    bool CheckRight(EdgeList::iterator edge, EventCursor cursor);
+    bool CheckCrossing(D3_TriEdge* e1, D3_TriEdge* e2);
+    bool CheckLeft(EdgeList::iterator edge);
+    bool CheckRight(EdgeList::iterator edge);
     // Splits both edges at (x, y), t1 and t2 along them, with a new vertex
     // blended from both. False when crossings run away or memory runs out.
-    bool SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2, EventCursor cursor);
-    void InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2,
-                        EventCursor cursor);
+    bool SplitAt(double x, double y, double t1, double t2, D3_TriEdge* e1, D3_TriEdge* e2);
+    void InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2);
+    // The event the sweep handles next, without taking it; null past the last.
+    D3_TriEvent* PeekEvent() const;
+    // Takes the next event in sweep order; null past the last.
+    D3_TriEvent* TakeEvent();
+    // True when the queued crossing comes next rather than events[sweepNext].
+    bool QueueFirst() const;
+    // Puts every event of the run, crossings included, into events in the
+    // order the sweep took (or would take) them.
+    void SettleEventOrder();
     // Ends a failed sweep, leaving the output to the caller.
     int32_t AbortRun();
     int32_t Fail();
