@@ -822,6 +822,7 @@ bool D3_Triangulation::RebuildRings()
     pendingEvents.clear();
     openEvents.clear();
     openList.clear();
+    eventPool.Reset();
     eventCount = 0;
     pointEventCount = 0;
     crossingCount = 0;

@@ -344,11 +344,8 @@ void D3_Triangulation::ForgetOpenEvent(D3_TriEvent* event)
 
 D3_TriEvent* D3_Triangulation::NewEvent()
 {
-    // Blocks stay when the events are rebuilt, and are used again.
-    const size_t block = static_cast<size_t>(eventCount / kEventBlock);
-    if (block == eventBlocks.size())
-        eventBlocks.push_back(D3_TriNewBlock<D3_TriEvent>(kEventBlock));
-    D3_TriEvent* event = new (&eventBlocks[block][eventCount % kEventBlock]) D3_TriEvent;
+    // The slots stay when the events are rebuilt, and are used again.
+    D3_TriEvent* event = new (eventPool.Take()) D3_TriEvent;
     event->serial = eventCount;
     ++eventCount;
     return event;
@@ -442,11 +439,7 @@ void D3_Triangulation::SetTextureProjection(const D3_Vector& origin, const D3_Ve
 
 D3_TriChain* D3_Triangulation::NewChain()
 {
-    const size_t block = static_cast<size_t>(chainCount / kChainBlock);
-    if (block == chainBlocks.size())
-        chainBlocks.push_back(D3_TriNewBlock<D3_TriChain>(kChainBlock));
-    D3_TriChain* chain = new (&chainBlocks[block][chainCount % kChainBlock]) D3_TriChain;
-    ++chainCount;
+    D3_TriChain* chain = new (chainPool.Take()) D3_TriChain;
     chain->owner = this;
     ++openChainCount;
     return chain;
@@ -458,11 +451,7 @@ D3_TriPathNode* D3_Triangulation::NewNode(D3_TriEvent* event)
     if (node) {
         spareNodes = node->next;
     } else {
-        const size_t block = static_cast<size_t>(nodeCount / kNodeBlock);
-        if (block == nodeBlocks.size())
-            nodeBlocks.push_back(D3_TriNewBlock<D3_TriPathNode>(kNodeBlock));
-        node = new (&nodeBlocks[block][nodeCount % kNodeBlock]) D3_TriPathNode;
-        ++nodeCount;
+        node = new (nodePool.Take()) D3_TriPathNode;
     }
     node->event = event;
     node->previous = node->next = nullptr;
@@ -478,8 +467,9 @@ void D3_Triangulation::FreeNode(D3_TriPathNode* node)
 void D3_Triangulation::ResetRunStorage()
 {
     active.clear(storedParity ? flags.size() : 0);
-    chainCount = 0;
-    nodeCount = 0;
+    chainPool.Reset();
+    nodePool.Reset();
+    lastStartEdge = nullptr;
     spareNodes = nullptr;
     openChainCount = 0;
 }
@@ -527,16 +517,12 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
     if (node) {
         spare = node->next;
     } else {
-        const int32_t blockSize = 16;
-        const size_t block = static_cast<size_t>(used / blockSize);
-        if (block == blocks.size())
-            blocks.push_back(D3_TriNewBlock<ActiveNode>(blockSize));
-        // The parity bytes grow a block at a time as well.
-        if (parity.size() < (block + 1) * blockSize * parityStride)
-            parity.resize((block + 1) * blockSize * parityStride);
-        node = new (&blocks[block][used % blockSize]) ActiveNode;
+        node = new (nodes.Take()) ActiveNode;
         node->slot = used;
         ++used;
+        // The parity bytes grow a block at a time as well.
+        if (parity.size() < static_cast<size_t>(used) * parityStride)
+            parity.resize(nodes.Capacity() * parityStride);
     }
     node->edge = D3_TriEdge();
     node->inUse = true;
@@ -595,6 +581,7 @@ void D3_Triangulation::EdgeList::clear(size_t parityBytes)
     sentinel.previous = sentinel.next = &sentinel;
     root = nullptr;
     used = 0;
+    nodes.Reset();
     spare = nullptr;
     parityStride = parityBytes;
 }
@@ -1280,7 +1267,7 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
     // side, where the tie rule would put them out of order and crossings
     // at the place would swap them one by one.
     const D3_TriEvent* left = v->firstNeighbour;
-    auto p = active.FirstRightOf([v, left](const D3_TriEdge& edge) {
+    const auto rightOf = [v, left](const D3_TriEdge& edge) {
         if (edge.contour == v->contour && edge.ring != v->ring && SamePosition(edge.from, v->sweepX, v->sweepY) &&
             !SamePosition(edge.to, v->sweepX, v->sweepY)) {
             const int turn =
@@ -1289,7 +1276,19 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
                 return turn < 0;
         }
         return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
-    });
+    };
+    // Start events side by side (a row of teeth met left to right) put
+    // their edges next to each other: the place right of the last start's
+    // right edge is tried before the tree. It is the place the tree finds
+    // wherever it is one: the edge there is left of v and the next one is
+    // not.
+    EdgeList::iterator p;
+    const EdgeList::iterator finger(lastStartEdge);
+    if (lastStartEdge && lastStartEdge->inUse && !rightOf(*finger) &&
+        (std::next(finger) == active.end() || rightOf(*std::next(finger))))
+        p = std::next(finger);
+    else
+        p = active.FirstRightOf(rightOf);
     // The region v lies in, left of p; inside the new edges v's contour
     // turns over.
     ParityRightOf(p == active.begin() ? active.end() : std::prev(p));
@@ -1325,6 +1324,7 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
     rightEdge->rightChain = outerRight;
     RegisterEnd(&*leftEdge);
     RegisterEnd(&*rightEdge);
+    lastStartEdge = rightEdge.node;
     if (storedParity) {
         std::copy(flags.begin(), flags.end(), active.Parity(leftEdge.node));
         flags[v->contour] ^= 1;

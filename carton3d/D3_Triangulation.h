@@ -20,6 +20,7 @@
 #include "carton3d/D3_Triangle.h"
 #include "carton3d/D3_Vertex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -45,6 +46,41 @@ D3_TriBlock<T> D3_TriNewBlock(size_t count)
 {
     return D3_TriBlock<T>(static_cast<T*>(::operator new(count * sizeof(T))));
 }
+
+// Slots for records handed out one at a time, from blocks that double in
+// size from `First` records: a small outline allocates one small block, a
+// large sweep a few, not one for every few records. Reset hands the same
+// slots out again in the same order; the caller constructs each record in
+// its slot.
+template <typename T, size_t First>
+class D3_TriPool {
+public:
+    void* Take()
+    {
+        if (current == blocks.size())
+            blocks.push_back(D3_TriNewBlock<T>(BlockSize(current)));
+        T* slot = &blocks[current][inBlock];
+        if (++inBlock == BlockSize(current)) {
+            ++current;
+            inBlock = 0;
+        }
+        return slot;
+    }
+    void Reset() { current = inBlock = 0; }
+    // Slots in all blocks allocated so far.
+    size_t Capacity() const
+    {
+        const size_t doubled = std::min(blocks.size(), kDoublings);
+        return First * ((size_t(1) << doubled) - 1) + BlockSize(kDoublings) * (blocks.size() - doubled);
+    }
+
+private:
+    static constexpr size_t kDoublings = 3;  // the largest block holds First << 3 records
+    static size_t BlockSize(size_t block) { return First << std::min(block, kDoublings); }
+    std::vector<D3_TriBlock<T>> blocks;
+    size_t current = 0;  // the block the next slot comes from
+    size_t inBlock = 0;  // slots handed out of it
+};
 
 // One point of the sweep: a contour vertex, or one half of a crossing.
 //
@@ -330,8 +366,8 @@ private:
     private:
         ActiveNode sentinel;
         ActiveNode* root = nullptr;
-        std::vector<D3_TriBlock<ActiveNode>> blocks;
-        int32_t used = 0;             // nodes handed out of the blocks
+        D3_TriPool<ActiveNode, 16> nodes;
+        int32_t used = 0;             // nodes handed out of the pool
         ActiveNode* spare = nullptr;  // erased nodes, linked through next
         uint32_t randomState = 0x9E3779B9u;
         std::vector<uint8_t> parity;
@@ -357,9 +393,9 @@ private:
         size_t operator()(const OpenKey& key) const;
     };
 
-    // Events live in blocks of kEventBlock and are never freed singly.
+    // Events are never freed singly; the first block holds a panel's.
     static constexpr int32_t kEventBlock = 100;
-    std::vector<D3_TriBlock<D3_TriEvent>> eventBlocks;
+    D3_TriPool<D3_TriEvent, kEventBlock> eventPool;
     int32_t eventCount = 0;
     // Points added since the list was last put in order, in the order added.
     std::vector<D3_TriEvent*> pendingEvents;
@@ -390,12 +426,8 @@ private:
 
     // State of one run. Chains and path nodes are pooled like events and
     // handed out again by every run.
-    static constexpr int32_t kChainBlock = 8;
-    static constexpr int32_t kNodeBlock = 32;
-    std::vector<D3_TriBlock<D3_TriChain>> chainBlocks;
-    int32_t chainCount = 0;
-    std::vector<D3_TriBlock<D3_TriPathNode>> nodeBlocks;
-    int32_t nodeCount = 0;
+    D3_TriPool<D3_TriChain, 8> chainPool;
+    D3_TriPool<D3_TriPathNode, 32> nodePool;
     D3_TriPathNode* spareNodes = nullptr;  // freed nodes, linked through next
     std::vector<D3_TriEvent*> mergeScratch;
     int32_t openChainCount = 0;
@@ -455,6 +487,7 @@ private:
     std::vector<D3_TriEvent*> swept;         // the events in the order taken, once the queue was used
     std::vector<uint8_t> flags;
     EdgeList active;
+    ActiveNode* lastStartEdge = nullptr;  // the right edge the last start event made
     // Past this many contours the parity bytes per active edge would cost
     // more memory than the rescans from the left that they save.
     static constexpr size_t kStoredParityLimit = 1024;
