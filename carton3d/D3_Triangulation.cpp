@@ -117,6 +117,38 @@ const D3_TriEvent* RingPointAt(const D3_TriEvent* e)
     return e;
 }
 
+// a := p..q at s and b := r..w at t, each as D3_Vertex::Interpolate does it
+// to the bit, in one place: the two blends do not wait for each other, and
+// their square roots and divisions overlap.
+void Blend(D3_Vertex& a, const D3_Vertex& p, const D3_Vertex& q, double s, D3_Vertex& b, const D3_Vertex& r,
+           const D3_Vertex& w, double t)
+{
+    a.position = (1 - s) * p.position + s * q.position;
+    b.position = (1 - t) * r.position + t * w.position;
+    a.u = (1 - s) * p.u + s * q.u;
+    b.u = (1 - t) * r.u + t * w.u;
+    a.v = (1 - s) * p.v + s * q.v;
+    b.v = (1 - t) * r.v + t * w.v;
+    const D3_Vector normalA = (1 - s) * p.normal + s * q.normal;
+    const D3_Vector normalB = (1 - t) * r.normal + t * w.normal;
+    const double squaredA = D3_Dot(normalA, normalA), squaredB = D3_Dot(normalB, normalB);
+    a.normal = squaredA > 0 ? (1 / std::sqrt(squaredA)) * normalA : normalA;
+    b.normal = squaredB > 0 ? (1 / std::sqrt(squaredB)) * normalB : normalB;
+}
+
+// Parity bytes are few (one per contour of a plane): a call to memmove
+// would cost more than copying them one by one.
+void CopyParity(uint8_t* to, const uint8_t* from, size_t size)
+{
+    if (size > 16) {
+        std::copy(from, from + size, to);
+        return;
+    }
+#pragma GCC unroll 0
+    for (size_t i = 0; i < size; ++i)
+        to[i] = from[i];
+}
+
 // The parameter of the point of the edge from `from` along (dx, dy) nearest
 // to (x, y), within [0, 1].
 double ParameterAlong(const D3_TriEvent* from, double dx, double dy, double x, double y)
@@ -667,8 +699,7 @@ void D3_Triangulation::ParityRightOf(EdgeList::iterator edge)
     if (edge == active.end()) {
         std::fill(flags.begin(), flags.end(), 0);
     } else if (storedParity) {
-        const uint8_t* parity = active.Parity(edge.node);
-        std::copy(parity, parity + flags.size(), flags.begin());
+        CopyParity(flags.data(), active.Parity(edge.node), flags.size());
     } else {
         std::fill(flags.begin(), flags.end(), 0);
         for (auto w = active.begin();; ++w) {
@@ -1093,12 +1124,7 @@ int32_t D3_Triangulation::RunSweep()
     crossingQueue.clear();
     recordSwept = false;
     swept.clear();
-    queueCrossings = checkCrossings;
-    for (size_t i = 1; i < events.size() && queueCrossings; ++i) {
-        const D3_TriEvent* a = events[i - 1];
-        const D3_TriEvent* b = events[i];
-        queueCrossings = a->sweepY < b->sweepY || (a->sweepY == b->sweepY && a->sweepX <= b->sweepX);
-    }
+    crossingMode = CrossingMode::Unsettled;
     while (D3_TriEvent* v = TakeEvent()) {
         bool ok = true;
         if (v->kind == 0) {
@@ -1138,6 +1164,8 @@ bool D3_Triangulation::QueueFirst() const
 
 D3_TriEvent* D3_Triangulation::PeekEvent() const
 {
+    if (!recordSwept)
+        return sweepNext < events.size() ? events[sweepNext] : nullptr;
     if (queuedSecond)
         return queuedSecond;
     if (!listKeepsNext && QueueFirst())
@@ -1211,7 +1239,7 @@ void D3_Triangulation::CrossingQueue::clear()
     firstRun = 0;
 }
 
-D3_TriEvent* D3_Triangulation::TakeEvent()
+D3_TriEvent* D3_Triangulation::TakeFromQueueOrList()
 {
     D3_TriEvent* taken;
     if (queuedSecond) {
@@ -1326,9 +1354,9 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
     RegisterEnd(&*rightEdge);
     lastStartEdge = rightEdge.node;
     if (storedParity) {
-        std::copy(flags.begin(), flags.end(), active.Parity(leftEdge.node));
+        CopyParity(active.Parity(leftEdge.node), flags.data(), flags.size());
         flags[v->contour] ^= 1;
-        std::copy(flags.begin(), flags.end(), active.Parity(rightEdge.node));
+        CopyParity(active.Parity(rightEdge.node), flags.data(), flags.size());
     }
     if (checkCrossings)
         return CheckLeft(leftEdge) && CheckRight(rightEdge);
@@ -1419,7 +1447,7 @@ bool D3_Triangulation::CrossingEvent(D3_TriEvent* v, EdgeList::iterator w)
     flags[leftContour] ^= 1;
     flags[rightContour] ^= 1;
     if (storedParity)
-        std::copy(flags.begin(), flags.end(), active.Parity(w.node));
+        CopyParity(active.Parity(w.node), flags.data(), flags.size());
     const bool filled = IsFilled(flags.data());
 
     D3_TriChain* middleAbove = nullptr;
@@ -1694,8 +1722,7 @@ bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriE
     if (++crossingCount > edgeCount * edgeCount)
         return false;
     D3_Vertex along1, along2, middle;
-    along1.Interpolate(*e1->from->vertex, *e1->to->vertex, t1);
-    along2.Interpolate(*e2->from->vertex, *e2->to->vertex, t2);
+    Blend(along1, *e1->from->vertex, *e1->to->vertex, t1, along2, *e2->from->vertex, *e2->to->vertex, t2);
     middle.Interpolate(along1, along2, 0.5);
     D3_Vertex* vertex = extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u,
                                           middle.v, middle.normal.x, middle.normal.y, middle.normal.z);
@@ -1727,7 +1754,20 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
         edge->to = event;
         RegisterEnd(edge);
     }
-    if (queueCrossings) {
+    if (crossingMode == CrossingMode::Unsettled) {
+        // The first crossing of the run: the queue gives the list's order
+        // only if the rest of the list is in order of place.
+        crossingMode = CrossingMode::Queued;
+        for (size_t i = sweepNext + 1; i < events.size(); ++i) {
+            const D3_TriEvent* a = events[i - 1];
+            const D3_TriEvent* b = events[i];
+            if (!(a->sweepY < b->sweepY || (a->sweepY == b->sweepY && a->sweepX <= b->sweepX))) {
+                crossingMode = CrossingMode::Direct;
+                break;
+            }
+        }
+    }
+    if (crossingMode == CrossingMode::Queued) {
         if (!recordSwept) {
             // Until now the list gave every event. Room for as many
             // crossings as there are events: one allocation each, not one
@@ -1736,6 +1776,9 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
             crossingQueue.reserve(events.size() / 2);
             swept.assign(events.begin(), events.begin() + sweepNext);
             recordSwept = true;
+            // Every event so far came from the list, the last one with the
+            // queue empty.
+            listKeepsNext = sweepNext < events.size() && events[sweepNext]->kind == 4;
         }
         crossingQueue.push(QueuedCrossing{y, x, first, second, -1});
         return;

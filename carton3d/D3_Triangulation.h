@@ -482,8 +482,10 @@ private:
     size_t sweepNext = 0;                    // index in events of the next event the list gives
     D3_TriEvent* queuedSecond = nullptr;     // the second event of a crossing whose first was taken
     bool listKeepsNext = false;              // events[sweepNext] (the second of a crossing) comes next
-    bool queueCrossings = false;             // crossings go to the queue this run
-    bool recordSwept = false;                // swept holds every event taken so far
+    // How the run's crossings join the events: not settled until the first.
+    enum class CrossingMode : uint8_t { Unsettled, Queued, Direct };
+    CrossingMode crossingMode = CrossingMode::Unsettled;
+    bool recordSwept = false;                // crossings were queued: swept holds every event taken so far
     std::vector<D3_TriEvent*> swept;         // the events in the order taken, once the queue was used
     std::vector<uint8_t> flags;
     EdgeList active;
@@ -580,8 +582,15 @@ private:
     void InsertCrossing(double x, double y, D3_Vertex* vertex, D3_TriEdge* e1, D3_TriEdge* e2);
     // The event the sweep handles next, without taking it; null past the last.
     D3_TriEvent* PeekEvent() const;
-    // Takes the next event in sweep order; null past the last.
-    D3_TriEvent* TakeEvent();
+    // Takes the next event in sweep order; null past the last. Until the
+    // run queues a crossing, that is the next one of the list.
+    D3_TriEvent* TakeEvent()
+    {
+        if (!recordSwept)
+            return sweepNext < events.size() ? events[sweepNext++] : nullptr;
+        return TakeFromQueueOrList();
+    }
+    D3_TriEvent* TakeFromQueueOrList();
     // True when the queued crossing comes next rather than events[sweepNext].
     bool QueueFirst() const;
     // Puts every event of the run, crossings included, into events in the
