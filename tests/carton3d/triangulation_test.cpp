@@ -794,6 +794,35 @@ TEST(D3Triangulation, RandomContoursFailOrCover)
     EXPECT_GT(succeeded, 500);
 }
 
+// Serrated walls laid over each other, each with its teeth shifted and of its
+// own height: the crossings of neighbouring teeth lie at many heights and
+// are found tooth by tooth, left to right at the valleys, far out of sweep
+// order. However they are found, they are swept in order: every run covers
+// the odd-even region exactly.
+TEST(D3Triangulation, CrossingsFoundOutOfSweepOrderAreSweptInOrder)
+{
+    const int teeth = 30;
+    for (int walls : {2, 3, 6}) {
+        SCOPED_TRACE(std::to_string(walls) + " walls");
+        std::vector<Loop> rings;
+        for (int w = 0; w < walls; ++w) {
+            const double shift = 0.8 * w / walls, peak = 2 + 0.3 * w, margin = 1 + 0.1 * w;
+            Loop ring{{-margin, -0.1 * w}, {teeth + margin, -0.1 * w}, {teeth + margin, 1}};
+            for (int i = teeth - 1; i >= 0; --i) {
+                ring.push_back({i + 0.5 + shift, peak});
+                ring.push_back({i + shift, 1});
+            }
+            ring.push_back({-margin, 1});
+            rings.push_back(ring);
+        }
+        const RingsRun run = TriangulateRings(rings);
+        ASSERT_GT(run.result, 0);
+        const double expected = OddEvenArea(rings);
+        EXPECT_NEAR(expected, AreaOf(run.triangles), 1e-9 * expected);
+        EXPECT_TRUE(CoversOddEven(run.triangles, rings, 41, 4000));
+    }
+}
+
 // Equal edges of one contour bound nothing under any fill rule: the parity
 // of their contour turns over twice across them. A window drawn twice in the
 // panel, bays sharing a side, a flap drawn twice against the panel's edge, a
