@@ -352,7 +352,14 @@ D3_TriEvent* D3_Triangulation::FindOpenEvent(const D3_Vertex* vertex, int32_t co
         return found != openEvents.end() ? found->second : nullptr;
     }
     // Newest first: the edge before usually ended where this one starts.
-    for (auto e = openList.rbegin(); e != openList.rend(); ++e)
+    // That one is tried on its own, before the loop, so that it is the loop,
+    // not its exit, that an edge with a new end runs through.
+    if (openList.empty())
+        return nullptr;
+    D3_TriEvent* newest = openList.back();
+    if (newest->vertex == vertex && newest->contour == contour)
+        return newest;
+    for (auto e = openList.rbegin() + 1; e != openList.rend(); ++e)
         if ((*e)->vertex == vertex && (*e)->contour == contour)
             return *e;
     return nullptr;
@@ -565,21 +572,25 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
     randomState ^= randomState << 5;
     node->priority = randomState;
     ActiveNode* after = position.node;
-    // In the tree: the left child of the node it goes before, or where that
-    // has one, the right child of its predecessor (which then has none).
     ActiveNode* before = after->previous;
-    if (!root) {
-        root = node;
-        node->parent = nullptr;
-    } else if (after != &sentinel && !after->left) {
-        after->left = node;
-        node->parent = after;
-    } else {
-        before->right = node;
-        node->parent = before;
+    ++count;
+    if (KeepTree()) {
+        // In the tree: the left child of the node it goes before, or where
+        // that has one, the right child of its predecessor (which then has
+        // none).
+        if (!root) {
+            root = node;
+            node->parent = nullptr;
+        } else if (after != &sentinel && !after->left) {
+            after->left = node;
+            node->parent = after;
+        } else {
+            before->right = node;
+            node->parent = before;
+        }
+        while (node->parent && node->parent->priority < node->priority)
+            Rotate(node);
     }
-    while (node->parent && node->parent->priority < node->priority)
-        Rotate(node);
     node->next = after;
     node->previous = before;
     before->next = node;
@@ -590,15 +601,18 @@ D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator
 void D3_Triangulation::EdgeList::erase(iterator position)
 {
     ActiveNode* node = position.node;
-    // Down to a leaf, keeping the priority order, then off the tree.
-    while (node->left || node->right) {
-        ActiveNode* child = !node->right                                   ? node->left
-                            : !node->left                                  ? node->right
-                            : node->left->priority > node->right->priority ? node->left
-                                                                           : node->right;
-        Rotate(child);
+    --count;
+    if (KeepTree()) {
+        // Down to a leaf, keeping the priority order, then off the tree.
+        while (node->left || node->right) {
+            ActiveNode* child = !node->right                                   ? node->left
+                                : !node->left                                  ? node->right
+                                : node->left->priority > node->right->priority ? node->left
+                                                                               : node->right;
+            Rotate(child);
+        }
+        Replace(node, nullptr);
     }
-    Replace(node, nullptr);
     node->inUse = false;
     node->previous->next = node->next;
     node->next->previous = node->previous;
@@ -612,14 +626,54 @@ void D3_Triangulation::EdgeList::clear(size_t parityBytes)
         node->inUse = false;
     sentinel.previous = sentinel.next = &sentinel;
     root = nullptr;
+    treeValid = true;
+    sinceLookup = 0;
+    count = 0;
     used = 0;
     nodes.Reset();
     spare = nullptr;
     parityStride = parityBytes;
 }
 
-bool D3_Triangulation::EdgeList::Precedes(const ActiveNode* a, const ActiveNode* b) const
+bool D3_Triangulation::EdgeList::KeepTree()
 {
+    if (!treeValid)
+        return false;
+    // Past this many changes without a lookup, rebuilding the tree at the
+    // next lookup costs less than keeping it.
+    if (++sinceLookup > std::max<int32_t>(32, count / 4))
+        treeValid = false;
+    return treeValid;
+}
+
+void D3_Triangulation::EdgeList::BuildTree()
+{
+    // The tree of the list's order and the nodes' priorities is one tree
+    // (the priorities differ): the one that keeping it would have given.
+    // Built left to right, holding the path down the right side.
+    spine.clear();
+    for (ActiveNode* node = sentinel.next; node != &sentinel; node = node->next) {
+        ActiveNode* below = nullptr;
+        while (!spine.empty() && spine.back()->priority < node->priority) {
+            below = spine.back();
+            spine.pop_back();
+        }
+        node->left = below;
+        if (below)
+            below->parent = node;
+        node->right = nullptr;
+        node->parent = spine.empty() ? nullptr : spine.back();
+        if (node->parent)
+            node->parent->right = node;
+        spine.push_back(node);
+    }
+    root = spine.empty() ? nullptr : spine.front();
+    treeValid = true;
+}
+
+bool D3_Triangulation::EdgeList::Precedes(const ActiveNode* a, const ActiveNode* b)
+{
+    UseTree();
     // Ranks from the root: the path to each node read as left / right turns.
     // Treap depth is O(log k), so the paths are short.
     const auto depth = [](const ActiveNode* n) {

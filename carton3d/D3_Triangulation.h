@@ -345,9 +345,10 @@ private:
         // The first edge, from the left, for which rightOf holds, given that
         // it holds for every edge after that one too; end() for none.
         template <typename RightOf>
-        iterator FirstRightOf(const RightOf& rightOf) const
+        iterator FirstRightOf(const RightOf& rightOf)
         {
-            ActiveNode* found = const_cast<ActiveNode*>(&sentinel);
+            UseTree();
+            ActiveNode* found = &sentinel;
             for (ActiveNode* node = root; node;) {
                 if (rightOf(node->edge)) {
                     found = node;
@@ -359,7 +360,7 @@ private:
             return iterator(found);
         }
         // True when a comes before b from the left (both active).
-        bool Precedes(const ActiveNode* a, const ActiveNode* b) const;
+        bool Precedes(const ActiveNode* a, const ActiveNode* b);
         // The parity bytes of the region right of the node's edge.
         uint8_t* Parity(const ActiveNode* node) { return parity.data() + node->slot * parityStride; }
 
@@ -375,6 +376,25 @@ private:
 
         void Rotate(ActiveNode* child);
         void Replace(ActiveNode* node, ActiveNode* with);
+
+        // The tree is kept while lookups come often. A long stretch of
+        // changes without one (a row of start events beside each other, each
+        // placed next to the last) leaves it stale instead, and the next
+        // lookup rebuilds it from the list in one pass, which the changes
+        // since the last lookup pay for.
+        bool treeValid = true;
+        int32_t sinceLookup = 0;  // changes since the last lookup
+        int32_t count = 0;        // nodes in the list
+        std::vector<ActiveNode*> spine;
+        // True when a change must keep the tree; counts the change.
+        bool KeepTree();
+        void BuildTree();
+        void UseTree()
+        {
+            if (!treeValid)
+                BuildTree();
+            sinceLookup = 0;
+        }
     };
 
     // Up to this many events may wait for their second edge before the
