@@ -1208,14 +1208,6 @@ int32_t D3_Triangulation::RunSweep()
     return static_cast<int32_t>(output.size());
 }
 
-bool D3_Triangulation::QueueFirst() const
-{
-    if (crossingQueue.empty())
-        return false;
-    const QueuedCrossing& front = crossingQueue.front();
-    return sweepNext >= events.size() || !D3_TriEvent::IsAfter(events[sweepNext], front.x, front.y, -1);
-}
-
 D3_TriEvent* D3_Triangulation::PeekEvent() const
 {
     if (!recordSwept)
@@ -1225,15 +1217,6 @@ D3_TriEvent* D3_Triangulation::PeekEvent() const
     if (!listKeepsNext && QueueFirst())
         return crossingQueue.front().first;
     return sweepNext < events.size() ? events[sweepNext] : nullptr;
-}
-
-bool D3_Triangulation::CrossingQueue::Before(const QueuedCrossing& a, const QueuedCrossing& b)
-{
-    if (a.y != b.y)
-        return a.y < b.y;
-    if (a.x != b.x)
-        return a.x < b.x;
-    return a.first->serial > b.first->serial;  // at one place the one found last comes first
 }
 
 void D3_Triangulation::CrossingQueue::FindFirstRun()
@@ -1254,22 +1237,28 @@ void D3_Triangulation::CrossingQueue::push(const QueuedCrossing& crossing)
     for (int32_t r = 0; r < runCount; ++r)
         if (Before(entries[tail[r]], crossing) && (best < 0 || Before(entries[tail[best]], entries[tail[r]])))
             best = r;
+    // The first one of the queue changes only if the added one comes first.
+    const bool comesFirst = runCount == 0 || Before(crossing, entries[head[firstRun]]);
+    int32_t run = best;
     if (best >= 0) {
         entries[tail[best]].next = added;
         tail[best] = added;
     } else if (runCount < kRuns) {
+        run = runCount;
         head[runCount] = tail[runCount] = added;
         ++runCount;
     } else {
         // It comes before the last entry of every run: into the first run
         // in its place.
+        run = 0;
         int32_t* link = &head[0];
         while (Before(entries[*link], crossing))
             link = &entries[*link].next;
         entries[added].next = *link;
         *link = added;
     }
-    FindFirstRun();
+    if (comesFirst)
+        firstRun = run;
 }
 
 void D3_Triangulation::CrossingQueue::pop()

@@ -495,7 +495,14 @@ private:
         int32_t firstRun = 0;  // the run whose front comes first
 
         // a comes before b in sweep order.
-        static bool Before(const QueuedCrossing& a, const QueuedCrossing& b);
+        static bool Before(const QueuedCrossing& a, const QueuedCrossing& b)
+        {
+            if (a.y != b.y)
+                return a.y < b.y;
+            if (a.x != b.x)
+                return a.x < b.x;
+            return a.first->serial > b.first->serial;  // at one place the one found last comes first
+        }
         void FindFirstRun();
     };
     CrossingQueue crossingQueue;
@@ -612,7 +619,13 @@ private:
     }
     D3_TriEvent* TakeFromQueueOrList();
     // True when the queued crossing comes next rather than events[sweepNext].
-    bool QueueFirst() const;
+    bool QueueFirst() const
+    {
+        if (crossingQueue.empty())
+            return false;
+        const QueuedCrossing& front = crossingQueue.front();
+        return sweepNext >= events.size() || !D3_TriEvent::IsAfter(events[sweepNext], front.x, front.y, -1);
+    }
     // Puts every event of the run, crossings included, into events in the
     // order the sweep took (or would take) them.
     void SettleEventOrder();
