@@ -287,6 +287,31 @@ TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
     EXPECT_TRUE(Covers(again, region.get(), input.contours, 9));
 }
 
+// Edges added after a run that made crossings: the next run tests them,
+// and sweeps its new crossings among the first run's, which stay in the
+// event list.
+TEST(D3Triangulation, EdgesAddedAfterARunAreSweptAmongItsCrossings)
+{
+    PlanarInput input;
+    input.AddLoop(0, Rectangle(0, 0, 4, 4));
+    input.AddLoop(1, Diamond(2, 2, 2.6));
+    UnionTriangulation triangulation(kUp);
+    input.Feed(triangulation, false);
+    ASSERT_GT(triangulation.Triangulate(false), 0);
+    ASSERT_EQ(8, triangulation.extraVertices.count);
+    PlanarInput more;
+    more.AddLoop(2, Rectangle(1, -1, 3, 5));
+    more.Feed(triangulation, false);
+    EXPECT_TRUE(triangulation.checkCrossings);
+    ASSERT_GT(triangulation.Triangulate(false), 0);
+    EXPECT_LT(8, triangulation.extraVertices.count);
+    input.AddLoop(2, Rectangle(1, -1, 3, 5));
+    Geom region = input.UnionOfContours();
+    const std::vector<Triangle2D> triangles = TrianglesOf(triangulation);
+    EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12));
+    EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 10));
+}
+
 // Contour 1 on the right of contour 0 along a shared vertical side. Where
 // contour 0's bottom edge meets contour 1's side the edges swap places, which
 // leaves contour 1's side left of contour 0's on one line: the left one's
