@@ -144,7 +144,6 @@ void CopyParity(uint8_t* to, const uint8_t* from, size_t size)
         std::copy(from, from + size, to);
         return;
     }
-#pragma GCC unroll 0
     for (size_t i = 0; i < size; ++i)
         to[i] = from[i];
 }
@@ -1300,8 +1299,7 @@ D3_TriEvent* D3_Triangulation::TakeFromQueueOrList()
     // The second event of a crossing in the list stays next to its first:
     // a crossing found meanwhile goes after it.
     listKeepsNext = !queuedSecond && sweepNext < events.size() && events[sweepNext]->kind == 4 && !QueueFirst();
-    if (recordSwept)
-        swept.push_back(taken);
+    swept.push_back(taken);
     return taken;
 }
 

@@ -266,11 +266,18 @@ TEST(D3Triangulation, OverlappingContoursUnionRuleMatchesGeosUnion)
     });
 }
 
+// A square and a diamond through its sides, on two contours: eight
+// crossings.
+void AddSquareAndDiamond(PlanarInput& input)
+{
+    input.AddLoop(0, Rectangle(0, 0, 4, 4));
+    input.AddLoop(1, Diamond(2, 2, 2.6));
+}
+
 TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
 {
     PlanarInput input;
-    input.AddLoop(0, Rectangle(0, 0, 4, 4));
-    input.AddLoop(1, Diamond(2, 2, 2.6));
+    AddSquareAndDiamond(input);
     UnionTriangulation triangulation(kUp);
     input.Feed(triangulation, false);
     EXPECT_TRUE(triangulation.checkCrossings);
@@ -293,8 +300,7 @@ TEST(D3Triangulation, LaterRunsReuseCrossingsWithoutNewTests)
 TEST(D3Triangulation, EdgesAddedAfterARunAreSweptAmongItsCrossings)
 {
     PlanarInput input;
-    input.AddLoop(0, Rectangle(0, 0, 4, 4));
-    input.AddLoop(1, Diamond(2, 2, 2.6));
+    AddSquareAndDiamond(input);
     UnionTriangulation triangulation(kUp);
     input.Feed(triangulation, false);
     ASSERT_GT(triangulation.Triangulate(false), 0);
