@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -108,28 +107,79 @@ static void visitNeighbourCells(const Point2 *p, Visit visit)
             visit(cellKey(cx, cy));
 }
 
-// Values filed by cell: one hash entry per cell heading a chain of entries
-// in flat arrays (few allocations for 10^5 points).
+// Values filed by cell: one table slot per cell heading a chain of entries
+// in flat arrays. The table is open-addressed (linear probing over a power
+// of two slots, kept at most half full), so filing 10^5 points costs no
+// allocation per cell and dropping the index frees four arrays.
 struct CellChains {
-    std::unordered_map<uint64_t, int> head;
+    std::vector<uint64_t> keys;  // per slot
+    std::vector<int> heads;      // per slot: first entry, -1 for a free slot
     std::vector<int> next;
     std::vector<int> value;
+    size_t cellCount = 0;
+    int bits = 0;
 
+    // Room for about `cells` cells without growing.
+    void reserve(size_t cells)
+    {
+        int want = 6;
+        while ((size_t(1) << want) < 2 * cells + 2)
+            want++;
+        if (want > bits)
+            rehash(want);
+    }
     void add(uint64_t key, int v)
     {
-        auto slot = head.try_emplace(key, -1).first;
-        next.push_back(slot->second);
+        if (2 * (cellCount + 1) > heads.size())
+            rehash(bits < 6 ? 6 : bits + 1);
+        size_t slot = find(key);
+        if (heads[slot] < 0) {
+            keys[slot] = key;
+            cellCount++;
+        }
+        next.push_back(heads[slot]);
         value.push_back(v);
-        slot->second = static_cast<int>(value.size()) - 1;
+        heads[slot] = static_cast<int>(value.size()) - 1;
     }
     template <typename Visit>
     void visit(uint64_t key, Visit visit) const
     {
-        auto found = head.find(key);
-        if (found == head.end())
+        if (heads.empty())
             return;
-        for (int i = found->second; i >= 0; i = next[i])
+        for (int i = heads[find(key)]; i >= 0; i = next[i])
             visit(value[i]);
+    }
+
+private:
+    size_t slotOf(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    }
+    // The key's slot, or the free slot where it would go.
+    size_t find(uint64_t key) const
+    {
+        const size_t mask = heads.size() - 1;
+        size_t slot = slotOf(key);
+        while (heads[slot] >= 0 && keys[slot] != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void rehash(int newBits)
+    {
+        std::vector<uint64_t> oldKeys;
+        std::vector<int> oldHeads;
+        oldKeys.swap(keys);
+        oldHeads.swap(heads);
+        bits = newBits;
+        keys.assign(size_t(1) << bits, 0);
+        heads.assign(size_t(1) << bits, -1);
+        for (size_t i = 0; i < oldHeads.size(); i++) {
+            if (oldHeads[i] < 0)
+                continue;
+            size_t slot = find(oldKeys[i]);
+            keys[slot] = oldKeys[i];
+            heads[slot] = oldHeads[i];
+        }
     }
 };
 
@@ -138,6 +188,7 @@ struct CellChains {
 struct LoopWalkItem {
     DesignElement *element;  // null for a group marker
     int16_t group;           // the marker's number
+    Point2 start, end;       // the element's ends
 };
 
 struct LoopLayerWalk {
@@ -161,6 +212,7 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
     ElementQuery *q = nullptr;
     queryOpenLayer(tree, nullptr, GEOM_TOL, xformIdentity(), &q);
     DesignElement *e;
+    int curves = 0;
     while ((q = queryNext(&q, &e)) != nullptr) {
         if (e == nullptr)
             continue;
@@ -168,22 +220,28 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
             // Markers are made by the query for us; only a group begin
             // carries a number.
             if (e->kind == ELEM_GROUP)
-                walk->items.push_back({nullptr, e->lineType});
+                walk->items.push_back({nullptr, e->lineType, {0, 0}, {0, 0}});
             elemFree(&e);
             continue;
         }
         if (!isCurve(e))
             continue;
-        int position = static_cast<int>(walk->items.size());
-        walk->items.push_back({e, 0});
-        Point2 s, t;
-        elemStart(e, &s);
-        elemEnd(e, &t);
-        uint64_t ks = pointKey(&s);
-        uint64_t kt = pointKey(&t);
-        walk->ends.add(ks, position);
+        LoopWalkItem item = {e, 0, {0, 0}, {0, 0}};
+        elemStart(e, &item.start);
+        elemEnd(e, &item.end);
+        walk->items.push_back(item);
+        curves++;
+    }
+    walk->ends.reserve(static_cast<size_t>(curves) * 2);
+    for (size_t position = 0; position < walk->items.size(); position++) {
+        const LoopWalkItem &item = walk->items[position];
+        if (item.element == nullptr)
+            continue;
+        uint64_t ks = pointKey(&item.start);
+        uint64_t kt = pointKey(&item.end);
+        walk->ends.add(ks, static_cast<int>(position));
         if (kt != ks)
-            walk->ends.add(kt, position);
+            walk->ends.add(kt, static_cast<int>(position));
     }
     return walk;
 }
@@ -219,12 +277,9 @@ DesignElement *loopNextFree(LoopLayerWalk *walk, int16_t *group)
     return nullptr;
 }
 
-// Whether e has an end at p and, when so, whether it is a candidate there.
-static bool touches(const DesignElement *e, const Point2 *p, bool *startsHere, bool *endsHere)
+// Whether an element with ends s and t has an end at p.
+static bool touchesAt(const Point2 &s, const Point2 &t, const Point2 *p, bool *startsHere, bool *endsHere)
 {
-    Point2 s, t;
-    elemStart(e, &s);
-    elemEnd(e, &t);
     *startsHere = geomSamePoint(&s, p);
     *endsHere = geomSamePoint(&t, p);
     return *startsHere || *endsHere;
@@ -245,11 +300,11 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
     *candidates = nullptr;
     *count = 0;
     DesignElement *tail = nullptr;
-    auto consider = [&](DesignElement *e) {
+    auto consider = [&](DesignElement *e, const Point2 &s, const Point2 &t) {
         if (e == excluded || !isCurve(e))
             return;
         bool startsHere, endsHere;
-        if (!touches(e, point, &startsHere, &endsHere))
+        if (!touchesAt(s, t, point, &startsHere, &endsHere))
             return;
         (*count)++;
         if (!isCandidate(e, startsHere, endsHere, backward))
@@ -268,10 +323,22 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
             walk->ends.visit(key, [&](int position) { positions.push_back(position); });
         });
         // Layer order, each element once (both of its ends may be listed).
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (int position : positions)
-            consider(walk->items[position].element);
+        // The lists are a handful long: sorted by insertion.
+        for (size_t i = 1; i < positions.size(); i++) {
+            int v = positions[i];
+            size_t j = i;
+            for (; j > 0 && positions[j - 1] > v; j--)
+                positions[j] = positions[j - 1];
+            positions[j] = v;
+        }
+        int previous = -1;
+        for (int position : positions) {
+            if (position == previous)
+                continue;
+            previous = position;
+            const LoopWalkItem &item = walk->items[position];
+            consider(item.element, item.start, item.end);
+        }
         return;
     }
     if (tree == nullptr)
@@ -282,9 +349,14 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
     ElementQuery *q = nullptr;
     queryOpenLayer(tree, probe, GEOM_TOL, xformIdentity(), &q);
     DesignElement *e;
-    while ((q = queryNext(&q, &e)) != nullptr)
-        if (e != nullptr)
-            consider(e);
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr)
+            continue;
+        Point2 s = {0, 0}, t = {0, 0};
+        elemStart(e, &s);
+        elemEnd(e, &t);
+        consider(e, s, t);
+    }
     elemFree(&probe);
 }
 
