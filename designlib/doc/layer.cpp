@@ -7,6 +7,8 @@
 // walk here uses a loop and, where it must branch, a NodeStack.
 #include "designlib/doc/layer.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -349,6 +351,128 @@ void nodeChainForget(LayerNode *node)
         a->chainState = NODE_CHAIN_UNKNOWN;
 }
 
+// ---- Deferred boxes ------------------------------------------------------------------
+
+// While a reader builds a whole design, insertion leaves the ancestors'
+// boxes alone (keys, types and flags are kept as always) and one pass at the
+// end computes every box from its children. Keys wrapping around make trees
+// hundreds deep, so refreshing boxes to the root on every insertion cost
+// most of the open. The end pass gives the boxes insertion would have left:
+// each box is a function of its children's boxes, which insertion keeps true
+// at every node; only a -0 coordinate breaks that, as insertion stops where
+// a box compares equal (and -0 == 0) but may differ in sign. So the first
+// node entering with a -0 in its box ends the deferral there.
+static LayerNode *g_deferredRoot = nullptr;
+
+// A node's box from its children, exactly as the refresh computes it; a node
+// without children keeps its own.
+static void boxFromChildren(LayerNode *a)
+{
+    LayerNode *l = a->left;
+    LayerNode *r = a->right;
+    if (l == nullptr)
+        l = r, r = nullptr;
+    if (l == nullptr)
+        return;
+    if (r == nullptr) {
+        a->box = l->box;
+        return;
+    }
+    BBox box = l->box;
+    if (!(l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF))
+        geomBBoxUnion(&r->box, &box);
+    a->box = box;
+}
+
+// Every box of the tree from the leaves up (children before parents).
+static void refreshAllBoxes(LayerNode *root)
+{
+    if (root == nullptr)
+        return;
+    NodeStack stack;
+    nodeStackInit(&stack);
+    // Each node goes on twice: first to push its children, then (marked by
+    // its low bit) to take their boxes.
+    nodeStackPush(&stack, root);
+    while (stack.count > 0) {
+        LayerNode *x = nodeStackPop(&stack);
+        uintptr_t bits = reinterpret_cast<uintptr_t>(x);
+        if (bits & 1u) {
+            boxFromChildren(reinterpret_cast<LayerNode *>(bits & ~uintptr_t(1)));
+            continue;
+        }
+        if (x->type == NODE_LEAF || (x->left == nullptr && x->right == nullptr))
+            continue;
+        nodeStackPush(&stack, reinterpret_cast<LayerNode *>(bits | 1u));
+        if (x->right != nullptr)
+            nodeStackPush(&stack, x->right);
+        if (x->left != nullptr)
+            nodeStackPush(&stack, x->left);
+    }
+    nodeStackFree(&stack);
+}
+
+static bool isNegativeZero(float v)
+{
+    return v == 0.0f && std::signbit(v);
+}
+
+static bool boxHasNegativeZero(const BBox &b)
+{
+    return isNegativeZero(b.xmin) || isNegativeZero(b.ymin) || isNegativeZero(b.xmax) ||
+           isNegativeZero(b.ymax);
+}
+
+static bool subtreeHasNegativeZero(LayerNode *node)
+{
+    NodeStack stack;
+    nodeStackInit(&stack);
+    nodeStackPush(&stack, node);
+    bool found = false;
+    LayerNode *x;
+    while (!found && (x = nodeStackPop(&stack)) != nullptr) {
+        found = boxHasNegativeZero(x->box);
+        if (x->type != NODE_LEAF) {
+            if (x->left != nullptr)
+                nodeStackPush(&stack, x->left);
+            if (x->right != nullptr)
+                nodeStackPush(&stack, x->right);
+        }
+    }
+    nodeStackFree(&stack);
+    return found;
+}
+
+void layerDeferBoxes(LayerNode *root)
+{
+    layerRefreshDeferredBoxes();
+    g_deferredRoot = root;
+}
+
+void layerRefreshDeferredBoxes(void)
+{
+    LayerNode *root = g_deferredRoot;
+    g_deferredRoot = nullptr;
+    refreshAllBoxes(root);
+}
+
+// Before node enters layer's tree while boxes are deferred: a -0 in it ends
+// the deferral, the deferred root's boxes and those of the tree being
+// entered (which a reader may build apart before hanging it in) made
+// current first.
+static void checkDeferral(LayerNode *node, LayerNode *layer)
+{
+    if (g_deferredRoot == nullptr || !subtreeHasNegativeZero(node))
+        return;
+    LayerNode *top = layer;
+    while (top->parent != nullptr)
+        top = top->parent;
+    LayerNode *root = g_deferredRoot;
+    layerRefreshDeferredBoxes();
+    if (top != root)
+        refreshAllBoxes(top);
+}
+
 // Type, box, keys and unbounded flag of the ancestors, stopping at the
 // first ancestor where none of them changed: an insertion costs its depth.
 // A layer node keeps its own keys; a layer of type 991 lends its box alone
@@ -359,7 +483,8 @@ void nodeRefreshUp(LayerNode *node)
     if (node == nullptr)
         return;
     nodeChainForget(node);
-    bool typeDue = true, boxDue = true, keysDue = true, unboundedDue = true;
+    const bool boxes = g_deferredRoot == nullptr;
+    bool typeDue = true, boxDue = boxes, keysDue = true, unboundedDue = true;
     for (LayerNode *a = node->parent; a != nullptr && (typeDue || boxDue || keysDue || unboundedDue);
          a = a->parent) {
         LayerNode *l = a->left;
@@ -369,7 +494,8 @@ void nodeRefreshUp(LayerNode *node)
         if (l == nullptr)
             continue;
         if (r == nullptr) {
-            a->box = l->box;
+            if (boxes)
+                a->box = l->box;
             a->unbounded = l->unbounded;
             if (a->type != NODE_INSTANCE)
                 a->type = (l->type < NODE_LAYERS && a->info == nullptr) ? NODE_BRANCH : NODE_LAYERS;
@@ -467,6 +593,7 @@ LayerNode *nodeInsert(LayerNode *node, LayerNode *layer)
 {
     if (node == nullptr || layer == nullptr || node == layer)
         return nullptr;
+    checkDeferral(node, layer);
     LayerNode *n = node;
     LayerNode *t = layer;
     LayerNode *c = t;
