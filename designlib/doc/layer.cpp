@@ -53,6 +53,16 @@ LayerNode *nodeStackPop(NodeStack *stack)
     return stack->items[--stack->count];
 }
 
+// nodeStackPush without the call while the stack has room (the walks over
+// whole trees push every node).
+static inline void stackPush(NodeStack *stack, LayerNode *node)
+{
+    if (stack->count < stack->capacity)
+        stack->items[stack->count++] = node;
+    else
+        nodeStackPush(stack, node);
+}
+
 void nodeStackFree(NodeStack *stack)
 {
     if (stack->items != stack->inlineItems)
@@ -62,10 +72,19 @@ void nodeStackFree(NodeStack *stack)
 
 // ---- Records and pools -----------------------------------------------------------
 
+// The empty box as geomBBoxEmpty sets it, written in place.
+static inline void setEmptyBox(BBox *box)
+{
+    box->xmin = GEOM_BBOX_EMPTY;
+    box->ymin = GEOM_BBOX_EMPTY;
+    box->xmax = -GEOM_BBOX_EMPTY;
+    box->ymax = -GEOM_BBOX_EMPTY;
+}
+
 LayerNode *nodeNew(void)
 {
     LayerNode *node = poolTakeOf<LayerNode>(&g_nodePool);
-    geomBBoxEmpty(&node->box);
+    setEmptyBox(&node->box);
     return node;
 }
 
@@ -96,20 +115,21 @@ static void nodeFreeTreeWalk(LayerNode **slot, bool freeElements)
         return;
     NodeStack stack;
     nodeStackInit(&stack);
-    nodeStackPush(&stack, *slot);
+    stackPush(&stack, *slot);
     *slot = nullptr;
-    LayerNode *x;
-    while ((x = nodeStackPop(&stack)) != nullptr) {
+    while (stack.count > 0) {
+        LayerNode *x = stack.items[--stack.count];
         if (x->type != NODE_LEAF) {
             if (x->left != nullptr)
-                nodeStackPush(&stack, x->left);
+                stackPush(&stack, x->left);
             if (x->right != nullptr)
-                nodeStackPush(&stack, x->right);
+                stackPush(&stack, x->right);
         } else if (freeElements) {
             elemFree(&x->element);
         }
-        layerInfoRelease(x->info);
-        nodeRelease(&x);
+        if (x->info != nullptr)
+            poolGive(&g_infoPool, x->info);
+        poolGive(&g_nodePool, x);
     }
     nodeStackFree(&stack);
 }
@@ -124,6 +144,19 @@ void nodeFreeTreeKeep(LayerNode **treeSlot)
     nodeFreeTreeWalk(treeSlot, false);
 }
 
+// geomBBoxUnion written in place (the same comparisons, so the same bits).
+static inline void unionInto(const BBox &src, BBox *dst)
+{
+    if (src.xmin < dst->xmin)
+        dst->xmin = src.xmin;
+    if (src.ymin < dst->ymin)
+        dst->ymin = src.ymin;
+    if (src.xmax > dst->xmax)
+        dst->xmax = src.xmax;
+    if (src.ymax > dst->ymax)
+        dst->ymax = src.ymax;
+}
+
 LayerNode *nodeJoin(LayerNode *left, LayerNode *right)
 {
     LayerNode *node = nodeNew();
@@ -133,7 +166,7 @@ LayerNode *nodeJoin(LayerNode *left, LayerNode *right)
     left->parent = node;
     right->parent = node;
     node->box = left->box;
-    geomBBoxUnion(&right->box, &node->box);
+    unionInto(right->box, &node->box);
     node->unbounded = (left->unbounded || right->unbounded) ? 1 : 0;
     node->lowKey = left->lowKey < right->lowKey ? left->lowKey : right->lowKey;
     node->highKey = left->highKey > right->highKey ? left->highKey : right->highKey;
@@ -225,6 +258,36 @@ static bool keepPrintable(unsigned char c)
     return c >= 33 && c <= 127;
 }
 
+// std::fmin's answer, without the call where the order is plain: only
+// equal values (+0 against -0) and NaN go to it.
+static inline float fminAsLibrary(float a, float b)
+{
+    if (a < b)
+        return a;
+    if (b < a)
+        return b;
+    return std::fmin(a, b);
+}
+
+static inline float fmaxAsLibrary(float a, float b)
+{
+    if (a > b)
+        return a;
+    if (b > a)
+        return b;
+    return std::fmax(a, b);
+}
+
+// The box elemBBox gives a straight segment (its two ends' box), the same
+// bits; most leaves are straight lines.
+static inline void straightBox(const Segment &seg, BBox *box)
+{
+    box->xmin = fminAsLibrary(seg.start.x, seg.end.x);
+    box->xmax = fmaxAsLibrary(seg.start.x, seg.end.x);
+    box->ymin = fminAsLibrary(seg.start.y, seg.end.y);
+    box->ymax = fmaxAsLibrary(seg.start.y, seg.end.y);
+}
+
 // A group begin becomes a layer node (the group element is freed), a guide
 // or rectangle an unbounded leaf with the empty box, anything else a leaf
 // with the element's box. Null for an empty slot.
@@ -253,6 +316,8 @@ LayerNode *nodeFromElement(DesignElement **slot)
     node->element = e;
     if (e->kind == ELEM_GUIDE || e->kind == ELEM_RECT)
         node->unbounded = 1;
+    else if (e->kind == ELEM_LINE && e->line.seg.radius <= 0.0f)
+        straightBox(e->line.seg, &node->box);
     else
         elemBBox(e, &node->box);
     return node;
@@ -403,11 +468,11 @@ static void refreshAllBoxes(LayerNode *root)
         }
         if (x->type == NODE_LEAF || (x->left == nullptr && x->right == nullptr))
             continue;
-        nodeStackPush(&stack, reinterpret_cast<LayerNode *>(bits | 1u));
+        stackPush(&stack, reinterpret_cast<LayerNode *>(bits | 1u));
         if (x->right != nullptr)
-            nodeStackPush(&stack, x->right);
+            stackPush(&stack, x->right);
         if (x->left != nullptr)
-            nodeStackPush(&stack, x->left);
+            stackPush(&stack, x->left);
     }
     nodeStackFree(&stack);
 }
