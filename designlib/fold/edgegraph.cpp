@@ -80,9 +80,18 @@ void loopClearSplitMarks(DesignElement *list)
 // the reach used below).
 #define LOOP_CELL_SIZE (2.0 * GEOM_TOL)
 
+// pointCellOf without the library floor: in the range where the cast is
+// exact, truncating and stepping down below zero is the floor; elsewhere
+// (and for NaN) pointCellOf itself answers.
 static int64_t cellOf(double v)
 {
-    return pointCellOf(v, LOOP_CELL_SIZE);
+    double q = v / LOOP_CELL_SIZE;
+    if (!(q > -1e15 + 1 && q < 1e15))
+        return pointCellOf(v, LOOP_CELL_SIZE);
+    int64_t cell = static_cast<int64_t>(q);
+    if (static_cast<double>(cell) > q)
+        cell--;
+    return cell;
 }
 
 static uint64_t cellKey(int64_t cx, int64_t cy)
@@ -108,14 +117,22 @@ static void visitNeighbourCells(const Point2 *p, Visit visit)
 }
 
 // Values filed by cell: one table slot per cell heading a chain of entries
-// in flat arrays. The table is open-addressed (linear probing over a power
+// in a flat array. The table is open-addressed (linear probing over a power
 // of two slots, kept at most half full), so filing 10^5 points costs no
-// allocation per cell and dropping the index frees four arrays.
+// allocation per cell and dropping the index frees two arrays; a slot keeps
+// its key and head together, an entry its value and link, so that a probe
+// and a step along a chain read one place each.
 struct CellChains {
-    std::vector<uint64_t> keys;  // per slot
-    std::vector<int> heads;      // per slot: first entry, -1 for a free slot
-    std::vector<int> next;
-    std::vector<int> value;
+    struct Slot {
+        uint64_t key;
+        int head;  // first entry, -1 for a free slot
+    };
+    struct Entry {
+        int value;
+        int next;
+    };
+    std::vector<Slot> slots;
+    std::vector<Entry> entries;
     size_t cellCount = 0;
     int bits = 0;
 
@@ -130,56 +147,44 @@ struct CellChains {
     }
     void add(uint64_t key, int v)
     {
-        if (2 * (cellCount + 1) > heads.size())
+        if (2 * (cellCount + 1) > slots.size())
             rehash(bits < 6 ? 6 : bits + 1);
-        size_t slot = find(key);
-        if (heads[slot] < 0) {
-            keys[slot] = key;
+        Slot &slot = slots[find(key)];
+        if (slot.head < 0) {
+            slot.key = key;
             cellCount++;
         }
-        next.push_back(heads[slot]);
-        value.push_back(v);
-        heads[slot] = static_cast<int>(value.size()) - 1;
+        entries.push_back({v, slot.head});
+        slot.head = static_cast<int>(entries.size()) - 1;
     }
     template <typename Visit>
     void visit(uint64_t key, Visit visit) const
     {
-        if (heads.empty())
+        if (slots.empty())
             return;
-        for (int i = heads[find(key)]; i >= 0; i = next[i])
-            visit(value[i]);
+        for (int i = slots[find(key)].head; i >= 0; i = entries[i].next)
+            visit(entries[i].value);
     }
 
 private:
-    size_t slotOf(uint64_t key) const
-    {
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-    }
     // The key's slot, or the free slot where it would go.
     size_t find(uint64_t key) const
     {
-        const size_t mask = heads.size() - 1;
-        size_t slot = slotOf(key);
-        while (heads[slot] >= 0 && keys[slot] != key)
-            slot = (slot + 1) & mask;
-        return slot;
+        const size_t mask = slots.size() - 1;
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (slots[i].head >= 0 && slots[i].key != key)
+            i = (i + 1) & mask;
+        return i;
     }
     void rehash(int newBits)
     {
-        std::vector<uint64_t> oldKeys;
-        std::vector<int> oldHeads;
-        oldKeys.swap(keys);
-        oldHeads.swap(heads);
+        std::vector<Slot> old;
+        old.swap(slots);
         bits = newBits;
-        keys.assign(size_t(1) << bits, 0);
-        heads.assign(size_t(1) << bits, -1);
-        for (size_t i = 0; i < oldHeads.size(); i++) {
-            if (oldHeads[i] < 0)
-                continue;
-            size_t slot = find(oldKeys[i]);
-            keys[slot] = oldKeys[i];
-            heads[slot] = oldHeads[i];
-        }
+        slots.assign(size_t(1) << bits, Slot{0, -1});
+        for (const Slot &s : old)
+            if (s.head >= 0)
+                slots[find(s.key)] = s;
     }
 };
 
