@@ -205,6 +205,55 @@ struct LoopLayerWalk {
     std::vector<int> found;  // scratch of loopCandidatesAt
 };
 
+static void collectByQuery(LayerNode *tree, std::vector<LoopWalkItem> *items);
+
+static LoopWalkItem curveItem(DesignElement *e)
+{
+    LoopWalkItem item = {e, 0, {0, 0}, {0, 0}};
+    elemStart(e, &item.start);
+    elemEnd(e, &item.end);
+    return item;
+}
+
+// The curve elements of a tree without layers, in the order the
+// whole-layer query gives them: with no layer node there are no markers,
+// nothing is pruned and its default filter passes every element but a
+// group end, so the query is a walk of the leaves, left before right, that
+// does not go below a branch without a left child. False (the items left
+// as they were) for a tree the query must walk: one with a layer node, or a
+// group element in a leaf.
+static bool collectPlainTree(LayerNode *tree, std::vector<LoopWalkItem> *items)
+{
+    const size_t first = items->size();
+    std::vector<LayerNode *> stack{tree};
+    while (!stack.empty()) {
+        LayerNode *x = stack.back();
+        stack.pop_back();
+        if (x->info != nullptr) {
+            items->resize(first);
+            return false;
+        }
+        if (x->type == NODE_LEAF) {
+            DesignElement *e = x->element;
+            if (e == nullptr)
+                continue;
+            if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END) {
+                items->resize(first);
+                return false;
+            }
+            if (isCurve(e))
+                items->push_back(curveItem(e));
+            continue;
+        }
+        if (x->left == nullptr)
+            continue;
+        if (x->right != nullptr)
+            stack.push_back(x->right);
+        stack.push_back(x->left);
+    }
+    return true;
+}
+
 LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
 {
     if (tree == nullptr)
@@ -214,30 +263,12 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
         return nullptr;
     walk->tree = tree;
     walk->cursor = 0;
-    ElementQuery *q = nullptr;
-    queryOpenLayer(tree, nullptr, GEOM_TOL, xformIdentity(), &q);
-    DesignElement *e;
-    int curves = 0;
-    while ((q = queryNext(&q, &e)) != nullptr) {
-        if (e == nullptr)
-            continue;
-        if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END) {
-            // Markers are made by the query for us; only a group begin
-            // carries a number.
-            if (e->kind == ELEM_GROUP)
-                walk->items.push_back({nullptr, e->lineType, {0, 0}, {0, 0}});
-            elemFree(&e);
-            continue;
-        }
-        if (!isCurve(e))
-            continue;
-        LoopWalkItem item = {e, 0, {0, 0}, {0, 0}};
-        elemStart(e, &item.start);
-        elemEnd(e, &item.end);
-        walk->items.push_back(item);
-        curves++;
-    }
-    walk->ends.reserve(static_cast<size_t>(curves) * 2);
+    if (!collectPlainTree(tree, &walk->items))
+        collectByQuery(tree, &walk->items);
+    size_t curves = 0;
+    for (const LoopWalkItem &item : walk->items)
+        curves += item.element != nullptr;
+    walk->ends.reserve(curves * 2);
     for (size_t position = 0; position < walk->items.size(); position++) {
         const LoopWalkItem &item = walk->items[position];
         if (item.element == nullptr)
@@ -249,6 +280,29 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
             walk->ends.add(kt, static_cast<int>(position));
     }
     return walk;
+}
+
+// The curve elements and group markers of the layer by the whole-layer
+// query (markers made by the query are freed).
+static void collectByQuery(LayerNode *tree, std::vector<LoopWalkItem> *items)
+{
+    ElementQuery *q = nullptr;
+    queryOpenLayer(tree, nullptr, GEOM_TOL, xformIdentity(), &q);
+    DesignElement *e;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr)
+            continue;
+        if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END) {
+            // Markers are made by the query for us; only a group begin
+            // carries a number.
+            if (e->kind == ELEM_GROUP)
+                items->push_back({nullptr, e->lineType, {0, 0}, {0, 0}});
+            elemFree(&e);
+            continue;
+        }
+        if (isCurve(e))
+            items->push_back(curveItem(e));
+    }
 }
 
 void loopLayerWalkClose(LoopLayerWalk **walk)
