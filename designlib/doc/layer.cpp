@@ -429,6 +429,16 @@ void nodeChainForget(LayerNode *node)
 // node entering with a -0 in its box ends the deferral there.
 static LayerNode *g_deferredRoot = nullptr;
 
+// The box of a node over two children: both boxes joined, but a layer of
+// type 991 lends its box alone to a branch whose other child is a leaf.
+static BBox boxOfTwo(const LayerNode *l, const LayerNode *r)
+{
+    BBox box = l->box;
+    if (!(l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF))
+        geomBBoxUnion(&r->box, &box);
+    return box;
+}
+
 // A node's box from its children, exactly as the refresh computes it; a node
 // without children keeps its own.
 static void boxFromChildren(LayerNode *a)
@@ -439,14 +449,7 @@ static void boxFromChildren(LayerNode *a)
         l = r, r = nullptr;
     if (l == nullptr)
         return;
-    if (r == nullptr) {
-        a->box = l->box;
-        return;
-    }
-    BBox box = l->box;
-    if (!(l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF))
-        geomBBoxUnion(&r->box, &box);
-    a->box = box;
+    a->box = r == nullptr ? l->box : boxOfTwo(l, r);
 }
 
 // Every box of the tree from the leaves up (children before parents).
@@ -577,13 +580,7 @@ void nodeRefreshUp(LayerNode *node)
             a->type = type;
         }
         if (boxDue) {
-            BBox box;
-            if (l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF) {
-                box = l->box;
-            } else {
-                box = l->box;
-                geomBBoxUnion(&r->box, &box);
-            }
+            BBox box = boxOfTwo(l, r);
             boxDue = !geomBBoxEqual(&box, &a->box);
             a->box = box;
         }

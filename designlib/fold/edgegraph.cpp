@@ -144,6 +144,7 @@ struct CellChains {
             want++;
         if (want > bits)
             rehash(want);
+        entries.reserve(cells);
     }
     void add(uint64_t key, int v)
     {
