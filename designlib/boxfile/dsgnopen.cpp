@@ -267,6 +267,7 @@ void dsgnBuildDesign(DesignReader *reader)
     int top = 0;
     layers[0] = layerNewNamed(" ");
     int skip = 0;
+    layerDeferBoxes(layers[0]);
 
     if (dsgnNextElement(reader) != 0) {
         for (;;) {
@@ -316,6 +317,7 @@ void dsgnBuildDesign(DesignReader *reader)
             }
         }
     }
+    layerRefreshDeferredBoxes();
     design->root = layers[0];
     design->vars = dsgnLoadVariables(reader);
     reader->design = design;

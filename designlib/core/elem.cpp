@@ -15,6 +15,7 @@
 #include "designlib/core/pool.h"
 
 #define ELEM_HEADER_SIZE offsetof(DesignElement, line)
+#define ELEM_LINE_RECORD_SIZE (ELEM_HEADER_SIZE + sizeof(ElemLine))
 
 // Nine pools: kinds 0 to 4, the dimensions 5 to 8 together, 9 to 11, each
 // of its kinds' one record size. Each carves its own blocks, so elements made
@@ -87,7 +88,14 @@ void elemNew(DesignElement **slot, int kind)
         *slot = nullptr;
         return;
     }
-    DesignElement *e = static_cast<DesignElement *>(poolTake(&g_pools[elemPoolIndex(kind)]));
+    DesignElement *e;
+    if (kind == ELEM_LINE) {
+        // The common record: a clear of known size is a few stores.
+        e = static_cast<DesignElement *>(poolTakeUncleared(&g_pools[ELEM_LINE]));
+        std::memset(e, 0, ELEM_LINE_RECORD_SIZE);
+    } else {
+        e = static_cast<DesignElement *>(poolTake(&g_pools[elemPoolIndex(kind)]));
+    }
     e->kind = kind;
     *slot = e;
 }
@@ -149,14 +157,22 @@ DesignElement *elemCopy(const DesignElement *element)
 {
     if (element == nullptr || !elemKindValid(element->kind))
         return nullptr;
+    // The header has no padding, so copying the record whole and clearing
+    // the link gives the bytes a cleared record with the payload, key and
+    // line type copied in would hold.
+    static_assert(ELEM_HEADER_SIZE == sizeof(DesignElement *) + sizeof(int32_t) + 2 * sizeof(int16_t),
+                  "the element header has padding");
+    const int kind = element->kind;
     DesignElement *copy;
-    elemNew(&copy, element->kind);
-    size_t size = elemRecordSize(element->kind);
-    std::memcpy(reinterpret_cast<char *>(copy) + ELEM_HEADER_SIZE,
-                reinterpret_cast<const char *>(element) + ELEM_HEADER_SIZE, size - ELEM_HEADER_SIZE);
-    copy->orderKey = element->orderKey;
-    copy->lineType = element->lineType;
-    if (copy->kind == ELEM_TEXT)
+    if (kind == ELEM_LINE) {
+        copy = static_cast<DesignElement *>(poolTakeUncleared(&g_pools[ELEM_LINE]));
+        std::memcpy(copy, element, ELEM_LINE_RECORD_SIZE);
+    } else {
+        copy = static_cast<DesignElement *>(poolTakeUncleared(&g_pools[elemPoolIndex(kind)]));
+        std::memcpy(copy, element, elemRecordSize(kind));
+    }
+    copy->next = nullptr;
+    if (kind == ELEM_TEXT)
         copy->text.text = elemDupString(element->text.text);
     return copy;
 }

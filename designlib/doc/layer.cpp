@@ -7,6 +7,8 @@
 // walk here uses a loop and, where it must branch, a NodeStack.
 #include "designlib/doc/layer.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +53,16 @@ LayerNode *nodeStackPop(NodeStack *stack)
     return stack->items[--stack->count];
 }
 
+// nodeStackPush without the call while the stack has room (the walks over
+// whole trees push every node).
+static inline void stackPush(NodeStack *stack, LayerNode *node)
+{
+    if (stack->count < stack->capacity)
+        stack->items[stack->count++] = node;
+    else
+        nodeStackPush(stack, node);
+}
+
 void nodeStackFree(NodeStack *stack)
 {
     if (stack->items != stack->inlineItems)
@@ -60,10 +72,19 @@ void nodeStackFree(NodeStack *stack)
 
 // ---- Records and pools -----------------------------------------------------------
 
+// The empty box as geomBBoxEmpty sets it, written in place.
+static inline void setEmptyBox(BBox *box)
+{
+    box->xmin = GEOM_BBOX_EMPTY;
+    box->ymin = GEOM_BBOX_EMPTY;
+    box->xmax = -GEOM_BBOX_EMPTY;
+    box->ymax = -GEOM_BBOX_EMPTY;
+}
+
 LayerNode *nodeNew(void)
 {
     LayerNode *node = poolTakeOf<LayerNode>(&g_nodePool);
-    geomBBoxEmpty(&node->box);
+    setEmptyBox(&node->box);
     return node;
 }
 
@@ -94,20 +115,21 @@ static void nodeFreeTreeWalk(LayerNode **slot, bool freeElements)
         return;
     NodeStack stack;
     nodeStackInit(&stack);
-    nodeStackPush(&stack, *slot);
+    stackPush(&stack, *slot);
     *slot = nullptr;
-    LayerNode *x;
-    while ((x = nodeStackPop(&stack)) != nullptr) {
+    while (stack.count > 0) {
+        LayerNode *x = stack.items[--stack.count];
         if (x->type != NODE_LEAF) {
             if (x->left != nullptr)
-                nodeStackPush(&stack, x->left);
+                stackPush(&stack, x->left);
             if (x->right != nullptr)
-                nodeStackPush(&stack, x->right);
+                stackPush(&stack, x->right);
         } else if (freeElements) {
             elemFree(&x->element);
         }
-        layerInfoRelease(x->info);
-        nodeRelease(&x);
+        if (x->info != nullptr)
+            poolGive(&g_infoPool, x->info);
+        poolGive(&g_nodePool, x);
     }
     nodeStackFree(&stack);
 }
@@ -122,6 +144,19 @@ void nodeFreeTreeKeep(LayerNode **treeSlot)
     nodeFreeTreeWalk(treeSlot, false);
 }
 
+// geomBBoxUnion written in place (the same comparisons, so the same bits).
+static inline void unionInto(const BBox &src, BBox *dst)
+{
+    if (src.xmin < dst->xmin)
+        dst->xmin = src.xmin;
+    if (src.ymin < dst->ymin)
+        dst->ymin = src.ymin;
+    if (src.xmax > dst->xmax)
+        dst->xmax = src.xmax;
+    if (src.ymax > dst->ymax)
+        dst->ymax = src.ymax;
+}
+
 LayerNode *nodeJoin(LayerNode *left, LayerNode *right)
 {
     LayerNode *node = nodeNew();
@@ -131,7 +166,7 @@ LayerNode *nodeJoin(LayerNode *left, LayerNode *right)
     left->parent = node;
     right->parent = node;
     node->box = left->box;
-    geomBBoxUnion(&right->box, &node->box);
+    unionInto(right->box, &node->box);
     node->unbounded = (left->unbounded || right->unbounded) ? 1 : 0;
     node->lowKey = left->lowKey < right->lowKey ? left->lowKey : right->lowKey;
     node->highKey = left->highKey > right->highKey ? left->highKey : right->highKey;
@@ -223,6 +258,36 @@ static bool keepPrintable(unsigned char c)
     return c >= 33 && c <= 127;
 }
 
+// std::fmin's answer, without the call where the order is plain: only
+// equal values (+0 against -0) and NaN go to it.
+static inline float fminAsLibrary(float a, float b)
+{
+    if (a < b)
+        return a;
+    if (b < a)
+        return b;
+    return std::fmin(a, b);
+}
+
+static inline float fmaxAsLibrary(float a, float b)
+{
+    if (a > b)
+        return a;
+    if (b > a)
+        return b;
+    return std::fmax(a, b);
+}
+
+// The box elemBBox gives a straight segment (its two ends' box), the same
+// bits; most leaves are straight lines.
+static inline void straightBox(const Segment &seg, BBox *box)
+{
+    box->xmin = fminAsLibrary(seg.start.x, seg.end.x);
+    box->xmax = fmaxAsLibrary(seg.start.x, seg.end.x);
+    box->ymin = fminAsLibrary(seg.start.y, seg.end.y);
+    box->ymax = fmaxAsLibrary(seg.start.y, seg.end.y);
+}
+
 // A group begin becomes a layer node (the group element is freed), a guide
 // or rectangle an unbounded leaf with the empty box, anything else a leaf
 // with the element's box. Null for an empty slot.
@@ -251,6 +316,8 @@ LayerNode *nodeFromElement(DesignElement **slot)
     node->element = e;
     if (e->kind == ELEM_GUIDE || e->kind == ELEM_RECT)
         node->unbounded = 1;
+    else if (e->kind == ELEM_LINE && e->line.seg.radius <= 0.0f)
+        straightBox(e->line.seg, &node->box);
     else
         elemBBox(e, &node->box);
     return node;
@@ -349,6 +416,131 @@ void nodeChainForget(LayerNode *node)
         a->chainState = NODE_CHAIN_UNKNOWN;
 }
 
+// ---- Deferred boxes ------------------------------------------------------------------
+
+// While a reader builds a whole design, insertion leaves the ancestors'
+// boxes alone (keys, types and flags are kept as always) and one pass at the
+// end computes every box from its children. Keys wrapping around make trees
+// hundreds deep, so refreshing boxes to the root on every insertion cost
+// most of the open. The end pass gives the boxes insertion would have left:
+// each box is a function of its children's boxes, which insertion keeps true
+// at every node; only a -0 coordinate breaks that, as insertion stops where
+// a box compares equal (and -0 == 0) but may differ in sign. So the first
+// node entering with a -0 in its box ends the deferral there.
+static LayerNode *g_deferredRoot = nullptr;
+
+// The box of a node over two children: both boxes joined, but a layer of
+// type 991 lends its box alone to a branch whose other child is a leaf.
+static BBox boxOfTwo(const LayerNode *l, const LayerNode *r)
+{
+    BBox box = l->box;
+    if (!(l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF))
+        geomBBoxUnion(&r->box, &box);
+    return box;
+}
+
+// A node's box from its children, exactly as the refresh computes it; a node
+// without children keeps its own.
+static void boxFromChildren(LayerNode *a)
+{
+    LayerNode *l = a->left;
+    LayerNode *r = a->right;
+    if (l == nullptr)
+        l = r, r = nullptr;
+    if (l == nullptr)
+        return;
+    a->box = r == nullptr ? l->box : boxOfTwo(l, r);
+}
+
+// Every box of the tree from the leaves up (children before parents).
+static void refreshAllBoxes(LayerNode *root)
+{
+    if (root == nullptr)
+        return;
+    NodeStack stack;
+    nodeStackInit(&stack);
+    // Each node goes on twice: first to push its children, then (marked by
+    // its low bit) to take their boxes.
+    nodeStackPush(&stack, root);
+    while (stack.count > 0) {
+        LayerNode *x = nodeStackPop(&stack);
+        uintptr_t bits = reinterpret_cast<uintptr_t>(x);
+        if (bits & 1u) {
+            boxFromChildren(reinterpret_cast<LayerNode *>(bits & ~uintptr_t(1)));
+            continue;
+        }
+        if (x->type == NODE_LEAF || (x->left == nullptr && x->right == nullptr))
+            continue;
+        stackPush(&stack, reinterpret_cast<LayerNode *>(bits | 1u));
+        if (x->right != nullptr)
+            stackPush(&stack, x->right);
+        if (x->left != nullptr)
+            stackPush(&stack, x->left);
+    }
+    nodeStackFree(&stack);
+}
+
+static bool isNegativeZero(float v)
+{
+    return v == 0.0f && std::signbit(v);
+}
+
+static bool boxHasNegativeZero(const BBox &b)
+{
+    return isNegativeZero(b.xmin) || isNegativeZero(b.ymin) || isNegativeZero(b.xmax) ||
+           isNegativeZero(b.ymax);
+}
+
+static bool subtreeHasNegativeZero(LayerNode *node)
+{
+    NodeStack stack;
+    nodeStackInit(&stack);
+    nodeStackPush(&stack, node);
+    bool found = false;
+    LayerNode *x;
+    while (!found && (x = nodeStackPop(&stack)) != nullptr) {
+        found = boxHasNegativeZero(x->box);
+        if (x->type != NODE_LEAF) {
+            if (x->left != nullptr)
+                nodeStackPush(&stack, x->left);
+            if (x->right != nullptr)
+                nodeStackPush(&stack, x->right);
+        }
+    }
+    nodeStackFree(&stack);
+    return found;
+}
+
+void layerDeferBoxes(LayerNode *root)
+{
+    layerRefreshDeferredBoxes();
+    g_deferredRoot = root;
+}
+
+void layerRefreshDeferredBoxes(void)
+{
+    LayerNode *root = g_deferredRoot;
+    g_deferredRoot = nullptr;
+    refreshAllBoxes(root);
+}
+
+// Before node enters layer's tree while boxes are deferred: a -0 in it ends
+// the deferral, the deferred root's boxes and those of the tree being
+// entered (which a reader may build apart before hanging it in) made
+// current first.
+static void checkDeferral(LayerNode *node, LayerNode *layer)
+{
+    if (g_deferredRoot == nullptr || !subtreeHasNegativeZero(node))
+        return;
+    LayerNode *top = layer;
+    while (top->parent != nullptr)
+        top = top->parent;
+    LayerNode *root = g_deferredRoot;
+    layerRefreshDeferredBoxes();
+    if (top != root)
+        refreshAllBoxes(top);
+}
+
 // Type, box, keys and unbounded flag of the ancestors, stopping at the
 // first ancestor where none of them changed: an insertion costs its depth.
 // A layer node keeps its own keys; a layer of type 991 lends its box alone
@@ -359,7 +551,8 @@ void nodeRefreshUp(LayerNode *node)
     if (node == nullptr)
         return;
     nodeChainForget(node);
-    bool typeDue = true, boxDue = true, keysDue = true, unboundedDue = true;
+    const bool boxes = g_deferredRoot == nullptr;
+    bool typeDue = true, boxDue = boxes, keysDue = true, unboundedDue = true;
     for (LayerNode *a = node->parent; a != nullptr && (typeDue || boxDue || keysDue || unboundedDue);
          a = a->parent) {
         LayerNode *l = a->left;
@@ -369,7 +562,8 @@ void nodeRefreshUp(LayerNode *node)
         if (l == nullptr)
             continue;
         if (r == nullptr) {
-            a->box = l->box;
+            if (boxes)
+                a->box = l->box;
             a->unbounded = l->unbounded;
             if (a->type != NODE_INSTANCE)
                 a->type = (l->type < NODE_LAYERS && a->info == nullptr) ? NODE_BRANCH : NODE_LAYERS;
@@ -386,13 +580,7 @@ void nodeRefreshUp(LayerNode *node)
             a->type = type;
         }
         if (boxDue) {
-            BBox box;
-            if (l->info != nullptr && l->info->layerType == 991 && r->type == NODE_LEAF) {
-                box = l->box;
-            } else {
-                box = l->box;
-                geomBBoxUnion(&r->box, &box);
-            }
+            BBox box = boxOfTwo(l, r);
             boxDue = !geomBBoxEqual(&box, &a->box);
             a->box = box;
         }
@@ -467,6 +655,7 @@ LayerNode *nodeInsert(LayerNode *node, LayerNode *layer)
 {
     if (node == nullptr || layer == nullptr || node == layer)
         return nullptr;
+    checkDeferral(node, layer);
     LayerNode *n = node;
     LayerNode *t = layer;
     LayerNode *c = t;

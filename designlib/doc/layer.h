@@ -150,6 +150,13 @@ LayerNode *nodeInsertElement(Design *design, DesignElement *element, LayerNode *
 LayerNode *nodeInsert(LayerNode *node, LayerNode *layer);
 // Also clears the cached chain state of node and its ancestors.
 void nodeRefreshUp(LayerNode *node);
+// Building a whole tree by insertion (a reader): until
+// layerRefreshDeferredBoxes, insertions and refreshes leave the boxes of
+// branches and layers as they are, and the refresh then computes every box
+// of root's tree once, the same boxes as refreshing on every insertion gives.
+// Only one tree at a time; its nodes' boxes must not be read meanwhile.
+void layerDeferBoxes(LayerNode *root);
+void layerRefreshDeferredBoxes(void);
 // Clears the cached chain state of node and its ancestors only.
 void nodeChainForget(LayerNode *node);
 void nodeSetSubLayerParent(LayerNode *node, LayerNode *layer);

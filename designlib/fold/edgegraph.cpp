@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,9 +80,18 @@ void loopClearSplitMarks(DesignElement *list)
 // the reach used below).
 #define LOOP_CELL_SIZE (2.0 * GEOM_TOL)
 
+// pointCellOf without the library floor: in the range where the cast is
+// exact, truncating and stepping down below zero is the floor; elsewhere
+// (and for NaN) pointCellOf itself answers.
 static int64_t cellOf(double v)
 {
-    return pointCellOf(v, LOOP_CELL_SIZE);
+    double q = v / LOOP_CELL_SIZE;
+    if (!(q > -1e15 + 1 && q < 1e15))
+        return pointCellOf(v, LOOP_CELL_SIZE);
+    int64_t cell = static_cast<int64_t>(q);
+    if (static_cast<double>(cell) > q)
+        cell--;
+    return cell;
 }
 
 static uint64_t cellKey(int64_t cx, int64_t cy)
@@ -108,28 +116,76 @@ static void visitNeighbourCells(const Point2 *p, Visit visit)
             visit(cellKey(cx, cy));
 }
 
-// Values filed by cell: one hash entry per cell heading a chain of entries
-// in flat arrays (few allocations for 10^5 points).
+// Values filed by cell: one table slot per cell heading a chain of entries
+// in a flat array. The table is open-addressed (linear probing over a power
+// of two slots, kept at most half full), so filing 10^5 points costs no
+// allocation per cell and dropping the index frees two arrays; a slot keeps
+// its key and head together, an entry its value and link, so that a probe
+// and a step along a chain read one place each.
 struct CellChains {
-    std::unordered_map<uint64_t, int> head;
-    std::vector<int> next;
-    std::vector<int> value;
+    struct Slot {
+        uint64_t key;
+        int head;  // first entry, -1 for a free slot
+    };
+    struct Entry {
+        int value;
+        int next;
+    };
+    std::vector<Slot> slots;
+    std::vector<Entry> entries;
+    size_t cellCount = 0;
+    int bits = 0;
 
+    // Room for about `cells` cells without growing.
+    void reserve(size_t cells)
+    {
+        int want = 6;
+        while ((size_t(1) << want) < 2 * cells + 2)
+            want++;
+        if (want > bits)
+            rehash(want);
+        entries.reserve(cells);
+    }
     void add(uint64_t key, int v)
     {
-        auto slot = head.try_emplace(key, -1).first;
-        next.push_back(slot->second);
-        value.push_back(v);
-        slot->second = static_cast<int>(value.size()) - 1;
+        if (2 * (cellCount + 1) > slots.size())
+            rehash(bits < 6 ? 6 : bits + 1);
+        Slot &slot = slots[find(key)];
+        if (slot.head < 0) {
+            slot.key = key;
+            cellCount++;
+        }
+        entries.push_back({v, slot.head});
+        slot.head = static_cast<int>(entries.size()) - 1;
     }
     template <typename Visit>
     void visit(uint64_t key, Visit visit) const
     {
-        auto found = head.find(key);
-        if (found == head.end())
+        if (slots.empty())
             return;
-        for (int i = found->second; i >= 0; i = next[i])
-            visit(value[i]);
+        for (int i = slots[find(key)].head; i >= 0; i = entries[i].next)
+            visit(entries[i].value);
+    }
+
+private:
+    // The key's slot, or the free slot where it would go.
+    size_t find(uint64_t key) const
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (slots[i].head >= 0 && slots[i].key != key)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void rehash(int newBits)
+    {
+        std::vector<Slot> old;
+        old.swap(slots);
+        bits = newBits;
+        slots.assign(size_t(1) << bits, Slot{0, -1});
+        for (const Slot &s : old)
+            if (s.head >= 0)
+                slots[find(s.key)] = s;
     }
 };
 
@@ -138,6 +194,7 @@ struct CellChains {
 struct LoopWalkItem {
     DesignElement *element;  // null for a group marker
     int16_t group;           // the marker's number
+    Point2 start, end;       // the element's ends
 };
 
 struct LoopLayerWalk {
@@ -149,6 +206,55 @@ struct LoopLayerWalk {
     std::vector<int> found;  // scratch of loopCandidatesAt
 };
 
+static void collectByQuery(LayerNode *tree, std::vector<LoopWalkItem> *items);
+
+static LoopWalkItem curveItem(DesignElement *e)
+{
+    LoopWalkItem item = {e, 0, {0, 0}, {0, 0}};
+    elemStart(e, &item.start);
+    elemEnd(e, &item.end);
+    return item;
+}
+
+// The curve elements of a tree without layers, in the order the
+// whole-layer query gives them: with no layer node there are no markers,
+// nothing is pruned and its default filter passes every element but a
+// group end, so the query is a walk of the leaves, left before right, that
+// does not go below a branch without a left child. False (the items left
+// as they were) for a tree the query must walk: one with a layer node, or a
+// group element in a leaf.
+static bool collectPlainTree(LayerNode *tree, std::vector<LoopWalkItem> *items)
+{
+    const size_t first = items->size();
+    std::vector<LayerNode *> stack{tree};
+    while (!stack.empty()) {
+        LayerNode *x = stack.back();
+        stack.pop_back();
+        if (x->info != nullptr) {
+            items->resize(first);
+            return false;
+        }
+        if (x->type == NODE_LEAF) {
+            DesignElement *e = x->element;
+            if (e == nullptr)
+                continue;
+            if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END) {
+                items->resize(first);
+                return false;
+            }
+            if (isCurve(e))
+                items->push_back(curveItem(e));
+            continue;
+        }
+        if (x->left == nullptr)
+            continue;
+        if (x->right != nullptr)
+            stack.push_back(x->right);
+        stack.push_back(x->left);
+    }
+    return true;
+}
+
 LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
 {
     if (tree == nullptr)
@@ -158,6 +264,29 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
         return nullptr;
     walk->tree = tree;
     walk->cursor = 0;
+    if (!collectPlainTree(tree, &walk->items))
+        collectByQuery(tree, &walk->items);
+    size_t curves = 0;
+    for (const LoopWalkItem &item : walk->items)
+        curves += item.element != nullptr;
+    walk->ends.reserve(curves * 2);
+    for (size_t position = 0; position < walk->items.size(); position++) {
+        const LoopWalkItem &item = walk->items[position];
+        if (item.element == nullptr)
+            continue;
+        uint64_t ks = pointKey(&item.start);
+        uint64_t kt = pointKey(&item.end);
+        walk->ends.add(ks, static_cast<int>(position));
+        if (kt != ks)
+            walk->ends.add(kt, static_cast<int>(position));
+    }
+    return walk;
+}
+
+// The curve elements and group markers of the layer by the whole-layer
+// query (markers made by the query are freed).
+static void collectByQuery(LayerNode *tree, std::vector<LoopWalkItem> *items)
+{
     ElementQuery *q = nullptr;
     queryOpenLayer(tree, nullptr, GEOM_TOL, xformIdentity(), &q);
     DesignElement *e;
@@ -168,24 +297,13 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
             // Markers are made by the query for us; only a group begin
             // carries a number.
             if (e->kind == ELEM_GROUP)
-                walk->items.push_back({nullptr, e->lineType});
+                items->push_back({nullptr, e->lineType, {0, 0}, {0, 0}});
             elemFree(&e);
             continue;
         }
-        if (!isCurve(e))
-            continue;
-        int position = static_cast<int>(walk->items.size());
-        walk->items.push_back({e, 0});
-        Point2 s, t;
-        elemStart(e, &s);
-        elemEnd(e, &t);
-        uint64_t ks = pointKey(&s);
-        uint64_t kt = pointKey(&t);
-        walk->ends.add(ks, position);
-        if (kt != ks)
-            walk->ends.add(kt, position);
+        if (isCurve(e))
+            items->push_back(curveItem(e));
     }
-    return walk;
 }
 
 void loopLayerWalkClose(LoopLayerWalk **walk)
@@ -219,12 +337,9 @@ DesignElement *loopNextFree(LoopLayerWalk *walk, int16_t *group)
     return nullptr;
 }
 
-// Whether e has an end at p and, when so, whether it is a candidate there.
-static bool touches(const DesignElement *e, const Point2 *p, bool *startsHere, bool *endsHere)
+// Whether an element with ends s and t has an end at p.
+static bool touchesAt(const Point2 &s, const Point2 &t, const Point2 *p, bool *startsHere, bool *endsHere)
 {
-    Point2 s, t;
-    elemStart(e, &s);
-    elemEnd(e, &t);
     *startsHere = geomSamePoint(&s, p);
     *endsHere = geomSamePoint(&t, p);
     return *startsHere || *endsHere;
@@ -245,11 +360,11 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
     *candidates = nullptr;
     *count = 0;
     DesignElement *tail = nullptr;
-    auto consider = [&](DesignElement *e) {
+    auto consider = [&](DesignElement *e, const Point2 &s, const Point2 &t) {
         if (e == excluded || !isCurve(e))
             return;
         bool startsHere, endsHere;
-        if (!touches(e, point, &startsHere, &endsHere))
+        if (!touchesAt(s, t, point, &startsHere, &endsHere))
             return;
         (*count)++;
         if (!isCandidate(e, startsHere, endsHere, backward))
@@ -268,10 +383,22 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
             walk->ends.visit(key, [&](int position) { positions.push_back(position); });
         });
         // Layer order, each element once (both of its ends may be listed).
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        for (int position : positions)
-            consider(walk->items[position].element);
+        // The lists are a handful long: sorted by insertion.
+        for (size_t i = 1; i < positions.size(); i++) {
+            int v = positions[i];
+            size_t j = i;
+            for (; j > 0 && positions[j - 1] > v; j--)
+                positions[j] = positions[j - 1];
+            positions[j] = v;
+        }
+        int previous = -1;
+        for (int position : positions) {
+            if (position == previous)
+                continue;
+            previous = position;
+            const LoopWalkItem &item = walk->items[position];
+            consider(item.element, item.start, item.end);
+        }
         return;
     }
     if (tree == nullptr)
@@ -282,9 +409,14 @@ void loopCandidatesAt(LayerNode *tree, LoopLayerWalk *walk, const Point2 *point,
     ElementQuery *q = nullptr;
     queryOpenLayer(tree, probe, GEOM_TOL, xformIdentity(), &q);
     DesignElement *e;
-    while ((q = queryNext(&q, &e)) != nullptr)
-        if (e != nullptr)
-            consider(e);
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr)
+            continue;
+        Point2 s = {0, 0}, t = {0, 0};
+        elemStart(e, &s);
+        elemEnd(e, &t);
+        consider(e, s, t);
+    }
     elemFree(&probe);
 }
 

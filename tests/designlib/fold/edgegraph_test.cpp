@@ -9,7 +9,10 @@
 #include <string>
 
 #include "designlib/doc/chain.h"
+#include "designlib/core/xform.h"
+#include "designlib/doc/query.h"
 #include "designlib/fold/msplit.h"
+#include "support/layer_builders.h"
 #include "support/layer_lines_fixture.h"
 
 namespace {
@@ -243,6 +246,82 @@ TEST(EdgeGraph, CandidateIndexAnswersAsTheTreeQuery)
     }
     loopLayerWalkClose(&walk);
     nodeFreeTree(&tree);
+}
+
+// The curve elements in the order the whole-layer query gives them (the
+// markers it makes are freed); non-curves are left out as the walk does.
+std::vector<DesignElement *> queryOrder(LayerNode *tree)
+{
+    std::vector<DesignElement *> out;
+    ElementQuery *q = nullptr;
+    queryOpenLayer(tree, nullptr, GEOM_TOL, xformIdentity(), &q);
+    DesignElement *e;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (e == nullptr)
+            continue;
+        if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END)
+            elemFree(&e);
+        else if (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER)
+            out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<DesignElement *> walkOrder(LayerNode *tree)
+{
+    std::vector<DesignElement *> out;
+    LoopLayerWalk *walk = loopLayerWalkOpen(tree);
+    int16_t group = LOOP_GROUP_NONE;
+    for (DesignElement *e; (e = loopNextFree(walk, &group)) != nullptr;)
+        out.push_back(e);
+    loopLayerWalkClose(&walk);
+    return out;
+}
+
+TEST(EdgeGraph, LayerWalkMeetsTheElementsInQueryOrder)
+{
+    // A tree built in one go, one with a sub-layer (walked by the query
+    // itself), and trees cut about by hand: a branch without a left child
+    // (the query does not go below it), a leaf without an element, a text.
+    auto lines = [](int n, float y) {
+        DesignElement *all = nullptr;
+        for (int i = 0; i < n; i++)
+            elemAppend(&all, line(float(i), y, float(i + 1), y + 1));
+        return all;
+    };
+    std::vector<LayerNode *> trees;
+    LayerNode *plain = nullptr;
+    layerBuild(lines(37, 0), 0, &plain);
+    trees.push_back(plain);
+
+    LayerNode *withLayer = nullptr;
+    layerBuild(lines(9, 5), 0, &withLayer);
+    LayerNode *sub = nullptr;
+    layerBuild(lines(4, 9), 0, &sub);
+    layerAdd(sub, "S", 150, withLayer);
+    trees.push_back(withLayer);
+
+    LayerNode *cut = nullptr;
+    layerBuild(lines(12, 20), 0, &cut);
+    LayerNode *orphan = nullptr;
+    layerBuild(lines(3, 30), 0, &orphan);
+    LayerNode *leftless = nodeNew();
+    leftless->type = NODE_BRANCH;
+    leftless->right = orphan;
+    orphan->parent = leftless;
+    LayerNode *joined = nodeJoin(cut, leftless);
+    DesignElement *text = layerfix::text(1, 1, 100);
+    LayerNode *textLeaf = nodeFromElement(&text);
+    LayerNode *empty = nodeNew();
+    trees.push_back(nodeJoin(nodeJoin(textLeaf, empty), joined));
+
+    for (LayerNode *tree : trees) {
+        std::vector<DesignElement *> expected = queryOrder(tree);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(walkOrder(tree), expected);
+    }
+    for (LayerNode *tree : trees)
+        nodeFreeTree(&tree);
 }
 
 TEST(EdgeGraph, IdenticalLinesBetweenJunctionsLoseOneEdge)
