@@ -117,25 +117,6 @@ const D3_TriEvent* RingPointAt(const D3_TriEvent* e)
     return e;
 }
 
-// a := p..q at s and b := r..w at t, each as D3_Vertex::Interpolate does it
-// to the bit, in one place: the two blends do not wait for each other, and
-// their square roots and divisions overlap.
-void Blend(D3_Vertex& a, const D3_Vertex& p, const D3_Vertex& q, double s, D3_Vertex& b, const D3_Vertex& r,
-           const D3_Vertex& w, double t)
-{
-    a.position = (1 - s) * p.position + s * q.position;
-    b.position = (1 - t) * r.position + t * w.position;
-    a.u = (1 - s) * p.u + s * q.u;
-    b.u = (1 - t) * r.u + t * w.u;
-    a.v = (1 - s) * p.v + s * q.v;
-    b.v = (1 - t) * r.v + t * w.v;
-    const D3_Vector normalA = (1 - s) * p.normal + s * q.normal;
-    const D3_Vector normalB = (1 - t) * r.normal + t * w.normal;
-    const double squaredA = D3_Dot(normalA, normalA), squaredB = D3_Dot(normalB, normalB);
-    a.normal = squaredA > 0 ? (1 / std::sqrt(squaredA)) * normalA : normalA;
-    b.normal = squaredB > 0 ? (1 / std::sqrt(squaredB)) * normalB : normalB;
-}
-
 // Parity bytes are few (one per contour of a plane): a call to memmove
 // would cost more than copying them one by one.
 void CopyParity(uint8_t* to, const uint8_t* from, size_t size)
@@ -1763,7 +1744,8 @@ bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriE
     if (++crossingCount > edgeCount * edgeCount)
         return false;
     D3_Vertex along1, along2, middle;
-    Blend(along1, *e1->from->vertex, *e1->to->vertex, t1, along2, *e2->from->vertex, *e2->to->vertex, t2);
+    along1.Interpolate(*e1->from->vertex, *e1->to->vertex, t1);
+    along2.Interpolate(*e2->from->vertex, *e2->to->vertex, t2);
     middle.Interpolate(along1, along2, 0.5);
     D3_Vertex* vertex = extraVertices.Add(middle.position.x, middle.position.y, middle.position.z, middle.u,
                                           middle.v, middle.normal.x, middle.normal.y, middle.normal.z);

@@ -9,17 +9,6 @@
 #include <new>
 #include <vector>
 
-void D3_Vertex::Interpolate(const D3_Vertex& p, const D3_Vertex& q, double t)
-{
-    position = (1 - t) * p.position + t * q.position;
-    u = (1 - t) * p.u + t * q.u;
-    v = (1 - t) * p.v + t * q.v;
-    normal = (1 - t) * p.normal + t * q.normal;
-    const double squared = D3_Dot(normal, normal);
-    if (squared > 0)
-        normal = (1 / std::sqrt(squared)) * normal;
-}
-
 // Exact-match index for FindOrAdd at tolerance 0: the eight values (with -0
 // folded into +0, as the comparisons treat them) lead to the first vertex in
 // pool order that carries them. Values that are not finite never enter it:

@@ -5,6 +5,7 @@
 
 #include "carton3d/D3_Vector.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -31,7 +32,17 @@ public:
         outV = v;
     }
     // this := blend of p and q at t; the blended normal is renormalised.
-    void Interpolate(const D3_Vertex& p, const D3_Vertex& q, double t);
+    // Inline: the sweep blends two edges at every crossing it splits.
+    void Interpolate(const D3_Vertex& p, const D3_Vertex& q, double t)
+    {
+        position = (1 - t) * p.position + t * q.position;
+        u = (1 - t) * p.u + t * q.u;
+        v = (1 - t) * p.v + t * q.v;
+        normal = (1 - t) * p.normal + t * q.normal;
+        const double squared = D3_Dot(normal, normal);
+        if (squared > 0)
+            normal = (1 / std::sqrt(squared)) * normal;
+    }
 };
 
 class D3_VertexPoolExactIndex;
