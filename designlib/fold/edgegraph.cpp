@@ -75,9 +75,9 @@ void loopClearSplitMarks(DesignElement *list)
 // ---- Point hashing ----------------------------------------------------------------------
 
 // Cells of twice the coincidence tolerance: the points that are the same as
-// p within 0.005 in x and in y lie in the at most four cells met by the
-// square of half-width 0.005 around p (the cell size must stay above twice
-// the reach used below).
+// p within 0.005 in x and in y lie in the cells met by the square of
+// half-width `reach` around p (below). That square is a little wider than a
+// cell, so it can meet three cells on an axis.
 #define LOOP_CELL_SIZE (2.0 * GEOM_TOL)
 
 // pointCellOf without the library floor: in the range where the cast is
@@ -111,8 +111,8 @@ static void visitNeighbourCells(const Point2 *p, Visit visit)
     const double reach = 1.01 * GEOM_TOL;
     int64_t x0 = cellOf(p->x - reach), x1 = cellOf(p->x + reach);
     int64_t y0 = cellOf(p->y - reach), y1 = cellOf(p->y + reach);
-    for (int64_t cx = x0; cx <= x1 && cx - x0 < 2; cx++)
-        for (int64_t cy = y0; cy <= y1 && cy - y0 < 2; cy++)
+    for (int64_t cx = x0; cx <= x1; cx++)
+        for (int64_t cy = y0; cy <= y1; cy++)
             visit(cellKey(cx, cy));
 }
 

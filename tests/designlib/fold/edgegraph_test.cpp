@@ -248,6 +248,45 @@ TEST(EdgeGraph, CandidateIndexAnswersAsTheTreeQuery)
     nodeFreeTree(&tree);
 }
 
+// The index files ends in cells of twice the tolerance, and the square
+// searched around a point is a little wider than a cell: next to a cell's
+// edge it meets three cells on an axis, and an end within tolerance in the
+// third must still be found. Each case: a point just past a cell's middle
+// and an end just inside the next cell but one, within 0.005 of it.
+TEST(EdgeGraph, CandidateIndexFindsEndsInTheThirdCellItsSquareMeets)
+{
+    struct Case {
+        float px, py, qx, qy;
+    };
+    const Case cases[] = {
+        {0.01502f, 0.5f, 0.02001f, 0.5f},      // third cell to the right
+        {0.02001f, 0.5f, 0.01502f, 0.5f},      // and from the far end
+        {0.5f, 0.01502f, 0.5f, 0.02001f},      // upwards
+        {-0.01502f, 0.5f, -0.02001f, 0.5f},    // left of zero
+        {0.01502f, 0.01502f, 0.02001f, 0.02001f},  // both axes at once
+    };
+    for (const Case &k : cases) {
+        DesignElement *all = list({line(k.px, k.py, 5, 5), line(k.qx, k.qy, -5, 5)});
+        LayerNode *tree = nullptr;
+        layerBuild(all, 1, &tree);
+        LoopLayerWalk *walk = loopLayerWalkOpen(tree);
+        ASSERT_NE(walk, nullptr);
+        for (const Point2 probe : {Point2{k.px, k.py}, Point2{k.qx, k.qy}}) {
+            DesignElement *c;
+            int countQuery, countIndex;
+            loopCandidatesAt(tree, nullptr, &probe, false, nullptr, &c, &countQuery);
+            loopCandidatesAt(tree, walk, &probe, false, nullptr, &c, &countIndex);
+            EXPECT_EQ(countQuery, 2) << probe.x << ", " << probe.y;
+            EXPECT_EQ(countIndex, countQuery) << probe.x << ", " << probe.y;
+        }
+        loopLayerWalkClose(&walk);
+        nodeFreeTree(&tree);
+        // The graph joins the two ends into one vertex of two edges.
+        Graph g(list({line(k.px, k.py, 5, 5), line(k.qx, k.qy, -5, 5), line(5, 5, -5, 5)}));
+        EXPECT_EQ(g.vertices().size(), 1u) << k.px << ", " << k.py;
+    }
+}
+
 // The curve elements in the order the whole-layer query gives them (the
 // markers it makes are freed); non-curves are left out as the walk does.
 std::vector<DesignElement *> queryOrder(LayerNode *tree)
