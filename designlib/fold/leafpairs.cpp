@@ -49,31 +49,34 @@ bool contains(const BBox &outer, const BBox &inner)
 // finite.
 bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
 {
-    std::vector<LeafPairs::Slot> entries;
+    std::vector<LeafPairs::Place> &places = side->places;
+    places.clear();
     struct Frame {
         LayerNode *node;
-        size_t entry;
-        bool childrenDone;
+        size_t place;  // of the node, or (for a right child) of its parent
+        uint8_t step;  // 0 enter the node, 1 its children done, 2 a right child about to be entered
     };
-    std::vector<Frame> stack = {{root, 0, false}};
+    std::vector<Frame> stack = {{root, 0, 0}};
     uint32_t rank = 0;
     side->leaves.clear();
     while (!stack.empty()) {
         Frame f = stack.back();
         stack.pop_back();
         LayerNode *x = f.node;
-        if (x == nullptr)
-            continue;
-        if (f.childrenDone) {
-            entries[f.entry].hi = rank;
+        if (f.step == 1) {
+            places[f.place].hi = rank;
             continue;
         }
+        if (x == nullptr)
+            continue;
+        if (f.step == 2)
+            places[f.place].right = (uint32_t)places.size();
         if (x->type == NODE_INSTANCE || (x->info != nullptr && x->info->instance != nullptr))
             return false;
         if (x->type == NODE_LEAF) {
             if (!finiteBox(x->box))
                 return false;
-            entries.push_back({x, rank, rank + 1});
+            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace});
             side->leaves.push_back(x);
             rank++;
             continue;
@@ -86,20 +89,20 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
         // Such a layer lends its box alone to a branch over it and a leaf.
         if (x->info != nullptr && x->info->layerType == 991)
             index->nested = false;
-        entries.push_back({x, rank, rank});
-        stack.push_back({x, entries.size() - 1, true});
-        stack.push_back({x->right, 0, false});
-        stack.push_back({x->left, 0, false});
+        places.push_back({x, rank, rank, kLeafPairsNoPlace});
+        stack.push_back({x, places.size() - 1, 1});
+        stack.push_back({x->right, places.size() - 1, 2});
+        stack.push_back({x->left, 0, 0});
     }
     size_t slots = 1024;
-    while (slots < 2 * entries.size())
+    while (slots < 2 * places.size())
         slots *= 2;
-    side->slots.assign(slots, {nullptr, 0, 0});
-    for (const LeafPairs::Slot &e : entries) {
-        size_t i = findSlot(side, e.node);
+    side->slots.assign(slots, {nullptr, 0});
+    for (size_t p = 0; p < places.size(); p++) {
+        size_t i = findSlot(side, places[p].node);
         if (side->slots[i].node != nullptr)
             return false;
-        side->slots[i] = e;
+        side->slots[i] = {places[p].node, (uint32_t)p};
     }
     return true;
 }
@@ -338,21 +341,34 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     return true;
 }
 
-uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,
-                         bool *known)
+namespace {
+
+// The place of node: next to its parent's (a left child, or a right child
+// where there is no left), at the parent's right, or else by the hash.
+uint32_t placeOf(const LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
 {
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    if (node == nullptr)
+        return kLeafPairsNoPlace;
+    const size_t count = s->places.size();
+    if (parent < count) {
+        if (parent + 1 < count && s->places[parent + 1].node == node)
+            return parent + 1;
+        const uint32_t right = s->places[parent].right;
+        if (right < count && s->places[right].node == node)
+            return right;
+    }
     const LeafPairs::Slot &slot = s->slots[findSlot(s, node)];
-    if (known != nullptr)
-        *known = node != nullptr && slot.node != nullptr;
-    if (node == nullptr || slot.node == nullptr || begin == end)
-        return end;
-    // Which pairs lie below a node is as good as random to the branch
-    // predictor (a slice holds the pairs of a region, the ranks follow the
-    // keys), so the partition swaps every pair and advances by the test's
-    // outcome. The order within a part is free: a descent only counts a
-    // slice's pairs and takes a lone one.
-    const uint32_t lo = slot.lo, width = slot.hi - slot.lo;
+    return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
+}
+
+// Which pairs lie below a node is as good as random to the branch predictor
+// (a slice holds the pairs of a region, the ranks follow the keys), so the
+// partition swaps every pair and advances by the test's outcome. The order
+// within a part is free: a descent only counts a slice's pairs and takes a
+// lone one.
+uint32_t partition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin, uint32_t end)
+{
+    const uint32_t lo = place.lo, width = place.hi - place.lo;
     LeafPairs::Pair *p = index->pairs.data();
     uint32_t middle = begin;
     if (side == LEAF_PAIRS_A) {
@@ -370,6 +386,28 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
             middle += x.b - lo < width ? 1 : 0;
         }
     }
+    return middle;
+}
+
+}  // namespace
+
+uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                              uint32_t begin, uint32_t end, uint32_t *place)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    *place = placeOf(s, node, parent);
+    if (*place == kLeafPairsNoPlace || begin == end)
+        return end;
+    return partition(index, side, s->places[*place], begin, end);
+}
+
+uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,
+                         bool *known)
+{
+    uint32_t place;
+    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsNoPlace, begin, end, &place);
+    if (known != nullptr)
+        *known = place != kLeafPairsNoPlace;
     return middle;
 }
 

@@ -25,13 +25,24 @@ struct LeafPairs {
     struct Pair {
         uint32_t a, b;  // leaf ranks on the A and the B side
     };
-    // Node -> the ranks [lo, hi) of the leaves below it, open addressing (a
-    // power of two of slots, a null key free); rank -> leaf.
-    struct Slot {
+    // Every node of a side in the order of a walk down its tree (a node
+    // before its left and then its right subtree): the ranks [lo, hi) of the
+    // leaves below it and where its right child's place is (kLeafPairsNoPlace
+    // for none), so that a descent that knows a node's place finds its
+    // children's next to it, or nearby, rather than by a hash look-up.
+    struct Place {
         const LayerNode *node;
         uint32_t lo, hi;
+        uint32_t right;
+    };
+    // Node -> its place, open addressing (a power of two of slots, a null
+    // key free), for nodes whose parent's place is not at hand.
+    struct Slot {
+        const LayerNode *node;
+        uint32_t place;
     };
     struct Side {
+        std::vector<Place> places;
         std::vector<Slot> slots;
         std::vector<LayerNode *> leaves;
     };
@@ -67,6 +78,16 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
 // *known, when given, says which).
 uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin,
                          uint32_t end, bool *known = nullptr);
+
+// A place no node has: the node is not known to the list.
+constexpr uint32_t kLeafPairsNoPlace = 0xFFFFFFFFu;
+
+// The same, for a child of the node at place parent (kLeafPairsNoPlace where
+// the parent's place is not known, or node is not a child of it): *place
+// becomes the node's place, or kLeafPairsNoPlace where the list does not
+// know it.
+uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                              uint32_t begin, uint32_t end, uint32_t *place);
 
 // The leaf of a rank on a side, as at the build (it may since have been cut
 // into a subtree of its pieces).

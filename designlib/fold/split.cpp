@@ -419,7 +419,9 @@ struct PairStep {
 // pushChild).
 struct StepSlice {
     uint32_t begin, end, rest;
-    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
+    // The places of a and b in the list (kLeafPairsNoPlace where it does
+    // not know them; else their pairs lie below them).
+    uint32_t placeA, placeB;
 };
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
@@ -460,10 +462,11 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
-        bool knownA, knownB;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, steps[i].a, begin, end, &knownA);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, steps[i].b, begin, end, &knownB);
-        (*slices)[i] = {begin, end, begin, (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0))};
+        StepSlice &slice = (*slices)[i];
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsNoPlace, begin, end, &slice.placeA);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsNoPlace, begin, end, &slice.placeB);
+        slice.begin = slice.rest = begin;
+        slice.end = end;
     }
     return true;
 }
@@ -476,13 +479,14 @@ static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool into
 {
     StepSlice s = parent;
     s.rest = s.begin;
-    uint32_t end = leafPairsNarrow(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
+    uint32_t &place = intoB ? s.placeB : s.placeA;
+    uint32_t end =
+        leafPairsNarrowChild(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, place, from, parent.end, &place);
+    *known = place != kLeafPairsNoPlace;
     if (*known) {
         s.begin = s.rest = from;
         s.end = end;
     }
-    const uint8_t bit = intoB ? 2 : 1;
-    s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
     return s;
 }
 
@@ -498,7 +502,8 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
     if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
         return false;
-    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.known == 3;
+    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.placeA != kLeafPairsNoPlace &&
+                          slice.placeB != kLeafPairsNoPlace;
     if (!straight &&
         (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
         return false;
@@ -555,7 +560,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        StepSlice slice = {0, 0, 0, 3};
+        StepSlice slice = {0, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace};
         if constexpr (listed) {
             slice = slices.back();
             slices.pop_back();
@@ -579,26 +584,42 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         bool known;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr) {
+                if constexpr (listed) {
+                    // A child pair with no listed pair below it is met
+                    // (counted) and passed over before its boxes are read.
+                    StepSlice right = childSlice(pairs, slice, true, b->right, slice.rest, &known);
+                    if (right.begin == right.end) {
+                        visits++;
+                        continue;
+                    }
+                    slices.push_back(right);
+                }
                 steps.push_back({b->right, a, 0});
-                if constexpr (listed)
-                    slices.push_back(childSlice(pairs, slice, true, b->right, slice.rest, &known));
             }
             continue;
         }
         if (step.rightOf == 2) {
             if (a->type != NODE_LEAF && a->right != nullptr) {
+                if constexpr (listed) {
+                    StepSlice right = childSlice(pairs, slice, false, a->right, slice.rest, &known);
+                    if (right.begin == right.end) {
+                        visits++;
+                        continue;
+                    }
+                    slices.push_back(right);
+                }
                 steps.push_back({b, a->right, 0});
-                if constexpr (listed)
-                    slices.push_back(childSlice(pairs, slice, false, a->right, slice.rest, &known));
             }
             continue;
         }
         visits++;
-        if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
-            continue;
         if constexpr (listed) {
             if (slice.begin == slice.end)
                 continue;
+        }
+        if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
+            continue;
+        if constexpr (listed) {
             if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
                 continue;
         }
@@ -612,20 +633,22 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
-        if (descendB) {
-            steps.push_back({b, a, 1});
-            steps.push_back({b->left, a, 0});
-        } else {
-            steps.push_back({b, a, 2});
-            steps.push_back({b, a->left, 0});
-        }
+        steps.push_back({b, a, (int8_t)(descendB ? 1 : 2)});
         if constexpr (listed) {
             StepSlice left = childSlice(pairs, slice, descendB, node->left, slice.begin, &known);
             StepSlice waiting = slice;
             waiting.rest = known ? left.end : slice.begin;
             slices.push_back(waiting);
+            if (left.begin == left.end) {
+                visits++;
+                continue;
+            }
             slices.push_back(left);
         }
+        if (descendB)
+            steps.push_back({b->left, a, 0});
+        else
+            steps.push_back({b, a->left, 0});
     }
     t->steps = std::move(steps);
     t->slices = std::move(slices);
