@@ -84,8 +84,10 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
         for (const LayerNode *child : {x->left, x->right})
             if (child != nullptr && !contains(x->box, child->box))
                 index->nested = false;
-        if (x != root && x->info != nullptr)
+        if (x != root && x->info != nullptr) {
             index->layersBelow = true;
+            index->layers.push_back(x);
+        }
         // Such a layer lends its box alone to a branch over it and a leaf.
         if (x->info != nullptr && x->info->layerType == 991)
             index->nested = false;
@@ -302,6 +304,7 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     index->oneTree = a == b;
     index->nested = true;
     index->layersBelow = false;
+    index->layers.clear();
     if (a == nullptr || b == nullptr)
         return false;
     if (!rankSide(&index->sides[LEAF_PAIRS_A], a, index))
@@ -409,12 +412,6 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
     if (known != nullptr)
         *known = place != kLeafPairsNoPlace;
     return middle;
-}
-
-LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank)
-{
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
-    return rank < s->leaves.size() ? s->leaves[rank] : nullptr;
 }
 
 bool leafPairsPathDown(const LayerNode *node, LayerNode *leaf, std::vector<LayerNode *> *path)

@@ -52,9 +52,10 @@ struct LeafPairs {
     // layer of type 991 (which lends its box alone to a branch over it and a
     // leaf) is in the trees, so a pair of leaves whose boxes meet is reached
     // through nodes whose boxes meet; and whether any node below the roots
-    // is a layer.
+    // is a layer, and which.
     bool nested = true;
     bool layersBelow = false;
+    std::vector<const LayerNode *> layers;
     std::vector<Pair> pairs;
     bool built = false;
 };
@@ -90,8 +91,12 @@ uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerN
                               uint32_t begin, uint32_t end, uint32_t *place);
 
 // The leaf of a rank on a side, as at the build (it may since have been cut
-// into a subtree of its pieces).
-LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank);
+// into a subtree of its pieces). Inline: asked for every lone pair.
+inline LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    return rank < s->leaves.size() ? s->leaves[rank] : nullptr;
+}
 
 // The way down from node to leaf, node first, leaf last, by the parent
 // links (each checked against its parent's children); false when leaf is

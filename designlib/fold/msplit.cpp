@@ -200,7 +200,7 @@ void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
 
 // ---- Descents -----------------------------------------------------------------------
 
-static float boxSize(const LayerNode *node)
+static inline float boxSize(const LayerNode *node)
 {
     return (node->box.xmax - node->box.xmin) + (node->box.ymax - node->box.ymin);
 }
@@ -362,7 +362,7 @@ static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 }
 
 // Whether the call goes into A rather than B; leaves of both give neither.
-static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
+static inline bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 {
     if (!isBranch(a))
         return false;
@@ -373,7 +373,7 @@ static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 }
 
 // Whether a call ends at once: nothing to do, or the work is already done.
-static bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
+static inline bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
 {
     if (a == nullptr || b == nullptr)
         return true;

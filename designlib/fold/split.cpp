@@ -41,11 +41,13 @@ bool splitOverlapFound(void)
     return splitOverlapFlag;
 }
 
-// The traversal tests every node pair it meets: kept inline there.
+// The traversal tests every node pair it meets: kept inline there, and
+// without early outs, since which pairs are near is as good as random to
+// the branch predictor (the four tests are evaluated alike either way).
 static inline bool nodesNear(const BBox *a, const BBox *b)
 {
     float m = splitWideTolerance;
-    return b->xmax > a->xmin - m && b->xmin < a->xmax + m && b->ymax > a->ymin - m && b->ymin < a->ymax + m;
+    return (b->xmax > a->xmin - m) & (b->xmin < a->xmax + m) & (b->ymax > a->ymin - m) & (b->ymin < a->ymax + m);
 }
 
 bool splitNodesNear(const BBox *a, const BBox *b)
@@ -364,7 +366,8 @@ void splitCut(LayerNode *leaf, int code, const Point2 *p1, const Point2 *p2)
 
 // ---- Traversal -----------------------------------------------------------------------
 
-static bool layerSkipped(const LayerNode *node)
+// Asked of every node the traversal goes into: inline.
+static inline bool layerSkipped(const LayerNode *node)
 {
     const LayerInfo *info = node->info;
     if (info == nullptr)
@@ -442,6 +445,9 @@ struct SplitTraversal {
     const SplitWork *work;
     LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
+    // No layer below the roots is one the traversal passes over (see
+    // traverseToPair), once the list is taken.
+    bool noneSkippedBelow;
     std::vector<LayerNode *> pathA, pathB;
     std::vector<PairStep> steps;
     std::vector<StepSlice> slices;  // in step with steps once the list is taken
@@ -494,7 +500,11 @@ static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool into
 // straight, where the boxes nest and no layer below could be passed over
 // (see msplit.cpp's descentToPair), else down the parent links to the two
 // leaves, with the tests and choices the steps would make. False when the
-// leaves have since been cut.
+// leaves have since been cut. The steps down compare the pair unless a box
+// test fails on the way, which where boxes nest happens exactly when the
+// leaves' own test fails, or a node they would go into is a layer passed
+// over: only the step's own nodes can be, where no layer below the roots
+// is.
 static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSlice &slice)
 {
     const LeafPairs::Pair pair = t->pairs->pairs[slice.begin];
@@ -502,7 +512,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
     if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
         return false;
-    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.placeA != kLeafPairsNoPlace &&
+    const bool straight = t->pairs->nested && t->noneSkippedBelow && slice.placeA != kLeafPairsNoPlace &&
                           slice.placeB != kLeafPairsNoPlace;
     if (!straight &&
         (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
@@ -510,7 +520,6 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     if (leafA == leafB)
         return true;  // a line never takes itself out
     if (straight) {
-        // Only the roots may be layers, and a skipped one is never entered.
         t->visits++;
         bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
                        (step.b->type == NODE_LEAF || !layerSkipped(step.b));
@@ -574,6 +583,10 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
                     t->pairs = list;
+                    t->noneSkippedBelow = true;
+                    for (const LayerNode *layer : list->layers)
+                        if (layerSkipped(layer))
+                            t->noneSkippedBelow = false;
                     taken = true;
                     break;
                 }
@@ -617,7 +630,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             if (slice.begin == slice.end)
                 continue;
         }
-        if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
+        if (b == nullptr || a == nullptr || !nodesNear(&a->box, &b->box))
             continue;
         if constexpr (listed) {
             if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
@@ -662,7 +675,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
     LeafPairs list;
-    SplitTraversal t = {work, rootA, rootB, nullptr, {}, {}, {}, {}, 0, 0, 0};
+    SplitTraversal t = {work, rootA, rootB, nullptr, false, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     t.steps.push_back({rootB, rootA, 0});
