@@ -73,6 +73,21 @@ enum LeafPairsSide {
 // boxes alone.
 bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
 
+// A list for one descent, whose storage an earlier descent of the same
+// thread left (a fold build runs many, of trees of much the same size):
+// taken at construction, given back at destruction.
+class LeafPairsLease {
+public:
+    LeafPairsLease();
+    ~LeafPairsLease();
+    LeafPairsLease(const LeafPairsLease &) = delete;
+    LeafPairsLease &operator=(const LeafPairsLease &) = delete;
+    LeafPairs *get() const { return list_; }
+
+private:
+    LeafPairs *list_;
+};
+
 // Narrows the slice [begin, end) of the list to the pairs whose leaf on
 // the given side lies below node, moving them to its front, and returns
 // their end. A node the index does not know keeps the whole slice (and
@@ -87,8 +102,17 @@ constexpr uint32_t kLeafPairsNoPlace = 0xFFFFFFFFu;
 // the parent's place is not known, or node is not a child of it): *place
 // becomes the node's place, or kLeafPairsNoPlace where the list does not
 // know it.
+// With pastLeft, [begin, end) is what is left of a slice below the parent
+// once its left child's pairs went to the front (see leafPairsIsLeft): for
+// its right child they all stay, and none is moved or tested.
 uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
-                              uint32_t begin, uint32_t end, uint32_t *place);
+                              uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft = false);
+
+// Whether the node at place child was, at the build, the left child of the
+// node at place parent, and that node had a right child too: then the two
+// split its leaves' ranks between them, and a pair below the parent that is
+// not below the left child is below the right one.
+bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child);
 
 // The leaf of a rank on a side, as at the build (it may since have been cut
 // into a subtree of its pieces). Inline: asked for every lone pair.

@@ -267,6 +267,10 @@ struct DescentFrame {
     uint32_t placeA, placeB;
     uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
     uint8_t intoA;  // goes down A (else B)
+    // The first child was the left one of a node the list knows (on the
+    // side gone down), which had a right one: the pairs past rest lie below
+    // that.
+    uint8_t pastLeft;
 };
 
 // A call at its entry.
@@ -282,6 +286,7 @@ static inline void setFrame(DescentFrame *f, LayerNode *a, LayerNode *b, int bud
     f->rest = begin;
     f->stage = 0;
     f->intoA = 0;
+    f->pastLeft = 0;
     f->placeA = placeA;
     f->placeB = placeB;
 }
@@ -432,12 +437,16 @@ static inline bool pushChild(const Descent *d, std::vector<DescentFrame> *stack,
     }
     const bool first = parent.stage == 1;
     const uint32_t from = first ? parent.begin : parent.rest;
+    const LeafPairsSide side = intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B;
+    const uint32_t parentPlace = intoA ? parent.placeA : parent.placeB;
     uint32_t place;
-    const uint32_t end = leafPairsNarrowChild(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child,
-                                              intoA ? parent.placeA : parent.placeB, from, parent.end, &place);
+    const uint32_t end =
+        leafPairsNarrowChild(d->pairs, side, child, parentPlace, from, parent.end, &place, !first && parent.pastLeft);
     const bool known = place != kLeafPairsNoPlace;
-    if (first)
+    if (first) {
         parent.rest = known ? end : parent.begin;
+        parent.pastLeft = known && leafPairsIsLeft(d->pairs, side, parentPlace, place) ? 1 : 0;
+    }
     if (known && end == from)
         return false;
     const uint32_t begin = known ? from : parent.begin, sliceEnd = known ? end : parent.end;
@@ -463,6 +472,7 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
         f.begin = begin;
         f.end = end;
         f.rest = begin;
+        f.pastLeft = 0;
     }
     return true;
 }
@@ -520,7 +530,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     // the leaf pairs met, and their order, are what the boxes alone give. It
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
-    LeafPairs list;
+    LeafPairsLease lease;
+    LeafPairs &list = *lease.get();
     long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;

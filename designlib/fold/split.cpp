@@ -425,6 +425,10 @@ struct StepSlice {
     // The places of a and b in the list (kLeafPairsNoPlace where it does
     // not know them; else their pairs lie below them).
     uint32_t placeA, placeB;
+    // In a step waiting for a right child: the left child was a left one
+    // the list knows, of a node that had a right one, so the pairs past
+    // rest lie below the right child (see leafPairsIsLeft).
+    uint8_t pastLeft;
 };
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
@@ -473,22 +477,28 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
         end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsNoPlace, begin, end, &slice.placeB);
         slice.begin = slice.rest = begin;
         slice.end = end;
+        slice.pastLeft = 0;
     }
     return true;
 }
 
 // The slice of a child pair, narrowed on the side it went down from the
-// parent's slice past from; *known says whether the list knows the child
-// (else it keeps the parent's whole slice).
-static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, uint32_t from,
-                            bool *known)
+// parent's slice past from (for a right child, the parent's rest); *known
+// says whether the list knows the child (else it keeps the parent's whole
+// slice), *isLeft whether it is the left child of the parent's node there.
+static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
+                            bool *known, bool *isLeft)
 {
     StepSlice s = parent;
     s.rest = s.begin;
+    s.pastLeft = 0;
+    const LeafPairsSide side = intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A;
     uint32_t &place = intoB ? s.placeB : s.placeA;
+    const uint32_t parentPlace = place, from = right ? parent.rest : parent.begin;
     uint32_t end =
-        leafPairsNarrowChild(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, place, from, parent.end, &place);
+        leafPairsNarrowChild(pairs, side, child, parentPlace, from, parent.end, &place, right && parent.pastLeft);
     *known = place != kLeafPairsNoPlace;
+    *isLeft = *known && !right && leafPairsIsLeft(pairs, side, parentPlace, place);
     if (*known) {
         s.begin = s.rest = from;
         s.end = end;
@@ -569,7 +579,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        StepSlice slice = {0, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace};
+        StepSlice slice = {0, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace, 0};
         if constexpr (listed) {
             slice = slices.back();
             slices.pop_back();
@@ -594,13 +604,13 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             }
         }
         LayerNode *b = step.b, *a = step.a;
-        bool known;
+        bool known, isLeft;
         if (step.rightOf == 1) {
             if (b->type != NODE_LEAF && b->right != nullptr) {
                 if constexpr (listed) {
                     // A child pair with no listed pair below it is met
                     // (counted) and passed over before its boxes are read.
-                    StepSlice right = childSlice(pairs, slice, true, b->right, slice.rest, &known);
+                    StepSlice right = childSlice(pairs, slice, true, b->right, true, &known, &isLeft);
                     if (right.begin == right.end) {
                         visits++;
                         continue;
@@ -614,7 +624,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         if (step.rightOf == 2) {
             if (a->type != NODE_LEAF && a->right != nullptr) {
                 if constexpr (listed) {
-                    StepSlice right = childSlice(pairs, slice, false, a->right, slice.rest, &known);
+                    StepSlice right = childSlice(pairs, slice, false, a->right, true, &known, &isLeft);
                     if (right.begin == right.end) {
                         visits++;
                         continue;
@@ -648,9 +658,10 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             continue;
         steps.push_back({b, a, (int8_t)(descendB ? 1 : 2)});
         if constexpr (listed) {
-            StepSlice left = childSlice(pairs, slice, descendB, node->left, slice.begin, &known);
+            StepSlice left = childSlice(pairs, slice, descendB, node->left, false, &known, &isLeft);
             StepSlice waiting = slice;
             waiting.rest = known ? left.end : slice.begin;
+            waiting.pastLeft = isLeft ? 1 : 0;
             slices.push_back(waiting);
             if (left.begin == left.end) {
                 visits++;
@@ -674,7 +685,8 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
 
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
-    LeafPairs list;
+    LeafPairsLease lease;
+    LeafPairs &list = *lease.get();
     SplitTraversal t = {work, rootA, rootB, nullptr, false, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
