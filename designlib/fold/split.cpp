@@ -380,9 +380,18 @@ static inline bool layerSkipped(const LayerNode *node)
     return type >= 1000 && type <= 1999 && info->attrCode > 0;
 }
 
-static float smallerSide(const BBox *box)
+// The smaller of the box's sides as fminf gives it (a side that is not a
+// number gives way to the other), without the call into libm that fminf
+// is: the traversal asks it of nearly every node pair. Only compared, so
+// which zero of two is of no account.
+static inline float smallerSide(const BBox *box)
 {
-    return std::fmin(box->xmax - box->xmin, box->ymax - box->ymin);
+    const float w = box->xmax - box->xmin, h = box->ymax - box->ymin;
+    if (std::isnan(w))
+        return h;
+    if (std::isnan(h))
+        return w;
+    return h < w ? h : w;
 }
 
 static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *leafA)
