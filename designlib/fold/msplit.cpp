@@ -524,6 +524,34 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     }
 }
 
+// A slice this long or shorter is looked through for pairs other than of a
+// leaf with itself; longer ones seldom hold none.
+#define DESCENT_SELF_PAIRS_CHECKED 16
+
+// Whether a call of a tree against itself, below two nodes the list knows,
+// holds only pairs of a leaf with itself, each leaf still whole: such a pair
+// cuts nothing (descentToPair), and nothing else below the call is listed,
+// so no leaves would be compared below it (pieces are made only by cutting
+// a listed leaf, and lie below it). The crossing test, which looks at a
+// leaf against itself too, goes on.
+static bool onlyWholeSelfPairs(const Descent *d, const DescentFrame &f)
+{
+    const LeafPairs *list = d->pairs;
+    if (d->kind == DESCENT_CROSS || !list->oneTree || f.placeA == kLeafPairsNoPlace ||
+        f.placeB == kLeafPairsNoPlace || f.end - f.begin > DESCENT_SELF_PAIRS_CHECKED)
+        return false;
+    const LeafPairs::Pair *p = list->pairs.data();
+    for (uint32_t i = f.begin; i < f.end; i++)
+        if (p[i].a != p[i].b)
+            return false;
+    for (uint32_t i = f.begin; i < f.end; i++) {
+        const LayerNode *leaf = leafPairsLeaf(list, LEAF_PAIRS_A, p[i].a);
+        if (leaf == nullptr || isBranch(leaf))
+            return false;
+    }
+    return true;
+}
+
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     // The list only passes over node pairs with no near leaves below them:
@@ -554,7 +582,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
                     }
                 }
             }
-            if ((d->pairs != nullptr && f.begin == f.end) || descentSkips(d, f.budget, f.a, f.b)) {
+            if ((d->pairs != nullptr && (f.begin == f.end || onlyWholeSelfPairs(d, f))) ||
+                descentSkips(d, f.budget, f.a, f.b)) {
                 ret = 0;
                 stack.pop_back();
                 continue;

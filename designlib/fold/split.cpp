@@ -28,6 +28,9 @@
 static float splitTolerance;
 static float splitWideTolerance;
 static bool splitOverlapFlag;
+// Elements split in two so far (each a new leaf, the only way the traversal
+// makes nodes).
+static unsigned long splitPiecesMade;
 
 void splitSetTolerance(float tolerance)
 {
@@ -308,6 +311,7 @@ static void splitInTwo(LayerNode *leaf, const Point2 *p1, const Point2 *p2)
     }
     if (free == 0)
         return;
+    splitPiecesMade++;
     if (free > key + 1 && s != nullptr) {
         splitShiftKeys(s->left, static_cast<int16_t>(key + 1), static_cast<int16_t>(free));
         splitShiftKeys(s->right, static_cast<int16_t>(key + 1), static_cast<int16_t>(free));
@@ -461,6 +465,7 @@ struct SplitTraversal {
     // No layer below the roots is one the traversal passes over (see
     // traverseToPair), once the list is taken.
     bool noneSkippedBelow;
+    unsigned long piecesAtList;  // splitPiecesMade when the list was taken
     std::vector<LayerNode *> pathA, pathB;
     std::vector<PairStep> steps;
     std::vector<StepSlice> slices;  // in step with steps once the list is taken
@@ -569,6 +574,29 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     }
 }
 
+// A slice this long or shorter is looked through for pairs other than of a
+// line with itself; longer ones seldom hold none.
+#define SPLIT_SELF_PAIRS_CHECKED 16
+
+// Whether a pair of a tree against itself, below two nodes the list knows,
+// holds only pairs of a line with itself, while no line was split in two
+// since the list was taken (so every node is one the list knows, and every
+// leaf is whole): a line never takes itself out, and nothing else below the
+// pair is listed, so no leaves would be compared below it.
+static bool onlySelfPairs(const SplitTraversal *t, const StepSlice &slice)
+{
+    const LeafPairs *list = t->pairs;
+    if (!list->oneTree || splitPiecesMade != t->piecesAtList || slice.placeA == kLeafPairsNoPlace ||
+        slice.placeB == kLeafPairsNoPlace || slice.end - slice.begin < 2 ||
+        slice.end - slice.begin > SPLIT_SELF_PAIRS_CHECKED)
+        return false;
+    const LeafPairs::Pair *p = list->pairs.data();
+    for (uint32_t i = slice.begin; i < slice.end; i++)
+        if (p[i].a != p[i].b)
+            return false;
+    return true;
+}
+
 // The traversal's loop, by the boxes alone (listed false: compiled as if
 // there were no list, since every node pair passes through it) or with the
 // list. Without the list it returns true where it has just taken it, the
@@ -602,6 +630,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
                     t->pairs = list;
+                    t->piecesAtList = splitPiecesMade;
                     t->noneSkippedBelow = true;
                     for (const LayerNode *layer : list->layers)
                         if (layerSkipped(layer))
@@ -646,7 +675,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         }
         visits++;
         if constexpr (listed) {
-            if (slice.begin == slice.end)
+            if (slice.begin == slice.end || onlySelfPairs(t, slice))
                 continue;
         }
         if (b == nullptr || a == nullptr || !nodesNear(&a->box, &b->box))
@@ -696,7 +725,7 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
 {
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
-    SplitTraversal t = {work, rootA, rootB, nullptr, false, {}, {}, {}, {}, 0, 0, 0};
+    SplitTraversal t = {work, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     t.steps.push_back({rootB, rootA, 0});
