@@ -575,26 +575,37 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
 }
 
 // A slice this long or shorter is looked through for pairs other than of a
-// line with itself; longer ones seldom hold none.
+// line with itself; longer ones seldom hold so few.
 #define SPLIT_SELF_PAIRS_CHECKED 16
 
-// Whether a pair of a tree against itself, below two nodes the list knows,
-// holds only pairs of a line with itself, while no line was split in two
-// since the list was taken (so every node is one the list knows, and every
-// leaf is whole): a line never takes itself out, and nothing else below the
-// pair is listed, so no leaves would be compared below it.
-static bool onlySelfPairs(const SplitTraversal *t, const StepSlice &slice)
+// Of a pair of a tree against itself below two nodes the list knows, while
+// no line was split in two since the list was taken (so every node is one
+// the list knows, and every leaf is whole): how many pairs of its slice are
+// not of a line with itself, 0 or 1 (that one moved to the slice's front);
+// else 2. A line never takes itself out, so the pair compares what it
+// would with only the other pair, or nothing.
+static int pairsBesideSelfPairs(const SplitTraversal *t, const StepSlice &slice)
 {
-    const LeafPairs *list = t->pairs;
+    LeafPairs *list = t->pairs;
     if (!list->oneTree || splitPiecesMade != t->piecesAtList || slice.placeA == kLeafPairsNoPlace ||
         slice.placeB == kLeafPairsNoPlace || slice.end - slice.begin < 2 ||
         slice.end - slice.begin > SPLIT_SELF_PAIRS_CHECKED)
-        return false;
-    const LeafPairs::Pair *p = list->pairs.data();
+        return 2;
+    LeafPairs::Pair *p = list->pairs.data();
+    uint32_t other = slice.begin;
+    int count = 0;
     for (uint32_t i = slice.begin; i < slice.end; i++)
-        if (p[i].a != p[i].b)
-            return false;
-    return true;
+        if (p[i].a != p[i].b) {
+            if (++count > 1)
+                return 2;
+            other = i;
+        }
+    if (count == 1) {
+        const LeafPairs::Pair x = p[other];
+        p[other] = p[slice.begin];
+        p[slice.begin] = x;
+    }
+    return count;
 }
 
 // The traversal's loop, by the boxes alone (listed false: compiled as if
@@ -674,14 +685,20 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             continue;
         }
         visits++;
+        int beside = 2;
         if constexpr (listed) {
-            if (slice.begin == slice.end || onlySelfPairs(t, slice))
+            if (slice.begin == slice.end)
+                continue;
+            beside = pairsBesideSelfPairs(t, slice);
+            if (beside == 0)
                 continue;
         }
         if (b == nullptr || a == nullptr || !nodesNear(&a->box, &b->box))
             continue;
         if constexpr (listed) {
-            if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
+            StepSlice lone = slice;
+            lone.end = lone.begin + 1;
+            if ((slice.end - slice.begin == 1 || beside == 1) && traverseToPair(t, step, lone))
                 continue;
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
