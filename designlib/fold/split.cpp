@@ -654,33 +654,21 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         }
         LayerNode *b = step.b, *a = step.a;
         bool known, isLeft;
-        if (step.rightOf == 1) {
-            if (b->type != NODE_LEAF && b->right != nullptr) {
+        if (step.rightOf != 0) {
+            const bool intoB = step.rightOf == 1;
+            LayerNode *node = intoB ? b : a;
+            if (node->type != NODE_LEAF && node->right != nullptr) {
                 if constexpr (listed) {
                     // A child pair with no listed pair below it is met
                     // (counted) and passed over before its boxes are read.
-                    StepSlice right = childSlice(pairs, slice, true, b->right, true, &known, &isLeft);
+                    StepSlice right = childSlice(pairs, slice, intoB, node->right, true, &known, &isLeft);
                     if (right.begin == right.end) {
                         visits++;
                         continue;
                     }
                     slices.push_back(right);
                 }
-                steps.push_back({b->right, a, 0});
-            }
-            continue;
-        }
-        if (step.rightOf == 2) {
-            if (a->type != NODE_LEAF && a->right != nullptr) {
-                if constexpr (listed) {
-                    StepSlice right = childSlice(pairs, slice, false, a->right, true, &known, &isLeft);
-                    if (right.begin == right.end) {
-                        visits++;
-                        continue;
-                    }
-                    slices.push_back(right);
-                }
-                steps.push_back({b, a->right, 0});
+                steps.push_back(intoB ? PairStep{b->right, a, 0} : PairStep{b, a->right, 0});
             }
             continue;
         }
