@@ -70,6 +70,8 @@ struct TraceWalk {
     LayerScope scope;
     QueryFilter filter;
     const TreeLeafIndex *candidates;  // the scope's plain tree by box, or null: gathers query the tree
+    const ListLeafIndex *listed;      // or the elements in place of a tree, by box
+    std::vector<int> meeting;         // what a gather from listed found
     DesignElement *cache;      // neighbour cache: copies of the elements near the piece
     BBox window;               // what the cache covers
     unsigned cacheGeneration;  // changes whenever the cache does
@@ -425,27 +427,49 @@ static void cacheTake(TraceWalk *w, DesignElement *e, int *bezierNumber)
     }
 }
 
-// What a box query with the rectangle (grown by kTol) over the walk's plain
-// tree hands out, taken from the tree's leaf index in the same order: the
-// leaves the query examines, those the filter lets through, lines reaching
-// past the box only where they meet it, as copies (the walk's transform is
-// the identity).
-static void gatherIndexed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+// The box a query with the rectangle hands out from (grown by kTol).
+static BBox gatherRegion(const ElemRect *r)
 {
     float hx = r->width / 2.0f + kTol;
     float hy = r->height / 2.0f + kTol;
-    BBox box = {r->centre.x - hx, r->centre.y - hy, r->centre.x + hx, r->centre.y + hy};
+    return {r->centre.x - hx, r->centre.y - hy, r->centre.x + hx, r->centre.y + hy};
+}
+
+// One leaf a box query examines: taken, as a copy, when the filter lets it
+// through and, for a line reaching past the box, where it meets the box
+// (the walk's transform is the identity).
+static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
+                       bool unbounded, int *bezierNumber)
+{
+    if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
+        return;
+    bool beyond = leafBox->xmin < box.xmin || leafBox->ymin < box.ymin || leafBox->xmax > box.xmax ||
+                  leafBox->ymax > box.ymax;
+    if (e->kind == ELEM_LINE && beyond && !unbounded && !geomSegMeetsBox(&e->line.seg, &box))
+        return;
+    cacheTake(w, elemCopy(e), bezierNumber);
+}
+
+// What a box query with the rectangle over the walk's plain tree hands
+// out, taken from the tree's leaf index in the same order: the leaves the
+// query examines.
+static void gatherIndexed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+{
+    BBox box = gatherRegion(r);
     bool designFlag = scopeDesign(&w->scope) != nullptr;
-    for (const LayerNode *leaf : w->candidates->leavesMeeting(box)) {
-        const DesignElement *e = leaf->element;
-        if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
-            continue;
-        const BBox *nb = &leaf->box;
-        bool beyond = nb->xmin < box.xmin || nb->ymin < box.ymin || nb->xmax > box.xmax || nb->ymax > box.ymax;
-        if (e->kind == ELEM_LINE && beyond && !leaf->unbounded && !geomSegMeetsBox(&e->line.seg, &box))
-            continue;
-        cacheTake(w, elemCopy(e), bezierNumber);
-    }
+    for (const LayerNode *leaf : w->candidates->leavesMeeting(box))
+        gatherLeaf(w, designFlag, box, leaf->element, &leaf->box, leaf->unbounded != 0, bezierNumber);
+}
+
+// The same from the listed elements, in list order, as the query over the
+// tree of their copies hands them out (its root is no layer, so that the
+// filter tests them without a design).
+static void gatherListed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+{
+    BBox box = gatherRegion(r);
+    w->listed->meeting(box, &w->meeting);
+    for (int i : w->meeting)
+        gatherLeaf(w, false, box, w->listed->element(i), &w->listed->box(i), false, bezierNumber);
 }
 
 static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
@@ -473,6 +497,14 @@ static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
         region->rect.height = w->window.ymax - w->window.ymin;
     }
     int bezierNumber = 0;
+    if (w->listed != nullptr) {
+        // Listed lines and Beziers leave no guide in the cache, so that a
+        // listed walk never walks along one (nor gathers along it).
+        if (region->kind == ELEM_RECT)
+            gatherListed(w, &region->rect, &bezierNumber);
+        elemFree(&region);
+        return;
+    }
     if (w->candidates != nullptr && region->kind == ELEM_RECT) {
         gatherIndexed(w, &region->rect, &bezierNumber);
         elemFree(&region);
@@ -1977,6 +2009,20 @@ DesignElement *traceContourIndexed(const TreeLeafIndex *candidates, LayerScope s
     if (candidates != nullptr && candidates->usable() && candidates->plain() && candidates->root() == scope.node &&
         !scope.xformFlag && scope.pathCount == 0)
         walk.candidates = candidates;
+    DesignElement *result = walkContour(&walk, &scope, filter, start, startAngle, startOut, side, mode, size);
+    s_failure = walk.failure;
+    return result;
+}
+
+DesignElement *traceContourListed(const ListLeafIndex *elements, const QueryFilter *filter, Point2 *start,
+                                  float startAngle, Point2 *startOut, int side, int mode, float size)
+{
+    TraceWalk walk{};
+    walk.listed = elements;
+    // The tree's root is no layer: the filter tests the elements without a
+    // design, as the query over the tree would.
+    LayerScope scope;
+    scopeInit(nullptr, nullptr, &scope);
     DesignElement *result = walkContour(&walk, &scope, filter, start, startAngle, startOut, side, mode, size);
     s_failure = walk.failure;
     return result;

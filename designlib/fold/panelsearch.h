@@ -34,7 +34,8 @@ enum {
 // One loop search.
 struct LoopSearch {
     Design *design;
-    LayerNode *layer;          // candidate elements (owned by the search)
+    const ListLeafIndex *candidates;  // the piece layer's cut and crease lines, when usable
+    LayerNode *layer;                 // else copies of them (owned by the search)
     const TreeLeafIndex *layerIndex;  // layer's leaves by box, or null: traces query layer
     Point2 probe;              // where every traced loop starts and ends
     DesignElement *result;     // accepted counter-clockwise loop

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "designlib/fold/contourwalk.h"
+#include "designlib/core/xform.h"
 #include "designlib/fold/foldmat.h"
 #include "support/layer_fixture.h"
 #include "support/region_fixture.h"
@@ -144,6 +146,102 @@ TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
     EXPECT_GE(closed, 4) << "several walks close";
     filterReset(&creases);
     nodeFreeTree(&tree);
+}
+
+// Walks over a list index gather what the queries over the tree of the
+// elements' copies hand out, whatever order the list is in: the same
+// chains, with the plain and the panel search's filter, long lines past
+// every gather box, a Bezier corner and a crease across the panel.
+TEST(LeafIndex, WalksOverAListAreTheQueriedWalksOverItsCopies)
+{
+    std::vector<DesignElement *> elements = serratedOutline();
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
+    elements.push_back(line(40, -20, 41, 80, 0, 99));
+    elements.push_back(line(-1000, -1000, 1000, 1000));
+    elements.push_back(regionfix::bezier({60, 60}, {70, 70}, {80, 70}, {90, 60}));
+    QueryFilter all, creases;
+    filterInit(&all);
+    foldCreaseFilter(2, &creases);
+    const struct {
+        Point2 start;
+        float angle, size;
+    } walks[] = {{{50.25f, 0.3f}, 0.0f, 0.127f}, {{100, 10}, 1.5708f, 0.127f}, {{20, 60}, 3.1416f, 0.795f},
+                 {{0, 45}, -1.5708f, 3.0f},     {{75, 30.4f}, 0.0f, 0.127f}};
+    int closed = 0;
+    for (unsigned seed : {0u, 7u}) {
+        std::vector<DesignElement *> list = seed == 0 ? elements : shuffled(elements, seed);
+        std::vector<const DesignElement *> listed(list.begin(), list.end());
+        ListLeafIndex index(listed);
+        ASSERT_TRUE(index.usable());
+        DesignElement *head = nullptr, *tail = nullptr;
+        for (const DesignElement *e : listed)
+            elemAppendTail(elemCopy(e), &head, &tail);
+        LayerNode *tree = nullptr;
+        layerBuild(head, 0, &tree);
+        for (const QueryFilter *filter : {&all, &creases})
+            for (const auto &w : walks)
+                for (int side = 0; side < 2; side++) {
+                    LayerScope scope;
+                    scopeInit(nullptr, tree, &scope);
+                    Point2 p = w.start, q = w.start;
+                    DesignElement *queried = traceContour(scope, filter, &p, w.angle, &p, side, 0, w.size);
+                    DesignElement *walked = traceContourListed(&index, filter, &q, w.angle, &q, side, 0, w.size);
+                    EXPECT_TRUE(sameChain(queried, walked)) << "walk from (" << w.start.x << ", " << w.start.y
+                                                            << ") size " << w.size << " side " << side
+                                                            << " seed " << seed;
+                    EXPECT_EQ(p.x, q.x);
+                    EXPECT_EQ(p.y, q.y);
+                    closed += queried != nullptr ? 1 : 0;
+                    elemFreeList(&queried);
+                    elemFreeList(&walked);
+                }
+        nodeFreeTree(&tree);
+    }
+    EXPECT_GE(closed, 8) << "several walks close";
+    filterReset(&creases);
+    for (DesignElement *e : elements)
+        elemFree(&e);
+}
+
+// The list index finds exactly the elements whose boxes meet a region
+// (strictly), in list order, for regions small and large, touching a box
+// only at its edge, not a number or turned inside out (which the crease's
+// box still spans); it refuses a box that is not a number and anything
+// but lines and Beziers.
+TEST(LeafIndex, AListIndexFindsTheBoxesMeetingARegionInListOrder)
+{
+    std::vector<DesignElement *> elements = shuffled(serratedOutline(), 3);
+    elements.push_back(line(-1000, 5, 1000, 5));
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
+    std::vector<const DesignElement *> listed(elements.begin(), elements.end());
+    ListLeafIndex index(listed);
+    ASSERT_TRUE(index.usable());
+    const BBox regions[] = {{10.2f, -0.1f, 10.4f, 0.2f}, {-5, -5, 200, 200},  {100, 20, 101, 21},
+                            {99.5f, 59.5f, 100, 60},    {40, 30, 41, 31},     {7, 3, 6, 4},
+                            {NAN, 0, 1, 1},             {0.5f, 0.6f, 0.5f, 0.6f}, {60, 30.4f, 50, 30.1f}};
+    for (const BBox &r : regions) {
+        std::vector<int> expected, found;
+        for (size_t i = 0; i < listed.size(); i++) {
+            BBox b;
+            elemBBox(listed[i], &b);
+            if (geomBBoxOverlap(&b, &r))
+                expected.push_back(static_cast<int>(i));
+        }
+        index.meeting(r, &found);
+        EXPECT_EQ(found, expected) << r.xmin << " " << r.ymin << " " << r.xmax << " " << r.ymax;
+    }
+    DesignElement *broken = line(NAN, 0, NAN, 1);
+    DesignElement *guide;
+    elemNew(&guide, ELEM_GUIDE);
+    EXPECT_FALSE(ListLeafIndex({listed[0], broken}).usable());
+    EXPECT_FALSE(ListLeafIndex({guide, listed[0]}).usable());
+    std::vector<int> none = {1};
+    ListLeafIndex({broken}).meeting({-5, -5, 5, 5}, &none);
+    EXPECT_TRUE(none.empty());
+    elemFree(&broken);
+    elemFree(&guide);
+    for (DesignElement *e : elements)
+        elemFree(&e);
 }
 
 }  // namespace
