@@ -43,6 +43,8 @@ struct ProbeOrder {
     size_t leaves;
 };
 
+struct ProbedElement;
+
 // Boxes of the cached elements, in cache order, a grid of cells over them,
 // and a few sorted orders (a walk keeps coming back to the same few
 // directions).
@@ -62,6 +64,10 @@ struct ProbeIndex {
     unsigned gathering;
     unsigned uses;
     ProbeOrder orders[4];
+    // What the probes work in, kept from one probe to the next.
+    std::vector<int> found;
+    std::vector<size_t> behind;
+    std::vector<ProbedElement> probed;
 };
 
 // Everything one walk works on. traceContour makes one on its stack and hands
@@ -913,9 +919,9 @@ static int probeCrossings(const TraceWalk *w, const DesignElement *piece, const 
     for (int i = 0; i < count; i++) {
         if (!identical) {
             if (aBounded)
-                xs[i].alongA = std::fmin(std::fmax(xs[i].alongA, 0.0f), a->length);
+                xs[i].alongA = geomFmin(geomFmax(xs[i].alongA, 0.0f), a->length);
             if (bBounded)
-                xs[i].alongB = std::fmin(std::fmax(xs[i].alongB, 0.0f), b.length);
+                xs[i].alongB = geomFmin(geomFmax(xs[i].alongB, 0.0f), b.length);
         }
     }
     return count;
@@ -999,9 +1005,9 @@ static void indexBoxes(TraceWalk *w)
         bool open = isGuide(c);
         if (!open) {
             segmentSearchBox(&c->line.seg, &b);
-            float m = std::fmax(std::fmax(std::fabs(b.xmin), std::fabs(b.xmax)),
-                                std::fmax(std::fabs(b.ymin), std::fabs(b.ymax)));
-            ix->extent = std::fmax(ix->extent, m);
+            float m = geomFmax(geomFmax(std::fabs(b.xmin), std::fabs(b.xmax)),
+                                geomFmax(std::fabs(b.ymin), std::fabs(b.ymax)));
+            ix->extent = geomFmax(ix->extent, m);
         } else {
             geomBBoxEmpty(&b);
         }
@@ -1099,7 +1105,7 @@ static void buildOrder(const ProbeIndex *ix, const Point2 *dir, ProbeOrder *o)
     for (size_t k = 0; k < n; k++)
         o->reach[o->leaves + k] = o->high[k];
     for (size_t k = o->leaves - 1; k >= 1; k--)
-        o->reach[k] = std::fmax(o->reach[2 * k], o->reach[2 * k + 1]);
+        o->reach[k] = geomFmax(o->reach[2 * k], o->reach[2 * k + 1]);
 }
 
 static ProbeOrder *orderFor(ProbeIndex *ix, const Point2 *dir)
@@ -1158,8 +1164,8 @@ static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segmen
         return false;
     BBox near;
     segmentSearchBox(a, &near);
-    float extent = ix->extent + std::fmax(std::fmax(std::fabs(near.xmin), std::fabs(near.xmax)),
-                                          std::fmax(std::fabs(near.ymin), std::fabs(near.ymax)));
+    float extent = ix->extent + geomFmax(geomFmax(std::fabs(near.xmin), std::fabs(near.xmax)),
+                                          geomFmax(std::fabs(near.ymin), std::fabs(near.ymax)));
     float slack = 2.0f * tolerance + 0.05f + 0.0002f * extent;
     near.xmin -= slack;
     near.ymin -= slack;
@@ -1170,7 +1176,8 @@ static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segmen
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > kGridProbeCells)
         return false;
     unsigned stamp = ++ix->gathering;
-    std::vector<int> found(ix->openItems);
+    std::vector<int> &found = ix->found;
+    found.assign(ix->openItems.begin(), ix->openItems.end());
     for (int r = r0; r <= r1; r++)
         for (int c = c0; c <= c1; c++) {
             size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
@@ -1240,10 +1247,11 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
         // sorted position k can be recorded at (distances are clamped to
         // the piece).
         float lb = o->low[k] - base - slack;
-        return std::fmin(std::fmax(lb, 0.0f), a->length);
+        return geomFmin(geomFmax(lb, 0.0f), a->length);
     };
 
-    std::vector<ProbedElement> probed;
+    std::vector<ProbedElement> &probed = ix->probed;
+    probed.clear();
     float nearest = 1e30f;
     auto probeAt = [&](size_t k) {
         ProbedElement p;
@@ -1255,14 +1263,15 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
         p.count = probeCrossings(w, piece, a, p.element, tolerance, &p.seg, p.xs);
         for (int i = 0; i < p.count; i++)
             if (p.xs[i].alongA > kTol)
-                nearest = std::fmin(nearest, p.xs[i].alongA);
+                nearest = geomFmin(nearest, p.xs[i].alongA);
         probed.push_back(p);
     };
     // Elements whose boxes begin behind the start: only those reaching past
     // it can cross the piece beyond where a crossing counts.
     size_t ahead = static_cast<size_t>(std::upper_bound(o->low.begin(), o->low.end(), base + slack + kTol) -
                                        o->low.begin());
-    std::vector<size_t> behind;
+    std::vector<size_t> &behind = ix->behind;
+    behind.clear();
     reachingBeyond(o, 1, 0, o->leaves, ahead, base - slack + kTol, &behind);
     for (size_t k : behind)
         probeAt(k);
@@ -1289,7 +1298,7 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
                 if (c == nearest)
                     reached = true;
                 else
-                    before = std::fmin(before, c);
+                    before = geomFmin(before, c);
             }
             if (reached)
                 break;
