@@ -287,12 +287,11 @@ void faceTraceLoop(LoopSearch *search, float step)
         search->clockwise = chain;
 }
 
-// The piece layer's cut and crease lines (group markers left out), in the
-// order a query hands them out.
-static std::vector<const DesignElement *> collectCandidates(Design *design, LayerNode *pieceLayer,
-                                                            const QueryFilter *filter)
+// The piece layer's lines and Beziers that the filter lets through (group
+// markers left out), in the order a query hands them out.
+static std::vector<DesignElement *> layerCurves(Design *design, LayerNode *pieceLayer, const QueryFilter *filter)
 {
-    std::vector<const DesignElement *> out;
+    std::vector<DesignElement *> out;
     LayerScope scope;
     scopeInit(design, pieceLayer, &scope);
     ElementQuery *q = nullptr;
@@ -307,6 +306,36 @@ static std::vector<const DesignElement *> collectCandidates(Design *design, Laye
         }
     }
     return out;
+}
+
+FacePieceElements::FacePieceElements(Design *design, LayerNode *pieceLayer) : design_(design), pieceLayer_(pieceLayer)
+{
+}
+
+FacePieceElements::~FacePieceElements() = default;
+
+const ListLeafIndex &FacePieceElements::candidates()
+{
+    if (candidates_ == nullptr) {
+        QueryFilter creases;
+        foldCreaseFilter(2, &creases);
+        std::vector<DesignElement *> found = layerCurves(design_, pieceLayer_, &creases);
+        filterReset(&creases);
+        candidates_.reset(new ListLeafIndex(std::vector<const DesignElement *>(found.begin(), found.end())));
+    }
+    return *candidates_;
+}
+
+const std::vector<DesignElement *> &FacePieceElements::curves()
+{
+    if (!curvesTaken_) {
+        QueryFilter filter;
+        filterInit(&filter);
+        filter.layerMode = 2;
+        curves_ = layerCurves(design_, pieceLayer_, &filter);
+        curvesTaken_ = true;
+    }
+    return curves_;
 }
 
 // Copies of the elements in a tree of their own, for walks over elements
@@ -489,25 +518,13 @@ static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement 
 // The outline is looked up by counter, since every piece element of a
 // sheet-sized wall would otherwise be compared with its every outline
 // element.
-static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignElement *outline)
+static void consumeCutLines(FacePieceElements *piece, const DesignElement *outline)
 {
     OutlineByCounter byCounter;
     for (const DesignElement *o = outline; o != nullptr; o = o->next)
         byCounter[counterOf(o)].push_back(o);
-    LayerScope scope;
-    scopeInit(design, pieceLayer, &scope);
-    QueryFilter filter;
-    filterInit(&filter);
-    filter.layerMode = 2;
-    ElementQuery *q = nullptr;
-    queryOpen(&scope, nullptr, GEOM_TOL, &filter, 0, nullptr, false, &q);
-    if (q == nullptr)
-        return;
-    q->markerMode = 0;
-    DesignElement *e;
-    while ((q = queryNext(&q, &e)) != nullptr) {
-        if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER) || counterOf(e) <= 0 ||
-            faceIsStraightCrease(e))
+    for (DesignElement *e : piece->curves()) {
+        if (counterOf(e) <= 0 || faceIsStraightCrease(e))
             continue;
         if (outlineHasTwin(byCounter, e))
             e->line.penWeight = 0;
@@ -516,8 +533,13 @@ static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignE
 
 void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, FoldStructure *structure,
                    const Point2 *start, const Point2 *end, const Point2 *probe, int mode, int *failed,
-                   DesignElement **rejected)
+                   DesignElement **rejected, FacePieceElements *pieceElements)
 {
+    std::unique_ptr<FacePieceElements> own;
+    if (pieceElements == nullptr) {
+        own.reset(new FacePieceElements(design, pieceLayer));
+        pieceElements = own.get();
+    }
     LoopSearch search = {};
     search.design = design;
     search.probe = *probe;
@@ -528,7 +550,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
     foldCreaseFilter(2, &search.filter);
     // The traces walk the candidates in place, filed by their boxes,
     // unless a box would spoil the tree of their copies they stand for.
-    ListLeafIndex candidates(collectCandidates(design, pieceLayer, &search.filter));
+    const ListLeafIndex &candidates = pieceElements->candidates();
     std::unique_ptr<TreeLeafIndex> candidateIndex;
     if (candidates.usable()) {
         search.candidates = &candidates;
@@ -603,7 +625,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         link = &(*link)->next;
     *link = panel;
     matchFolds(structure, panel);
-    consumeCutLines(design, pieceLayer, panel->outline);
+    consumeCutLines(pieceElements, panel->outline);
     for (DesignElement *e = panel->outline; e != nullptr; e = e->next)
         if (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER)
             e->line.penWeight = 0;
