@@ -45,6 +45,11 @@ struct ProbeOrder {
 
 struct ProbedElement;
 
+// The grid cells a box covers, columns c0 to c1 and rows r0 to r1.
+struct CellSpan {
+    int c0, r0, c1, r1;
+};
+
 // Boxes of the cached elements, in cache order, a grid of cells over them,
 // and a few sorted orders (a walk keeps coming back to the same few
 // directions).
@@ -66,6 +71,7 @@ struct ProbeIndex {
     ProbeOrder orders[4];
     // What the probes work in, kept from one probe to the next.
     std::vector<int> found;
+    std::vector<CellSpan> spans;
     std::vector<size_t> behind;
     std::vector<ProbedElement> probed;
 };
@@ -1041,33 +1047,35 @@ static void indexBoxes(TraceWalk *w)
     ix->cellHeight = height / static_cast<float>(ix->rows);
     size_t cells = static_cast<size_t>(ix->columns) * static_cast<size_t>(ix->rows);
     ix->cellStart.assign(cells + 1, 0);
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t i = 0; i < ix->item.size(); i++) {
-            if (ix->open[i])
-                continue;
-            int c0, r0, c1, r1;
-            cellRange(ix, &ix->box[i], &c0, &r0, &c1, &r1);
-            for (int r = r0; r <= r1; r++)
-                for (int c = c0; c <= c1; c++) {
-                    size_t cell =
-                        static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
-                    if (pass == 0)
-                        ix->cellStart[cell + 1]++;
-                    else
-                        ix->cellItem[static_cast<size_t>(ix->cellStart[cell]++)] = static_cast<int>(i);
-                }
-        }
-        if (pass == 0) {
-            for (size_t c = 0; c < cells; c++)
-                ix->cellStart[c + 1] += ix->cellStart[c];
-            ix->cellItem.resize(static_cast<size_t>(ix->cellStart[cells]));
-        } else {
-            // Filling moved each start onto the next cell's: move them back.
-            for (size_t c = cells; c > 0; c--)
-                ix->cellStart[c] = ix->cellStart[c - 1];
-            ix->cellStart[0] = 0;
-        }
+    // Each box's cell range, counted into the cells' starts first.
+    std::vector<CellSpan> &spans = ix->spans;
+    spans.resize(ix->item.size());
+    for (size_t i = 0; i < ix->item.size(); i++) {
+        if (ix->open[i])
+            continue;
+        CellSpan &g = spans[i];
+        cellRange(ix, &ix->box[i], &g.c0, &g.r0, &g.c1, &g.r1);
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++)
+                ix->cellStart[static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c) + 1]++;
     }
+    for (size_t c = 0; c < cells; c++)
+        ix->cellStart[c + 1] += ix->cellStart[c];
+    ix->cellItem.resize(static_cast<size_t>(ix->cellStart[cells]));
+    for (size_t i = 0; i < ix->item.size(); i++) {
+        if (ix->open[i])
+            continue;
+        const CellSpan &g = spans[i];
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++) {
+                size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
+                ix->cellItem[static_cast<size_t>(ix->cellStart[cell]++)] = static_cast<int>(i);
+            }
+    }
+    // Filling moved each start onto the next cell's: move them back.
+    for (size_t c = cells; c > 0; c--)
+        ix->cellStart[c] = ix->cellStart[c - 1];
+    ix->cellStart[0] = 0;
 }
 
 static void buildOrder(const ProbeIndex *ix, const Point2 *dir, ProbeOrder *o)

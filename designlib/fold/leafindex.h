@@ -101,45 +101,42 @@ void LeafCells::file(size_t count, BoxOf boxOf)
     cellStart_.assign(cells + 1, 0);
     cellItem_.clear();
     wide_.clear();
-    std::vector<uint8_t> filed(count, 0);
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t i = 0; i < count; i++) {
-            const BBox *b = boxOf(i);
-            if (pass == 0) {
-                if (cells == 0 || b == nullptr || !finiteBox(*b)) {
-                    wide_.push_back(static_cast<int>(i));
-                    continue;
-                }
-            } else if (!filed[i]) {
-                continue;
-            }
-            int c0, r0, c1, r1;
-            cellRange(*b, &c0, &r0, &c1, &r1);
-            if (pass == 0 && (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells) {
-                wide_.push_back(static_cast<int>(i));
-                continue;
-            }
-            filed[i] = 1;
-            for (int r = r0; r <= r1; r++)
-                for (int c = c0; c <= c1; c++) {
-                    size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
-                    if (pass == 0)
-                        cellStart_[cell + 1]++;
-                    else
-                        cellItem_[static_cast<size_t>(cellStart_[cell]++)] = static_cast<int>(i);
-                }
+    // Each filed item's cell range, counted into the cells' starts first.
+    struct Range {
+        int item, c0, r0, c1, r1;
+    };
+    std::vector<Range> filed;
+    filed.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        const BBox *b = boxOf(i);
+        if (cells == 0 || b == nullptr || !finiteBox(*b)) {
+            wide_.push_back(static_cast<int>(i));
+            continue;
         }
-        if (pass == 0) {
-            for (size_t c = 0; c < cells; c++)
-                cellStart_[c + 1] += cellStart_[c];
-            cellItem_.resize(static_cast<size_t>(cellStart_[cells]));
-        } else {
-            // Filling moved each start onto the next cell's: move them back.
-            for (size_t c = cells; c > 0; c--)
-                cellStart_[c] = cellStart_[c - 1];
-            cellStart_[0] = 0;
+        Range g = {static_cast<int>(i), 0, 0, 0, 0};
+        cellRange(*b, &g.c0, &g.r0, &g.c1, &g.r1);
+        if ((g.c1 - g.c0 + 1) * (g.r1 - g.r0 + 1) > kMaxItemCells) {
+            wide_.push_back(g.item);
+            continue;
         }
+        filed.push_back(g);
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++)
+                cellStart_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c) + 1]++;
     }
+    for (size_t c = 0; c < cells; c++)
+        cellStart_[c + 1] += cellStart_[c];
+    cellItem_.resize(static_cast<size_t>(cellStart_[cells]));
+    for (const Range &g : filed)
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++) {
+                size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
+                cellItem_[static_cast<size_t>(cellStart_[cell]++)] = g.item;
+            }
+    // Filling moved each start onto the next cell's: move them back.
+    for (size_t c = cells; c > 0; c--)
+        cellStart_[c] = cellStart_[c - 1];
+    cellStart_[0] = 0;
 }
 
 template <typename Consider>
