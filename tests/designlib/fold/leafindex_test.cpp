@@ -102,21 +102,26 @@ bool sameChain(const DesignElement *a, const DesignElement *b)
     return a == nullptr && b == nullptr;
 }
 
-// Walks over a scattered tree gather the same elements from the index as
-// from the tree, so they give the same chain: with the plain and the panel
-// search's filter (which leaves out a line type), long lines reaching past
-// every gather box, a Bezier corner and a crease across the panel.
-TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
+// The serrated outline and what the walks over it must get past: a crease
+// across the panel, a line of a type the panel search's filter drops, a
+// line reaching far past every gather box and a Bezier corner.
+std::vector<DesignElement *> leafIndexSample()
 {
     std::vector<DesignElement *> elements = serratedOutline();
-    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));                // a crease across everything
-    elements.push_back(line(40, -20, 41, 80, 0, 99));                   // a type the crease filter drops
-    elements.push_back(line(-1000, -1000, 1000, 1000));                 // far past every box
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
+    elements.push_back(line(40, -20, 41, 80, 0, 99));
+    elements.push_back(line(-1000, -1000, 1000, 1000));
     elements.push_back(regionfix::bezier({60, 60}, {70, 70}, {80, 70}, {90, 60}));
-    LayerNode *tree = treeOf(shuffled(elements, 7));
-    TreeLeafIndex index(tree);
-    ASSERT_TRUE(index.usable() && index.plain());
+    return elements;
+}
 
+// Every walk of a table, on both sides and with the plain and the panel
+// search's filter, queried over the tree and walked by `walk` (which walks
+// like traceContour without the scope): the same chains from the same start
+// points. Returns how many of the queried walks closed.
+template <typename Walk>
+int expectTheQueriedWalks(LayerNode *tree, Walk walk, const char *what)
+{
     QueryFilter all, creases;
     filterInit(&all);
     foldCreaseFilter(2, &creases);
@@ -133,41 +138,42 @@ TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
                 scopeInit(nullptr, tree, &scope);
                 Point2 p = w.start, q = w.start;
                 DesignElement *queried = traceContour(scope, filter, &p, w.angle, &p, side, 0, w.size);
-                DesignElement *indexed =
-                    traceContourIndexed(&index, scope, filter, &q, w.angle, &q, side, 0, w.size);
-                EXPECT_TRUE(sameChain(queried, indexed))
-                    << "walk from (" << w.start.x << ", " << w.start.y << ") size " << w.size << " side " << side;
+                DesignElement *walked = walk(scope, filter, &q, w.angle, side, w.size);
+                EXPECT_TRUE(sameChain(queried, walked)) << what << ": walk from (" << w.start.x << ", "
+                                                        << w.start.y << ") size " << w.size << " side " << side;
                 EXPECT_EQ(p.x, q.x);
                 EXPECT_EQ(p.y, q.y);
                 closed += queried != nullptr ? 1 : 0;
                 elemFreeList(&queried);
-                elemFreeList(&indexed);
+                elemFreeList(&walked);
             }
-    EXPECT_GE(closed, 4) << "several walks close";
     filterReset(&creases);
+    return closed;
+}
+
+// Walks over a scattered tree gather the same elements from the index as
+// from the tree, so they give the same chains.
+TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
+{
+    LayerNode *tree = treeOf(shuffled(leafIndexSample(), 7));
+    TreeLeafIndex index(tree);
+    ASSERT_TRUE(index.usable() && index.plain());
+    int closed = expectTheQueriedWalks(
+        tree,
+        [&](LayerScope scope, const QueryFilter *filter, Point2 *q, float angle, int side, float size) {
+            return traceContourIndexed(&index, scope, filter, q, angle, q, side, 0, size);
+        },
+        "tree index");
+    EXPECT_GE(closed, 4) << "several walks close";
     nodeFreeTree(&tree);
 }
 
 // Walks over a list index gather what the queries over the tree of the
 // elements' copies hand out, whatever order the list is in: the same
-// chains, with the plain and the panel search's filter, long lines past
-// every gather box, a Bezier corner and a crease across the panel.
+// chains.
 TEST(LeafIndex, WalksOverAListAreTheQueriedWalksOverItsCopies)
 {
-    std::vector<DesignElement *> elements = serratedOutline();
-    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
-    elements.push_back(line(40, -20, 41, 80, 0, 99));
-    elements.push_back(line(-1000, -1000, 1000, 1000));
-    elements.push_back(regionfix::bezier({60, 60}, {70, 70}, {80, 70}, {90, 60}));
-    QueryFilter all, creases;
-    filterInit(&all);
-    foldCreaseFilter(2, &creases);
-    const struct {
-        Point2 start;
-        float angle, size;
-    } walks[] = {{{50.25f, 0.3f}, 0.0f, 0.127f}, {{100, 10}, 1.5708f, 0.127f}, {{20, 60}, 3.1416f, 0.795f},
-                 {{0, 45}, -1.5708f, 3.0f},     {{75, 30.4f}, 0.0f, 0.127f}};
-    int closed = 0;
+    std::vector<DesignElement *> elements = leafIndexSample();
     for (unsigned seed : {0u, 7u}) {
         std::vector<DesignElement *> list = seed == 0 ? elements : shuffled(elements, seed);
         std::vector<const DesignElement *> listed(list.begin(), list.end());
@@ -178,27 +184,15 @@ TEST(LeafIndex, WalksOverAListAreTheQueriedWalksOverItsCopies)
             elemAppendTail(elemCopy(e), &head, &tail);
         LayerNode *tree = nullptr;
         layerBuild(head, 0, &tree);
-        for (const QueryFilter *filter : {&all, &creases})
-            for (const auto &w : walks)
-                for (int side = 0; side < 2; side++) {
-                    LayerScope scope;
-                    scopeInit(nullptr, tree, &scope);
-                    Point2 p = w.start, q = w.start;
-                    DesignElement *queried = traceContour(scope, filter, &p, w.angle, &p, side, 0, w.size);
-                    DesignElement *walked = traceContourListed(&index, filter, &q, w.angle, &q, side, 0, w.size);
-                    EXPECT_TRUE(sameChain(queried, walked)) << "walk from (" << w.start.x << ", " << w.start.y
-                                                            << ") size " << w.size << " side " << side
-                                                            << " seed " << seed;
-                    EXPECT_EQ(p.x, q.x);
-                    EXPECT_EQ(p.y, q.y);
-                    closed += queried != nullptr ? 1 : 0;
-                    elemFreeList(&queried);
-                    elemFreeList(&walked);
-                }
+        int closed = expectTheQueriedWalks(
+            tree,
+            [&](LayerScope, const QueryFilter *filter, Point2 *q, float angle, int side, float size) {
+                return traceContourListed(&index, filter, q, angle, q, side, 0, size);
+            },
+            seed == 0 ? "list in drawing order" : "shuffled list");
+        EXPECT_GE(closed, 4) << "several walks close";
         nodeFreeTree(&tree);
     }
-    EXPECT_GE(closed, 8) << "several walks close";
-    filterReset(&creases);
     for (DesignElement *e : elements)
         elemFree(&e);
 }
