@@ -251,14 +251,10 @@ void geomSegTangent(const Segment *seg, const Point2 *p, Point2 *t)
     t->y = ty;
 }
 
-// The box of the two ends, plus each axis extreme of the circle that the arc
-// passes. The arc is walked counter-clockwise from angle a to e = a + |sweep|
-// and an extreme counts when e reaches it (in this turn or the next).
-void geomSegBBox(const Segment *seg, BBox *box)
+// The arc is walked counter-clockwise from angle a to e = a + |sweep| and an
+// extreme counts when e reaches it (in this turn or the next).
+void geomSegBBoxArc(const Segment *seg, BBox *box)
 {
-    geomBBoxOfPoints(&seg->start, &seg->end, box);
-    if (seg->radius <= 0.0f)
-        return;
     const Point2 *from = seg->sweep > 0.0f ? &seg->start : &seg->end;
     float r, af;
     geomPolarTo(&seg->centre, from, &r, &af);

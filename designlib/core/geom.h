@@ -146,7 +146,6 @@ void geomSegFitArc(Segment *seg);
 void geomSegReverse(Segment *seg);
 void geomSegPointAt(const Segment *seg, float s, Point2 *out);
 void geomSegTangent(const Segment *seg, const Point2 *p, Point2 *t);
-void geomSegBBox(const Segment *seg, BBox *box);
 void geomSegMoveEnd(int which, const Point2 *p, Segment *seg);
 
 // ---- Arcs and Beziers ------------------------------------------------------
@@ -303,4 +302,16 @@ inline void geomProject(const Point2 *p, const Segment *seg, Point2 *foot, float
     *offset = geomCross(&u, &d);
     foot->x = seg->start.x + s * u.x;
     foot->y = seg->start.y + s * u.y;
+}
+
+// The extremes of the circle an arc passes, added to the box of its ends.
+void geomSegBBoxArc(const Segment *seg, BBox *box);
+
+// The box of the two ends, plus each axis extreme of the circle that an arc
+// passes.
+inline void geomSegBBox(const Segment *seg, BBox *box)
+{
+    geomBBoxOfPoints(&seg->start, &seg->end, box);
+    if (!(seg->radius <= 0.0f))
+        geomSegBBoxArc(seg, box);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "designlib/core/xform.h"
@@ -385,9 +386,10 @@ static void chainBox(const DesignElement *list, BBox *box)
 static void refineResult(LoopSearch *search)
 {
     std::vector<const DesignElement *> pieces;
+    pieces.reserve(static_cast<size_t>(elemCount(search->result)));
     for (const DesignElement *e = search->result; e != nullptr; e = e->next)
         pieces.push_back(e);
-    ListLeafIndex index(pieces);
+    ListLeafIndex index(std::move(pieces));
     float area = chainSignedArea(search->result);
     BBox box;
     chainBox(search->result, &box);
@@ -401,7 +403,7 @@ static void refineResult(LoopSearch *search)
     if (index.usable()) {
         loop = traceContourListed(&index, &all, &start, search->heading, &start, 0, 0, step);
     } else {
-        LayerNode *tree = treeOfCopies(pieces);
+        LayerNode *tree = treeOfCopies(index.elements());
         LayerScope scope;
         scopeInit(search->design, tree, &scope);
         loop = traceContour(scope, &all, &start, search->heading, &start, 0, 0, step);
