@@ -45,6 +45,75 @@ struct ProbeOrder {
 
 struct ProbedElement;
 
+// Walked pieces filed by a cell key of their starts: an open-addressed
+// table of keys, each the head of a list of its pieces, so that filing a
+// piece allocates nothing once the table has grown.
+class PiecesByKey {
+public:
+    void clear()
+    {
+        std::fill(heads_.begin(), heads_.end(), -1);
+        entries_.clear();
+        keysUsed_ = 0;
+    }
+    void add(uint64_t key, DesignElement *piece)
+    {
+        if (2 * (keysUsed_ + 1) > heads_.size())
+            grow();
+        size_t slot = find(key);
+        if (heads_[slot] < 0) {
+            keys_[slot] = key;
+            keysUsed_++;
+        }
+        entries_.push_back({piece, heads_[slot]});
+        heads_[slot] = static_cast<int>(entries_.size() - 1);
+    }
+    // Whether test holds for a piece filed under the key.
+    template <typename Test>
+    bool any(uint64_t key, Test test) const
+    {
+        if (heads_.empty())
+            return false;
+        for (int at = heads_[find(key)]; at >= 0; at = entries_[static_cast<size_t>(at)].next)
+            if (test(entries_[static_cast<size_t>(at)].piece))
+                return true;
+        return false;
+    }
+
+private:
+    struct Entry {
+        DesignElement *piece;
+        int next;  // the entry filed before it under the same key, or -1
+    };
+    // The key's slot, or the empty slot it would take.
+    size_t find(uint64_t key) const
+    {
+        size_t mask = heads_.size() - 1;
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (heads_[slot] >= 0 && keys_[slot] != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow()
+    {
+        std::vector<uint64_t> keys = std::move(keys_);
+        std::vector<int> heads = std::move(heads_);
+        size_t size = heads.empty() ? 64 : 2 * heads.size();
+        keys_.assign(size, 0);
+        heads_.assign(size, -1);
+        for (size_t i = 0; i < heads.size(); i++)
+            if (heads[i] >= 0) {
+                size_t slot = find(keys[i]);
+                keys_[slot] = keys[i];
+                heads_[slot] = heads[i];
+            }
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<int> heads_;  // per slot: the last entry filed under its key, or -1 for an empty slot
+    std::vector<Entry> entries_;
+    size_t keysUsed_ = 0;
+};
+
 // The grid cells a box covers, columns c0 to c1 and rows r0 to r1.
 struct CellSpan {
     int c0, r0, c1, r1;
@@ -94,7 +163,7 @@ struct TraceWalk {
     // the chain (a walk round an outline of many thousand pieces stays linear).
     DesignElement *chain;
     DesignElement *chainTail;
-    std::unordered_map<uint64_t, std::vector<DesignElement *>> byStart;
+    PiecesByKey byStart;
     // The walked pieces in order and, for the detour test (once it is
     // asked), by the kWalkedCell cells their boxes meet.
     std::vector<DesignElement *> walked;
@@ -370,7 +439,7 @@ static void chainIndex(TraceWalk *w, DesignElement *piece)
 {
     long cx, cy;
     cellOf(&piece->line.seg.start, &cx, &cy);
-    w->byStart[cellKey(cx, cy)].push_back(piece);
+    w->byStart.add(cellKey(cx, cy), piece);
 }
 
 static DesignElement *chainLast(const TraceWalk *w)
@@ -1697,12 +1766,11 @@ static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
     cellOf(&last->line.seg.start, &cx, &cy);
     for (long dx = -1; dx <= 1; dx++)
         for (long dy = -1; dy <= 1; dy++) {
-            auto it = w->byStart.find(cellKey(cx + dx, cy + dy));
-            if (it == w->byStart.end())
-                continue;
-            for (const DesignElement *e : it->second)
-                if (e != last && samePiece(&e->line.seg, &last->line.seg))
-                    return true;
+            auto repeats = [last](const DesignElement *e) {
+                return e != last && samePiece(&e->line.seg, &last->line.seg);
+            };
+            if (w->byStart.any(cellKey(cx + dx, cy + dy), repeats))
+                return true;
         }
     return false;
 }
