@@ -183,20 +183,29 @@ void curveCubicFromControls(const Point2 *p, CurveCubic *c);
 // it, without the library call. On x86-64 with the GNU C library that is:
 // of two ordered values the first when it is greater (smaller), else the
 // second, so that of +0 and -0 the second comes back; a quiet NaN gives way
-// to the other operand; two NaNs or a signalling one give their sum.
-// Elsewhere these are the library functions themselves.
+// to the other operand; a signalling one, or x of two NaNs, comes back
+// quietened (the library adds them, and the processor's sum of NaNs is its
+// first operand). The NaN is made here bit by bit, since the compiler may
+// add the other way round. Elsewhere these are the library functions.
 inline float geomNanOperand(float x, float y)
 {
-    auto signalling = [](float v) {
+    auto bitsOf = [](float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        return (bits & 0x00400000u) == 0;
+        return bits;
     };
+    auto quietened = [&](float v) {
+        uint32_t bits = bitsOf(v) | 0x00400000u;
+        float q;
+        std::memcpy(&q, &bits, sizeof q);
+        return q;
+    };
+    auto signalling = [&](float v) { return (bitsOf(v) & 0x00400000u) == 0; };
     if (y == y)
-        return signalling(x) ? x + y : y;
+        return signalling(x) ? quietened(x) : y;
     if (x == x)
-        return signalling(y) ? x + y : x;
-    return x + y;
+        return signalling(y) ? quietened(y) : x;
+    return quietened(x);
 }
 
 inline float geomFmax(float x, float y)
