@@ -71,21 +71,6 @@ void geomVector(const Point2 *a, const Point2 *b, Point2 *out)
     out->y = b->y - a->y;
 }
 
-float geomDot(float ax, float ay, float bx, float by)
-{
-    return ax * bx + ay * by;
-}
-
-float geomCross(const Point2 *u, const Point2 *v)
-{
-    return u->x * v->y - u->y * v->x;
-}
-
-bool geomSamePoint(const Point2 *p, const Point2 *q)
-{
-    return std::fabs(p->x - q->x) < GEOM_TOL && std::fabs(p->y - q->y) < GEOM_TOL;
-}
-
 float geomAngleNorm(float angle)
 {
     double a = angle;
@@ -105,23 +90,6 @@ void geomPointOnCircle(const Point2 *centre, float r, float angle, Point2 *out)
 
 // ---- Boxes -----------------------------------------------------------------
 
-BBox *geomBBoxEmpty(BBox *box)
-{
-    box->xmin = GEOM_BBOX_EMPTY;
-    box->ymin = GEOM_BBOX_EMPTY;
-    box->xmax = -GEOM_BBOX_EMPTY;
-    box->ymax = -GEOM_BBOX_EMPTY;
-    return box;
-}
-
-void geomBBoxOfPoints(const Point2 *p, const Point2 *q, BBox *box)
-{
-    box->xmin = std::fmin(p->x, q->x);
-    box->xmax = std::fmax(p->x, q->x);
-    box->ymin = std::fmin(p->y, q->y);
-    box->ymax = std::fmax(p->y, q->y);
-}
-
 // Both sides are tested independently so that a point grows the empty box
 // into that point.
 void geomBBoxAddPoint(const Point2 *p, BBox *box)
@@ -134,32 +102,6 @@ void geomBBoxAddPoint(const Point2 *p, BBox *box)
         box->ymin = p->y;
     if (p->y > box->ymax)
         box->ymax = p->y;
-}
-
-BBox *geomBBoxUnion(const BBox *src, BBox *dst)
-{
-    if (src->xmin < dst->xmin)
-        dst->xmin = src->xmin;
-    if (src->ymin < dst->ymin)
-        dst->ymin = src->ymin;
-    if (src->xmax > dst->xmax)
-        dst->xmax = src->xmax;
-    if (src->ymax > dst->ymax)
-        dst->ymax = src->ymax;
-    return dst;
-}
-
-void geomBBoxGrow(const BBox *src, float margin, BBox *dst)
-{
-    dst->xmin = src->xmin - margin;
-    dst->ymin = src->ymin - margin;
-    dst->xmax = src->xmax + margin;
-    dst->ymax = src->ymax + margin;
-}
-
-bool geomBBoxOverlap(const BBox *a, const BBox *b)
-{
-    return a->xmax > b->xmin && b->xmax > a->xmin && a->ymax > b->ymin && b->ymax > a->ymin;
 }
 
 bool geomBBoxEqual(const BBox *a, const BBox *b)
@@ -249,27 +191,12 @@ void geomSegPointAt(const Segment *seg, float s, Point2 *out)
     geomPointOnCircle(&seg->centre, r, angle, out);
 }
 
-// Projects p onto the segment's line or circle. along is signed: negative
-// before the start, beyond the length after the end; on an arc it follows
-// the sweep sense, and a point outside the arc's span is placed before the
-// start when it is nearer that way round. offset is positive to the left of
-// a straight segment and outside an arc.
-void geomProject(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset)
+void geomProjectArc(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset)
 {
     if (seg->radius < 0.0f) {
-        if (seg->length < GEOM_TOL) {
-            *foot = seg->start;
-            *along = 0.0f;
-            *offset = geomDistance(p->x, p->y, seg->start.x, seg->start.y);
-            return;
-        }
-        Point2 u = {(seg->end.x - seg->start.x) / seg->length, (seg->end.y - seg->start.y) / seg->length};
-        Point2 d = {p->x - seg->start.x, p->y - seg->start.y};
-        float s = geomDot(d.x, d.y, u.x, u.y);
-        *along = s;
-        *offset = geomCross(&u, &d);
-        foot->x = seg->start.x + s * u.x;
-        foot->y = seg->start.y + s * u.y;
+        *foot = seg->start;
+        *along = 0.0f;
+        *offset = geomDistance(p->x, p->y, seg->start.x, seg->start.y);
         return;
     }
     float r0, a0, rp, ap;
@@ -324,14 +251,10 @@ void geomSegTangent(const Segment *seg, const Point2 *p, Point2 *t)
     t->y = ty;
 }
 
-// The box of the two ends, plus each axis extreme of the circle that the arc
-// passes. The arc is walked counter-clockwise from angle a to e = a + |sweep|
-// and an extreme counts when e reaches it (in this turn or the next).
-void geomSegBBox(const Segment *seg, BBox *box)
+// The arc is walked counter-clockwise from angle a to e = a + |sweep| and an
+// extreme counts when e reaches it (in this turn or the next).
+void geomSegBBoxArc(const Segment *seg, BBox *box)
 {
-    geomBBoxOfPoints(&seg->start, &seg->end, box);
-    if (seg->radius <= 0.0f)
-        return;
     const Point2 *from = seg->sweep > 0.0f ? &seg->start : &seg->end;
     float r, af;
     geomPolarTo(&seg->centre, from, &r, &af);
@@ -339,13 +262,13 @@ void geomSegBBox(const Segment *seg, BBox *box)
     double e = a + std::fabs((double)seg->sweep);
     const Point2 *c = &seg->centre;
     if (e >= GEOM_TWO_PI)
-        box->xmax = std::fmax(box->xmax, c->x + r);
+        box->xmax = geomFmax(box->xmax, c->x + r);
     if (e >= 7.85398163 || (a < 1.57079632 && e > 1.57079632))
-        box->ymax = std::fmax(box->ymax, c->y + r);
+        box->ymax = geomFmax(box->ymax, c->y + r);
     if (e >= 9.42477796 || (a < 3.14159265 && e > 3.14159265))
-        box->xmin = std::fmin(box->xmin, c->x - r);
+        box->xmin = geomFmin(box->xmin, c->x - r);
     if (e >= 10.99557428 || (a < 4.71238897 && e > 4.71238897))
-        box->ymin = std::fmin(box->ymin, c->y - r);
+        box->ymin = geomFmin(box->ymin, c->y - r);
 }
 
 // Moves one end of a segment (which = 1 the end, anything else the start).

@@ -7,7 +7,9 @@
 // None of these functions allocates or keeps state.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The coincidence tolerance of the whole library: points closer than this in
 // x and in y are the same point, shorter vectors have no direction.
@@ -123,11 +125,6 @@ void geomUnitVector(const Point2 *a, const Point2 *b, Point2 *unit, float *lengt
 
 void geomPointAdd(const Point2 *origin, float vx, float vy, float s, Point2 *out);
 void geomVector(const Point2 *a, const Point2 *b, Point2 *out);
-float geomDot(float ax, float ay, float bx, float by);
-float geomCross(const Point2 *u, const Point2 *v);
-
-// True when p and q differ by less than 0.005 in x and in y.
-bool geomSamePoint(const Point2 *p, const Point2 *q);
 
 // The angle reduced to (-3.14159265, 3.14159265], computed in double. Because
 // the bounds are the decimal constants, the float nearest pi comes back as
@@ -138,13 +135,7 @@ void geomPointOnCircle(const Point2 *centre, float r, float angle, Point2 *out);
 
 // ---- Boxes -----------------------------------------------------------------
 
-BBox *geomBBoxEmpty(BBox *box);
-void geomBBoxOfPoints(const Point2 *p, const Point2 *q, BBox *box);
 void geomBBoxAddPoint(const Point2 *p, BBox *box);
-BBox *geomBBoxUnion(const BBox *src, BBox *dst);
-void geomBBoxGrow(const BBox *src, float margin, BBox *dst);
-// Strict: boxes that only touch do not overlap; the empty box overlaps nothing.
-bool geomBBoxOverlap(const BBox *a, const BBox *b);
 bool geomBBoxEqual(const BBox *a, const BBox *b);
 bool geomSameBBox(const BBox *a, const BBox *b);
 
@@ -154,9 +145,7 @@ void geomSegUpdate(Segment *seg);
 void geomSegFitArc(Segment *seg);
 void geomSegReverse(Segment *seg);
 void geomSegPointAt(const Segment *seg, float s, Point2 *out);
-void geomProject(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset);
 void geomSegTangent(const Segment *seg, const Point2 *p, Point2 *t);
-void geomSegBBox(const Segment *seg, BBox *box);
 void geomSegMoveEnd(int which, const Point2 *p, Segment *seg);
 
 // ---- Arcs and Beziers ------------------------------------------------------
@@ -185,3 +174,153 @@ void curveEval(const CurveParam *curve, float t, CurveSample *sample);
 // Power basis of the cubic Bezier with control points p[0..3], in float as
 // every stored curve is, so that all callers agree bit for bit.
 void curveCubicFromControls(const Point2 *p, CurveCubic *c);
+
+// ---- Inline forms ----------------------------------------------------------
+// The operations the fold engine calls millions of times on a sheet, where
+// the call costs more than the arithmetic.
+
+// The larger (smaller) of x and y exactly as std::fmax (std::fmin) gives
+// it, without the library call. On x86-64 with the GNU C library that is:
+// of two ordered values the first when it is greater (smaller), else the
+// second, so that of +0 and -0 the second comes back; a quiet NaN gives way
+// to the other operand; a signalling one, or x of two NaNs, comes back
+// quietened (the library adds them, and the processor's sum of NaNs is its
+// first operand). The NaN is made here bit by bit, since the compiler may
+// add the other way round. Elsewhere these are the library functions.
+inline float geomNanOperand(float x, float y)
+{
+    auto bitsOf = [](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    auto quietened = [&](float v) {
+        uint32_t bits = bitsOf(v) | 0x00400000u;
+        float q;
+        std::memcpy(&q, &bits, sizeof q);
+        return q;
+    };
+    auto signalling = [&](float v) { return (bitsOf(v) & 0x00400000u) == 0; };
+    if (y == y)
+        return signalling(x) ? quietened(x) : y;
+    if (x == x)
+        return signalling(y) ? quietened(y) : x;
+    return quietened(x);
+}
+
+inline float geomFmax(float x, float y)
+{
+#if defined(__x86_64__) && defined(__GLIBC__)
+    if (__builtin_expect(x == x && y == y, 1))
+        return x > y ? x : y;
+    return geomNanOperand(x, y);
+#else
+    return std::fmax(x, y);
+#endif
+}
+
+inline float geomFmin(float x, float y)
+{
+#if defined(__x86_64__) && defined(__GLIBC__)
+    if (__builtin_expect(x == x && y == y, 1))
+        return x < y ? x : y;
+    return geomNanOperand(x, y);
+#else
+    return std::fmin(x, y);
+#endif
+}
+
+inline float geomDot(float ax, float ay, float bx, float by)
+{
+    return ax * bx + ay * by;
+}
+
+inline float geomCross(const Point2 *u, const Point2 *v)
+{
+    return u->x * v->y - u->y * v->x;
+}
+
+// True when p and q differ by less than 0.005 in x and in y.
+inline bool geomSamePoint(const Point2 *p, const Point2 *q)
+{
+    return std::fabs(p->x - q->x) < GEOM_TOL && std::fabs(p->y - q->y) < GEOM_TOL;
+}
+
+inline BBox *geomBBoxEmpty(BBox *box)
+{
+    box->xmin = GEOM_BBOX_EMPTY;
+    box->ymin = GEOM_BBOX_EMPTY;
+    box->xmax = -GEOM_BBOX_EMPTY;
+    box->ymax = -GEOM_BBOX_EMPTY;
+    return box;
+}
+
+inline void geomBBoxOfPoints(const Point2 *p, const Point2 *q, BBox *box)
+{
+    box->xmin = geomFmin(p->x, q->x);
+    box->xmax = geomFmax(p->x, q->x);
+    box->ymin = geomFmin(p->y, q->y);
+    box->ymax = geomFmax(p->y, q->y);
+}
+
+inline BBox *geomBBoxUnion(const BBox *src, BBox *dst)
+{
+    if (src->xmin < dst->xmin)
+        dst->xmin = src->xmin;
+    if (src->ymin < dst->ymin)
+        dst->ymin = src->ymin;
+    if (src->xmax > dst->xmax)
+        dst->xmax = src->xmax;
+    if (src->ymax > dst->ymax)
+        dst->ymax = src->ymax;
+    return dst;
+}
+
+inline void geomBBoxGrow(const BBox *src, float margin, BBox *dst)
+{
+    dst->xmin = src->xmin - margin;
+    dst->ymin = src->ymin - margin;
+    dst->xmax = src->xmax + margin;
+    dst->ymax = src->ymax + margin;
+}
+
+// Strict: boxes that only touch do not overlap; the empty box overlaps nothing.
+inline bool geomBBoxOverlap(const BBox *a, const BBox *b)
+{
+    return a->xmax > b->xmin && b->xmax > a->xmin && a->ymax > b->ymin && b->ymax > a->ymin;
+}
+
+// geomProject on an arc, and on a straight segment shorter than 0.005.
+void geomProjectArc(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset);
+
+// Projects p onto the segment's line or circle. along is signed: negative
+// before the start, beyond the length after the end; on an arc it follows
+// the sweep sense, and a point outside the arc's span is placed before the
+// start when it is nearer that way round. offset is positive to the left of
+// a straight segment and outside an arc.
+inline void geomProject(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset)
+{
+    if (!(seg->radius < 0.0f) || seg->length < GEOM_TOL) {
+        geomProjectArc(p, seg, foot, along, offset);
+        return;
+    }
+    Point2 u = {(seg->end.x - seg->start.x) / seg->length, (seg->end.y - seg->start.y) / seg->length};
+    Point2 d = {p->x - seg->start.x, p->y - seg->start.y};
+    float s = geomDot(d.x, d.y, u.x, u.y);
+    *along = s;
+    *offset = geomCross(&u, &d);
+    foot->x = seg->start.x + s * u.x;
+    foot->y = seg->start.y + s * u.y;
+}
+
+// The extremes of the circle an arc passes, added to the box of its ends.
+void geomSegBBoxArc(const Segment *seg, BBox *box);
+
+// The box of the two ends, plus each axis extreme of the circle that an arc
+// passes.
+inline void geomSegBBox(const Segment *seg, BBox *box)
+{
+    geomBBoxOfPoints(&seg->start, &seg->end, box);
+    if (!(seg->radius <= 0.0f))
+        geomSegBBoxArc(seg, box);
+}

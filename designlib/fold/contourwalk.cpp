@@ -43,6 +43,82 @@ struct ProbeOrder {
     size_t leaves;
 };
 
+struct ProbedElement;
+
+// Walked pieces filed by a cell key of their starts: an open-addressed
+// table of keys, each the head of a list of its pieces, so that filing a
+// piece allocates nothing once the table has grown.
+class PiecesByKey {
+public:
+    void clear()
+    {
+        std::fill(heads_.begin(), heads_.end(), -1);
+        entries_.clear();
+        keysUsed_ = 0;
+    }
+    void add(uint64_t key, DesignElement *piece)
+    {
+        if (2 * (keysUsed_ + 1) > heads_.size())
+            grow();
+        size_t slot = find(key);
+        if (heads_[slot] < 0) {
+            keys_[slot] = key;
+            keysUsed_++;
+        }
+        entries_.push_back({piece, heads_[slot]});
+        heads_[slot] = static_cast<int>(entries_.size() - 1);
+    }
+    // Whether test holds for a piece filed under the key.
+    template <typename Test>
+    bool any(uint64_t key, Test test) const
+    {
+        if (heads_.empty())
+            return false;
+        for (int at = heads_[find(key)]; at >= 0; at = entries_[static_cast<size_t>(at)].next)
+            if (test(entries_[static_cast<size_t>(at)].piece))
+                return true;
+        return false;
+    }
+
+private:
+    struct Entry {
+        DesignElement *piece;
+        int next;  // the entry filed before it under the same key, or -1
+    };
+    // The key's slot, or the empty slot it would take.
+    size_t find(uint64_t key) const
+    {
+        size_t mask = heads_.size() - 1;
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (heads_[slot] >= 0 && keys_[slot] != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow()
+    {
+        std::vector<uint64_t> keys = std::move(keys_);
+        std::vector<int> heads = std::move(heads_);
+        size_t size = heads.empty() ? 64 : 2 * heads.size();
+        keys_.assign(size, 0);
+        heads_.assign(size, -1);
+        for (size_t i = 0; i < heads.size(); i++)
+            if (heads[i] >= 0) {
+                size_t slot = find(keys[i]);
+                keys_[slot] = keys[i];
+                heads_[slot] = heads[i];
+            }
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<int> heads_;  // per slot: the last entry filed under its key, or -1 for an empty slot
+    std::vector<Entry> entries_;
+    size_t keysUsed_ = 0;
+};
+
+// The grid cells a box covers, columns c0 to c1 and rows r0 to r1.
+struct CellSpan {
+    int c0, r0, c1, r1;
+};
+
 // Boxes of the cached elements, in cache order, a grid of cells over them,
 // and a few sorted orders (a walk keeps coming back to the same few
 // directions).
@@ -62,6 +138,11 @@ struct ProbeIndex {
     unsigned gathering;
     unsigned uses;
     ProbeOrder orders[4];
+    // What the probes work in, kept from one probe to the next.
+    std::vector<int> found;
+    std::vector<CellSpan> spans;
+    std::vector<size_t> behind;
+    std::vector<ProbedElement> probed;
 };
 
 // Everything one walk works on. traceContour makes one on its stack and hands
@@ -70,6 +151,8 @@ struct TraceWalk {
     LayerScope scope;
     QueryFilter filter;
     const TreeLeafIndex *candidates;  // the scope's plain tree by box, or null: gathers query the tree
+    const ListLeafIndex *listed;      // or the elements in place of a tree, by box
+    std::vector<int> meeting;         // what a gather from listed found
     DesignElement *cache;      // neighbour cache: copies of the elements near the piece
     BBox window;               // what the cache covers
     unsigned cacheGeneration;  // changes whenever the cache does
@@ -80,7 +163,7 @@ struct TraceWalk {
     // the chain (a walk round an outline of many thousand pieces stays linear).
     DesignElement *chain;
     DesignElement *chainTail;
-    std::unordered_map<uint64_t, std::vector<DesignElement *>> byStart;
+    PiecesByKey byStart;
     // The walked pieces in order and, for the detour test (once it is
     // asked), by the kWalkedCell cells their boxes meet.
     std::vector<DesignElement *> walked;
@@ -356,7 +439,7 @@ static void chainIndex(TraceWalk *w, DesignElement *piece)
 {
     long cx, cy;
     cellOf(&piece->line.seg.start, &cx, &cy);
-    w->byStart[cellKey(cx, cy)].push_back(piece);
+    w->byStart.add(cellKey(cx, cy), piece);
 }
 
 static DesignElement *chainLast(const TraceWalk *w)
@@ -425,27 +508,49 @@ static void cacheTake(TraceWalk *w, DesignElement *e, int *bezierNumber)
     }
 }
 
-// What a box query with the rectangle (grown by kTol) over the walk's plain
-// tree hands out, taken from the tree's leaf index in the same order: the
-// leaves the query examines, those the filter lets through, lines reaching
-// past the box only where they meet it, as copies (the walk's transform is
-// the identity).
-static void gatherIndexed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+// The box a query with the rectangle hands out from (grown by kTol).
+static BBox gatherRegion(const ElemRect *r)
 {
     float hx = r->width / 2.0f + kTol;
     float hy = r->height / 2.0f + kTol;
-    BBox box = {r->centre.x - hx, r->centre.y - hy, r->centre.x + hx, r->centre.y + hy};
+    return {r->centre.x - hx, r->centre.y - hy, r->centre.x + hx, r->centre.y + hy};
+}
+
+// One leaf a box query examines: taken, as a copy, when the filter lets it
+// through and, for a line reaching past the box, where it meets the box
+// (the walk's transform is the identity).
+static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
+                       bool unbounded, int *bezierNumber)
+{
+    if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
+        return;
+    bool beyond = leafBox->xmin < box.xmin || leafBox->ymin < box.ymin || leafBox->xmax > box.xmax ||
+                  leafBox->ymax > box.ymax;
+    if (e->kind == ELEM_LINE && beyond && !unbounded && !geomSegMeetsBox(&e->line.seg, &box))
+        return;
+    cacheTake(w, elemCopy(e), bezierNumber);
+}
+
+// What a box query with the rectangle over the walk's plain tree hands
+// out, taken from the tree's leaf index in the same order: the leaves the
+// query examines.
+static void gatherIndexed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+{
+    BBox box = gatherRegion(r);
     bool designFlag = scopeDesign(&w->scope) != nullptr;
-    for (const LayerNode *leaf : w->candidates->leavesMeeting(box)) {
-        const DesignElement *e = leaf->element;
-        if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
-            continue;
-        const BBox *nb = &leaf->box;
-        bool beyond = nb->xmin < box.xmin || nb->ymin < box.ymin || nb->xmax > box.xmax || nb->ymax > box.ymax;
-        if (e->kind == ELEM_LINE && beyond && !leaf->unbounded && !geomSegMeetsBox(&e->line.seg, &box))
-            continue;
-        cacheTake(w, elemCopy(e), bezierNumber);
-    }
+    for (const LayerNode *leaf : w->candidates->leavesMeeting(box))
+        gatherLeaf(w, designFlag, box, leaf->element, &leaf->box, leaf->unbounded != 0, bezierNumber);
+}
+
+// The same from the listed elements, in list order, as the query over the
+// tree of their copies hands them out (its root is no layer, so that the
+// filter tests them without a design).
+static void gatherListed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
+{
+    BBox box = gatherRegion(r);
+    w->listed->meeting(box, &w->meeting);
+    for (int i : w->meeting)
+        gatherLeaf(w, false, box, w->listed->element(i), &w->listed->box(i), false, bezierNumber);
 }
 
 static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
@@ -473,6 +578,14 @@ static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
         region->rect.height = w->window.ymax - w->window.ymin;
     }
     int bezierNumber = 0;
+    if (w->listed != nullptr) {
+        // Listed lines and Beziers leave no guide in the cache, so that a
+        // listed walk never walks along one (nor gathers along it).
+        if (region->kind == ELEM_RECT)
+            gatherListed(w, &region->rect, &bezierNumber);
+        elemFree(&region);
+        return;
+    }
     if (w->candidates != nullptr && region->kind == ELEM_RECT) {
         gatherIndexed(w, &region->rect, &bezierNumber);
         elemFree(&region);
@@ -881,9 +994,9 @@ static int probeCrossings(const TraceWalk *w, const DesignElement *piece, const 
     for (int i = 0; i < count; i++) {
         if (!identical) {
             if (aBounded)
-                xs[i].alongA = std::fmin(std::fmax(xs[i].alongA, 0.0f), a->length);
+                xs[i].alongA = geomFmin(geomFmax(xs[i].alongA, 0.0f), a->length);
             if (bBounded)
-                xs[i].alongB = std::fmin(std::fmax(xs[i].alongB, 0.0f), b.length);
+                xs[i].alongB = geomFmin(geomFmax(xs[i].alongB, 0.0f), b.length);
         }
     }
     return count;
@@ -967,9 +1080,9 @@ static void indexBoxes(TraceWalk *w)
         bool open = isGuide(c);
         if (!open) {
             segmentSearchBox(&c->line.seg, &b);
-            float m = std::fmax(std::fmax(std::fabs(b.xmin), std::fabs(b.xmax)),
-                                std::fmax(std::fabs(b.ymin), std::fabs(b.ymax)));
-            ix->extent = std::fmax(ix->extent, m);
+            float m = geomFmax(geomFmax(std::fabs(b.xmin), std::fabs(b.xmax)),
+                                geomFmax(std::fabs(b.ymin), std::fabs(b.ymax)));
+            ix->extent = geomFmax(ix->extent, m);
         } else {
             geomBBoxEmpty(&b);
         }
@@ -1003,33 +1116,35 @@ static void indexBoxes(TraceWalk *w)
     ix->cellHeight = height / static_cast<float>(ix->rows);
     size_t cells = static_cast<size_t>(ix->columns) * static_cast<size_t>(ix->rows);
     ix->cellStart.assign(cells + 1, 0);
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t i = 0; i < ix->item.size(); i++) {
-            if (ix->open[i])
-                continue;
-            int c0, r0, c1, r1;
-            cellRange(ix, &ix->box[i], &c0, &r0, &c1, &r1);
-            for (int r = r0; r <= r1; r++)
-                for (int c = c0; c <= c1; c++) {
-                    size_t cell =
-                        static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
-                    if (pass == 0)
-                        ix->cellStart[cell + 1]++;
-                    else
-                        ix->cellItem[static_cast<size_t>(ix->cellStart[cell]++)] = static_cast<int>(i);
-                }
-        }
-        if (pass == 0) {
-            for (size_t c = 0; c < cells; c++)
-                ix->cellStart[c + 1] += ix->cellStart[c];
-            ix->cellItem.resize(static_cast<size_t>(ix->cellStart[cells]));
-        } else {
-            // Filling moved each start onto the next cell's: move them back.
-            for (size_t c = cells; c > 0; c--)
-                ix->cellStart[c] = ix->cellStart[c - 1];
-            ix->cellStart[0] = 0;
-        }
+    // Each box's cell range, counted into the cells' starts first.
+    std::vector<CellSpan> &spans = ix->spans;
+    spans.resize(ix->item.size());
+    for (size_t i = 0; i < ix->item.size(); i++) {
+        if (ix->open[i])
+            continue;
+        CellSpan &g = spans[i];
+        cellRange(ix, &ix->box[i], &g.c0, &g.r0, &g.c1, &g.r1);
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++)
+                ix->cellStart[static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c) + 1]++;
     }
+    for (size_t c = 0; c < cells; c++)
+        ix->cellStart[c + 1] += ix->cellStart[c];
+    ix->cellItem.resize(static_cast<size_t>(ix->cellStart[cells]));
+    for (size_t i = 0; i < ix->item.size(); i++) {
+        if (ix->open[i])
+            continue;
+        const CellSpan &g = spans[i];
+        for (int r = g.r0; r <= g.r1; r++)
+            for (int c = g.c0; c <= g.c1; c++) {
+                size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
+                ix->cellItem[static_cast<size_t>(ix->cellStart[cell]++)] = static_cast<int>(i);
+            }
+    }
+    // Filling moved each start onto the next cell's: move them back.
+    for (size_t c = cells; c > 0; c--)
+        ix->cellStart[c] = ix->cellStart[c - 1];
+    ix->cellStart[0] = 0;
 }
 
 static void buildOrder(const ProbeIndex *ix, const Point2 *dir, ProbeOrder *o)
@@ -1067,7 +1182,7 @@ static void buildOrder(const ProbeIndex *ix, const Point2 *dir, ProbeOrder *o)
     for (size_t k = 0; k < n; k++)
         o->reach[o->leaves + k] = o->high[k];
     for (size_t k = o->leaves - 1; k >= 1; k--)
-        o->reach[k] = std::fmax(o->reach[2 * k], o->reach[2 * k + 1]);
+        o->reach[k] = geomFmax(o->reach[2 * k], o->reach[2 * k + 1]);
 }
 
 static ProbeOrder *orderFor(ProbeIndex *ix, const Point2 *dir)
@@ -1126,8 +1241,8 @@ static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segmen
         return false;
     BBox near;
     segmentSearchBox(a, &near);
-    float extent = ix->extent + std::fmax(std::fmax(std::fabs(near.xmin), std::fabs(near.xmax)),
-                                          std::fmax(std::fabs(near.ymin), std::fabs(near.ymax)));
+    float extent = ix->extent + geomFmax(geomFmax(std::fabs(near.xmin), std::fabs(near.xmax)),
+                                          geomFmax(std::fabs(near.ymin), std::fabs(near.ymax)));
     float slack = 2.0f * tolerance + 0.05f + 0.0002f * extent;
     near.xmin -= slack;
     near.ymin -= slack;
@@ -1138,7 +1253,8 @@ static bool probeFromGrid(TraceWalk *w, const DesignElement *piece, const Segmen
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > kGridProbeCells)
         return false;
     unsigned stamp = ++ix->gathering;
-    std::vector<int> found(ix->openItems);
+    std::vector<int> &found = ix->found;
+    found.assign(ix->openItems.begin(), ix->openItems.end());
     for (int r = r0; r <= r1; r++)
         for (int c = c0; c <= c1; c++) {
             size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
@@ -1208,10 +1324,11 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
         // sorted position k can be recorded at (distances are clamped to
         // the piece).
         float lb = o->low[k] - base - slack;
-        return std::fmin(std::fmax(lb, 0.0f), a->length);
+        return geomFmin(geomFmax(lb, 0.0f), a->length);
     };
 
-    std::vector<ProbedElement> probed;
+    std::vector<ProbedElement> &probed = ix->probed;
+    probed.clear();
     float nearest = 1e30f;
     auto probeAt = [&](size_t k) {
         ProbedElement p;
@@ -1223,14 +1340,15 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
         p.count = probeCrossings(w, piece, a, p.element, tolerance, &p.seg, p.xs);
         for (int i = 0; i < p.count; i++)
             if (p.xs[i].alongA > kTol)
-                nearest = std::fmin(nearest, p.xs[i].alongA);
+                nearest = geomFmin(nearest, p.xs[i].alongA);
         probed.push_back(p);
     };
     // Elements whose boxes begin behind the start: only those reaching past
     // it can cross the piece beyond where a crossing counts.
     size_t ahead = static_cast<size_t>(std::upper_bound(o->low.begin(), o->low.end(), base + slack + kTol) -
                                        o->low.begin());
-    std::vector<size_t> behind;
+    std::vector<size_t> &behind = ix->behind;
+    behind.clear();
     reachingBeyond(o, 1, 0, o->leaves, ahead, base - slack + kTol, &behind);
     for (size_t k : behind)
         probeAt(k);
@@ -1257,7 +1375,7 @@ static bool probeNearestFirst(TraceWalk *w, const DesignElement *piece, const Se
                 if (c == nearest)
                     reached = true;
                 else
-                    before = std::fmin(before, c);
+                    before = geomFmin(before, c);
             }
             if (reached)
                 break;
@@ -1648,12 +1766,11 @@ static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
     cellOf(&last->line.seg.start, &cx, &cy);
     for (long dx = -1; dx <= 1; dx++)
         for (long dy = -1; dy <= 1; dy++) {
-            auto it = w->byStart.find(cellKey(cx + dx, cy + dy));
-            if (it == w->byStart.end())
-                continue;
-            for (const DesignElement *e : it->second)
-                if (e != last && samePiece(&e->line.seg, &last->line.seg))
-                    return true;
+            auto repeats = [last](const DesignElement *e) {
+                return e != last && samePiece(&e->line.seg, &last->line.seg);
+            };
+            if (w->byStart.any(cellKey(cx + dx, cy + dy), repeats))
+                return true;
         }
     return false;
 }
@@ -1977,6 +2094,20 @@ DesignElement *traceContourIndexed(const TreeLeafIndex *candidates, LayerScope s
     if (candidates != nullptr && candidates->usable() && candidates->plain() && candidates->root() == scope.node &&
         !scope.xformFlag && scope.pathCount == 0)
         walk.candidates = candidates;
+    DesignElement *result = walkContour(&walk, &scope, filter, start, startAngle, startOut, side, mode, size);
+    s_failure = walk.failure;
+    return result;
+}
+
+DesignElement *traceContourListed(const ListLeafIndex *elements, const QueryFilter *filter, Point2 *start,
+                                  float startAngle, Point2 *startOut, int side, int mode, float size)
+{
+    TraceWalk walk{};
+    walk.listed = elements;
+    // The tree's root is no layer: the filter tests the elements without a
+    // design, as the query over the tree would.
+    LayerScope scope;
+    scopeInit(nullptr, nullptr, &scope);
     DesignElement *result = walkContour(&walk, &scope, filter, start, startAngle, startOut, side, mode, size);
     s_failure = walk.failure;
     return result;

@@ -80,6 +80,14 @@ DesignElement *traceContourIndexed(const TreeLeafIndex *candidates, LayerScope s
                                    Point2 *start, float startAngle, Point2 *startOut, int side, int mode,
                                    float size);
 
+class ListLeafIndex;
+// traceContour over the plain tree layerBuild would make of copies of the
+// listed elements, without that tree: every gather takes the elements from
+// the index in list order, as the region queries over that tree would hand
+// them out. An index that is not usable gives no elements (and no walk).
+DesignElement *traceContourListed(const ListLeafIndex *elements, const QueryFilter *filter, Point2 *start,
+                                  float startAngle, Point2 *startOut, int side, int mode, float size);
+
 // Pseudo-angle of a unit direction: grows with the polar angle over [0, 8).
 float tracePseudoAngle(float x, float y);
 // Turning term of an arc for the candidate ranking, for the side of the walk

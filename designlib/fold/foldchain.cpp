@@ -170,12 +170,6 @@ float elemAngleTolerance(const Segment *seg)
     return GEOM_TOL / size + 0.00001f;
 }
 
-bool splitBoxesOverlap(const BBox *a, const BBox *b, float margin)
-{
-    return a->xmin < b->xmax + margin && b->xmin < a->xmax + margin && a->ymin < b->ymax + margin &&
-           b->ymin < a->ymax + margin;
-}
-
 // ---- Covering ----------------------------------------------------------------------
 
 bool elemPointNear(const Point2 *point, const DesignElement *element, float tolerance)

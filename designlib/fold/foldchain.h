@@ -32,8 +32,14 @@ void layerKeyAfter(const LayerNode *tree, int key, int *out);
 // radius (the length for a straight segment) plus 0.00001.
 float elemAngleTolerance(const Segment *seg);
 
-// Strict overlap of two boxes each widened by margin.
-bool splitBoxesOverlap(const BBox *a, const BBox *b, float margin);
+// Strict overlap of two boxes each widened by margin. Inline and without
+// early outs: the pair descents ask it of every node pair they meet, and
+// which pairs overlap is as good as random to the branch predictor.
+inline bool splitBoxesOverlap(const BBox *a, const BBox *b, float margin)
+{
+    return (a->xmin < b->xmax + margin) & (b->xmin < a->xmax + margin) & (a->ymin < b->ymax + margin) &
+           (b->ymin < a->ymax + margin);
+}
 
 // Line or arc: the point's offset from the element's line or circle is
 // below tolerance (how far along is not tested). Bezier: its distance to the

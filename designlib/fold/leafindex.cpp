@@ -4,40 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
-namespace {
-
-// About two cells a leaf, at most this many a side, so that a sheet of many
-// thousand small teeth gets cells of a few teeth each.
-const int kMaxSide = 1024;
-// A leaf over more cells than this (a line along the sheet) is looked at by
-// every search instead of filling the grid.
-const int kMaxItemCells = 256;
-
-bool finiteBox(const BBox &b)
-{
-    return std::isfinite(b.xmin) && std::isfinite(b.ymin) && std::isfinite(b.xmax) && std::isfinite(b.ymax);
-}
-
-// Cells a side for a span of v cells: 1 to kMaxSide, whatever the bounds (a
-// damaged coordinate can make v huge or not a number).
-int sideCount(double v)
-{
-    if (!(v >= 1.0))
-        return 1;
-    return v >= kMaxSide ? kMaxSide : static_cast<int>(v);
-}
-
-int clampCell(float v, int count)
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= static_cast<float>(count - 1))
-        return count - 1;
-    return static_cast<int>(v);
-}
-
-}  // namespace
+#include "designlib/core/xform.h"
 
 bool TreeLeafIndex::scattered(const LayerNode *root)
 {
@@ -82,8 +51,6 @@ TreeLeafIndex::TreeLeafIndex(LayerNode *root) : root_(root)
     };
     BBox everywhere = {-INFINITY, -INFINITY, INFINITY, INFINITY};
     std::vector<Entry> stack = {{root, everywhere, false}};
-    geomBBoxEmpty(&bounds_);
-    size_t bounded = 0;
     while (!stack.empty()) {
         Entry entry = stack.back();
         stack.pop_back();
@@ -105,10 +72,6 @@ TreeLeafIndex::TreeLeafIndex(LayerNode *root) : root_(root)
                 !entry.broken && c.xmin <= b.xmin && c.ymin <= b.ymin && c.xmax >= b.xmax && c.ymax >= b.ymax;
             leaves_.push_back(n);
             inAncestors_.push_back(inside ? 1 : 0);
-            if (!n->unbounded && finiteBox(b)) {
-                geomBBoxUnion(&b, &bounds_);
-                bounded++;
-            }
             continue;
         }
         BBox common = entry.common;
@@ -124,64 +87,10 @@ TreeLeafIndex::TreeLeafIndex(LayerNode *root) : root_(root)
         stack.push_back({n->right, common, broken});
         stack.push_back({n->left, common, broken});
     }
-    if (bounded > 0) {
-        float width = std::fmax(bounds_.xmax - bounds_.xmin, 0.01f);
-        float height = std::fmax(bounds_.ymax - bounds_.ymin, 0.01f);
-        double side = std::sqrt(double(width) * height / (2.0 * static_cast<double>(bounded)));
-        columns_ = sideCount(width / side);
-        rows_ = sideCount(height / side);
-        cellWidth_ = width / static_cast<float>(columns_);
-        cellHeight_ = height / static_cast<float>(rows_);
-    }
-    size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
-    cellStart_.assign(cells + 1, 0);
-    std::vector<uint8_t> filed(leaves_.size(), 0);
-    for (int pass = 0; pass < 2; pass++) {
-        for (size_t i = 0; i < leaves_.size(); i++) {
-            const LayerNode *leaf = leaves_[i];
-            if (pass == 0) {
-                if (cells == 0 || leaf->unbounded || !finiteBox(leaf->box)) {
-                    wide_.push_back(static_cast<int>(i));
-                    continue;
-                }
-            } else if (!filed[i]) {
-                continue;
-            }
-            int c0, r0, c1, r1;
-            cellRange(leaf->box, &c0, &r0, &c1, &r1);
-            if (pass == 0 && (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells) {
-                wide_.push_back(static_cast<int>(i));
-                continue;
-            }
-            filed[i] = 1;
-            for (int r = r0; r <= r1; r++)
-                for (int c = c0; c <= c1; c++) {
-                    size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
-                    if (pass == 0)
-                        cellStart_[cell + 1]++;
-                    else
-                        cellItem_[static_cast<size_t>(cellStart_[cell]++)] = static_cast<int>(i);
-                }
-        }
-        if (pass == 0) {
-            for (size_t c = 0; c < cells; c++)
-                cellStart_[c + 1] += cellStart_[c];
-            cellItem_.resize(static_cast<size_t>(cellStart_[cells]));
-        } else {
-            // Filling moved each start onto the next cell's: move them back.
-            for (size_t c = cells; c > 0; c--)
-                cellStart_[c] = cellStart_[c - 1];
-            cellStart_[0] = 0;
-        }
-    }
-}
-
-void TreeLeafIndex::cellRange(const BBox &b, int *c0, int *r0, int *c1, int *r1) const
-{
-    *c0 = clampCell((b.xmin - bounds_.xmin) / cellWidth_, columns_);
-    *c1 = clampCell((b.xmax - bounds_.xmin) / cellWidth_, columns_);
-    *r0 = clampCell((b.ymin - bounds_.ymin) / cellHeight_, rows_);
-    *r1 = clampCell((b.ymax - bounds_.ymin) / cellHeight_, rows_);
+    cells_.file(leaves_.size(), [this](size_t i) -> const BBox * {
+        const LayerNode *leaf = leaves_[i];
+        return leaf->unbounded ? nullptr : &leaf->box;
+    });
 }
 
 bool TreeLeafIndex::inAncestors(const LayerNode *leaf) const
@@ -204,20 +113,7 @@ std::vector<LayerNode *> TreeLeafIndex::leavesMeeting(const BBox &region) const
         if (reached(rank, region))
             found.push_back(rank);
     };
-    for (int rank : wide_)
-        consider(rank);
-    if (!(region.xmin <= region.xmax && region.ymin <= region.ymax)) {
-        // An empty or not-a-number region meets no bounded box.
-    } else if (columns_ > 0) {
-        int c0, r0, c1, r1;
-        cellRange(region, &c0, &r0, &c1, &r1);
-        for (int r = r0; r <= r1; r++)
-            for (int c = c0; c <= c1; c++) {
-                size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
-                for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; k++)
-                    consider(cellItem_[static_cast<size_t>(k)]);
-            }
-    }
+    cells_.visit(region, consider);
     if (!moved_.visit(region, 0, consider))
         for (auto &entry : rank_)
             consider(entry.second);
@@ -272,4 +168,38 @@ bool TreeLeafIndex::reached(int rank, const BBox &region) const
             return true;
     }
     return false;
+}
+
+ListLeafIndex::ListLeafIndex(std::vector<const DesignElement *> elements) : elements_(std::move(elements))
+{
+    boxes_.resize(elements_.size());
+    for (size_t i = 0; i < elements_.size(); i++) {
+        const DesignElement *e = elements_[i];
+        if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER)) {
+            usable_ = false;
+            return;
+        }
+        BBox &b = boxes_[i];
+        elemBBox(e, &b);
+        // A box not a number would spoil its ancestors' boxes in the tree,
+        // which then prune leaves this index hands out.
+        if (std::isnan(b.xmin) || std::isnan(b.ymin) || std::isnan(b.xmax) || std::isnan(b.ymax)) {
+            usable_ = false;
+            return;
+        }
+    }
+    cells_.file(boxes_.size(), [this](size_t i) { return &boxes_[i]; });
+}
+
+void ListLeafIndex::meeting(const BBox &region, std::vector<int> *out) const
+{
+    out->clear();
+    if (!usable_)
+        return;
+    cells_.visit(region, [&](int i) {
+        if (geomBBoxOverlap(&boxes_[static_cast<size_t>(i)], &region))
+            out->push_back(i);
+    });
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -47,33 +48,39 @@ bool contains(const BBox &outer, const BBox &inner)
 // False where the tree places an instance (another design's tree, shared
 // with other places), reaches a node twice, or holds a leaf box that is not
 // finite.
-bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
+struct RankFrame {
+    LayerNode *node;
+    size_t place;  // of the node, or (for a right child) of its parent
+    uint8_t step;  // 0 enter the node, 1 its children done, 2 a right child about to be entered
+};
+
+bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vector<RankFrame> *work)
 {
-    std::vector<LeafPairs::Slot> entries;
-    struct Frame {
-        LayerNode *node;
-        size_t entry;
-        bool childrenDone;
-    };
-    std::vector<Frame> stack = {{root, 0, false}};
+    std::vector<LeafPairs::Place> &places = side->places;
+    places.clear();
+    std::vector<RankFrame> &stack = *work;
+    stack.clear();
+    stack.push_back({root, 0, 0});
     uint32_t rank = 0;
     side->leaves.clear();
     while (!stack.empty()) {
-        Frame f = stack.back();
+        RankFrame f = stack.back();
         stack.pop_back();
         LayerNode *x = f.node;
-        if (x == nullptr)
-            continue;
-        if (f.childrenDone) {
-            entries[f.entry].hi = rank;
+        if (f.step == 1) {
+            places[f.place].hi = rank;
             continue;
         }
+        if (x == nullptr)
+            continue;
+        if (f.step == 2)
+            places[f.place].right = (uint32_t)places.size();
         if (x->type == NODE_INSTANCE || (x->info != nullptr && x->info->instance != nullptr))
             return false;
         if (x->type == NODE_LEAF) {
             if (!finiteBox(x->box))
                 return false;
-            entries.push_back({x, rank, rank + 1});
+            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace});
             side->leaves.push_back(x);
             rank++;
             continue;
@@ -81,25 +88,27 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index)
         for (const LayerNode *child : {x->left, x->right})
             if (child != nullptr && !contains(x->box, child->box))
                 index->nested = false;
-        if (x != root && x->info != nullptr)
+        if (x != root && x->info != nullptr) {
             index->layersBelow = true;
+            index->layers.push_back(x);
+        }
         // Such a layer lends its box alone to a branch over it and a leaf.
         if (x->info != nullptr && x->info->layerType == 991)
             index->nested = false;
-        entries.push_back({x, rank, rank});
-        stack.push_back({x, entries.size() - 1, true});
-        stack.push_back({x->right, 0, false});
-        stack.push_back({x->left, 0, false});
+        places.push_back({x, rank, rank, kLeafPairsNoPlace});
+        stack.push_back({x, places.size() - 1, 1});
+        stack.push_back({x->right, places.size() - 1, 2});
+        stack.push_back({x->left, 0, 0});
     }
     size_t slots = 1024;
-    while (slots < 2 * entries.size())
+    while (slots < 2 * places.size())
         slots *= 2;
-    side->slots.assign(slots, {nullptr, 0, 0});
-    for (const LeafPairs::Slot &e : entries) {
-        size_t i = findSlot(side, e.node);
+    side->slots.assign(slots, {nullptr, 0});
+    for (size_t p = 0; p < places.size(); p++) {
+        size_t i = findSlot(side, places[p].node);
         if (side->slots[i].node != nullptr)
             return false;
-        side->slots[i] = e;
+        side->slots[i] = {places[p].node, (uint32_t)p};
     }
     return true;
 }
@@ -146,7 +155,7 @@ uint32_t spread(uint32_t v)
 // the result is what sorting the whole entries gives, in a few linear
 // passes instead of n log n compares (the list is taken several times in
 // every pass of the fold build).
-void sortByCode(std::vector<uint64_t> *entries)
+void sortByCode(std::vector<uint64_t> *entries, std::vector<uint64_t> *work, std::vector<uint32_t> *counts)
 {
     constexpr int kDigit = 11;
     constexpr uint32_t kBuckets = 1u << kDigit;
@@ -154,8 +163,10 @@ void sortByCode(std::vector<uint64_t> *entries)
         std::sort(entries->begin(), entries->end());
         return;
     }
-    std::vector<uint64_t> into(entries->size());
-    std::vector<uint32_t> start(kBuckets + 1);
+    std::vector<uint64_t> &into = *work;
+    into.resize(entries->size());
+    std::vector<uint32_t> &start = *counts;
+    start.resize(kBuckets + 1);
     for (int shift = 32; shift < 64; shift += kDigit) {
         std::fill(start.begin(), start.end(), 0);
         for (uint64_t e : *entries)
@@ -177,13 +188,30 @@ constexpr size_t kBucket = 4;
 struct VolumeTree {
     std::vector<uint32_t> ranks;
     std::vector<WideBox> boxes;                // of ranks[i], widened
-    std::vector<std::vector<WideBox>> levels;  // levels[0]: buckets
+    std::vector<std::vector<WideBox>> levels;  // levels[0]: buckets; the first depth in use
+    size_t depth = 0;
+    // Working storage, kept with the tree from one build to the next.
+    std::vector<uint64_t> order, sortWork;  // Morton code << 32 | rank
+    std::vector<uint32_t> sortCounts;
+    std::vector<WideBox> wide;
+
+    // The next level up, emptied (its storage kept).
+    std::vector<WideBox> &newLevel()
+    {
+        if (levels.size() == depth)
+            levels.emplace_back();
+        levels[depth].clear();
+        return levels[depth++];
+    }
 
     void build(const std::vector<LayerNode *> &leaves, double widen)
     {
         WideBox all = {1e300, 1e300, -1e300, -1e300};
-        std::vector<uint64_t> order;  // Morton code << 32 | rank
-        std::vector<WideBox> wide(leaves.size());
+        ranks.clear();
+        boxes.clear();
+        depth = 0;
+        order.clear();
+        wide.resize(leaves.size());
         for (size_t r = 0; r < leaves.size(); r++) {
             const BBox &b = leaves[r]->box;
             if (!usable(b))
@@ -203,31 +231,27 @@ struct VolumeTree {
             uint32_t iy = (uint32_t)std::min(65535.0, std::max(0.0, cy * 65535));
             o |= (uint64_t)(spread(ix) | (spread(iy) << 1)) << 32;
         }
-        sortByCode(&order);
-        ranks.reserve(order.size());
-        boxes.reserve(order.size());
+        sortByCode(&order, &sortWork, &sortCounts);
         for (uint64_t o : order) {
             ranks.push_back((uint32_t)o);
             boxes.push_back(wide[(uint32_t)o]);
         }
-        std::vector<WideBox> level;
+        std::vector<WideBox> &level = newLevel();
         for (size_t i = 0; i < boxes.size(); i += kBucket) {
             WideBox b = boxes[i];
             for (size_t j = i + 1; j < std::min(boxes.size(), i + kBucket); j++)
                 unite(&b, boxes[j]);
             level.push_back(b);
         }
-        levels.push_back(level);
-        while (levels.back().size() > 1) {
-            const std::vector<WideBox> &below = levels.back();
-            std::vector<WideBox> up;
+        while (levels[depth - 1].size() > 1) {
+            std::vector<WideBox> &up = newLevel();
+            const std::vector<WideBox> &below = levels[depth - 2];
             for (size_t i = 0; i < below.size(); i += 2) {
                 WideBox b = below[i];
                 if (i + 1 < below.size())
                     unite(&b, below[i + 1]);
                 up.push_back(b);
             }
-            levels.push_back(up);
         }
     }
 
@@ -238,7 +262,7 @@ struct VolumeTree {
                std::vector<std::pair<uint32_t, uint32_t>> *stack) const
     {
         stack->clear();
-        stack->push_back({(uint32_t)levels.size() - 1, 0});
+        stack->push_back({(uint32_t)depth - 1, 0});
         while (!stack->empty()) {
             auto [level, index] = stack->back();
             stack->pop_back();
@@ -259,12 +283,15 @@ struct VolumeTree {
     // Every ordered pair of this tree's leaves whose boxes meet, each leaf
     // with itself too: the tree against itself, node pair by node pair, so
     // that a pair of far nodes is set aside once for all their leaves.
-    void selfJoin(std::vector<LeafPairs::Pair> *out) const
+    struct NodePair {
+        uint32_t level, i, j;  // i <= j
+    };
+
+    void selfJoin(std::vector<LeafPairs::Pair> *out, std::vector<NodePair> *work) const
     {
-        struct NodePair {
-            uint32_t level, i, j;  // i <= j
-        };
-        std::vector<NodePair> stack = {{(uint32_t)levels.size() - 1, 0, 0}};
+        std::vector<NodePair> &stack = *work;
+        stack.clear();
+        stack.push_back({(uint32_t)depth - 1, 0, 0});
         while (!stack.empty()) {
             NodePair p = stack.back();
             stack.pop_back();
@@ -290,7 +317,53 @@ struct VolumeTree {
     }
 };
 
+// The working storage of the builds of one thread, kept from one build to
+// the next: a fold build takes the list many times, each time of trees of
+// much the same size.
+struct BuildWork {
+    std::vector<RankFrame> rankStack;
+    VolumeTree volumes, order;
+    std::vector<std::pair<uint32_t, uint32_t>> queryStack;
+    std::vector<VolumeTree::NodePair> joinStack;
+};
+
+thread_local BuildWork buildWork;
+
+// Lists given back by the descents of this thread, for the next to take.
+thread_local std::vector<std::unique_ptr<LeafPairs>> spareLists;
+
+// A list whose storage has grown past this goes when given back, rather
+// than stay with the thread.
+constexpr size_t kSpareBytes = 64u << 20;
+
+size_t storageBytes(const LeafPairs &list)
+{
+    size_t bytes = list.pairs.capacity() * sizeof(LeafPairs::Pair) + list.layers.capacity() * sizeof(void *);
+    for (const LeafPairs::Side &side : list.sides)
+        bytes += side.places.capacity() * sizeof(LeafPairs::Place) + side.slots.capacity() * sizeof(LeafPairs::Slot) +
+                 side.leaves.capacity() * sizeof(LayerNode *);
+    return bytes;
+}
+
 }  // namespace
+
+LeafPairsLease::LeafPairsLease()
+{
+    if (spareLists.empty()) {
+        list_ = new LeafPairs;
+        return;
+    }
+    list_ = spareLists.back().release();
+    spareLists.pop_back();
+}
+
+LeafPairsLease::~LeafPairsLease()
+{
+    std::unique_ptr<LeafPairs> list(list_);
+    list->built = false;
+    if (spareLists.size() < 4 && storageBytes(*list) <= kSpareBytes)
+        spareLists.push_back(std::move(list));
+}
 
 bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
 {
@@ -299,11 +372,13 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     index->oneTree = a == b;
     index->nested = true;
     index->layersBelow = false;
+    index->layers.clear();
     if (a == nullptr || b == nullptr)
         return false;
-    if (!rankSide(&index->sides[LEAF_PAIRS_A], a, index))
+    BuildWork &work = buildWork;
+    if (!rankSide(&index->sides[LEAF_PAIRS_A], a, index, &work.rankStack))
         return false;
-    if (!index->oneTree && !rankSide(&index->sides[LEAF_PAIRS_B], b, index))
+    if (!index->oneTree && !rankSide(&index->sides[LEAF_PAIRS_B], b, index, &work.rankStack))
         return false;
     const std::vector<LayerNode *> &leavesA = index->sides[LEAF_PAIRS_A].leaves;
     const std::vector<LayerNode *> &leavesB = index->sides[index->oneTree ? LEAF_PAIRS_A : LEAF_PAIRS_B].leaves;
@@ -311,48 +386,63 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     // wider by a few units of the last place of the largest coordinate, and
     // so holds every pair they accept, pieces cut later included.
     double largest = 0;
-    for (const std::vector<LayerNode *> *leaves : {&leavesA, &leavesB})
+    for (const std::vector<LayerNode *> *leaves : {&leavesA, &leavesB}) {
+        if (leaves == &leavesB && index->oneTree)
+            break;  // the same leaves
         for (const LayerNode *leaf : *leaves)
             if (usable(leaf->box))
                 largest = std::max({largest, std::fabs((double)leaf->box.xmin), std::fabs((double)leaf->box.xmax),
                                     std::fabs((double)leaf->box.ymin), std::fabs((double)leaf->box.ymax)});
+    }
     double widen = (double)margin + 1e-4 + 1e-5 * largest;
-    VolumeTree volumes;
+    VolumeTree &volumes = work.volumes;
     if (index->oneTree) {
         // Each box widened by half the margin on both sides of a pair.
         volumes.build(leavesA, widen / 2);
-        if (!volumes.levels.empty())
-            volumes.selfJoin(&index->pairs);
+        if (volumes.depth > 0)
+            volumes.selfJoin(&index->pairs, &work.joinStack);
     } else {
         volumes.build(leavesB, widen);
         // The A side's leaves asked in Morton order too, so that one
         // question goes down much the way of the one before.
-        VolumeTree order;
+        VolumeTree &order = work.order;
         order.build(leavesA, 0);
-        std::vector<std::pair<uint32_t, uint32_t>> stack;
-        if (!volumes.levels.empty())
+        if (volumes.depth > 0)
             for (size_t i = 0; i < order.ranks.size(); i++)
-                volumes.query(order.ranks[i], order.boxes[i], &index->pairs, &stack);
+                volumes.query(order.ranks[i], order.boxes[i], &index->pairs, &work.queryStack);
     }
     index->built = true;
     return true;
 }
 
-uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,
-                         bool *known)
+namespace {
+
+// The place of node: next to its parent's (a left child, or a right child
+// where there is no left), at the parent's right, or else by the hash.
+uint32_t placeOf(const LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
 {
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    if (node == nullptr)
+        return kLeafPairsNoPlace;
+    const size_t count = s->places.size();
+    if (parent < count) {
+        if (parent + 1 < count && s->places[parent + 1].node == node)
+            return parent + 1;
+        const uint32_t right = s->places[parent].right;
+        if (right < count && s->places[right].node == node)
+            return right;
+    }
     const LeafPairs::Slot &slot = s->slots[findSlot(s, node)];
-    if (known != nullptr)
-        *known = node != nullptr && slot.node != nullptr;
-    if (node == nullptr || slot.node == nullptr || begin == end)
-        return end;
-    // Which pairs lie below a node is as good as random to the branch
-    // predictor (a slice holds the pairs of a region, the ranks follow the
-    // keys), so the partition swaps every pair and advances by the test's
-    // outcome. The order within a part is free: a descent only counts a
-    // slice's pairs and takes a lone one.
-    const uint32_t lo = slot.lo, width = slot.hi - slot.lo;
+    return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
+}
+
+// Which pairs lie below a node is as good as random to the branch predictor
+// (a slice holds the pairs of a region, the ranks follow the keys), so the
+// partition swaps every pair and advances by the test's outcome. The order
+// within a part is free: a descent only counts a slice's pairs and takes a
+// lone one.
+uint32_t partition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin, uint32_t end)
+{
+    const uint32_t lo = place.lo, width = place.hi - place.lo;
     LeafPairs::Pair *p = index->pairs.data();
     uint32_t middle = begin;
     if (side == LEAF_PAIRS_A) {
@@ -373,10 +463,37 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
     return middle;
 }
 
-LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank)
+}  // namespace
+
+uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                              uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft)
 {
     const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
-    return rank < s->leaves.size() ? s->leaves[rank] : nullptr;
+    *place = placeOf(s, node, parent);
+    if (*place == kLeafPairsNoPlace || begin == end)
+        return end;
+    if (pastLeft && parent < s->places.size() && *place == s->places[parent].right)
+        return end;
+    return partition(index, side, s->places[*place], begin, end);
+}
+
+bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    if (parent >= s->places.size() || child != parent + 1)
+        return false;
+    const uint32_t right = s->places[parent].right;
+    return right != kLeafPairsNoPlace && right != child;
+}
+
+uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,
+                         bool *known)
+{
+    uint32_t place;
+    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsNoPlace, begin, end, &place);
+    if (known != nullptr)
+        *known = place != kLeafPairsNoPlace;
+    return middle;
 }
 
 bool leafPairsPathDown(const LayerNode *node, LayerNode *leaf, std::vector<LayerNode *> *path)

@@ -25,13 +25,24 @@ struct LeafPairs {
     struct Pair {
         uint32_t a, b;  // leaf ranks on the A and the B side
     };
-    // Node -> the ranks [lo, hi) of the leaves below it, open addressing (a
-    // power of two of slots, a null key free); rank -> leaf.
-    struct Slot {
+    // Every node of a side in the order of a walk down its tree (a node
+    // before its left and then its right subtree): the ranks [lo, hi) of the
+    // leaves below it and where its right child's place is (kLeafPairsNoPlace
+    // for none), so that a descent that knows a node's place finds its
+    // children's next to it, or nearby, rather than by a hash look-up.
+    struct Place {
         const LayerNode *node;
         uint32_t lo, hi;
+        uint32_t right;
+    };
+    // Node -> its place, open addressing (a power of two of slots, a null
+    // key free), for nodes whose parent's place is not at hand.
+    struct Slot {
+        const LayerNode *node;
+        uint32_t place;
     };
     struct Side {
+        std::vector<Place> places;
         std::vector<Slot> slots;
         std::vector<LayerNode *> leaves;
     };
@@ -41,9 +52,10 @@ struct LeafPairs {
     // layer of type 991 (which lends its box alone to a branch over it and a
     // leaf) is in the trees, so a pair of leaves whose boxes meet is reached
     // through nodes whose boxes meet; and whether any node below the roots
-    // is a layer.
+    // is a layer, and which.
     bool nested = true;
     bool layersBelow = false;
+    std::vector<const LayerNode *> layers;
     std::vector<Pair> pairs;
     bool built = false;
 };
@@ -61,6 +73,21 @@ enum LeafPairsSide {
 // boxes alone.
 bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
 
+// A list for one descent, whose storage an earlier descent of the same
+// thread left (a fold build runs many, of trees of much the same size):
+// taken at construction, given back at destruction.
+class LeafPairsLease {
+public:
+    LeafPairsLease();
+    ~LeafPairsLease();
+    LeafPairsLease(const LeafPairsLease &) = delete;
+    LeafPairsLease &operator=(const LeafPairsLease &) = delete;
+    LeafPairs *get() const { return list_; }
+
+private:
+    LeafPairs *list_;
+};
+
 // Narrows the slice [begin, end) of the list to the pairs whose leaf on
 // the given side lies below node, moving them to its front, and returns
 // their end. A node the index does not know keeps the whole slice (and
@@ -68,9 +95,32 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin);
 uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin,
                          uint32_t end, bool *known = nullptr);
 
+// A place no node has: the node is not known to the list.
+constexpr uint32_t kLeafPairsNoPlace = 0xFFFFFFFFu;
+
+// The same, for a child of the node at place parent (kLeafPairsNoPlace where
+// the parent's place is not known, or node is not a child of it): *place
+// becomes the node's place, or kLeafPairsNoPlace where the list does not
+// know it.
+// With pastLeft, [begin, end) is what is left of a slice below the parent
+// once its left child's pairs went to the front (see leafPairsIsLeft): for
+// its right child they all stay, and none is moved or tested.
+uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                              uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft = false);
+
+// Whether the node at place child was, at the build, the left child of the
+// node at place parent, and that node had a right child too: then the two
+// split its leaves' ranks between them, and a pair below the parent that is
+// not below the left child is below the right one.
+bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child);
+
 // The leaf of a rank on a side, as at the build (it may since have been cut
-// into a subtree of its pieces).
-LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank);
+// into a subtree of its pieces). Inline: asked for every lone pair.
+inline LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint32_t rank)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    return rank < s->leaves.size() ? s->leaves[rank] : nullptr;
+}
 
 // The way down from node to leaf, node first, leaf last, by the parent
 // links (each checked against its parent's children); false when leaf is

@@ -200,7 +200,7 @@ void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
 
 // ---- Descents -----------------------------------------------------------------------
 
-static float boxSize(const LayerNode *node)
+static inline float boxSize(const LayerNode *node)
 {
     return (node->box.xmax - node->box.xmin) + (node->box.ymax - node->box.ymin);
 }
@@ -256,16 +256,40 @@ enum DescentKind {
 // then, since a cut below may have reshaped the tree) its second.
 struct DescentFrame {
     LayerNode *a, *b;
-    int budget;     // what the call may still handle (budget kinds)
-    int handled;    // crossings handled by its first child
-    uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
-    uint8_t intoA;  // goes down A (else B)
+    int budget;   // what the call may still handle (budget kinds)
+    int handled;  // crossings handled by its first child
     // The slice of the leaf-pair list below the call, once the descent has
     // taken the list, and where in it the second child's pairs start (past
     // the first child's, when the first child is a node the list knows).
     uint32_t begin, end, rest;
-    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
+    // The places of a and b in the list (kLeafPairsNoPlace where it does
+    // not know them; else their pairs lie below them).
+    uint32_t placeA, placeB;
+    uint8_t stage;  // 0 entry, 1 first child done, 2 second child done
+    uint8_t intoA;  // goes down A (else B)
+    // The first child was the left one of a node the list knows (on the
+    // side gone down), which had a right one: the pairs past rest lie below
+    // that.
+    uint8_t pastLeft;
 };
+
+// A call at its entry.
+static inline void setFrame(DescentFrame *f, LayerNode *a, LayerNode *b, int budget, uint32_t begin, uint32_t end,
+                            uint32_t placeA, uint32_t placeB)
+{
+    f->a = a;
+    f->b = b;
+    f->budget = budget;
+    f->handled = 0;
+    f->begin = begin;
+    f->end = end;
+    f->rest = begin;
+    f->stage = 0;
+    f->intoA = 0;
+    f->pastLeft = 0;
+    f->placeA = placeA;
+    f->placeB = placeB;
+}
 
 struct Descent {
     DescentKind kind;
@@ -343,7 +367,7 @@ static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 }
 
 // Whether the call goes into A rather than B; leaves of both give neither.
-static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
+static inline bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 {
     if (!isBranch(a))
         return false;
@@ -354,7 +378,7 @@ static bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 }
 
 // Whether a call ends at once: nothing to do, or the work is already done.
-static bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
+static inline bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
 {
     if (a == nullptr || b == nullptr)
         return true;
@@ -397,36 +421,39 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // Pushes the call of a child pair of the call on top, its slice narrowed on
 // the side it went down. The first child's pairs go to the front of the
 // parent's slice, and the second child's (of a known node: the two hold
-// different leaves) are sought only past them.
-static inline void pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
+// different leaves) are sought only past them. A child of a known node with
+// no listed pair below it is not pushed (false): its call would end at once
+// with nothing handled, before its boxes were read. The frame is written in
+// place, field by field, rather than built aside and copied in.
+static inline bool pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
                              int budget)
 {
     DescentFrame &parent = stack->back();
+    LayerNode *a = intoA ? child : parent.a, *b = intoA ? parent.b : child;
     if (d->pairs == nullptr) {
-        if (intoA)
-            stack->push_back({child, parent.b, budget, 0, 0, 0, 0, 0, 0, 3});
-        else
-            stack->push_back({parent.a, child, budget, 0, 0, 0, 0, 0, 0, 3});
-        return;
+        stack->emplace_back();
+        setFrame(&stack->back(), a, b, budget, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace);
+        return true;
     }
-    DescentFrame f = {intoA ? child : parent.a, intoA ? parent.b : child, budget, 0, 0, 0, parent.begin, parent.end,
-                      parent.begin, parent.known};
-    {
-        bool first = parent.stage == 1;
-        uint32_t from = first ? parent.begin : parent.rest;
-        bool known = false;
-        uint32_t end = leafPairsNarrow(d->pairs, intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B, child, from, parent.end, &known);
-        if (known) {
-            f.begin = from;
-            f.end = end;
-        }
-        if (first)
-            parent.rest = known ? end : parent.begin;
-        f.rest = f.begin;
-        const uint8_t bit = intoA ? 1 : 2;
-        f.known = known ? (uint8_t)(f.known | bit) : (uint8_t)(f.known & ~bit);
+    const bool first = parent.stage == 1;
+    const uint32_t from = first ? parent.begin : parent.rest;
+    const LeafPairsSide side = intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B;
+    const uint32_t parentPlace = intoA ? parent.placeA : parent.placeB;
+    uint32_t place;
+    const uint32_t end =
+        leafPairsNarrowChild(d->pairs, side, child, parentPlace, from, parent.end, &place, !first && parent.pastLeft);
+    const bool known = place != kLeafPairsNoPlace;
+    if (first) {
+        parent.rest = known ? end : parent.begin;
+        parent.pastLeft = known && leafPairsIsLeft(d->pairs, side, parentPlace, place) ? 1 : 0;
     }
-    stack->push_back(f);
+    if (known && end == from)
+        return false;
+    const uint32_t begin = known ? from : parent.begin, sliceEnd = known ? end : parent.end;
+    const uint32_t placeA = intoA ? place : parent.placeA, placeB = intoA ? parent.placeB : place;
+    stack->emplace_back();
+    setFrame(&stack->back(), a, b, budget, begin, sliceEnd, placeA, placeB);
+    return true;
 }
 
 // Gives every open call its slice of the list just taken, each narrowed from
@@ -440,13 +467,12 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
-        bool knownA, knownB;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, f.a, begin, end, &knownA);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, f.b, begin, end, &knownB);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, f.a, kLeafPairsNoPlace, begin, end, &f.placeA);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, f.b, kLeafPairsNoPlace, begin, end, &f.placeB);
         f.begin = begin;
         f.end = end;
         f.rest = begin;
-        f.known = (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0));
+        f.pastLeft = 0;
     }
     return true;
 }
@@ -465,7 +491,7 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     LayerNode *leafB = leafPairsLeaf(d->pairs, LEAF_PAIRS_B, pair.b);
     if (leafA == nullptr || leafB == nullptr || isBranch(leafA) || isBranch(leafB))
         return false;
-    const bool straight = d->pairs->nested && f->known == 3;
+    const bool straight = d->pairs->nested && f->placeA != kLeafPairsNoPlace && f->placeB != kLeafPairsNoPlace;
     if (!straight && (!leafPairsPathDown(f->a, leafA, &d->pathA) || !leafPairsPathDown(f->b, leafB, &d->pathB)))
         return false;
     *result = 0;
@@ -498,19 +524,49 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     }
 }
 
+// A slice this long or shorter is looked through for pairs other than of a
+// leaf with itself; longer ones seldom hold none.
+#define DESCENT_SELF_PAIRS_CHECKED 16
+
+// Whether a call of a tree against itself, below two nodes the list knows,
+// holds only pairs of a leaf with itself, each leaf still whole: such a pair
+// cuts nothing (descentToPair), and nothing else below the call is listed,
+// so no leaves would be compared below it (pieces are made only by cutting
+// a listed leaf, and lie below it). The crossing test, which looks at a
+// leaf against itself too, goes on.
+static bool onlyWholeSelfPairs(const Descent *d, const DescentFrame &f)
+{
+    const LeafPairs *list = d->pairs;
+    if (d->kind == DESCENT_CROSS || !list->oneTree || f.placeA == kLeafPairsNoPlace ||
+        f.placeB == kLeafPairsNoPlace || f.end - f.begin > DESCENT_SELF_PAIRS_CHECKED)
+        return false;
+    const LeafPairs::Pair *p = list->pairs.data();
+    for (uint32_t i = f.begin; i < f.end; i++)
+        if (p[i].a != p[i].b)
+            return false;
+    for (uint32_t i = f.begin; i < f.end; i++) {
+        const LayerNode *leaf = leafPairsLeaf(list, LEAF_PAIRS_A, p[i].a);
+        if (leaf == nullptr || isBranch(leaf))
+            return false;
+    }
+    return true;
+}
+
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     // The list only passes over node pairs with no near leaves below them:
     // the leaf pairs met, and their order, are what the boxes alone give. It
     // may be taken in the middle of the descent: pieces cut later lie inside
     // the leaves it was taken from.
-    LeafPairs list;
+    LeafPairsLease lease;
+    LeafPairs &list = *lease.get();
     long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
     d->visits = 0;
     std::vector<DescentFrame> stack;
-    stack.push_back({a, b, budget, 0, 0, 0, 0, 0, 0, 3});
+    stack.emplace_back();
+    setFrame(&stack.back(), a, b, budget, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace);
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
         size_t top = stack.size() - 1;
@@ -526,7 +582,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
                     }
                 }
             }
-            if (descentSkips(d, f.budget, f.a, f.b) || (d->pairs != nullptr && f.begin == f.end)) {
+            if ((d->pairs != nullptr && (f.begin == f.end || onlyWholeSelfPairs(d, f))) ||
+                descentSkips(d, f.budget, f.a, f.b)) {
                 ret = 0;
                 stack.pop_back();
                 continue;
@@ -545,7 +602,12 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 1;
             stack[top].intoA = intoA ? 1 : 0;
-            pushChild(d, &stack, intoA, intoA ? f.a->left : f.b->left, f.budget);
+            // A child not pushed ended at once (its node pair counted; the
+            // asks for the list are over once it is taken).
+            if (!pushChild(d, &stack, intoA, intoA ? f.a->left : f.b->left, f.budget)) {
+                pairs++;
+                ret = 0;
+            }
         } else if (f.stage == 1) {
             stack[top].handled = ret;
             f.handled = ret;
@@ -555,7 +617,10 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             }
             stack[top].stage = 2;
             int rest = f.budget - f.handled;
-            pushChild(d, &stack, f.intoA, f.intoA ? f.a->right : f.b->right, rest);
+            if (!pushChild(d, &stack, f.intoA, f.intoA ? f.a->right : f.b->right, rest)) {
+                pairs++;
+                ret = 0;
+            }
         } else {
             ret += f.handled;
             stack.pop_back();

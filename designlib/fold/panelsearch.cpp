@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "designlib/core/xform.h"
@@ -232,11 +233,16 @@ void faceTraceLoop(LoopSearch *search, float step)
 {
     search->result = nullptr;
     search->creaseMet = 0;
-    LayerScope scope;
-    scopeInit(search->design, search->layer, &scope);
     Point2 start = search->probe;
-    DesignElement *chain =
-        traceContourIndexed(search->layerIndex, scope, &search->filter, &start, search->heading, &start, 0, 0, step);
+    DesignElement *chain;
+    if (search->candidates != nullptr) {
+        chain = traceContourListed(search->candidates, &search->filter, &start, search->heading, &start, 0, 0, step);
+    } else {
+        LayerScope scope;
+        scopeInit(search->design, search->layer, &scope);
+        chain = traceContourIndexed(search->layerIndex, scope, &search->filter, &start, search->heading, &start, 0,
+                                    0, step);
+    }
     if (chain == nullptr)
         return;
     int count = elemCount(chain);
@@ -282,26 +288,67 @@ void faceTraceLoop(LoopSearch *search, float step)
         search->clockwise = chain;
 }
 
-// Copies of the piece layer's cut and crease lines (group markers left
-// out), in a tree of their own.
-static void collectCandidates(Design *design, LayerNode *pieceLayer, const QueryFilter *filter,
-                              LayerNode **tree)
+// The piece layer's lines and Beziers that the filter lets through (group
+// markers left out), in the order a query hands them out.
+static std::vector<DesignElement *> layerCurves(Design *design, LayerNode *pieceLayer, const QueryFilter *filter)
 {
+    std::vector<DesignElement *> out;
     LayerScope scope;
     scopeInit(design, pieceLayer, &scope);
     ElementQuery *q = nullptr;
     queryOpen(&scope, nullptr, GEOM_TOL, filter, 0, nullptr, false, &q);
-    DesignElement *head = nullptr, *tail = nullptr;
     if (q != nullptr) {
         q->markerMode = 0;
         DesignElement *e;
         while ((q = queryNext(&q, &e)) != nullptr) {
             if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER))
                 continue;
-            elemAppendTail(elemCopy(e), &head, &tail);
+            out.push_back(e);
         }
     }
-    layerBuild(head, 0, tree);
+    return out;
+}
+
+FacePieceElements::FacePieceElements(Design *design, LayerNode *pieceLayer) : design_(design), pieceLayer_(pieceLayer)
+{
+}
+
+FacePieceElements::~FacePieceElements() = default;
+
+const ListLeafIndex &FacePieceElements::candidates()
+{
+    if (candidates_ == nullptr) {
+        QueryFilter creases;
+        foldCreaseFilter(2, &creases);
+        std::vector<DesignElement *> found = layerCurves(design_, pieceLayer_, &creases);
+        filterReset(&creases);
+        candidates_.reset(new ListLeafIndex(std::vector<const DesignElement *>(found.begin(), found.end())));
+    }
+    return *candidates_;
+}
+
+const std::vector<DesignElement *> &FacePieceElements::curves()
+{
+    if (!curvesTaken_) {
+        QueryFilter filter;
+        filterInit(&filter);
+        filter.layerMode = 2;
+        curves_ = layerCurves(design_, pieceLayer_, &filter);
+        curvesTaken_ = true;
+    }
+    return curves_;
+}
+
+// Copies of the elements in a tree of their own, for walks over elements
+// the list index cannot stand for.
+static LayerNode *treeOfCopies(const std::vector<const DesignElement *> &elements)
+{
+    DesignElement *head = nullptr, *tail = nullptr;
+    for (const DesignElement *e : elements)
+        elemAppendTail(elemCopy(e), &head, &tail);
+    LayerNode *tree = nullptr;
+    layerBuild(head, 0, &tree);
+    return tree;
 }
 
 // Traces with the step and keeps the smaller of the earlier result and the
@@ -338,9 +385,11 @@ static void chainBox(const DesignElement *list, BBox *box)
 // coarse steps took; kept only when it encloses a sensible part of it.
 static void refineResult(LoopSearch *search)
 {
-    DesignElement *copy = elemCopyList(search->result);
-    LayerNode *tree = nullptr;
-    layerBuild(copy, 0, &tree);
+    std::vector<const DesignElement *> pieces;
+    pieces.reserve(static_cast<size_t>(elemCount(search->result)));
+    for (const DesignElement *e = search->result; e != nullptr; e = e->next)
+        pieces.push_back(e);
+    ListLeafIndex index(std::move(pieces));
     float area = chainSignedArea(search->result);
     BBox box;
     chainBox(search->result, &box);
@@ -349,11 +398,17 @@ static void refineResult(LoopSearch *search)
         step = 0.7f;
     QueryFilter all;
     filterInit(&all);
-    LayerScope scope;
-    scopeInit(search->design, tree, &scope);
     Point2 start = search->probe;
-    DesignElement *loop = traceContour(scope, &all, &start, search->heading, &start, 0, 0, step);
-    nodeFreeTree(&tree);
+    DesignElement *loop;
+    if (index.usable()) {
+        loop = traceContourListed(&index, &all, &start, search->heading, &start, 0, 0, step);
+    } else {
+        LayerNode *tree = treeOfCopies(index.elements());
+        LayerScope scope;
+        scopeInit(search->design, tree, &scope);
+        loop = traceContour(scope, &all, &start, search->heading, &start, 0, 0, step);
+        nodeFreeTree(&tree);
+    }
     if (loop == nullptr)
         return;
     float refined = chainSignedArea(loop);
@@ -465,25 +520,13 @@ static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement 
 // The outline is looked up by counter, since every piece element of a
 // sheet-sized wall would otherwise be compared with its every outline
 // element.
-static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignElement *outline)
+static void consumeCutLines(FacePieceElements *piece, const DesignElement *outline)
 {
     OutlineByCounter byCounter;
     for (const DesignElement *o = outline; o != nullptr; o = o->next)
         byCounter[counterOf(o)].push_back(o);
-    LayerScope scope;
-    scopeInit(design, pieceLayer, &scope);
-    QueryFilter filter;
-    filterInit(&filter);
-    filter.layerMode = 2;
-    ElementQuery *q = nullptr;
-    queryOpen(&scope, nullptr, GEOM_TOL, &filter, 0, nullptr, false, &q);
-    if (q == nullptr)
-        return;
-    q->markerMode = 0;
-    DesignElement *e;
-    while ((q = queryNext(&q, &e)) != nullptr) {
-        if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_BEZIER) || counterOf(e) <= 0 ||
-            faceIsStraightCrease(e))
+    for (DesignElement *e : piece->curves()) {
+        if (counterOf(e) <= 0 || faceIsStraightCrease(e))
             continue;
         if (outlineHasTwin(byCounter, e))
             e->line.penWeight = 0;
@@ -492,8 +535,13 @@ static void consumeCutLines(Design *design, LayerNode *pieceLayer, const DesignE
 
 void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, FoldStructure *structure,
                    const Point2 *start, const Point2 *end, const Point2 *probe, int mode, int *failed,
-                   DesignElement **rejected)
+                   DesignElement **rejected, FacePieceElements *pieceElements)
 {
+    std::unique_ptr<FacePieceElements> own;
+    if (pieceElements == nullptr) {
+        own.reset(new FacePieceElements(design, pieceLayer));
+        pieceElements = own.get();
+    }
     LoopSearch search = {};
     search.design = design;
     search.probe = *probe;
@@ -502,13 +550,21 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
     search.singleArc = hinge < 0.005f;
     search.reverse = static_cast<uint8_t>(mode);
     foldCreaseFilter(2, &search.filter);
-    collectCandidates(design, pieceLayer, &search.filter, &search.layer);
-    // The copies' tree is balanced over the piece layer's key order: where
-    // that does not follow the drawing, the traces' gathers go to an index.
+    // The traces walk the candidates in place, filed by their boxes,
+    // unless a box would spoil the tree of their copies they stand for.
+    const ListLeafIndex &candidates = pieceElements->candidates();
     std::unique_ptr<TreeLeafIndex> candidateIndex;
-    if (TreeLeafIndex::scattered(search.layer))
-        candidateIndex.reset(new TreeLeafIndex(search.layer));
-    search.layerIndex = candidateIndex.get();
+    if (candidates.usable()) {
+        search.candidates = &candidates;
+    } else {
+        search.layer = treeOfCopies(candidates.elements());
+        // The copies' tree is balanced over the piece layer's key order:
+        // where that does not follow the drawing, the traces' gathers go to
+        // an index.
+        if (TreeLeafIndex::scattered(search.layer))
+            candidateIndex.reset(new TreeLeafIndex(search.layer));
+        search.layerIndex = candidateIndex.get();
+    }
 
     faceTraceLoop(&search, FACE_FIRST_STEP);
     if (search.result == nullptr)
@@ -525,6 +581,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         }
     }
     filterReset(&search.filter);
+    search.candidates = nullptr;
     search.layerIndex = nullptr;
     nodeFreeTree(&search.layer);
     int16_t fallback = search.result == nullptr ? 1 : 0;
@@ -570,7 +627,7 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         link = &(*link)->next;
     *link = panel;
     matchFolds(structure, panel);
-    consumeCutLines(design, pieceLayer, panel->outline);
+    consumeCutLines(pieceElements, panel->outline);
     for (DesignElement *e = panel->outline; e != nullptr; e = e->next)
         if (e->kind == ELEM_LINE || e->kind == ELEM_BEZIER)
             e->line.penWeight = 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "designlib/core/elem.h"
@@ -34,7 +35,8 @@ enum {
 // One loop search.
 struct LoopSearch {
     Design *design;
-    LayerNode *layer;          // candidate elements (owned by the search)
+    const ListLeafIndex *candidates;  // the piece layer's cut and crease lines, when usable
+    LayerNode *layer;                 // else copies of them (owned by the search)
     const TreeLeafIndex *layerIndex;  // layer's leaves by box, or null: traces query layer
     Point2 probe;              // where every traced loop starts and ends
     DesignElement *result;     // accepted counter-clockwise loop
@@ -57,13 +59,40 @@ bool faceIsStraightCrease(const DesignElement *element);
 // flags.
 void faceTraceLoop(LoopSearch *search, float step);
 
+// The piece layer's elements the panel searches of one piece go over,
+// gathered once for all of them (each when first asked): the cut and crease
+// lines the traces walk, filed by their boxes, and the lines and Beziers a
+// found panel may use up. The layer must not change while it is in use but
+// for the pen weights the searches clear, which are read in place.
+class FacePieceElements {
+public:
+    FacePieceElements(Design *design, LayerNode *pieceLayer);
+    ~FacePieceElements();
+    FacePieceElements(const FacePieceElements &) = delete;
+    FacePieceElements &operator=(const FacePieceElements &) = delete;
+    // The cut and crease lines in the order a query of the layer hands
+    // them out.
+    const ListLeafIndex &candidates();
+    // Every line and Bezier outside special layers, in query order.
+    const std::vector<DesignElement *> &curves();
+
+private:
+    Design *design_;
+    LayerNode *pieceLayer_;
+    std::unique_ptr<ListLeafIndex> candidates_;
+    bool curvesTaken_ = false;
+    std::vector<DesignElement *> curves_;
+};
+
 // Searches the panel from the hinge start towards its end with the probe
 // on the hinge, adds it to the structure and matches it to the folds. A
 // hinge without a panel is appended (line type 100) to *rejected and counted
-// in *failed when not even a clockwise loop stands in for it.
+// in *failed when not even a clockwise loop stands in for it. The searches
+// of one piece may share one pieceElements; without it the search gathers
+// its own.
 void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, FoldStructure *structure,
                    const Point2 *start, const Point2 *end, const Point2 *probe, int mode, int *failed,
-                   DesignElement **rejected);
+                   DesignElement **rejected, FacePieceElements *pieceElements = nullptr);
 
 // The steps of the gap search for gap-closing distance g: those of 0.795,
 // 1.5875, 2.0, 2.5, 3.0 not above g, then g; returns their number (at most 6).

@@ -654,17 +654,20 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
     // counter-clockwise one from the other end would be dropped as its
     // duplicate and the merge would leave no panel.
     int mode = noCreases ? FACE_MODE_OUTLINE : FACE_MODE_FOLD;
+    FacePieceElements pieceElements(design, pieceLayer);
     FoldLine *next;
     for (FoldLine *f = s->folds; f != nullptr; f = next) {
         next = f->next;
         Point2 middle = {f->middle[0], f->middle[1]};
         if (f->panelA == nullptr) {
             Point2 a = {f->start[0], f->start[1]}, b = {f->end[0], f->end[1]};
-            faceFindPanel(document, design, pieceLayer, s, &a, &b, &middle, mode, &failed, &other);
+            faceFindPanel(document, design, pieceLayer, s, &a, &b, &middle, mode, &failed, &other,
+                          &pieceElements);
         }
         if (f->panelB == nullptr) {
             Point2 a = {f->start[0], f->start[1]}, b = {f->end[0], f->end[1]};
-            faceFindPanel(document, design, pieceLayer, s, &b, &a, &middle, FACE_MODE_FOLD, &failed, &other);
+            faceFindPanel(document, design, pieceLayer, s, &b, &a, &middle, FACE_MODE_FOLD, &failed, &other,
+                          &pieceElements);
         }
         if (!noCreases && f->panelA == nullptr && f->panelB == nullptr)
             unlinkFold(s, f);
@@ -679,7 +682,7 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
             Point2 a = cut->line.seg.start, b = cut->line.seg.end, middle;
             pointAtHalf(cut, &middle);
             faceFindPanel(document, design, pieceLayer, s, &a, &b, &middle, FACE_MODE_OUTLINE, &failed,
-                          &other);
+                          &other, &pieceElements);
         }
         if (s->folds == nullptr) {
             pieceDefaultFold(pieceLayer, s);

@@ -28,6 +28,9 @@
 static float splitTolerance;
 static float splitWideTolerance;
 static bool splitOverlapFlag;
+// Elements split in two so far (each a new leaf, the only way the traversal
+// makes nodes).
+static unsigned long splitPiecesMade;
 
 void splitSetTolerance(float tolerance)
 {
@@ -41,11 +44,13 @@ bool splitOverlapFound(void)
     return splitOverlapFlag;
 }
 
-// The traversal tests every node pair it meets: kept inline there.
+// The traversal tests every node pair it meets: kept inline there, and
+// without early outs, since which pairs are near is as good as random to
+// the branch predictor (the four tests are evaluated alike either way).
 static inline bool nodesNear(const BBox *a, const BBox *b)
 {
     float m = splitWideTolerance;
-    return b->xmax > a->xmin - m && b->xmin < a->xmax + m && b->ymax > a->ymin - m && b->ymin < a->ymax + m;
+    return (b->xmax > a->xmin - m) & (b->xmin < a->xmax + m) & (b->ymax > a->ymin - m) & (b->ymin < a->ymax + m);
 }
 
 bool splitNodesNear(const BBox *a, const BBox *b)
@@ -306,6 +311,7 @@ static void splitInTwo(LayerNode *leaf, const Point2 *p1, const Point2 *p2)
     }
     if (free == 0)
         return;
+    splitPiecesMade++;
     if (free > key + 1 && s != nullptr) {
         splitShiftKeys(s->left, static_cast<int16_t>(key + 1), static_cast<int16_t>(free));
         splitShiftKeys(s->right, static_cast<int16_t>(key + 1), static_cast<int16_t>(free));
@@ -364,7 +370,8 @@ void splitCut(LayerNode *leaf, int code, const Point2 *p1, const Point2 *p2)
 
 // ---- Traversal -----------------------------------------------------------------------
 
-static bool layerSkipped(const LayerNode *node)
+// Asked of every node the traversal goes into: inline.
+static inline bool layerSkipped(const LayerNode *node)
 {
     const LayerInfo *info = node->info;
     if (info == nullptr)
@@ -377,9 +384,18 @@ static bool layerSkipped(const LayerNode *node)
     return type >= 1000 && type <= 1999 && info->attrCode > 0;
 }
 
-static float smallerSide(const BBox *box)
+// The smaller of the box's sides as fminf gives it (a side that is not a
+// number gives way to the other), without the call into libm that fminf
+// is: the traversal asks it of nearly every node pair. Only compared, so
+// which zero of two is of no account.
+static inline float smallerSide(const BBox *box)
 {
-    return std::fmin(box->xmax - box->xmin, box->ymax - box->ymin);
+    const float w = box->xmax - box->xmin, h = box->ymax - box->ymin;
+    if (std::isnan(w))
+        return h;
+    if (std::isnan(h))
+        return w;
+    return h < w ? h : w;
 }
 
 static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *leafA)
@@ -419,7 +435,13 @@ struct PairStep {
 // pushChild).
 struct StepSlice {
     uint32_t begin, end, rest;
-    uint8_t known;  // the list knows a (1) and b (2): its pairs lie below them
+    // The places of a and b in the list (kLeafPairsNoPlace where it does
+    // not know them; else their pairs lie below them).
+    uint32_t placeA, placeB;
+    // In a step waiting for a right child: the left child was a left one
+    // the list knows, of a node that had a right one, so the pairs past
+    // rest lie below the right child (see leafPairsIsLeft).
+    uint8_t pastLeft;
 };
 
 // Node pairs with no listed leaf pair below them are passed over like pairs
@@ -440,6 +462,10 @@ struct SplitTraversal {
     const SplitWork *work;
     LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
+    // No layer below the roots is one the traversal passes over (see
+    // traverseToPair), once the list is taken.
+    bool noneSkippedBelow;
+    unsigned long piecesAtList;  // splitPiecesMade when the list was taken
     std::vector<LayerNode *> pathA, pathB;
     std::vector<PairStep> steps;
     std::vector<StepSlice> slices;  // in step with steps once the list is taken
@@ -460,29 +486,37 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
         work += 2 * (uint64_t)(end - begin);
         if (work > bound)
             return false;
-        bool knownA, knownB;
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_A, steps[i].a, begin, end, &knownA);
-        end = leafPairsNarrow(pairs, LEAF_PAIRS_B, steps[i].b, begin, end, &knownB);
-        (*slices)[i] = {begin, end, begin, (uint8_t)((knownA ? 1 : 0) | (knownB ? 2 : 0))};
+        StepSlice &slice = (*slices)[i];
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsNoPlace, begin, end, &slice.placeA);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsNoPlace, begin, end, &slice.placeB);
+        slice.begin = slice.rest = begin;
+        slice.end = end;
+        slice.pastLeft = 0;
     }
     return true;
 }
 
 // The slice of a child pair, narrowed on the side it went down from the
-// parent's slice past from; *known says whether the list knows the child
-// (else it keeps the parent's whole slice).
-static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, uint32_t from,
-                            bool *known)
+// parent's slice past from (for a right child, the parent's rest); *known
+// says whether the list knows the child (else it keeps the parent's whole
+// slice), *isLeft whether it is the left child of the parent's node there.
+static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
+                            bool *known, bool *isLeft)
 {
     StepSlice s = parent;
     s.rest = s.begin;
-    uint32_t end = leafPairsNarrow(pairs, intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A, child, from, parent.end, known);
+    s.pastLeft = 0;
+    const LeafPairsSide side = intoB ? LEAF_PAIRS_B : LEAF_PAIRS_A;
+    uint32_t &place = intoB ? s.placeB : s.placeA;
+    const uint32_t parentPlace = place, from = right ? parent.rest : parent.begin;
+    uint32_t end =
+        leafPairsNarrowChild(pairs, side, child, parentPlace, from, parent.end, &place, right && parent.pastLeft);
+    *known = place != kLeafPairsNoPlace;
+    *isLeft = *known && !right && leafPairsIsLeft(pairs, side, parentPlace, place);
     if (*known) {
         s.begin = s.rest = from;
         s.end = end;
     }
-    const uint8_t bit = intoB ? 2 : 1;
-    s.known = *known ? (uint8_t)(s.known | bit) : (uint8_t)(s.known & ~bit);
     return s;
 }
 
@@ -490,7 +524,11 @@ static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool into
 // straight, where the boxes nest and no layer below could be passed over
 // (see msplit.cpp's descentToPair), else down the parent links to the two
 // leaves, with the tests and choices the steps would make. False when the
-// leaves have since been cut.
+// leaves have since been cut. The steps down compare the pair unless a box
+// test fails on the way, which where boxes nest happens exactly when the
+// leaves' own test fails, or a node they would go into is a layer passed
+// over: only the step's own nodes can be, where no layer below the roots
+// is.
 static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSlice &slice)
 {
     const LeafPairs::Pair pair = t->pairs->pairs[slice.begin];
@@ -498,14 +536,14 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     LayerNode *leafB = leafPairsLeaf(t->pairs, LEAF_PAIRS_B, pair.b);
     if (leafA == nullptr || leafB == nullptr || leafA->type != NODE_LEAF || leafB->type != NODE_LEAF)
         return false;
-    const bool straight = t->pairs->nested && !t->pairs->layersBelow && slice.known == 3;
+    const bool straight = t->pairs->nested && t->noneSkippedBelow && slice.placeA != kLeafPairsNoPlace &&
+                          slice.placeB != kLeafPairsNoPlace;
     if (!straight &&
         (!leafPairsPathDown(step.a, leafA, &t->pathA) || !leafPairsPathDown(step.b, leafB, &t->pathB)))
         return false;
     if (leafA == leafB)
         return true;  // a line never takes itself out
     if (straight) {
-        // Only the roots may be layers, and a skipped one is never entered.
         t->visits++;
         bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
                        (step.b->type == NODE_LEAF || !layerSkipped(step.b));
@@ -536,6 +574,40 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
     }
 }
 
+// A slice this long or shorter is looked through for pairs other than of a
+// line with itself; longer ones seldom hold so few.
+#define SPLIT_SELF_PAIRS_CHECKED 16
+
+// Of a pair of a tree against itself below two nodes the list knows, while
+// no line was split in two since the list was taken (so every node is one
+// the list knows, and every leaf is whole): how many pairs of its slice are
+// not of a line with itself, 0 or 1 (that one moved to the slice's front);
+// else 2. A line never takes itself out, so the pair compares what it
+// would with only the other pair, or nothing.
+static int pairsBesideSelfPairs(const SplitTraversal *t, const StepSlice &slice)
+{
+    LeafPairs *list = t->pairs;
+    if (!list->oneTree || splitPiecesMade != t->piecesAtList || slice.placeA == kLeafPairsNoPlace ||
+        slice.placeB == kLeafPairsNoPlace || slice.end - slice.begin < 2 ||
+        slice.end - slice.begin > SPLIT_SELF_PAIRS_CHECKED)
+        return 2;
+    LeafPairs::Pair *p = list->pairs.data();
+    uint32_t other = slice.begin;
+    int count = 0;
+    for (uint32_t i = slice.begin; i < slice.end; i++)
+        if (p[i].a != p[i].b) {
+            if (++count > 1)
+                return 2;
+            other = i;
+        }
+    if (count == 1) {
+        const LeafPairs::Pair x = p[other];
+        p[other] = p[slice.begin];
+        p[slice.begin] = x;
+    }
+    return count;
+}
+
 // The traversal's loop, by the boxes alone (listed false: compiled as if
 // there were no list, since every node pair passes through it) or with the
 // list. Without the list it returns true where it has just taken it, the
@@ -555,7 +627,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     while (!steps.empty()) {
         PairStep step = steps.back();
         steps.pop_back();
-        StepSlice slice = {0, 0, 0, 3};
+        StepSlice slice = {0, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace, 0};
         if constexpr (listed) {
             slice = slices.back();
             slices.pop_back();
@@ -569,6 +641,11 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
                     t->pairs = list;
+                    t->piecesAtList = splitPiecesMade;
+                    t->noneSkippedBelow = true;
+                    for (const LayerNode *layer : list->layers)
+                        if (layerSkipped(layer))
+                            t->noneSkippedBelow = false;
                     taken = true;
                     break;
                 }
@@ -576,30 +653,40 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             }
         }
         LayerNode *b = step.b, *a = step.a;
-        bool known;
-        if (step.rightOf == 1) {
-            if (b->type != NODE_LEAF && b->right != nullptr) {
-                steps.push_back({b->right, a, 0});
-                if constexpr (listed)
-                    slices.push_back(childSlice(pairs, slice, true, b->right, slice.rest, &known));
-            }
-            continue;
-        }
-        if (step.rightOf == 2) {
-            if (a->type != NODE_LEAF && a->right != nullptr) {
-                steps.push_back({b, a->right, 0});
-                if constexpr (listed)
-                    slices.push_back(childSlice(pairs, slice, false, a->right, slice.rest, &known));
+        bool known, isLeft;
+        if (step.rightOf != 0) {
+            const bool intoB = step.rightOf == 1;
+            LayerNode *node = intoB ? b : a;
+            if (node->type != NODE_LEAF && node->right != nullptr) {
+                if constexpr (listed) {
+                    // A child pair with no listed pair below it is met
+                    // (counted) and passed over before its boxes are read.
+                    StepSlice right = childSlice(pairs, slice, intoB, node->right, true, &known, &isLeft);
+                    if (right.begin == right.end) {
+                        visits++;
+                        continue;
+                    }
+                    slices.push_back(right);
+                }
+                steps.push_back(intoB ? PairStep{b->right, a, 0} : PairStep{b, a->right, 0});
             }
             continue;
         }
         visits++;
-        if (b == nullptr || a == nullptr || !splitNodesNear(&a->box, &b->box))
-            continue;
+        int beside = 2;
         if constexpr (listed) {
             if (slice.begin == slice.end)
                 continue;
-            if (slice.end - slice.begin == 1 && traverseToPair(t, step, slice))
+            beside = pairsBesideSelfPairs(t, slice);
+            if (beside == 0)
+                continue;
+        }
+        if (b == nullptr || a == nullptr || !nodesNear(&a->box, &b->box))
+            continue;
+        if constexpr (listed) {
+            StepSlice lone = slice;
+            lone.end = lone.begin + 1;
+            if ((slice.end - slice.begin == 1 || beside == 1) && traverseToPair(t, step, lone))
                 continue;
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
@@ -612,20 +699,23 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
-        if (descendB) {
-            steps.push_back({b, a, 1});
-            steps.push_back({b->left, a, 0});
-        } else {
-            steps.push_back({b, a, 2});
-            steps.push_back({b, a->left, 0});
-        }
+        steps.push_back({b, a, (int8_t)(descendB ? 1 : 2)});
         if constexpr (listed) {
-            StepSlice left = childSlice(pairs, slice, descendB, node->left, slice.begin, &known);
+            StepSlice left = childSlice(pairs, slice, descendB, node->left, false, &known, &isLeft);
             StepSlice waiting = slice;
             waiting.rest = known ? left.end : slice.begin;
+            waiting.pastLeft = isLeft ? 1 : 0;
             slices.push_back(waiting);
+            if (left.begin == left.end) {
+                visits++;
+                continue;
+            }
             slices.push_back(left);
         }
+        if (descendB)
+            steps.push_back({b->left, a, 0});
+        else
+            steps.push_back({b, a->left, 0});
     }
     t->steps = std::move(steps);
     t->slices = std::move(slices);
@@ -638,8 +728,9 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
 
 static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *rootA)
 {
-    LeafPairs list;
-    SplitTraversal t = {work, rootA, rootB, nullptr, {}, {}, {}, {}, 0, 0, 0};
+    LeafPairsLease lease;
+    LeafPairs &list = *lease.get();
+    SplitTraversal t = {work, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
     bool listable = true;  // no instance, shared node or endless box
     t.steps.push_back({rootB, rootA, 0});

@@ -9,6 +9,8 @@
 #include "designlib/core/xform.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -133,6 +135,35 @@ TEST(GeomPoints, UnitVectorAndHelpers)
     geomPointOnCircle(&a, 2, (float)(kPi / 2), &out);
     EXPECT_NEAR(out.x, 1.0f, 1e-6f);
     EXPECT_NEAR(out.y, 3.0f, 1e-6f);
+}
+
+// The inline larger and smaller of two floats give the library's answer to
+// the bit over every pair of zeros of both signs, infinities, a subnormal,
+// and quiet and signalling NaNs of both signs.
+TEST(GeomPoints, InlineMaxAndMinAreTheLibrarys)
+{
+    auto fromBits = [](uint32_t bits) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    auto bitsOf = [](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    const float values[] = {0.0f,          -0.0f,         1.0f,          -2.5f,         INFINITY,
+                            -INFINITY,     1e-40f,        fromBits(0x7fc00001u), fromBits(0xffc00000u),
+                            fromBits(0x7f800001u), fromBits(0xff900000u)};
+    // Through volatile so that the compiler cannot fold the library calls.
+    float (*volatile libMax)(float, float) = ::fmaxf;
+    float (*volatile libMin)(float, float) = ::fminf;
+    for (float x : values)
+        for (float y : values) {
+            volatile float vx = x, vy = y;
+            EXPECT_EQ(bitsOf(geomFmax(vx, vy)), bitsOf(libMax(vx, vy))) << std::hex << bitsOf(x) << " " << bitsOf(y);
+            EXPECT_EQ(bitsOf(geomFmin(vx, vy)), bitsOf(libMin(vx, vy))) << std::hex << bitsOf(x) << " " << bitsOf(y);
+        }
 }
 
 TEST(GeomBoxes, EmptyTouchingAndUnion)

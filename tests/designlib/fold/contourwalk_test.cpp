@@ -143,6 +143,26 @@ TEST(TraceContour, RectangleBothWays)
     }
 }
 
+// An open walk along the elements' own directions that enters a square
+// through a tail never comes back to its start: once round the square it
+// meets a piece it walked already and stops there as a repetition (rather
+// than circling to the step cap), keeping what it walked up to then.
+TEST(TraceContour, OpenWalkRoundALoopOffTheStartStopsAtTheRepetition)
+{
+    Drawing d({line(-10, 5, 0, 5), line(0, 5, 0, 0), line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 0, 10),
+               line(0, 10, 0, 5), line(10, 5, 20, 5)});
+    for (float angle : {0.0f, 3.14159265f}) {
+        ChainFree open{d.walk({-8, 5}, angle, 0, 3)};
+        EXPECT_EQ(traceLastFailure(), TRACE_FAIL_REPEAT) << "heading " << angle;
+        ASSERT_NE(open.chain, nullptr) << "heading " << angle;
+        expectWellFormed(open.chain, false);
+        std::vector<const DesignElement *> ps = pieces(open.chain);
+        EXPECT_LT(ps.size(), 20u) << "stopped on the first repetition";
+        for (const DesignElement *e : ps)
+            EXPECT_LE(e->line.seg.end.x, 10.0f + 1e-4f) << "the walk stays off the right-hand tail";
+    }
+}
+
 // A dangling line whose free end has nothing near: no closed walk, but an
 // open walk gives the pieces up to that end.
 TEST(TraceContour, DanglingLine)

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "designlib/fold/contourwalk.h"
+#include "designlib/core/xform.h"
 #include "designlib/fold/foldmat.h"
 #include "support/layer_fixture.h"
 #include "support/region_fixture.h"
@@ -100,21 +102,26 @@ bool sameChain(const DesignElement *a, const DesignElement *b)
     return a == nullptr && b == nullptr;
 }
 
-// Walks over a scattered tree gather the same elements from the index as
-// from the tree, so they give the same chain: with the plain and the panel
-// search's filter (which leaves out a line type), long lines reaching past
-// every gather box, a Bezier corner and a crease across the panel.
-TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
+// The serrated outline and what the walks over it must get past: a crease
+// across the panel, a line of a type the panel search's filter drops, a
+// line reaching far past every gather box and a Bezier corner.
+std::vector<DesignElement *> leafIndexSample()
 {
     std::vector<DesignElement *> elements = serratedOutline();
-    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));                // a crease across everything
-    elements.push_back(line(40, -20, 41, 80, 0, 99));                   // a type the crease filter drops
-    elements.push_back(line(-1000, -1000, 1000, 1000));                 // far past every box
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
+    elements.push_back(line(40, -20, 41, 80, 0, 99));
+    elements.push_back(line(-1000, -1000, 1000, 1000));
     elements.push_back(regionfix::bezier({60, 60}, {70, 70}, {80, 70}, {90, 60}));
-    LayerNode *tree = treeOf(shuffled(elements, 7));
-    TreeLeafIndex index(tree);
-    ASSERT_TRUE(index.usable() && index.plain());
+    return elements;
+}
 
+// Every walk of a table, on both sides and with the plain and the panel
+// search's filter, queried over the tree and walked by `walk` (which walks
+// like traceContour without the scope): the same chains from the same start
+// points. Returns how many of the queried walks closed.
+template <typename Walk>
+int expectTheQueriedWalks(LayerNode *tree, Walk walk, const char *what)
+{
     QueryFilter all, creases;
     filterInit(&all);
     foldCreaseFilter(2, &creases);
@@ -131,19 +138,104 @@ TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
                 scopeInit(nullptr, tree, &scope);
                 Point2 p = w.start, q = w.start;
                 DesignElement *queried = traceContour(scope, filter, &p, w.angle, &p, side, 0, w.size);
-                DesignElement *indexed =
-                    traceContourIndexed(&index, scope, filter, &q, w.angle, &q, side, 0, w.size);
-                EXPECT_TRUE(sameChain(queried, indexed))
-                    << "walk from (" << w.start.x << ", " << w.start.y << ") size " << w.size << " side " << side;
+                DesignElement *walked = walk(scope, filter, &q, w.angle, side, w.size);
+                EXPECT_TRUE(sameChain(queried, walked)) << what << ": walk from (" << w.start.x << ", "
+                                                        << w.start.y << ") size " << w.size << " side " << side;
                 EXPECT_EQ(p.x, q.x);
                 EXPECT_EQ(p.y, q.y);
                 closed += queried != nullptr ? 1 : 0;
                 elemFreeList(&queried);
-                elemFreeList(&indexed);
+                elemFreeList(&walked);
             }
-    EXPECT_GE(closed, 4) << "several walks close";
     filterReset(&creases);
+    return closed;
+}
+
+// Walks over a scattered tree gather the same elements from the index as
+// from the tree, so they give the same chains.
+TEST(LeafIndex, WalksGatheringFromTheIndexAreTheQueriedWalks)
+{
+    LayerNode *tree = treeOf(shuffled(leafIndexSample(), 7));
+    TreeLeafIndex index(tree);
+    ASSERT_TRUE(index.usable() && index.plain());
+    int closed = expectTheQueriedWalks(
+        tree,
+        [&](LayerScope scope, const QueryFilter *filter, Point2 *q, float angle, int side, float size) {
+            return traceContourIndexed(&index, scope, filter, q, angle, q, side, 0, size);
+        },
+        "tree index");
+    EXPECT_GE(closed, 4) << "several walks close";
     nodeFreeTree(&tree);
+}
+
+// Walks over a list index gather what the queries over the tree of the
+// elements' copies hand out, whatever order the list is in: the same
+// chains.
+TEST(LeafIndex, WalksOverAListAreTheQueriedWalksOverItsCopies)
+{
+    std::vector<DesignElement *> elements = leafIndexSample();
+    for (unsigned seed : {0u, 7u}) {
+        std::vector<DesignElement *> list = seed == 0 ? elements : shuffled(elements, seed);
+        std::vector<const DesignElement *> listed(list.begin(), list.end());
+        ListLeafIndex index(listed);
+        ASSERT_TRUE(index.usable());
+        DesignElement *head = nullptr, *tail = nullptr;
+        for (const DesignElement *e : listed)
+            elemAppendTail(elemCopy(e), &head, &tail);
+        LayerNode *tree = nullptr;
+        layerBuild(head, 0, &tree);
+        int closed = expectTheQueriedWalks(
+            tree,
+            [&](LayerScope, const QueryFilter *filter, Point2 *q, float angle, int side, float size) {
+                return traceContourListed(&index, filter, q, angle, q, side, 0, size);
+            },
+            seed == 0 ? "list in drawing order" : "shuffled list");
+        EXPECT_GE(closed, 4) << "several walks close";
+        nodeFreeTree(&tree);
+    }
+    for (DesignElement *e : elements)
+        elemFree(&e);
+}
+
+// The list index finds exactly the elements whose boxes meet a region
+// (strictly), in list order, for regions small and large, touching a box
+// only at its edge, not a number or turned inside out (which the crease's
+// box still spans); it refuses a box that is not a number and anything
+// but lines and Beziers.
+TEST(LeafIndex, AListIndexFindsTheBoxesMeetingARegionInListOrder)
+{
+    std::vector<DesignElement *> elements = shuffled(serratedOutline(), 3);
+    elements.push_back(line(-1000, 5, 1000, 5));
+    elements.push_back(line(-50, 30, 150, 30.5f, 0, 2));
+    std::vector<const DesignElement *> listed(elements.begin(), elements.end());
+    ListLeafIndex index(listed);
+    ASSERT_TRUE(index.usable());
+    const BBox regions[] = {{10.2f, -0.1f, 10.4f, 0.2f}, {-5, -5, 200, 200},  {100, 20, 101, 21},
+                            {99.5f, 59.5f, 100, 60},    {40, 30, 41, 31},     {7, 3, 6, 4},
+                            {NAN, 0, 1, 1},             {0.5f, 0.6f, 0.5f, 0.6f}, {60, 30.4f, 50, 30.1f}};
+    for (const BBox &r : regions) {
+        std::vector<int> expected, found;
+        for (size_t i = 0; i < listed.size(); i++) {
+            BBox b;
+            elemBBox(listed[i], &b);
+            if (geomBBoxOverlap(&b, &r))
+                expected.push_back(static_cast<int>(i));
+        }
+        index.meeting(r, &found);
+        EXPECT_EQ(found, expected) << r.xmin << " " << r.ymin << " " << r.xmax << " " << r.ymax;
+    }
+    DesignElement *broken = line(NAN, 0, NAN, 1);
+    DesignElement *guide;
+    elemNew(&guide, ELEM_GUIDE);
+    EXPECT_FALSE(ListLeafIndex({listed[0], broken}).usable());
+    EXPECT_FALSE(ListLeafIndex({guide, listed[0]}).usable());
+    std::vector<int> none = {1};
+    ListLeafIndex({broken}).meeting({-5, -5, 5, 5}, &none);
+    EXPECT_TRUE(none.empty());
+    elemFree(&broken);
+    elemFree(&guide);
+    for (DesignElement *e : elements)
+        elemFree(&e);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // of serrated rings (keys in ring order or shuffled) tested one by one the
 // way the descents test boxes: the list holds each near pair once and no
 // pair far apart; a slice narrowed to two nodes holds exactly the listed
-// pairs below both; the way down from a node to a leaf follows the links.
+// pairs below both, also where a child's slice is found from its parent's
+// place; a list built in kept storage is the fresh one; the way down from a
+// node to a leaf follows the links.
 #include "designlib/fold/leafpairs.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -194,6 +197,129 @@ TEST(LeafPairs, NarrowingAnInnerSliceReordersOnlyThatSlice)
             ASSERT_EQ(was, is);
         }
     nodeFreeTree(&a);
+}
+
+// The pairs of the slice [begin, end) whose leaf on side lies below node.
+std::multiset<std::pair<uint32_t, uint32_t>> pairsBelow(const LeafPairs &index, LeafPairsSide side,
+                                                        const LayerNode *node, uint32_t begin, uint32_t end)
+{
+    std::multiset<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = begin; i < end; i++) {
+        const LeafPairs::Pair &p = index.pairs[i];
+        if (below(leafPairsLeaf(&index, side, side == LEAF_PAIRS_A ? p.a : p.b), node))
+            out.insert({p.a, p.b});
+    }
+    return out;
+}
+
+std::multiset<std::pair<uint32_t, uint32_t>> slicePairs(const LeafPairs &index, uint32_t begin, uint32_t end)
+{
+    std::multiset<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = begin; i < end; i++)
+        out.insert({index.pairs[i].a, index.pairs[i].b});
+    return out;
+}
+
+// Goes down one side the way a descent does, narrowing each child's slice
+// from its parent's place; a right child takes what its left sibling left
+// (without a pass where leafPairsIsLeft says so). Every slice must hold
+// exactly the pairs below its node, and every place be the node's own.
+void walkDown(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t place, uint32_t begin,
+              uint32_t end, int *rightsPassedOver)
+{
+    if (node->type == NODE_LEAF)
+        return;
+    uint32_t leftPlace = kLeafPairsNoPlace, rightPlace = kLeafPairsNoPlace;
+    bool isLeft = false;
+    uint32_t middle = begin;
+    if (node->left != nullptr) {
+        const auto expected = pairsBelow(*index, side, node->left, begin, end);
+        middle = leafPairsNarrowChild(index, side, node->left, place, begin, end, &leftPlace);
+        ASSERT_NE(leftPlace, kLeafPairsNoPlace);
+        ASSERT_EQ(slicePairs(*index, begin, middle), expected);
+        isLeft = leafPairsIsLeft(index, side, place, leftPlace);
+        EXPECT_EQ(isLeft, node->right != nullptr) << "a left child of a node with two";
+    }
+    if (node->right != nullptr) {
+        const auto expected = pairsBelow(*index, side, node->right, middle, end);
+        const std::vector<LeafPairs::Pair> before = index->pairs;
+        const uint32_t rightEnd =
+            leafPairsNarrowChild(index, side, node->right, place, middle, end, &rightPlace, isLeft);
+        ASSERT_NE(rightPlace, kLeafPairsNoPlace);
+        EXPECT_FALSE(leafPairsIsLeft(index, side, place, rightPlace)) << "a right child is not a left one";
+        ASSERT_EQ(slicePairs(*index, middle, rightEnd), expected);
+        if (isLeft) {
+            // Everything past the left child's pairs is below the right
+            // child, and stays where it was.
+            EXPECT_EQ(rightEnd, end);
+            for (uint32_t i = middle; i < end; i++)
+                ASSERT_TRUE(index->pairs[i].a == before[i].a && index->pairs[i].b == before[i].b);
+            ++*rightsPassedOver;
+        }
+        walkDown(index, side, node->right, rightPlace, middle, rightEnd, rightsPassedOver);
+    }
+    if (node->left != nullptr)
+        walkDown(index, side, node->left, leftPlace, begin, middle, rightsPassedOver);
+}
+
+TEST(LeafPairs, ChildSlicesFoundFromTheParentsPlaceHoldThePairsBelowThem)
+{
+    LayerNode *a = serratedring::treeOf(serratedring::ring(300), true, 12);
+    LayerNode *b = serratedring::treeOf(scattered(200, 13), true, 14);
+    for (LayerNode *other : {a, b})
+        for (LeafPairsSide side : {LEAF_PAIRS_A, LEAF_PAIRS_B}) {
+            SCOPED_TRACE(std::string(other == a ? "one tree" : "two trees") + (side == LEAF_PAIRS_A ? ", A" : ", B"));
+            LeafPairs index;
+            ASSERT_TRUE(leafPairsBuild(&index, a, other, 1.0f));
+            const LayerNode *root = side == LEAF_PAIRS_A ? a : other;
+            uint32_t rootPlace;
+            const uint32_t all = (uint32_t)index.pairs.size();
+            ASSERT_EQ(leafPairsNarrowChild(&index, side, root, kLeafPairsNoPlace, 0, all, &rootPlace), all);
+            ASSERT_NE(rootPlace, kLeafPairsNoPlace);
+            int rightsPassedOver = 0;
+            walkDown(&index, side, root, rootPlace, 0, all, &rightsPassedOver);
+            EXPECT_GT(rightsPassedOver, 0);
+            // A node made after the list, under a known parent, is unknown.
+            LayerNode *made = nodeNew();
+            uint32_t madePlace = 0;
+            EXPECT_EQ(leafPairsNarrowChild(&index, side, made, rootPlace, 0, all, &madePlace, true), all);
+            EXPECT_EQ(madePlace, kLeafPairsNoPlace);
+            nodeFreeTree(&made);
+        }
+    nodeFreeTree(&a);
+    nodeFreeTree(&b);
+}
+
+// A list built in the storage an earlier, larger list left holds what a
+// fresh list holds, in the same order.
+TEST(LeafPairs, ListInKeptStorageIsTheFreshList)
+{
+    LayerNode *large = serratedring::treeOf(serratedring::ring(600), true, 21);
+    LayerNode *small = serratedring::treeOf(serratedring::ring(90), true, 22);
+    LayerNode *other = serratedring::treeOf(scattered(70, 23), true, 24);
+    {
+        LeafPairsLease lease;
+        ASSERT_TRUE(leafPairsBuild(lease.get(), large, large, 0.005f));
+        ASSERT_TRUE(leafPairsBuild(lease.get(), large, other, 0.5f));
+    }
+    for (LayerNode *b : {small, other}) {
+        LeafPairs fresh;
+        ASSERT_TRUE(leafPairsBuild(&fresh, small, b, 0.5f));
+        LeafPairsLease lease;
+        LeafPairs *kept = lease.get();
+        ASSERT_TRUE(leafPairsBuild(kept, small, b, 0.5f));
+        EXPECT_EQ(kept->oneTree, fresh.oneTree);
+        EXPECT_EQ(kept->nested, fresh.nested);
+        ASSERT_EQ(kept->pairs.size(), fresh.pairs.size());
+        for (size_t i = 0; i < fresh.pairs.size(); i++)
+            ASSERT_TRUE(kept->pairs[i].a == fresh.pairs[i].a && kept->pairs[i].b == fresh.pairs[i].b) << i;
+        for (LeafPairsSide side : {LEAF_PAIRS_A, LEAF_PAIRS_B})
+            for (uint32_t r = 0; r < 100; r++)
+                ASSERT_EQ(leafPairsLeaf(kept, side, r), leafPairsLeaf(&fresh, side, r));
+    }
+    nodeFreeTree(&large);
+    nodeFreeTree(&small);
+    nodeFreeTree(&other);
 }
 
 TEST(LeafPairs, PathDownFollowsTheLinks)

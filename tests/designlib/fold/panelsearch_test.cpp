@@ -142,6 +142,66 @@ TEST_F(PanelSearchTest, BothSidesOfCreasesGiveOnePanelEach)
     EXPECT_NEAR(left->edgeA->line.seg.length, 50, 1e-3) << "the probe's two halves are joined";
 }
 
+// Searches sharing one piece's elements find what each finds with its own:
+// the same outlines element by element, the same fold edges, and the piece
+// lines a panel used up are used up (pen weight 0) for the searches after
+// it, as read in place.
+TEST_F(PanelSearchTest, SearchesSharingThePieceElementsFindWhatEachFindsAlone)
+{
+    const Point2 hinges[][2] = {{{40, 0}, {40, 50}}, {{40, 50}, {40, 0}}, {{70, 0}, {70, 50}}, {{70, 50}, {70, 0}}};
+    struct Run {
+        LayerNode *piece;
+        FoldStructure *structure;
+    } runs[2];
+    for (int shared = 0; shared < 2; shared++) {
+        usePiece(twoCreases());
+        FacePieceElements elements(design, piece);
+        for (const auto &h : hinges) {
+            Point2 probe = {(h[0].x + h[1].x) / 2, (h[0].y + h[1].y) / 2};
+            faceFindPanel(document, design, piece, structure, &h[0], &h[1], &probe, FACE_MODE_FOLD, &failed,
+                          &rejected, shared ? &elements : nullptr);
+        }
+        runs[shared] = {piece, structure};
+        piece = nullptr;
+        structure = fstructNew();
+    }
+    int panels = 0;
+    for (FoldPanel *p = runs[0].structure->panels, *q = runs[1].structure->panels; p != nullptr || q != nullptr;
+         p = p->next, q = q->next, panels++) {
+        ASSERT_TRUE(p != nullptr && q != nullptr);
+        const DesignElement *e = p->outline, *f = q->outline;
+        for (; e != nullptr && f != nullptr; e = e->next, f = f->next) {
+            EXPECT_EQ(e->lineType, f->lineType);
+            EXPECT_EQ(e->line.seg.start.x, f->line.seg.start.x);
+            EXPECT_EQ(e->line.seg.start.y, f->line.seg.start.y);
+            EXPECT_EQ(e->line.seg.end.x, f->line.seg.end.x);
+            EXPECT_EQ(e->line.seg.end.y, f->line.seg.end.y);
+        }
+        EXPECT_TRUE(e == nullptr && f == nullptr) << "outlines of one length";
+    }
+    EXPECT_EQ(panels, 3);
+    for (FoldLine *f = runs[0].structure->folds, *g = runs[1].structure->folds; f != nullptr && g != nullptr;
+         f = f->next, g = g->next) {
+        EXPECT_EQ(f->edgeA != nullptr, g->edgeA != nullptr);
+        EXPECT_EQ(f->edgeB != nullptr, g->edgeB != nullptr);
+    }
+    DesignElement *mine = nullptr, *theirs = nullptr;
+    nodeCollectElements(runs[0].piece, &mine);
+    nodeCollectElements(runs[1].piece, &theirs);
+    int usedUp = 0;
+    for (; mine != nullptr && theirs != nullptr; mine = mine->next, theirs = theirs->next) {
+        EXPECT_EQ(mine->line.penWeight, theirs->line.penWeight);
+        usedUp += mine->line.penWeight == 0 ? 1 : 0;
+    }
+    EXPECT_GT(usedUp, 0);
+    for (Run &r : runs) {
+        for (FoldPanel *p = r.structure->panels; p != nullptr; p = p->next)
+            nodeFreeTree(&p->outsideLayer);
+        fstructReleaseList(r.structure, 0);
+        nodeFreeTree(&r.piece);
+    }
+}
+
 TEST_F(PanelSearchTest, StepListsFollowTheGapDistance)
 {
     struct Case {
