@@ -425,8 +425,23 @@ static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *le
 struct PairStep {
     LayerNode *b;
     LayerNode *a;
-    int8_t rightOf;  // 0 compare the pair, 1 pair b's right child, 2 a's right child
+    // 0 compare the pair, 1 pair b's right child, 2 a's right child. As wide
+    // as the padding it sits in: a byte written and the step then copied
+    // whole stalls the copy on every push.
+    intptr_t rightOf;
 };
+
+// A step written in place, field by field: built aside and copied in, its
+// halves are stored apart and then loaded as one, which stalls the copy on
+// every push.
+static inline void pushStep(std::vector<PairStep> *steps, LayerNode *b, LayerNode *a, intptr_t rightOf)
+{
+    steps->emplace_back();
+    PairStep &s = steps->back();
+    s.b = b;
+    s.a = a;
+    s.rightOf = rightOf;
+}
 
 // Once the traversal has taken the leaf-pair list, each step has one of
 // these on a stack of its own (the steps stay as small as without the
@@ -668,7 +683,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
                     }
                     slices.push_back(right);
                 }
-                steps.push_back(intoB ? PairStep{b->right, a, 0} : PairStep{b, a->right, 0});
+                pushStep(&steps, intoB ? b->right : b, intoB ? a : a->right, 0);
             }
             continue;
         }
@@ -699,7 +714,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         LayerNode *node = descendB ? b : a;
         if (layerSkipped(node))
             continue;
-        steps.push_back({b, a, (int8_t)(descendB ? 1 : 2)});
+        pushStep(&steps, b, a, descendB ? 1 : 2);
         if constexpr (listed) {
             StepSlice left = childSlice(pairs, slice, descendB, node->left, false, &known, &isLeft);
             StepSlice waiting = slice;
@@ -713,9 +728,9 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             slices.push_back(left);
         }
         if (descendB)
-            steps.push_back({b->left, a, 0});
+            pushStep(&steps, b->left, a, 0);
         else
-            steps.push_back({b, a->left, 0});
+            pushStep(&steps, b, a->left, 0);
     }
     t->steps = std::move(steps);
     t->slices = std::move(slices);
