@@ -404,8 +404,12 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 
 // A descent takes the leaf-pair list only after this many node pairs, since
 // where the boxes prune well (keys in drawing order) it would cost more than
-// it saves, and asks again at four, sixteen, ... times as many ...
-#define DESCENT_PAIRS_AFTER 4096
+// it saves, and asks again at four, sixteen, ... times as many. The ratio
+// below keeps drawing order off the list from the first ask; where keys do
+// not follow the drawing every node pair before it misses the cache, and
+// on a sheet of 3,000 lines an ask at 4096 came after a tenth of the pairs
+// the whole descent with the list meets ...
+#define DESCENT_PAIRS_AFTER 1024
 // ... and only when by then the boxes have met more than this many node
 // pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing

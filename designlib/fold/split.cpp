@@ -449,8 +449,8 @@ struct StepSlice {
 // order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER
 // (and asked for again at four, sixteen, ... times as many): where the
 // boxes prune well (keys in drawing order) it would cost more than it
-// saves ...
-#define SPLIT_PAIRS_AFTER 4096
+// saves (see DESCENT_PAIRS_AFTER) ...
+#define SPLIT_PAIRS_AFTER 1024
 // ... and only when by then more than this many node pairs were met for
 // every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
 #define SPLIT_PAIRS_PER_LEAF_PAIR 64
