@@ -500,7 +500,8 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
 // parent's slice past from (for a right child, the parent's rest); *known
 // says whether the list knows the child (else it keeps the parent's whole
 // slice), *isLeft whether it is the left child of the parent's node there.
-static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
+// Inline at both its calls, as msplit.cpp's pushChild.
+static inline __attribute__((always_inline)) StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
                             bool *known, bool *isLeft)
 {
     StepSlice s = parent;
