@@ -415,32 +415,8 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
     return true;
 }
 
-namespace {
-
-// The place of node: next to its parent's (a left child, or a right child
-// where there is no left), at the parent's right, or else by the hash.
-uint32_t placeOf(const LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
-{
-    if (node == nullptr)
-        return kLeafPairsNoPlace;
-    const size_t count = s->places.size();
-    if (parent < count) {
-        if (parent + 1 < count && s->places[parent + 1].node == node)
-            return parent + 1;
-        const uint32_t right = s->places[parent].right;
-        if (right < count && s->places[right].node == node)
-            return right;
-    }
-    const LeafPairs::Slot &slot = s->slots[findSlot(s, node)];
-    return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
-}
-
-// Which pairs lie below a node is as good as random to the branch predictor
-// (a slice holds the pairs of a region, the ranks follow the keys), so the
-// partition swaps every pair and advances by the test's outcome. The order
-// within a part is free: a descent only counts a slice's pairs and takes a
-// lone one.
-uint32_t partition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin, uint32_t end)
+uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,
+                            uint32_t end)
 {
     const uint32_t lo = place.lo, width = place.hi - place.lo;
     LeafPairs::Pair *p = index->pairs.data();
@@ -463,27 +439,10 @@ uint32_t partition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place 
     return middle;
 }
 
-}  // namespace
-
-uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
-                              uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft)
+uint32_t leafPairsPlaceByHash(const LeafPairs::Side *side, const LayerNode *node)
 {
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
-    *place = placeOf(s, node, parent);
-    if (*place == kLeafPairsNoPlace || begin == end)
-        return end;
-    if (pastLeft && parent < s->places.size() && *place == s->places[parent].right)
-        return end;
-    return partition(index, side, s->places[*place], begin, end);
-}
-
-bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child)
-{
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
-    if (parent >= s->places.size() || child != parent + 1)
-        return false;
-    const uint32_t right = s->places[parent].right;
-    return right != kLeafPairsNoPlace && right != child;
+    const LeafPairs::Slot &slot = side->slots[findSlot(side, node)];
+    return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
 }
 
 uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t begin, uint32_t end,

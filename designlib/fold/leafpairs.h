@@ -105,14 +105,67 @@ constexpr uint32_t kLeafPairsNoPlace = 0xFFFFFFFFu;
 // With pastLeft, [begin, end) is what is left of a slice below the parent
 // once its left child's pairs went to the front (see leafPairsIsLeft): for
 // its right child they all stay, and none is moved or tested.
-uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
-                              uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft = false);
+// Inline, as the look-up of the child's place next to its parent's: the
+// descents narrow a slice at nearly every node pair they meet, most slices
+// hold a few pairs, and the call cost about as much as the narrowing. The
+// partition itself stays a call (inline at every narrowing, it cost more).
+inline uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                                     uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft = false);
+
+// The place of node by the hash of the nodes' places (kLeafPairsNoPlace
+// where the list does not know it).
+uint32_t leafPairsPlaceByHash(const LeafPairs::Side *side, const LayerNode *node);
+
+// The place of node: next to its parent's (a left child, or a right child
+// where there is no left), at the parent's right, or else by the hash.
+inline uint32_t leafPairsPlaceOf(const LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
+{
+    if (node == nullptr)
+        return kLeafPairsNoPlace;
+    const size_t count = s->places.size();
+    if (parent < count) {
+        if (parent + 1 < count && s->places[parent + 1].node == node)
+            return parent + 1;
+        const uint32_t right = s->places[parent].right;
+        if (right < count && s->places[right].node == node)
+            return right;
+    }
+    return leafPairsPlaceByHash(s, node);
+}
+
+// Moves the pairs of [begin, end) whose leaf on the side lies in the
+// place's ranks to the front; returns their end. Which pairs lie below a
+// node is as good as random to the branch predictor (a slice holds the
+// pairs of a region, the ranks follow the keys), so the partition swaps
+// every pair and advances by the test's outcome. The order within a part
+// is free: a descent only counts a slice's pairs and takes a lone one.
+uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,
+                            uint32_t end);
+
+inline uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
+                                     uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    *place = leafPairsPlaceOf(s, node, parent);
+    if (*place == kLeafPairsNoPlace || begin == end)
+        return end;
+    if (pastLeft && parent < s->places.size() && *place == s->places[parent].right)
+        return end;
+    return leafPairsPartition(index, side, s->places[*place], begin, end);
+}
 
 // Whether the node at place child was, at the build, the left child of the
 // node at place parent, and that node had a right child too: then the two
 // split its leaves' ranks between them, and a pair below the parent that is
 // not below the left child is below the right one.
-bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child);
+inline bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t parent, uint32_t child)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    if (parent >= s->places.size() || child != parent + 1)
+        return false;
+    const uint32_t right = s->places[parent].right;
+    return right != kLeafPairsNoPlace && right != child;
+}
 
 // The leaf of a rank on a side, as at the build (it may since have been cut
 // into a subtree of its pieces). Inline: asked for every lone pair.

@@ -404,8 +404,12 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 
 // A descent takes the leaf-pair list only after this many node pairs, since
 // where the boxes prune well (keys in drawing order) it would cost more than
-// it saves, and asks again at four, sixteen, ... times as many ...
-#define DESCENT_PAIRS_AFTER 4096
+// it saves, and asks again at four, sixteen, ... times as many. The ratio
+// below keeps drawing order off the list from the first ask; where keys do
+// not follow the drawing every node pair before it misses the cache, and
+// on a sheet of 3,000 lines an ask at 4096 came after a tenth of the pairs
+// the whole descent with the list meets ...
+#define DESCENT_PAIRS_AFTER 1024
 // ... and only when by then the boxes have met more than this many node
 // pairs for every pair of leaves compared. Keys in drawing order give 4 to
 // about 25 (a die of many short cuts), keys that do not follow the drawing
@@ -424,8 +428,9 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // different leaves) are sought only past them. A child of a known node with
 // no listed pair below it is not pushed (false): its call would end at once
 // with nothing handled, before its boxes were read. The frame is written in
-// place, field by field, rather than built aside and copied in.
-static inline bool pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
+// place, field by field, rather than built aside and copied in, and kept
+// inline at both its calls: a call of its own cost as much as the frame.
+static inline __attribute__((always_inline)) bool pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
                              int budget)
 {
     DescentFrame &parent = stack->back();
@@ -569,60 +574,60 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     setFrame(&stack.back(), a, b, budget, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace);
     int ret = 0;  // the result of the call that ended last
     while (!stack.empty()) {
-        size_t top = stack.size() - 1;
-        DescentFrame f = stack[top];
-        if (f.stage == 0) {
+        // The call on top, read in place: a copy of the whole frame at each
+        // of its three visits cost more than the few fields a visit reads.
+        // Only pushChild moves the stack, and f is not read after it.
+        const size_t top = stack.size() - 1;
+        DescentFrame *f = &stack[top];
+        if (f->stage == 0) {
             if (++pairs == nextAsk) {
                 nextAsk *= 4;
                 if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
                     listable = leafPairsBuild(&list, a, b, d->tolerance);
-                    if (listable && sliceOpenCalls(&list, &stack)) {
+                    if (listable && sliceOpenCalls(&list, &stack))
                         d->pairs = &list;
-                        f = stack[top];
-                    }
                 }
             }
-            if ((d->pairs != nullptr && (f.begin == f.end || onlyWholeSelfPairs(d, f))) ||
-                descentSkips(d, f.budget, f.a, f.b)) {
+            if ((d->pairs != nullptr && (f->begin == f->end || onlyWholeSelfPairs(d, *f))) ||
+                descentSkips(d, f->budget, f->a, f->b)) {
                 ret = 0;
                 stack.pop_back();
                 continue;
             }
-            if (d->pairs != nullptr && f.end - f.begin == 1 && descentToPair(d, &f, &ret)) {
+            if (d->pairs != nullptr && f->end - f->begin == 1 && descentToPair(d, f, &ret)) {
                 leafPairs++;
                 stack.pop_back();
                 continue;
             }
-            bool intoA = descentIntoA(d, f.a, f.b);
-            if (!intoA && !isBranch(f.b)) {
+            bool intoA = descentIntoA(d, f->a, f->b);
+            if (!intoA && !isBranch(f->b)) {
                 leafPairs++;
-                ret = descentLeaves(d, f.budget, f.a, f.b);
+                ret = descentLeaves(d, f->budget, f->a, f->b);
                 stack.pop_back();
                 continue;
             }
-            stack[top].stage = 1;
-            stack[top].intoA = intoA ? 1 : 0;
+            f->stage = 1;
+            f->intoA = intoA ? 1 : 0;
             // A child not pushed ended at once (its node pair counted; the
             // asks for the list are over once it is taken).
-            if (!pushChild(d, &stack, intoA, intoA ? f.a->left : f.b->left, f.budget)) {
+            if (!pushChild(d, &stack, intoA, intoA ? f->a->left : f->b->left, f->budget)) {
                 pairs++;
                 ret = 0;
             }
-        } else if (f.stage == 1) {
-            stack[top].handled = ret;
-            f.handled = ret;
-            if (!descentGoesOn(d, &f)) {
+        } else if (f->stage == 1) {
+            f->handled = ret;
+            if (!descentGoesOn(d, f)) {
                 stack.pop_back();
                 continue;
             }
-            stack[top].stage = 2;
-            int rest = f.budget - f.handled;
-            if (!pushChild(d, &stack, f.intoA, f.intoA ? f.a->right : f.b->right, rest)) {
+            f->stage = 2;
+            const int rest = f->budget - f->handled;
+            if (!pushChild(d, &stack, f->intoA, f->intoA ? f->a->right : f->b->right, rest)) {
                 pairs++;
                 ret = 0;
             }
         } else {
-            ret += f.handled;
+            ret += f->handled;
             stack.pop_back();
         }
     }

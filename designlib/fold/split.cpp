@@ -464,8 +464,8 @@ struct StepSlice {
 // order. The list is taken only after as many steps as SPLIT_PAIRS_AFTER
 // (and asked for again at four, sixteen, ... times as many): where the
 // boxes prune well (keys in drawing order) it would cost more than it
-// saves ...
-#define SPLIT_PAIRS_AFTER 4096
+// saves (see DESCENT_PAIRS_AFTER) ...
+#define SPLIT_PAIRS_AFTER 1024
 // ... and only when by then more than this many node pairs were met for
 // every pair of leaves compared (see DESCENT_PAIRS_PER_LEAF_PAIR).
 #define SPLIT_PAIRS_PER_LEAF_PAIR 64
@@ -515,7 +515,8 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
 // parent's slice past from (for a right child, the parent's rest); *known
 // says whether the list knows the child (else it keeps the parent's whole
 // slice), *isLeft whether it is the left child of the parent's node there.
-static StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
+// Inline at both its calls, as msplit.cpp's pushChild.
+static inline __attribute__((always_inline)) StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
                             bool *known, bool *isLeft)
 {
     StepSlice s = parent;

@@ -425,7 +425,10 @@ bool samePieces(const std::vector<Seg> &a, const std::vector<Seg> &b)
 // With its lines shuffled a ring's every subtree spans the ring, the boxes
 // prune nothing, and the descent goes by the list of near leaf pairs: it
 // still cuts every line at every crossing, into the pieces the ring in
-// drawing order gives, and meets about as many node pairs.
+// drawing order gives, and meets about as many node pairs. So it does with
+// the lines numbered in strides round the ring, as a reader that wraps its
+// numbers does: there the diagonal of the tree against itself compares
+// almost no lines, and the descent takes the list at its first ask.
 TEST(MutualSplit, ShuffledLinesAreCutAsInDrawingOrder)
 {
     // Eight chords across, apart from each other, each moved along until it
@@ -472,23 +475,35 @@ TEST(MutualSplit, ShuffledLinesAreCutAsInDrawingOrder)
     };
     for (const auto &search : searches) {
         SCOPED_TRACE(search.name);
-        std::vector<Seg> pieces[2];
-        uint64_t visits[2];
-        for (int shuffled = 0; shuffled < 2; shuffled++) {
+        // In drawing order, shuffled, in strides of 300.
+        std::vector<Seg> pieces[3];
+        uint64_t visits[3];
+        for (int order = 0; order < 3; order++) {
+            std::vector<DesignElement *> lines = design();
+            if (order == 2) {
+                std::vector<DesignElement *> strided;
+                for (size_t start = 0; start < 300; start++)
+                    for (size_t i = start; i < lines.size(); i += 300)
+                        strided.push_back(lines[i]);
+                lines = strided;
+            }
             DesignElement *list = nullptr;
-            LayerNode *t = serratedring::treeOf(design(), shuffled == 1, 17, &list);
+            LayerNode *t = serratedring::treeOf(lines, order == 1, 17, &list);
             const uint64_t before = leafPairsNodeVisits();
             search.run(t);
-            visits[shuffled] = leafPairsNodeVisits() - before;
-            pieces[shuffled] = piecesOf(list);
-            EXPECT_EQ(pieces[shuffled].size(), segs.size() + 2 * (size_t)crossings);
+            visits[order] = leafPairsNodeVisits() - before;
+            pieces[order] = piecesOf(list);
+            EXPECT_EQ(pieces[order].size(), segs.size() + 2 * (size_t)crossings);
             std::vector<const DesignElement *> inTree;
             leaves(t, &inTree);
-            EXPECT_EQ(inTree.size(), pieces[shuffled].size());
+            EXPECT_EQ(inTree.size(), pieces[order].size());
             nodeFreeTree(&t);
         }
-        EXPECT_TRUE(samePieces(pieces[0], pieces[1]));
-        EXPECT_LT(visits[1], 3 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
+        for (int order = 1; order < 3; order++) {
+            EXPECT_TRUE(samePieces(pieces[0], pieces[order])) << order;
+            EXPECT_LT(visits[order], 3 * visits[0])
+                << visits[order] << " node pairs out of order, " << visits[0] << " in order";
+        }
     }
 }
 
