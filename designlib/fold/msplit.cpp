@@ -430,8 +430,9 @@ static bool descentGoesOn(const Descent *d, const DescentFrame *f)
 // with nothing handled, before its boxes were read. The frame is written in
 // place, field by field, rather than built aside and copied in, and kept
 // inline at both its calls: a call of its own cost as much as the frame.
-static inline __attribute__((always_inline)) bool pushChild(const Descent *d, std::vector<DescentFrame> *stack, bool intoA, LayerNode *child,
-                             int budget)
+static inline __attribute__((always_inline)) bool pushChild(const Descent *d,
+                                                            std::vector<DescentFrame> *stack, bool intoA,
+                                                            LayerNode *child, int budget)
 {
     DescentFrame &parent = stack->back();
     LayerNode *a = intoA ? child : parent.a, *b = intoA ? parent.b : child;

@@ -516,8 +516,9 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
 // says whether the list knows the child (else it keeps the parent's whole
 // slice), *isLeft whether it is the left child of the parent's node there.
 // Inline at both its calls, as msplit.cpp's pushChild.
-static inline __attribute__((always_inline)) StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent, bool intoB, LayerNode *child, bool right,
-                            bool *known, bool *isLeft)
+static inline __attribute__((always_inline)) StepSlice childSlice(LeafPairs *pairs, const StepSlice &parent,
+                                                                  bool intoB, LayerNode *child, bool right,
+                                                                  bool *known, bool *isLeft)
 {
     StepSlice s = parent;
     s.rest = s.begin;
