@@ -85,9 +85,13 @@ bool CrossInside(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* 
 // right side of every end, so that no triangle at it turns over.
 bool ClearOfRounding(const D3_TriEvent* a, const D3_TriEvent* b, const D3_TriEvent* c, const D3_TriEvent* d)
 {
-    const double scale = std::max({std::fabs(a->sweepX), std::fabs(a->sweepY), std::fabs(b->sweepX),
-                                   std::fabs(b->sweepY), std::fabs(c->sweepX), std::fabs(c->sweepY),
-                                   std::fabs(d->sweepX), std::fabs(d->sweepY)});
+    // Pairwise rather than through a list: the list is built and walked at
+    // every crossing the sweep splits.
+    const double scale =
+        std::max(std::max(std::max(std::fabs(a->sweepX), std::fabs(a->sweepY)),
+                          std::max(std::fabs(b->sweepX), std::fabs(b->sweepY))),
+                 std::max(std::max(std::fabs(c->sweepX), std::fabs(c->sweepY)),
+                          std::max(std::fabs(d->sweepX), std::fabs(d->sweepY))));
     const double hair = 1e-9 * scale;
     const auto clear = [hair](const D3_TriEvent* p, const D3_TriEvent* q, const D3_TriEvent* r) {
         const double dx = q->sweepX - p->sweepX, dy = q->sweepY - p->sweepY;
@@ -361,15 +365,6 @@ void D3_Triangulation::ForgetOpenEvent(D3_TriEvent* event)
         }
 }
 
-D3_TriEvent* D3_Triangulation::NewEvent()
-{
-    // The slots stay when the events are rebuilt, and are used again.
-    D3_TriEvent* event = new (eventPool.Take()) D3_TriEvent;
-    event->serial = eventCount;
-    ++eventCount;
-    return event;
-}
-
 void D3_Triangulation::NumberRing(D3_TriEvent* start)
 {
     // Numbered downwards, so that at one place a ring added later comes
@@ -462,25 +457,6 @@ D3_TriChain* D3_Triangulation::NewChain()
     chain->owner = this;
     ++openChainCount;
     return chain;
-}
-
-D3_TriPathNode* D3_Triangulation::NewNode(D3_TriEvent* event)
-{
-    D3_TriPathNode* node = spareNodes;
-    if (node) {
-        spareNodes = node->next;
-    } else {
-        node = new (nodePool.Take()) D3_TriPathNode;
-    }
-    node->event = event;
-    node->previous = node->next = nullptr;
-    return node;
-}
-
-void D3_Triangulation::FreeNode(D3_TriPathNode* node)
-{
-    node->next = spareNodes;
-    spareNodes = node;
 }
 
 void D3_Triangulation::ResetRunStorage()
@@ -1138,9 +1114,9 @@ int32_t D3_Triangulation::RunSweep()
     // has at least three corners: at most 5n/3 for n events, crossings
     // included. Growing a large output by copies would cost more than the
     // sweep.
-    const size_t expected = output.size() + events.size() * 5 / 3 + 1;
-    if (output.capacity() < expected)
-        output.reserve(std::max(expected, 2 * output.capacity()));
+    expectedTriangles = output.size() + events.size() * 5 / 3 + 1;
+    if (output.capacity() < expectedTriangles)
+        output.reserve(std::max(expectedTriangles, 2 * output.capacity()));
     flags.assign(static_cast<size_t>(std::max(contourCount, highestContour + 1)) + 1, 0);
     storedParity = flags.size() <= kStoredParityLimit;
     ResetRunStorage();
@@ -1743,6 +1719,12 @@ bool D3_Triangulation::SplitAt(double x, double y, double t1, double t2, D3_TriE
     const int64_t edgeCount = pointEventCount;
     if (++crossingCount > edgeCount * edgeCount)
         return false;
+    // Each crossing adds two events, and about a triangle for each: the
+    // output grows at the first crossings, while it holds few triangles,
+    // rather than by copying every triangle made once it fills up.
+    expectedTriangles += 2;
+    if (output.capacity() < expectedTriangles)
+        output.reserve(std::max(expectedTriangles, 2 * output.capacity()));
     D3_Vertex along1, along2, middle;
     along1.Interpolate(*e1->from->vertex, *e1->to->vertex, t1);
     along2.Interpolate(*e2->from->vertex, *e2->to->vertex, t2);
@@ -1775,7 +1757,7 @@ void D3_Triangulation::InsertCrossing(double x, double y, D3_Vertex* vertex, D3_
         RedirectLower(edge->from, edge->to, event);
         RedirectUpper(edge->to, edge->from, event);
         edge->to = event;
-        RegisterEnd(edge);
+        event->endingEdges[0] = edge;  // RegisterEnd on a new event
     }
     if (crossingMode == CrossingMode::Unsettled) {
         // The first crossing of the run: the queue gives the list's order

@@ -452,6 +452,7 @@ private:
     std::vector<D3_TriEvent*> mergeScratch;
     int32_t openChainCount = 0;
     bool chainFault = false;
+    size_t expectedTriangles = 0;  // what the output holds room for by this run's estimate
 
     // Where the sweep stands in the event order. A crossing found during a
     // run goes after the current event and before every later event at its
@@ -531,12 +532,35 @@ private:
     D3_Vertex projectedCorners[3];
     D3_Triangle projectedTriangle;
 
-    // A new event; the caller sets its place, vertex and contour.
-    D3_TriEvent* NewEvent();
+    // A new event; the caller sets its place, vertex and contour. Inline,
+    // as the node functions below: the sweep makes two at every crossing,
+    // and the chains take and give back a node for every corner.
+    D3_TriEvent* NewEvent()
+    {
+        // The slots stay when the events are rebuilt, and are used again.
+        D3_TriEvent* event = new (eventPool.Take()) D3_TriEvent;
+        event->serial = eventCount;
+        ++eventCount;
+        return event;
+    }
     D3_TriEvent* FindOpenEvent(const D3_Vertex* vertex, int32_t contour) const;
     void ForgetOpenEvent(D3_TriEvent* event);
-    D3_TriPathNode* NewNode(D3_TriEvent* event);
-    void FreeNode(D3_TriPathNode* node);
+    D3_TriPathNode* NewNode(D3_TriEvent* event)
+    {
+        D3_TriPathNode* node = spareNodes;
+        if (node)
+            spareNodes = node->next;
+        else
+            node = new (nodePool.Take()) D3_TriPathNode;
+        node->event = event;
+        node->previous = node->next = nullptr;
+        return node;
+    }
+    void FreeNode(D3_TriPathNode* node)
+    {
+        node->next = spareNodes;
+        spareNodes = node;
+    }
     void ResetRunStorage();
     // Numbers the rings of the pending events, then sorts them into the list.
     void MergePendingEvents();

@@ -318,6 +318,39 @@ TEST(D3Triangulation, EdgesAddedAfterARunAreSweptAmongItsCrossings)
     EXPECT_TRUE(Covers(triangles, region.get(), input.contours, 10));
 }
 
+// An appended run that finds crossings grows the output at them while it
+// holds the earlier run's triangle, as the run's room was reckoned from
+// its events before the crossings added theirs: the earlier triangle stays
+// as it was, and the run adds what the same run gives into an emptied
+// output, triangle for triangle.
+TEST(D3Triangulation, AppendedRunWithNewCrossingsKeepsEarlierTriangles)
+{
+    const auto corners = [](const D3_Triangle& t) {
+        return std::vector<double>{t.a->position.x, t.a->position.y, t.b->position.x,
+                                   t.b->position.y, t.c->position.x, t.c->position.y};
+    };
+    PlanarInput input, more;
+    input.AddLoop(0, {{10, 10}, {12, 10}, {11, 12}});
+    more.AddLoop(1, Rectangle(0, 0, 4, 4));
+    more.AddLoop(2, Diamond(2, 2, 2.6));
+    UnionTriangulation appended(kUp), emptied(kUp);
+    input.Feed(appended, false);
+    input.Feed(emptied, false);
+    ASSERT_EQ(1, appended.Triangulate(false));
+    ASSERT_EQ(1, emptied.Triangulate(false));
+    const std::vector<double> earlier = corners(appended.output[0]);
+    more.Feed(appended, false);
+    more.Feed(emptied, false);
+    const int32_t total = appended.Triangulate(true);
+    const int32_t alone = emptied.Triangulate(false);
+    ASSERT_GT(alone, 1);
+    ASSERT_EQ(1 + alone, total);
+    EXPECT_EQ(8, appended.extraVertices.count);
+    EXPECT_EQ(earlier, corners(appended.output[0]));
+    for (int32_t i = 0; i < alone; ++i)
+        EXPECT_EQ(corners(emptied.output[i]), corners(appended.output[1 + i])) << "triangle " << i;
+}
+
 // Contour 1 on the right of contour 0 along a shared vertical side. Where
 // contour 0's bottom edge meets contour 1's side the edges swap places, which
 // leaves contour 1's side left of contour 0's on one line: the left one's
