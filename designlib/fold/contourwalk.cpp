@@ -842,6 +842,53 @@ static void runOpen(const Segment *a, bool aUnbounded, const Segment *b, bool bU
     isectComputeOpen();
 }
 
+// ---- Far pairs -------------------------------------------------------------------------
+// A detour circle is probed against every cached element near its box, most
+// of which pass well inside or well outside it (the neighbouring teeth of a
+// serrated edge), and each costs an intersection whose projections onto the
+// circle take arc tangents before it is found out of bounds. The probe of a
+// detour circle records only the points the intersection finds within its
+// tolerance of both the circle and the element (it takes no end touches),
+// so an element that stays further than a margin from the circle, far above
+// the tolerance and the float noise, records nothing and is left out first.
+
+// The margin (mm), with a part of the coordinates' size.
+static const double kFarMargin = 0.05;
+static const double kFarMarginPerSize = 0.0001;
+
+// Whether the detour circle a can record nothing with the straight element
+// b: b's stored length is its ends' distance (the intersection bounds it by
+// the stored one) and b stays inside the circle or outside it by the margin.
+static bool detourMissesElement(const Segment *a, const Segment *b)
+{
+    if (!(b->radius < 0.0f) || !(b->length >= kTol))
+        return false;
+    double sx = b->start.x, sy = b->start.y;
+    double ex = static_cast<double>(b->end.x) - sx, ey = static_cast<double>(b->end.y) - sy;
+    double lengthSquared = ex * ex + ey * ey, stored = b->length;
+    if (!(std::fabs(lengthSquared - stored * stored) <= 0.0002 * stored * stored))
+        return false;
+    double cx = static_cast<double>(a->centre.x) - sx, cy = static_cast<double>(a->centre.y) - sy;
+    double r = a->radius;
+    double margin = kFarMargin + kFarMarginPerSize * (std::fabs(sx) + std::fabs(sy) + r);
+    // Squared distances from the centre to b's ends and to b's nearest point.
+    double toStart = cx * cx + cy * cy;
+    double fx = cx - ex, fy = cy - ey;
+    double toEnd = fx * fx + fy * fy;
+    double t = (cx * ex + cy * ey) / lengthSquared;
+    double nearest;
+    if (t <= 0.0) {
+        nearest = toStart;
+    } else if (t >= 1.0) {
+        nearest = toEnd;
+    } else {
+        double px = cx - t * ex, py = cy - t * ey;
+        nearest = px * px + py * py;
+    }
+    double outside = r + margin, inside = r - margin;
+    return nearest > outside * outside || (inside > 0.0 && std::fmax(toStart, toEnd) < inside * inside);
+}
+
 // The crossings of the piece (Segment a) with one cached element (its
 // Segment in *bOut), as traceRecordHit takes them; touches nothing of the
 // walk but the shared intersection state.
@@ -851,6 +898,10 @@ static int probeCrossings(const TraceWalk *w, const DesignElement *piece, const 
     Segment &b = *bOut;
     pieceSeg(cached, &b);
     bool aGuide = isGuide(piece), bGuide = isGuide(cached);
+    // The full probe (traceSetIndexed(false)) keeps every pair, for the
+    // tests that compare the two.
+    if (s_indexed && !bGuide && isDetour(piece) && detourMissesElement(a, &b))
+        return 0;
     bool aBounded = !aGuide, bBounded = !bGuide;
     int count = 0;
     bool searchEnded = false;
