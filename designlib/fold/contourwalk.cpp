@@ -153,6 +153,7 @@ struct TraceWalk {
     const TreeLeafIndex *candidates;  // the scope's plain tree by box, or null: gathers query the tree
     const ListLeafIndex *listed;      // or the elements in place of a tree, by box
     std::vector<int> meeting;         // what a gather from listed found
+    std::vector<uint8_t> listedPasses;  // per listed element: the filter's verdict, or kFilterUntested
     DesignElement *cache;      // neighbour cache: copies of the elements near the piece
     BBox window;               // what the cache covers
     unsigned cacheGeneration;  // changes whenever the cache does
@@ -194,6 +195,8 @@ static int s_failure = TRACE_FAIL_NONE;
 static int s_lastSide = 0;
 
 static const float kTol = GEOM_TOL;
+// A listed element the walk has not put to its filter yet.
+static const uint8_t kFilterUntested = 2;
 
 // ---- Step thresholds ----------------------------------------------------------------
 // Distances scale with the walk's size (the gaps and features that may be
@@ -519,16 +522,21 @@ static BBox gatherRegion(const ElemRect *r)
 // One leaf a box query examines: taken, as a copy, when the filter lets it
 // through and, for a line reaching past the box, where it meets the box
 // (the walk's transform is the identity).
-static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
-                       bool unbounded, int *bezierNumber)
+static void takeLeaf(TraceWalk *w, const BBox &box, const DesignElement *e, const BBox *leafBox, bool unbounded,
+                     int *bezierNumber)
 {
-    if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
-        return;
     bool beyond = leafBox->xmin < box.xmin || leafBox->ymin < box.ymin || leafBox->xmax > box.xmax ||
                   leafBox->ymax > box.ymax;
     if (e->kind == ELEM_LINE && beyond && !unbounded && !geomSegMeetsBox(&e->line.seg, &box))
         return;
     cacheTake(w, elemCopy(e), bezierNumber);
+}
+
+static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
+                       bool unbounded, int *bezierNumber)
+{
+    if (e != nullptr && filterTestElement(designFlag, &w->filter, e))
+        takeLeaf(w, box, e, leafBox, unbounded, bezierNumber);
 }
 
 // What a box query with the rectangle over the walk's plain tree hands
@@ -549,8 +557,18 @@ static void gatherListed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
 {
     BBox box = gatherRegion(r);
     w->listed->meeting(box, &w->meeting);
-    for (int i : w->meeting)
-        gatherLeaf(w, false, box, w->listed->element(i), &w->listed->box(i), false, bezierNumber);
+    // The listed elements stay as they are while the walk runs, and the
+    // windows of successive gathers overlap: each is tested once a walk.
+    if (w->listedPasses.empty())
+        w->listedPasses.assign(w->listed->elements().size(), kFilterUntested);
+    for (int i : w->meeting) {
+        const DesignElement *e = w->listed->element(i);
+        uint8_t &passes = w->listedPasses[static_cast<size_t>(i)];
+        if (passes == kFilterUntested)
+            passes = filterTestElement(false, &w->filter, e) ? 1 : 0;
+        if (passes == 1)
+            takeLeaf(w, box, e, &w->listed->box(i), false, bezierNumber);
+    }
 }
 
 static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
