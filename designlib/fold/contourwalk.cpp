@@ -904,7 +904,8 @@ static bool detourMissesElement(const Segment *a, const Segment *b)
         nearest = px * px + py * py;
     }
     double outside = r + margin, inside = r - margin;
-    return nearest > outside * outside || (inside > 0.0 && std::fmax(toStart, toEnd) < inside * inside);
+    double farthest = toStart > toEnd ? toStart : toEnd;
+    return nearest > outside * outside || (inside > 0.0 && farthest < inside * inside);
 }
 
 // The crossings of the piece (Segment a) with one cached element (its
