@@ -808,8 +808,12 @@ static void sineOfCrossing(const Segment *a, const Point2 *pa, const Segment *b,
 
 // An end of one bounded Segment lying within tolerance of the other (and, on
 // a bounded other, no further than tolerance beyond its ends).
-static void touchPoint(const Point2 *end, const Segment *other, bool otherBounded, float tolerance,
-                       bool endIsOnA, float endAlong, Crossing *out, int *count, int capacity)
+// Inlined, as the compiler would not: four calls for every pair a probe
+// examines, most of which return at the first test.
+static inline __attribute__((always_inline)) void touchPoint(const Point2 *end, const Segment *other,
+                                                             bool otherBounded, float tolerance, bool endIsOnA,
+                                                             float endAlong, Crossing *out, int *count,
+                                                             int capacity)
 {
     Point2 foot;
     float along, offset;
