@@ -153,6 +153,7 @@ struct TraceWalk {
     const TreeLeafIndex *candidates;  // the scope's plain tree by box, or null: gathers query the tree
     const ListLeafIndex *listed;      // or the elements in place of a tree, by box
     std::vector<int> meeting;         // what a gather from listed found
+    std::vector<uint8_t> listedPasses;  // per listed element: the filter's verdict, or kFilterUntested
     DesignElement *cache;      // neighbour cache: copies of the elements near the piece
     BBox window;               // what the cache covers
     unsigned cacheGeneration;  // changes whenever the cache does
@@ -194,6 +195,8 @@ static int s_failure = TRACE_FAIL_NONE;
 static int s_lastSide = 0;
 
 static const float kTol = GEOM_TOL;
+// A listed element the walk has not put to its filter yet.
+static const uint8_t kFilterUntested = 2;
 
 // ---- Step thresholds ----------------------------------------------------------------
 // Distances scale with the walk's size (the gaps and features that may be
@@ -519,16 +522,21 @@ static BBox gatherRegion(const ElemRect *r)
 // One leaf a box query examines: taken, as a copy, when the filter lets it
 // through and, for a line reaching past the box, where it meets the box
 // (the walk's transform is the identity).
-static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
-                       bool unbounded, int *bezierNumber)
+static void takeLeaf(TraceWalk *w, const BBox &box, const DesignElement *e, const BBox *leafBox, bool unbounded,
+                     int *bezierNumber)
 {
-    if (e == nullptr || !filterTestElement(designFlag, &w->filter, e))
-        return;
     bool beyond = leafBox->xmin < box.xmin || leafBox->ymin < box.ymin || leafBox->xmax > box.xmax ||
                   leafBox->ymax > box.ymax;
     if (e->kind == ELEM_LINE && beyond && !unbounded && !geomSegMeetsBox(&e->line.seg, &box))
         return;
     cacheTake(w, elemCopy(e), bezierNumber);
+}
+
+static void gatherLeaf(TraceWalk *w, bool designFlag, const BBox &box, const DesignElement *e, const BBox *leafBox,
+                       bool unbounded, int *bezierNumber)
+{
+    if (e != nullptr && filterTestElement(designFlag, &w->filter, e))
+        takeLeaf(w, box, e, leafBox, unbounded, bezierNumber);
 }
 
 // What a box query with the rectangle over the walk's plain tree hands
@@ -549,8 +557,18 @@ static void gatherListed(TraceWalk *w, const ElemRect *r, int *bezierNumber)
 {
     BBox box = gatherRegion(r);
     w->listed->meeting(box, &w->meeting);
-    for (int i : w->meeting)
-        gatherLeaf(w, false, box, w->listed->element(i), &w->listed->box(i), false, bezierNumber);
+    // The listed elements stay as they are while the walk runs, and the
+    // windows of successive gathers overlap: each is tested once a walk.
+    if (w->listedPasses.empty())
+        w->listedPasses.assign(w->listed->elements().size(), kFilterUntested);
+    for (int i : w->meeting) {
+        const DesignElement *e = w->listed->element(i);
+        uint8_t &passes = w->listedPasses[static_cast<size_t>(i)];
+        if (passes == kFilterUntested)
+            passes = filterTestElement(false, &w->filter, e) ? 1 : 0;
+        if (passes == 1)
+            takeLeaf(w, box, e, &w->listed->box(i), false, bezierNumber);
+    }
 }
 
 static void traceGather(TraceWalk *w, const DesignElement *piece, float margin)
@@ -790,8 +808,12 @@ static void sineOfCrossing(const Segment *a, const Point2 *pa, const Segment *b,
 
 // An end of one bounded Segment lying within tolerance of the other (and, on
 // a bounded other, no further than tolerance beyond its ends).
-static void touchPoint(const Point2 *end, const Segment *other, bool otherBounded, float tolerance,
-                       bool endIsOnA, float endAlong, Crossing *out, int *count, int capacity)
+// Inlined, as the compiler would not: four calls for every pair a probe
+// examines, most of which return at the first test.
+static inline __attribute__((always_inline)) void touchPoint(const Point2 *end, const Segment *other,
+                                                             bool otherBounded, float tolerance, bool endIsOnA,
+                                                             float endAlong, Crossing *out, int *count,
+                                                             int capacity)
 {
     Point2 foot;
     float along, offset;
@@ -842,6 +864,54 @@ static void runOpen(const Segment *a, bool aUnbounded, const Segment *b, bool bU
     isectComputeOpen();
 }
 
+// ---- Far pairs -------------------------------------------------------------------------
+// A detour circle is probed against every cached element near its box, most
+// of which pass well inside or well outside it (the neighbouring teeth of a
+// serrated edge), and each costs an intersection whose projections onto the
+// circle take arc tangents before it is found out of bounds. The probe of a
+// detour circle records only the points the intersection finds within its
+// tolerance of both the circle and the element (it takes no end touches),
+// so an element that stays further than a margin from the circle, far above
+// the tolerance and the float noise, records nothing and is left out first.
+
+// The margin (mm), with a part of the coordinates' size.
+static const double kFarMargin = 0.05;
+static const double kFarMarginPerSize = 0.0001;
+
+// Whether the detour circle a can record nothing with the straight element
+// b: b's stored length is its ends' distance (the intersection bounds it by
+// the stored one) and b stays inside the circle or outside it by the margin.
+static bool detourMissesElement(const Segment *a, const Segment *b)
+{
+    if (!(b->radius < 0.0f) || !(b->length >= kTol))
+        return false;
+    double sx = b->start.x, sy = b->start.y;
+    double ex = static_cast<double>(b->end.x) - sx, ey = static_cast<double>(b->end.y) - sy;
+    double lengthSquared = ex * ex + ey * ey, stored = b->length;
+    if (!(std::fabs(lengthSquared - stored * stored) <= 0.0002 * stored * stored))
+        return false;
+    double cx = static_cast<double>(a->centre.x) - sx, cy = static_cast<double>(a->centre.y) - sy;
+    double r = a->radius;
+    double margin = kFarMargin + kFarMarginPerSize * (std::fabs(sx) + std::fabs(sy) + r);
+    // Squared distances from the centre to b's ends and to b's nearest point.
+    double toStart = cx * cx + cy * cy;
+    double fx = cx - ex, fy = cy - ey;
+    double toEnd = fx * fx + fy * fy;
+    double t = (cx * ex + cy * ey) / lengthSquared;
+    double nearest;
+    if (t <= 0.0) {
+        nearest = toStart;
+    } else if (t >= 1.0) {
+        nearest = toEnd;
+    } else {
+        double px = cx - t * ex, py = cy - t * ey;
+        nearest = px * px + py * py;
+    }
+    double outside = r + margin, inside = r - margin;
+    double farthest = toStart > toEnd ? toStart : toEnd;
+    return nearest > outside * outside || (inside > 0.0 && farthest < inside * inside);
+}
+
 // The crossings of the piece (Segment a) with one cached element (its
 // Segment in *bOut), as traceRecordHit takes them; touches nothing of the
 // walk but the shared intersection state.
@@ -851,6 +921,10 @@ static int probeCrossings(const TraceWalk *w, const DesignElement *piece, const 
     Segment &b = *bOut;
     pieceSeg(cached, &b);
     bool aGuide = isGuide(piece), bGuide = isGuide(cached);
+    // The full probe (traceSetIndexed(false)) keeps every pair, for the
+    // tests that compare the two.
+    if (s_indexed && !bGuide && isDetour(piece) && detourMissesElement(a, &b))
+        return 0;
     bool aBounded = !aGuide, bBounded = !bGuide;
     int count = 0;
     bool searchEnded = false;

@@ -2,10 +2,10 @@
 #include "designlib/fold/panelsearch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,7 +120,10 @@ namespace {
 // as wide as the point tolerance, so that a point's equals lie in its own
 // cell or the eight around it. A point too far out for the cell numbers
 // (or not finite) is filed nowhere: such a start goes on a list every
-// search looks at, and such a search looks at every start.
+// search looks at, and such a search looks at every start. The cells are
+// one sorted array of (cell key, index) rather than a map of lists: a
+// chain is filed once and searched once per element, and a column's three
+// neighbouring cells are then one run of keys.
 class StartGrid {
 public:
     static constexpr double kCell = 4 * GEOM_TOL;
@@ -133,40 +136,50 @@ public:
         *cy = static_cast<long>(y);
         return true;
     }
+    // Cell numbers shifted to be positive, so that the keys of the cells
+    // up a column follow one another.
     static uint64_t key(long cx, long cy)
     {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+        return (static_cast<uint64_t>(cx + kShift) << 32) | static_cast<uint64_t>(cy + kShift);
     }
     void add(const Point2 &p, int index)
     {
         long cx, cy;
         if (cellOf(p, &cx, &cy))
-            cells_[key(cx, cy)].push_back(index);
+            filed_.push_back({key(cx, cy), index});
         else
             unfiled_.push_back(index);
+        sorted_ = false;
     }
-    // Indices whose start may equal p (a superset), or false when p itself
-    // is filed nowhere and every index must be tried.
-    bool near(const Point2 &p, std::vector<int> *out) const
+    // Indices whose start may equal p (a superset, in no set order), or
+    // false when p itself is filed nowhere and every index must be tried.
+    bool near(const Point2 &p, std::vector<int> *out)
     {
         long cx, cy;
         if (!cellOf(p, &cx, &cy))
             return false;
-        for (long dx = -1; dx <= 1; dx++)
-            for (long dy = -1; dy <= 1; dy++) {
-                auto cell = cells_.find(key(cx + dx, cy + dy));
-                if (cell != cells_.end())
-                    out->insert(out->end(), cell->second.begin(), cell->second.end());
-            }
+        if (!sorted_) {
+            std::sort(filed_.begin(), filed_.end());
+            sorted_ = true;
+        }
+        for (long dx = -1; dx <= 1; dx++) {
+            uint64_t low = key(cx + dx, cy - 1), high = key(cx + dx, cy + 1);
+            auto at = std::lower_bound(filed_.begin(), filed_.end(), std::make_pair(low, INT_MIN));
+            for (; at != filed_.end() && at->first <= high; ++at)
+                out->push_back(at->second);
+        }
         out->insert(out->end(), unfiled_.begin(), unfiled_.end());
         return true;
     }
 
 private:
-    // Cell numbers stay well inside 32 bits so that neighbours never wrap.
+    // Cell numbers stay well inside 32 bits, shifted or not, so that
+    // neighbours never wrap.
     static constexpr double kMaxCell = 1e9;
-    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    static constexpr long kShift = 1L << 31;
+    std::vector<std::pair<uint64_t, int>> filed_;
     std::vector<int> unfiled_;
+    bool sorted_ = true;
 };
 
 }  // namespace
@@ -491,15 +504,28 @@ static void matchFolds(FoldStructure *structure, FoldPanel *panel)
     }
 }
 
-// The outline's elements by crease counter, in outline order.
-typedef std::unordered_map<int16_t, std::vector<const DesignElement *>> OutlineByCounter;
+// The outline's elements by crease counter, in outline order within a
+// counter: one array sorted by (counter, position), a counter's elements a
+// run in it.
+struct OutlineEntry {
+    int16_t counter;
+    int position;
+    const DesignElement *element;
+};
+typedef std::vector<OutlineEntry> OutlineByCounter;
+
+static bool entryBefore(const OutlineEntry &x, const OutlineEntry &y)
+{
+    return x.counter != y.counter ? x.counter < y.counter : x.position < y.position;
+}
 
 static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement *e)
 {
-    auto same = outline.find(counterOf(e));
-    if (same == outline.end())
-        return false;
-    for (const DesignElement *o : same->second) {
+    int16_t counter = counterOf(e);
+    auto same = std::lower_bound(outline.begin(), outline.end(), counter,
+                                 [](const OutlineEntry &x, int16_t c) { return x.counter < c; });
+    for (; same != outline.end() && same->counter == counter; ++same) {
+        const DesignElement *o = same->element;
         if (o->lineType != e->lineType || o->kind != e->kind)
             continue;
         if (e->kind != ELEM_LINE)
@@ -523,8 +549,10 @@ static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement 
 static void consumeCutLines(FacePieceElements *piece, const DesignElement *outline)
 {
     OutlineByCounter byCounter;
+    int position = 0;
     for (const DesignElement *o = outline; o != nullptr; o = o->next)
-        byCounter[counterOf(o)].push_back(o);
+        byCounter.push_back({counterOf(o), position++, o});
+    std::sort(byCounter.begin(), byCounter.end(), entryBefore);
     for (DesignElement *e : piece->curves()) {
         if (counterOf(e) <= 0 || faceIsStraightCrease(e))
             continue;

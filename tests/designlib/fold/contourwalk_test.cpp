@@ -607,3 +607,58 @@ TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
 }
 
 }  // namespace
+
+namespace {
+
+// A rectangle whose top edge zig-zags in teeth 0.5 mm deep at a pitch below
+// the walk sizes, with stray short lines inside and outside near it: a walk
+// along the teeth meets crossings nearer than its size at every tooth and
+// goes round detour circles there, whose probes meet teeth passing through
+// the circle, inside it and outside it.
+std::vector<DesignElement *> serratedRectangle(float pitch)
+{
+    const float w = 20.0f, h = 10.0f, depth = 0.5f;
+    std::vector<DesignElement *> out = {line(0, h, 0, 0, 0, 1), line(0, 0, w, 0, 0, 1), line(w, 0, w, h, 0, 1)};
+    int teeth = static_cast<int>(w / pitch);
+    for (int i = teeth; i > 0; i--) {
+        float x0 = w * static_cast<float>(i) / static_cast<float>(teeth);
+        float x1 = w * static_cast<float>(i - 1) / static_cast<float>(teeth);
+        float y0 = (i % 2 == 0) ? h : h - depth, y1 = (i % 2 == 0) ? h - depth : h;
+        out.push_back(line(x0, y0, x1, y1, 0, 1));
+    }
+    for (float x : {3.0f, 9.5f, 14.25f}) {
+        out.push_back(line(x, h - 0.8f, x + 0.1f, h - 0.7f, 0, 2));
+        out.push_back(line(x, h + 0.3f, x + 0.15f, h + 0.3f, 0, 2));
+    }
+    return out;
+}
+
+TEST(TraceContour, DetourProbesOnTeethWalkAsTheFullProbe)
+{
+    int closed = 0;
+    for (float pitch : {0.134f, 0.3f})
+        for (float size : {0.0127f, 0.127f, 0.7f}) {
+            Drawing d(serratedRectangle(pitch));
+            for (int side : {0, 1})
+                for (int mode : {0, 3}) {
+                    SCOPED_TRACE(::testing::Message() << "pitch " << pitch << " size " << size << " side " << side
+                                                      << " mode " << mode);
+                    float angle = side == 0 ? 0.0f : static_cast<float>(M_PI);
+                    traceSetIndexed(false);
+                    ChainFree full{d.walk({10, 0}, angle, side, mode, size)};
+                    int fullFailure = traceLastFailure();
+                    traceSetIndexed(true);
+                    ChainFree indexed{d.walk({10, 0}, angle, side, mode, size)};
+                    EXPECT_EQ(traceLastFailure(), fullFailure);
+                    ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                    if (mode == 0 && full.chain != nullptr) {
+                        expectWellFormed(full.chain, true);
+                        closed++;
+                    }
+                }
+        }
+    // Walks round the teeth close.
+    EXPECT_GT(closed, 4);
+}
+
+}  // namespace
