@@ -1119,21 +1119,12 @@ static int gridCount(float v)
     return static_cast<int>(v);
 }
 
-static int cellClamp(float v, int count)
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= static_cast<float>(count - 1))
-        return count - 1;
-    return static_cast<int>(v);
-}
-
 static void cellRange(const ProbeIndex *ix, const BBox *b, int *c0, int *r0, int *c1, int *r1)
 {
-    *c0 = cellClamp((b->xmin - ix->bounds.xmin) / ix->cellWidth, ix->columns);
-    *c1 = cellClamp((b->xmax - ix->bounds.xmin) / ix->cellWidth, ix->columns);
-    *r0 = cellClamp((b->ymin - ix->bounds.ymin) / ix->cellHeight, ix->rows);
-    *r1 = cellClamp((b->ymax - ix->bounds.ymin) / ix->cellHeight, ix->rows);
+    *c0 = LeafCells::clampCell((b->xmin - ix->bounds.xmin) / ix->cellWidth, ix->columns);
+    *c1 = LeafCells::clampCell((b->xmax - ix->bounds.xmin) / ix->cellWidth, ix->columns);
+    *r0 = LeafCells::clampCell((b->ymin - ix->bounds.ymin) / ix->cellHeight, ix->rows);
+    *r1 = LeafCells::clampCell((b->ymax - ix->bounds.ymin) / ix->cellHeight, ix->rows);
 }
 
 static bool boxesMeet(const BBox *a, const BBox *b)

@@ -38,6 +38,17 @@ public:
     // item each search looks at, some more than once, in no set order.
     template <typename Consider>
     void visit(const BBox &region, Consider consider) const;
+    // The cell of a coordinate v cells from the grid's start, 0 to count - 1
+    // (a coordinate not a number goes to the first); the contour walk's
+    // probe grid files by the same rule.
+    static int clampCell(float v, int count)
+    {
+        if (!(v > 0.0f))
+            return 0;
+        if (v >= static_cast<float>(count - 1))
+            return count - 1;
+        return static_cast<int>(v);
+    }
 
 private:
     static bool finiteBox(const BBox &b)
@@ -51,14 +62,6 @@ private:
         if (!(v >= 1.0))
             return 1;
         return v >= kMaxSide ? kMaxSide : static_cast<int>(v);
-    }
-    static int clampCell(float v, int count)
-    {
-        if (!(v > 0.0f))
-            return 0;
-        if (v >= static_cast<float>(count - 1))
-            return count - 1;
-        return static_cast<int>(v);
     }
     void cellRange(const BBox &b, int *c0, int *r0, int *c1, int *r1) const
     {
