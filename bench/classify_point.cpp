@@ -10,7 +10,7 @@
 #include <random>
 
 #include "designlib/core/elem.h"
-#include "designlib/fold/classify.h"
+#include "designlib/planar/classify.h"
 #include "designlib/doc/layer.h"
 #include "tests/support/layer_builders.h"
 

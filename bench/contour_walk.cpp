@@ -12,8 +12,8 @@
 #include "designlib/core/elem.h"
 #include "tests/support/segment_builders.h"
 #include "designlib/doc/filter.h"
-#include "designlib/fold/contourwalk.h"
-#include "designlib/fold/offset.h"
+#include "designlib/planar/contourwalk.h"
+#include "designlib/planar/offset.h"
 #include "designlib/doc/layer.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
-#include "designlib/fold/leafpairs.h"
+#include "designlib/planar/leafpairs.h"
 #include "tests/support/fold_call_timing.h"
 #include "tests/support/serrated_tray_file.h"
 #include "tests/support/temp_dir.h"

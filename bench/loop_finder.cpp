@@ -15,8 +15,8 @@
 
 #include "designlib/doc/contour.h"
 #include "designlib/core/elem.h"
-#include "designlib/fold/gapclose.h"
-#include "designlib/fold/loopfind.h"
+#include "designlib/loops/gapclose.h"
+#include "designlib/loops/loopfind.h"
 #include "designlib/doc/layer.h"
 #include "tests/support/segment_builders.h"
 

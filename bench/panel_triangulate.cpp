@@ -24,7 +24,7 @@
 #include "designlib/doc/contour.h"
 #include "designlib/doc/curve.h"
 #include "designlib/core/elem.h"
-#include "designlib/fold/nest.h"
+#include "designlib/planar/nest.h"
 #include "designlib/fold/tri.h"
 #include "designlib/doc/elemcurve.h"
 #include "tests/support/panel_shapes.h"

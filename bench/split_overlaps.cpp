@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "designlib/core/elem.h"
-#include "designlib/fold/split.h"
+#include "designlib/planar/split.h"
 #include "designlib/doc/layer.h"
 #include "tests/support/layer_builders.h"
 

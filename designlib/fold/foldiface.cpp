@@ -22,7 +22,7 @@
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/fold/basepanel.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/fold/panelsearch.h"
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"

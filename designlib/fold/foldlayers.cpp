@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "designlib/doc/elemcurve.h"
-#include "designlib/fold/foldchain.h"
-#include "designlib/fold/loopfind.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/foldchain.h"
+#include "designlib/loops/loopfind.h"
+#include "designlib/planar/msplit.h"
 
 // Line types at or above this mark pieces cut at a crossing.
 #define FOLD_WORK_MARK 30000

@@ -9,8 +9,8 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/chain.h"
 #include "designlib/doc/elemcurve.h"
-#include "designlib/fold/foldchain.h"
-#include "designlib/fold/offset.h"
+#include "designlib/planar/foldchain.h"
+#include "designlib/planar/offset.h"
 
 float contourListLength(const Contour *list)
 {

@@ -2,8 +2,8 @@
 #include "designlib/fold/outlinegaps.h"
 
 #include "designlib/doc/elemcurve.h"
-#include "designlib/fold/gapclose.h"
-#include "designlib/fold/split.h"
+#include "designlib/loops/gapclose.h"
+#include "designlib/planar/split.h"
 #include "designlib/fold/structlayer.h"
 
 DesignElement *fstructFindGaps(DesignElement **keep, LayerNode *layer, float shortest, float distance)

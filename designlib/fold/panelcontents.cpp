@@ -11,16 +11,16 @@
 #include "designlib/doc/curve.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
-#include "designlib/fold/classify.h"
-#include "designlib/fold/clip.h"
+#include "designlib/planar/classify.h"
+#include "designlib/planar/clip.h"
 #include "designlib/fold/flatten.h"
-#include "designlib/fold/foldchain.h"
+#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldlayers.h"
-#include "designlib/fold/loopfind.h"
-#include "designlib/fold/loopregion.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/loops/loopfind.h"
+#include "designlib/planar/loopregion.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/fold/panelsearch.h"
-#include "designlib/fold/split.h"
+#include "designlib/planar/split.h"
 
 // ---- The walk --------------------------------------------------------------------
 

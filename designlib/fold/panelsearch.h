@@ -20,7 +20,7 @@
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/foldrec.h"
-#include "designlib/fold/leafindex.h"
+#include "designlib/planar/leafindex.h"
 
 // A single traced element is a loop only when it turns more than this.
 #define FACE_SINGLE_ARC_SWEEP 4.71238897f

@@ -28,9 +28,9 @@
 #include "designlib/doc/query.h"
 #include "designlib/doc/rule.h"
 #include "designlib/doc/ruleexp.h"
-#include "designlib/fold/boxgrid.h"
-#include "designlib/fold/gapclose.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/boxgrid.h"
+#include "designlib/loops/gapclose.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/fold/panelsearch.h"
 
 namespace {

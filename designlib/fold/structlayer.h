@@ -16,7 +16,7 @@
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/folddoc.h"
-#include "designlib/fold/leafindex.h"
+#include "designlib/planar/leafindex.h"
 
 // Builds the structure layer of the design's layer and returns its root
 // (owned by the caller). Settings may be null: the gap display distance is

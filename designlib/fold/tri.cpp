@@ -38,7 +38,7 @@
 #include "designlib/core/isect.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/msplit.h"
 
 // ---- Outline preparation -----------------------------------------------------------
 

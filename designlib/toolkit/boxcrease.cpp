@@ -15,9 +15,9 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/layer.h"
-#include "designlib/fold/clip.h"
-#include "designlib/fold/loopfind.h"
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/clip.h"
+#include "designlib/loops/loopfind.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/toolkit/boxwrite.h"
 
 namespace {

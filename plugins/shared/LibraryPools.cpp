@@ -6,9 +6,9 @@
 #include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
 #include "designlib/doc/rule.h"
-#include "designlib/fold/contourwalk.h"
+#include "designlib/planar/contourwalk.h"
 #include "designlib/fold/foldrec.h"
-#include "designlib/fold/loop.h"
+#include "designlib/planar/loop.h"
 #include "designlib/fold/structlayer.h"
 
 void ReleaseLibraryPools()

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
-#include "designlib/fold/edgegraph.h"
-#include "designlib/fold/foldchain.h"
-#include "designlib/fold/loop.h"
+#include "designlib/loops/edgegraph.h"
+#include "designlib/planar/foldchain.h"
+#include "designlib/planar/loop.h"
 #include "region_fixture.h"
 
 namespace linefix {

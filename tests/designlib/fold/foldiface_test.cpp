@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "designlib/fold/msplit.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/query.h"

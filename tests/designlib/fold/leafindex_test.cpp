@@ -1,6 +1,6 @@
 // Leaf index over a layer tree: when a tree counts as scattered, and walks
 // that gather from the index against the same walks querying the tree.
-#include "designlib/fold/leafindex.h"
+#include "designlib/planar/leafindex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "designlib/fold/contourwalk.h"
+#include "designlib/planar/contourwalk.h"
 #include "designlib/core/xform.h"
 #include "designlib/fold/foldmat.h"
 #include "support/layer_fixture.h"

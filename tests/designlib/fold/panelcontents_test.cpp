@@ -12,7 +12,7 @@
 
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
-#include "designlib/fold/foldchain.h"
+#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldlayers.h"
 #include "designlib/fold/piecebuild.h"
 #include "support/layer_fixture.h"

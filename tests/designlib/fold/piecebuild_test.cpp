@@ -17,7 +17,7 @@
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/fold/flatten.h"
-#include "designlib/fold/foldchain.h"
+#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldlayers.h"
 #include "support/region_fixture.h"
 #include "support/fold_doc_fixture.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/fold/msplit.h"
-#include "designlib/fold/nest.h"
+#include "designlib/planar/msplit.h"
+#include "designlib/planar/nest.h"
 #include "designlib/doc/elemcurve.h"
 #include "support/panel_shapes.h"
 #include "support/region_fixture.h"
