@@ -6,13 +6,15 @@ The table is the list of rows of the top-level CMakeLists.txt, each
 and kv_plugin_host_part (a part of a plug-in; a part whose folder ends in
 "/plugin" holds the plug-in object) and kv_program (a program). Each row owns
 the sources of its folder and of its sub-folders that no deeper row owns, and
-an include may reach only the row itself or what it depends on, directly or
-through its dependencies. A module is a header with the sources of the same
+an include may reach only the row itself or a row it names among its own
+dependencies (as LLVM's layering rule has it). A module is a header with the sources of the same
 base name next to it. Reported, each with file and line:
   - a folder of product sources that no row owns,
   - an include of a header in the tree that no row owns,
   - an include into a plug-in object part or a program from anywhere else,
-  - an include of another row that is not among the declared dependencies,
+  - an include of another row that is not among the row's own declared
+    dependencies (a row names every row it includes, not only what it
+    reaches through them, so the table says what each area really uses),
   - an include cycle between modules of different rows,
   - an include cycle that runs through a plug-in object, even inside one
     row (a plug-in object is a class of a plug-in object part derived from
@@ -71,19 +73,6 @@ def read_rows(root):
     for target, (folder, deps, line) in table.items():
         table[target] = (folder, [d for d in deps if d in table], line)
     return table, kinds
-
-
-def closure(table):
-    reach = {}
-    for target in table:
-        seen, todo = set(), list(table[target][1])
-        while todo:
-            d = todo.pop()
-            if d not in seen:
-                seen.add(d)
-                todo.extend(table[d][1])
-        reach[target] = seen
-    return reach
 
 
 def owner(table, relpath):
@@ -216,7 +205,6 @@ def unowned_folders(root, table):
 
 def check(root):
     table, kinds = read_rows(root)
-    reach = closure(table)
     problems = []
 
     # The declared dependencies must run one way.
@@ -242,8 +230,8 @@ def check(root):
             problems.append('%s:%d: %s includes %s (%s), a %s, which nothing else may include'
                             % (rel, number, target, included, to,
                                'plug-in object part' if kinds[to] == 'plugin' else 'program'))
-        elif to != target and to not in reach[target]:
-            problems.append('%s:%d: %s includes %s (%s), which %s does not depend on'
+        elif to != target and to not in table[target][1]:
+            problems.append('%s:%d: %s includes %s (%s), which %s does not depend on directly'
                             % (rel, number, target, included, to, target))
         a, b = module_of(rel), module_of(included)
         if a != b:

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "designlib/runtime/sys.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
 

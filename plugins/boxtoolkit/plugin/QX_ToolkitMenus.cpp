@@ -7,10 +7,8 @@
 
 #include <string>
 
-#include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
-#include "platform/admkit/admkit.h"
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"

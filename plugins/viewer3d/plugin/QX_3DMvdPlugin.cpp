@@ -19,7 +19,6 @@
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
-#include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
