@@ -5,9 +5,8 @@
 // millimetres and artwork points. Everything is read from and written to
 // the document; the object keeps no state of its own.
 //
-// The static operations turn the whole document by quarter turns for the
-// 3D preview; they show a message when that fails and therefore live with
-// the dialogs (framework/dialogs/QX_CadDocumentRotation.cpp).
+// Turning the whole document for the 3D preview is QX_CadDocumentRotation
+// (framework/dialogs), which shows a message when that fails.
 #pragma once
 
 #include <stddef.h>
@@ -103,26 +102,6 @@ public:
     // The layer art of every visible layer that is not a design layer, and
     // with `withStructure` the structure layer's as well (last).
     ASErr CollectLayerArt(AIArtSet set, bool withStructure);
-
-    // --- Turning the whole document --------------------------------------
-    static ASErr GetPreviewRotate(int32_t* value);
-    static ASErr SetPreviewRotate(int32_t value);
-    static ASErr GetPageCenter(double* x, double* y);
-    // The turn about the page centre; identity for any other angle.
-    static ASErr GetRotationMatrix(int32_t angle, AIRealMatrix* matrix);
-    // Makes every sublayer (at any depth) editable and visible, noting those
-    // it changed.
-    static ASErr UnlockAndShowSublayers(AILayerHandle layer, std::vector<AILayerHandle>* unlocked,
-                                        std::vector<AILayerHandle>* shown);
-    // Moves every object of the document, or none.
-    static ASErr TransformAllArt(const AIRealMatrix& matrix);
-    // Turns the art and the page borders and margins, or neither.
-    static ASErr RotateAllArt(int32_t angle);
-    // Turns the document by 0, 90, 180 or 270 degrees counter-clockwise,
-    // keeps the view on the same artwork, and records the preview rotation
-    // and the new design angle; on failure shows "Cannot rotate file" and
-    // changes nothing.
-    static ASErr RotateDocument(int32_t angle, int32_t previewRotate);
 
     // --- The box toolkit's extensions (plugins/caddoc) -----------------------
     // Compiled once for every host generation; they reach the host only

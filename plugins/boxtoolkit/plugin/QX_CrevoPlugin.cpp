@@ -6,6 +6,7 @@
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Dialog.h"
+#include "framework/dialogs/QXW_AIHelpMenu.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AIMenu.h"
@@ -146,7 +147,7 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
         return 0;
     StartupHook();
     CreateMenus();
-    AddHelpMenu(kCrevoHelpGroup, kCrevoHelpItem, nullptr);
+    QXW_AIHelpMenu::AddHelpMenu(this, kCrevoHelpGroup, kCrevoHelpItem, nullptr);
     handleLists = new HandleListPair;
     cadDocument = new QX_CadDocument;
     saver->ForgetLastSavePath();

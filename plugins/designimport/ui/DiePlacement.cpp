@@ -3,6 +3,7 @@
 
 #include <math.h>
 
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
 
@@ -71,20 +72,20 @@ ASErr QX_FitToPreviousDesign(QX_CadDocument* document, double oldWidth, double o
     if (oldWidth == 0 || oldHeight == 0 || widthDifference >= kSameSizeTolerance ||
         heightDifference >= kSameSizeTolerance) {
         document->SetAngle(0);
-        QX_CadDocument::SetPreviewRotate(0);
+        QX_CadDocumentRotation::SetPreviewRotate(0);
         QX_CentreDie(document, left, bottom, right, top);
         return 0;
     }
     if (oldAngle != 0) {
         AIRealMatrix turn{};
-        if (QX_CadDocument::GetRotationMatrix(oldAngle, &turn) == 0) {
+        if (QX_CadDocumentRotation::GetRotationMatrix(oldAngle, &turn) == 0) {
             document->TransformCadArt(turn);
             double x = newCentreX, y = newCentreY;
             newCentreX = turn.a * x + turn.c * y + turn.tx;
             newCentreY = turn.b * x + turn.d * y + turn.ty;
         }
         document->SetAngle(oldAngle);
-        QX_CadDocument::SetPreviewRotate(oldAngle);
+        QX_CadDocumentRotation::SetPreviewRotate(oldAngle);
     }
     document->MoveCadArt(oldCentreX - newCentreX, oldCentreY - newCentreY);
     return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
@@ -50,7 +51,7 @@ protected:
             ASSERT_EQ(0, cad.SetCadLayersEditable(true));
             if (turn) {
                 AIRealMatrix matrix{};
-                ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(turn, &matrix));
+                ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(turn, &matrix));
                 EXPECT_EQ(0, cad.TransformCadArt(matrix));
                 EXPECT_EQ(0, cad.SetAngle(turn));
             }
