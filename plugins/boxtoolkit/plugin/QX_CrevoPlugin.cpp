@@ -11,7 +11,7 @@
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
@@ -50,7 +50,7 @@ public:
         return toolkit.GetDoubleLinesAnnotator();
     }
     HandleListPair* GetHandleLists() const override { return toolkit.GetHandleLists(); }
-    QX_CadDocument* GetCadDocument() const override { return toolkit.GetCadDocument(); }
+    QX_CadExport* GetCadDocument() const override { return toolkit.GetCadDocument(); }
     QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override
     {
         return toolkit.GetCheckAndFoldPalette();
@@ -149,7 +149,7 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
     CreateMenus();
     QXW_AIHelpMenu::AddHelpMenu(this, kCrevoHelpGroup, kCrevoHelpItem, nullptr);
     handleLists = new HandleListPair;
-    cadDocument = new QX_CadDocument;
+    cadDocument = new QX_CadExport;
     saver->ForgetLastSavePath();
     documentChangedNotifier = new Crevo::DocumentChangedNotifier(this, control.get());
     documentClosedNotifier = new Crevo::DocumentClosedNotifier(this, control.get());

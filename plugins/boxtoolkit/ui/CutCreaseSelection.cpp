@@ -12,7 +12,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr double kRatioTolerance = 0.01;
 bool IsCutOrCrease(AIArtHandle path)
 {
     int32_t lineType = 0;
-    return QX_CadDocument::GetArtLineType(path, &lineType, 0) &&
+    return QX_CadDocumentToolkit::GetArtLineType(path, &lineType, 0) &&
            (lineType == kCutLineType || lineType == kCreaseLineType);
 }
 
@@ -193,7 +193,7 @@ bool IsAllOfLineType(AIArtHandle art, int32_t lineType)
     }
     if (type == kAIPathArt) {
         int32_t found = 0;
-        return QX_CadDocument::GetArtLineType(art, &found, 0) && found == lineType;
+        return QX_CadDocumentToolkit::GetArtLineType(art, &found, 0) && found == lineType;
     }
     return false;
 }
@@ -213,7 +213,7 @@ void SelectCutAndCreasePaths(AIArtHandle art, bool select)
 
 void SelectAllCutsAndCreases()
 {
-    QX_CadDocument::DeselectAll();
+    QX_CadDocumentToolkit::DeselectAll();
     if (!sAILayer || !sAIArt)
         return;
     AILayerHandle layer = nullptr;

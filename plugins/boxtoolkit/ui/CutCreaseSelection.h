@@ -4,7 +4,7 @@
 // splitting the selected paths at their corner anchors so that every
 // straight side or smooth run of a hand-drawn outline becomes a path of its
 // own. Line types are read from the paths' stroke colours
-// (QX_CadDocument::GetArtLineType): 1 cut, 2 crease.
+// (QX_CadDocumentToolkit::GetArtLineType): 1 cut, 2 crease.
 #pragma once
 
 #include <stdint.h>

@@ -16,12 +16,12 @@
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "plugins/designimport/plugin/ImportControl.h"
 #include "plugins/designimport/plugin/KELVRA_BoxFileFormat.h"
 #include "plugins/designimport/plugin/MvdImportSuiteImp.h"
@@ -84,7 +84,7 @@ private:
 
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
     : QXW_AIPlugin(message), control(std::make_unique<Control>(*this)),
-      state(std::make_unique<ImportState>()), handleLists(std::make_unique<HandleListPair>()),
+      state(std::make_unique<ImportState>()), handleLists(std::make_unique<HandleListPairImport>()),
       importer(std::make_unique<QX_DurUvivozer>(*state)), boxFileFormat(nullptr), artNotifier(nullptr),
       fileOpenedNotifier(nullptr), docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr),
       moveTool(nullptr), moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
@@ -328,7 +328,7 @@ ASErr QX_MvdPlugin::FinishHostImport()
 {
     if (state->finished)
         return 0;
-    QX_CadDocument* document = importer->GetCadDocument();
+    QX_CadLayerOperations* document = importer->GetCadDocument();
     const char* path = state->format ? state->format->GetPath() : "";
     double oldWidth = 0, oldHeight = 0, oldCentreX = 0, oldCentreY = 0;
     int32_t oldAngle = 0;

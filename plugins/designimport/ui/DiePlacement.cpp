@@ -5,7 +5,7 @@
 
 #include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr double kCentredTolerance = 0.001;
 
 }  // namespace
 
-ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* height, double* centreX,
+ASErr QX_ReadPreviousDesign(QX_CadLayerOperations* document, double* width, double* height, double* centreX,
                             double* centreY, int32_t* angle)
 {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -34,14 +34,14 @@ ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* hei
     return angleError;
 }
 
-ASErr QX_CentreDesignOnPage(QX_CadDocument* document)
+ASErr QX_CentreDesignOnPage(QX_CadLayerOperations* document)
 {
     double left = 0, bottom = 0, right = 0, top = 0;
     document->GetDieBounds(&left, &bottom, &right, &top);
     return QX_CentreDie(document, left, bottom, right, top);
 }
 
-ASErr QX_CentreDie(QX_CadDocument* document, double left, double bottom, double right, double top)
+ASErr QX_CentreDie(QX_CadLayerOperations* document, double left, double bottom, double right, double top)
 {
     if (!sAIDocument)
         return 1;
@@ -58,7 +58,7 @@ ASErr QX_CentreDie(QX_CadDocument* document, double left, double bottom, double 
     return originResult;
 }
 
-ASErr QX_FitToPreviousDesign(QX_CadDocument* document, double oldWidth, double oldHeight, double oldCentreX,
+ASErr QX_FitToPreviousDesign(QX_CadLayerOperations* document, double oldWidth, double oldHeight, double oldCentreX,
                              double oldCentreY, int32_t oldAngle)
 {
     double left = 0, bottom = 0, right = 0, top = 0;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/dialogs/QX_CadDocumentRotation.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
 #include "support/box_file_builder.h"
@@ -47,7 +47,7 @@ protected:
     void MoveDie(int turn, double dx, double dy)
     {
         InMessage([&] {
-            QX_CadDocument cad;
+            QX_CadLayerOperations cad;
             ASSERT_EQ(0, cad.SetCadLayersEditable(true));
             if (turn) {
                 AIRealMatrix matrix{};
@@ -121,7 +121,7 @@ TEST_F(ImportReplaceTest, DieCentredOnOneAxisStillMovesOnTheOther)
     MoveDie(0, 0, 123);
     ASSERT_NEAR(PageX(), CentreX(), 1e-2);
     InMessage([&] {
-        QX_CadDocument cad;
+        QX_CadLayerOperations cad;
         ASSERT_EQ(0, cad.SetCadLayersEditable(true));
         EXPECT_EQ(0, plugin->CentreDesignOnPage());
     });
