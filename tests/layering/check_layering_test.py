@@ -83,6 +83,27 @@ class Layering(ScratchTree):
         code, out = self.run_check()
         self.assertEqual(code, 0, out)
 
+    def test_member_defined_in_another_row_than_its_class_is_reported(self):
+        self.plant_clean()
+        self.write('lib/base/cell.h', '#pragma once\nclass Cell {\npublic:\n    int Width();\n    static int Count();\n};\n')
+        # Members defined in the class's own row, in any of its files: one home.
+        self.write('lib/base/cell.cpp', '#include "lib/base/cell.h"\nint Cell::Width()\n{\n    return 1;\n}\n')
+        self.write('lib/base/count.cpp', '#include "lib/base/cell.h"\nint Cell::Count() { return 2; }\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+        # A member defined by the row above splits the class over two rows;
+        # a call of a static member there is no definition.
+        self.write('lib/top/sheet.cpp', '#include "lib/top/sheet.h"\n#include "lib/base/cell.h"\n'
+                   'int sheetCount() { return Cell::Count(); }\n'
+                   'static int widest = Cell::Count();\n'
+                   'int Cell::Count()\n{\n    return 3;\n}\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = [l for l in out if 'defines a member of Cell' in l]
+        self.assertEqual(len(hits), 1, out)
+        self.assertTrue(hits[0].startswith('lib/top/sheet.cpp:5:'), out)
+        self.assertIn('lib/base/cell.h', hits[0])
+
     def test_cycle_between_libraries_is_reported_at_each_crossing(self):
         self.plant_clean()
         # cell.cpp includes sheet.h, which includes cell.h: a cycle of modules
