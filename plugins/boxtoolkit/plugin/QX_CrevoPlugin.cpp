@@ -14,6 +14,7 @@
 #include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
+#include "plugins/shared/OneTextFormat.h"
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
 #include "plugins/boxtoolkit/plugin/CrevoSuiteImp.h"
@@ -204,7 +205,7 @@ ASErr QX_CrevoPlugin::OnApplicationShutdown()
 ASErr QX_CrevoPlugin::About(SPMessageData*)
 {
     char version[64];
-    snprintf(version, sizeof version, Translate("Version %s"), kCrevoVersion);
+    FormatOneText(version, sizeof version, Translate("Version %s"), kCrevoVersion);
     JQADM_AboutDialog about(kCrevoProductName, version, kCrevoBuildDate, true);
     return 0;
 }

@@ -34,5 +34,6 @@ void SplitSelectedPaths();
 
 // Whether the anchor's handles leave the path with a corner there: one
 // handle on the point, handles not on one line through the point, or both
-// pointing the same way (a cusp).
+// pointing the same way (a cusp). The same for the anchor with its handles
+// swapped, so that a path split the other way round comes apart alike.
 bool IsCornerAnchor(const AIPathSegment& anchor);

@@ -35,31 +35,7 @@
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
-
-namespace {
-
-// Whether `format` asks for exactly one text argument ("%s") and nothing
-// else but "%%": a translation is outside text and is never handed to a
-// printf with arguments it does not expect.
-bool IsOneTextFormat(const char* format)
-{
-    int texts = 0;
-    for (const char* c = format; *c; ++c) {
-        if (*c != '%')
-            continue;
-        if (c[1] == '%') {
-            ++c;
-        } else if (c[1] == 's') {
-            ++texts;
-            ++c;
-        } else {
-            return false;
-        }
-    }
-    return texts == 1;
-}
-
-}  // namespace
+#include "plugins/shared/OneTextFormat.h"
 
 template <class T>
 void DeleteAndClear(T*& object)
@@ -211,13 +187,7 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
 ASErr QX_MvdPlugin::About(SPMessageData*)
 {
     char version[64];
-    const char* format = Translate("Version %s");
-    // The translation is outside text: it is used as a format only when it
-    // asks for exactly the one text argument given.
-    if (IsOneTextFormat(format))
-        snprintf(version, sizeof version, format, kQX_MvdVersion.version);
-    else
-        snprintf(version, sizeof version, "%s", format);
+    FormatOneText(version, sizeof version, Translate("Version %s"), kQX_MvdVersion.version);
     JQADM_AboutDialog about(kQX_MvdVersion.product, version, kQX_MvdVersion.buildDate, false);
     return 0;
 }
