@@ -1035,7 +1035,9 @@ int dsgnOpenFile(DesignReader *reader, const char *key, const char *path, int mo
     std::strcpy(reader->fullPath, path);
     std::strcpy(reader->fileName, name);
 
-    reader->file = std::fopen(path, "rb");
+    // A FIFO or device is refused by the open itself, which must not wait
+    // for a writer: every plug-in opens paths a user chose through here.
+    reader->file = sysOpenRegularFile(path, "rb");
     struct stat info;
     if (!reader->file || fstat(fileno(reader->file), &info) != 0 || !S_ISREG(info.st_mode)) {
         sysMessage("Cannot open design file %s\n", path);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 #include "support/objfile_fixture.h"
 
@@ -203,6 +204,17 @@ TEST_F(IoTest, OpenArgumentsAndUnreadableFiles)
     EXPECT_EQ(
         ioOpen(&io, path.c_str(), static_cast<int32_t>(path.size() - 3), IO_FLAG_READ, 0, nullptr, nullptr),
         IO_ERR_HEADER);
+}
+
+// A FIFO named as the object file fails to open at once instead of waiting
+// in open() for a writer.
+TEST_F(IoTest, FifoIsRefusedWithoutWaiting)
+{
+    std::string fifo = dir_.file("p.obj");
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    int code = 0;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] { code = Load(fifo, 0); }));
+    EXPECT_EQ(code, IO_ERR_OPEN);
 }
 
 // ---------------------------------------------------------------------------

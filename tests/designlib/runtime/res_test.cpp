@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "designlib/runtime/loc.h"
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -279,6 +280,38 @@ TEST(ResText, MissingFileAddsNothing)
     resReadText(db, "/nonexistent-kv/x.asc");
     EXPECT_EQ(resStatus(), kResReadError);
     EXPECT_EQ(db->root.childCount, 0);
+}
+
+// Both readers refuse a FIFO (or any non-regular file) without waiting for a
+// writer, and add nothing.
+TEST(ResFiles, FifoIsRefusedWithoutWaiting)
+{
+    testsupport::TempDir dir;
+    std::string fifo = dir.file("r.asc");
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    Db db;
+    int textStatus = -1;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] {
+        resReadText(db, fifo.c_str());
+        textStatus = resStatus();
+    }));
+    EXPECT_EQ(textStatus, kResReadError);
+    EXPECT_EQ(db->root.childCount, 0);
+
+    ResDatabase* binary = nullptr;
+    int binaryStatus = -1;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] {
+        binary = resReadBinary(fifo.c_str());
+        binaryStatus = resStatus();
+    }));
+    EXPECT_EQ(binary, nullptr);
+    EXPECT_EQ(binaryStatus, kResReadError);
+    if (binary)
+        resDestroy(binary);
+
+    // A folder is no text file either.
+    resReadText(db, dir.path().c_str());
+    EXPECT_EQ(resStatus(), kResReadError);
 }
 
 // ---------------------------------------------------------------- binary form
