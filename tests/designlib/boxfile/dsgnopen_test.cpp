@@ -3,6 +3,7 @@
 // build makes from groups, and the fold table and settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -258,6 +259,52 @@ TEST_F(DesignOpen, BuildMakesLayersFromGroups)
     EXPECT_EQ(kinds[2], ELEM_BEZIER);
     EXPECT_LT(keys[0], keys[1]);
     EXPECT_LT(keys[1], keys[2]);
+}
+
+// A file without item-number records numbers its items 0, 100, 200, ...:
+// past the 300th the keys stop at the last key the layers hand out, so that
+// none passes the key walks' end or wraps 16 bits, and the built layer keeps
+// every element in file order.
+TEST_F(DesignOpen, ManyElementsWithoutItemNumbersKeepFileOrder)
+{
+    const int count = 401;
+    BoxFileBuilder b;
+    b.Move(0, 0);
+    for (int i = 0; i < count; ++i)
+        b.Line(static_cast<float>(i + 1), 0);
+    std::string file = b.Finish();
+
+    // The walk: keys never fall and never pass LAYER_KEY_MAX.
+    ASSERT_EQ(Open(file, DSGN_OPEN_FOLD), 1);
+    std::vector<int> walkKeys;
+    while (dsgnNextElement(&reader_))
+        if (reader_.element.kind == ELEM_LINE)
+            walkKeys.push_back(reader_.element.orderKey);
+    ASSERT_EQ(walkKeys.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(walkKeys[i], std::min(100 * i, LAYER_KEY_MAX)) << i;
+
+    // The built layer: the lines in file order (end x = 1, 2, ..., 401).
+    ASSERT_EQ(Open(file, DSGN_OPEN_FOLD), 1);
+    dsgnBuildDesign(&reader_);
+    ASSERT_NE(reader_.design, nullptr);
+    taken_ = reader_.design;
+    dsgnClose(&reader_);
+    std::vector<float> ends;
+    ElementQuery* q = nullptr;
+    queryOpenLayer(taken_->root, nullptr, 0.005f, xformIdentity(), &q);
+    DesignElement* e = nullptr;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (!e)
+            continue;
+        if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END)
+            elemFree(&e);
+        else if (e->kind == ELEM_LINE)
+            ends.push_back(e->line.seg.end.x);
+    }
+    ASSERT_EQ(ends.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_FLOAT_EQ(ends[i], static_cast<float>(i + 1)) << i;
 }
 
 TEST_F(DesignOpen, BuildInModeOneReplacesTheOpenDesign)
