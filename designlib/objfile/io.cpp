@@ -592,7 +592,10 @@ static int openForReading(io_buf* io)
         uint32_t offset = wordAt(header, index + 2);
         if (offset > io->stream.fileSize)
             return openFailed(io, IO_ERR_TRUNCATED, "SFile appears to have been truncated");
-        if (offset == 0)
+        // A section that starts at the file's end holds no bytes: it has no
+        // entries, as a section that is not there, instead of a count read
+        // past the end.
+        if (offset == 0 || offset == io->stream.fileSize)
             continue;
         if (ioSeek(io, offset) != 0) {
             ioReport(0, "Wfseek failed in ioOpen1", nullptr);
