@@ -274,6 +274,36 @@ TEST(ResText, ReaderTable)
     }
 }
 
+// A key of more than 256 parts is not stored, and says so: the text reader
+// then stops at its line with the usual message, and a direct set reports
+// the failure instead of success.
+TEST(ResText, KeyTooDeepIsAFailure)
+{
+    std::string deep;
+    for (int i = 0; i < 257; ++i)
+        deep += i ? ".p" : "p";
+    std::string fits = deep.substr(2);  // 256 parts
+    {
+        Db db;
+        resSetString(db, deep.c_str(), "x");
+        EXPECT_EQ(resStatus(), kResKeyTooDeep);
+        EXPECT_EQ(Get(db, deep.c_str()), "<none>");
+        resSetString(db, fits.c_str(), "y");
+        EXPECT_EQ(resStatus(), kResOk);
+        EXPECT_EQ(Get(db, fits.c_str()), "y");
+    }
+    testsupport::TempDir dir;
+    std::string path = dir.file("deep.asc");
+    testsupport::WriteFile(path, "a: 1\n" + deep + ": 2\nb: 3\n");
+    Db db;
+    testing::internal::CaptureStderr();
+    resReadText(db, path.c_str());
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Get(db, "a"), "1");
+    EXPECT_EQ(Get(db, "b"), "<none>");
+    EXPECT_EQ(written, "Syntax error detected in file " + path + " at line 2.\n");
+}
+
 TEST(ResText, MissingFileAddsNothing)
 {
     Db db;
