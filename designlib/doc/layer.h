@@ -33,6 +33,12 @@ struct Design {
     RuleType *ruleTypes;
     FoldState *fold;
     float unitScale;  // 25.4 for inch designs, else 1
+    // What the special-rule expansion has made of this design so far
+    // (ruleexp.h): the special lines handed in, the pieces laid, and
+    // whether a line was refused for passing the design's bound.
+    int64_t ruleLines;
+    int64_t rulePieces;
+    uint8_t ruleTooFar;
 };
 
 enum {
