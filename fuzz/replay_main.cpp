@@ -140,7 +140,7 @@ Outcome RunLimited(const std::string& path, const Limits& limits)
     outcome.peakMegabytes = usage.ru_maxrss / 1024;  // kilobytes on Linux
     char text[160];
     if (killed) {
-        std::snprintf(text, sizeof text, "still running after %.1f s (the limit), killed", limits.seconds);
+        std::snprintf(text, sizeof text, "still running after %g s (the limit), killed", limits.seconds);
         outcome.what = text;
     } else if (WIFSIGNALED(status)) {
         std::snprintf(text, sizeof text, "ended by signal %d (%s) after %.2f s at %ld MB", WTERMSIG(status),
@@ -151,7 +151,7 @@ Outcome RunLimited(const std::string& path, const Limits& limits)
                       outcome.seconds, outcome.peakMegabytes);
         outcome.what = text;
     } else if (outcome.seconds > limits.seconds) {
-        std::snprintf(text, sizeof text, "took %.2f s, over the %.1f s limit", outcome.seconds, limits.seconds);
+        std::snprintf(text, sizeof text, "took %.2f s, over the %g s limit", outcome.seconds, limits.seconds);
         outcome.what = text;
     } else if (outcome.peakMegabytes > limits.megabytes) {
         std::snprintf(text, sizeof text, "peaked at %ld MB, over the %ld MB limit", outcome.peakMegabytes,
@@ -186,7 +186,7 @@ int ReplayWithin(const Limits& limits, int first, int argc, char** argv)
         }
     }
     std::printf("replayed %zu inputs, each in a process of its own, in %.1f s; slowest %.2f s (%s), "
-                "peak %ld MB; %d over the limits of %.1f s and %ld MB\n",
+                "peak %ld MB; %d over the limits of %g s and %ld MB\n",
                 files.size(), total, slowest, slowestFile.c_str(), peak, failures, limits.seconds,
                 limits.megabytes);
     return failures == 0 ? 0 : 1;
