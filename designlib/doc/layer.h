@@ -41,6 +41,12 @@ struct Design {
     const DesignVarNode *ruleTableVars;
     const RuleType *ruleTableHead;
     bool ruleTableBuilt;
+    // What the special-rule expansion has made of this design so far
+    // (ruleexp.h): the special lines handed in, the pieces laid, and
+    // whether a line was refused for passing the design's bound.
+    int64_t ruleLines;
+    int64_t rulePieces;
+    uint8_t ruleTooFar;
 };
 
 enum {

@@ -21,6 +21,7 @@
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
+#include "designlib/doc/ruleexp.h"
 #include "designlib/fold/basepanel.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/fold/panelsearch.h"
@@ -495,7 +496,19 @@ int foldCompute(FoldSession *s)
     request.design = s->design;
     request.strict = foldStrictChecks;
     request.gaps = &gaps;
+    // Each build expands the design's special rules afresh.
+    ruleResetExpansion(s->design);
     FstructBuildResult built = fstructBuild(request);
+    if (ruleExpandsTooFar(s->design)) {
+        // Lines past the bound were built with their generic type: what
+        // was built is not the design, so none of it is kept.
+        if (built.first != nullptr) {
+            foldSetLastBuild(built.first);
+            foldReleaseLastBuild(s->foldDesign);
+            built.first = nullptr;
+        }
+        built.code = FOLD_EXPANDS_TOO_FAR;
+    }
     s->structure = built.first;
     s->resultLists[0] = built.rest;
     s->resultLists[1] = built.closedGaps;

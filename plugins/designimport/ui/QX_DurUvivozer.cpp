@@ -237,7 +237,10 @@ void QX_DurUvivozer::UndoImport()
 
 int QX_DurUvivozer::FailRead(const char* filePath)
 {
-    JQADM_MessageAlert(kQX_CannotOpenMessage, filePath);
+    if (reader != nullptr && dsgnImportExpandsTooFar(reader))
+        JQADM_MessageAlert(kQX_ExpandsTooFarMessage, filePath);
+    else
+        JQADM_MessageAlert(kQX_CannotOpenMessage, filePath);
     pathOpen = false;
     segmentCount = 0;
     EndRead();

@@ -47,6 +47,8 @@ class QX_CadLayerOperations;
 #define kQX_ViewDataKeyFormat "QPF_CG_ViewData_%d"
 #define kQX_FoldAngleKeyFormat "QPF_CG_FoldAngle_%d_%d"
 #define kQX_CannotOpenMessage "Cannot open file: %s"
+// A design whose special rules expand past the bound a design may reach.
+#define kQX_ExpandsTooFarMessage "The structural design file %s expands too far to be imported."
 #define kQX_NoDieMessage "There is no data in the Main Design layer."
 
 // Placed art could not be moved into a layer of its own.
@@ -69,7 +71,8 @@ public:
     // "STATE.CURX" (1), or an object-file design (2).
     int TestDesign(const char* path);
     // Reads the whole design into new sublayers of the data layer: 1; on
-    // failure 0, after one "Cannot open file: %s" and with everything the
+    // failure 0, after one "Cannot open file: %s" (or, for a design that
+    // expands too far, kQX_ExpandsTooFarMessage) and with everything the
     // read made removed again.
     int ReadDesign(const char* path);
     // Places the design into the current document, replacing a placed one:

@@ -290,13 +290,6 @@ namespace {
 
 const QX_FoldCalls* sFoldCalls = nullptr;
 
-void ShowLoadFailure(int code)
-{
-    const char* message = nullptr;
-    const char* secondary = nullptr;
-    QX_3DLoadFailureText(code, &message, &secondary);
-    QX_3DShowOK(message, true, secondary);
-}
 
 }  // namespace
 
@@ -404,7 +397,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
         loaded = sFoldCalls ? new QX_LoadedModel(copy, *sFoldCalls) : new QX_LoadedModel(copy);
     } catch (int code) {
         if (!quiet)
-            ShowLoadFailure(code);
+            QX_3DShowLoadFailure(code, copy);
         return nullptr;
     }
     D3X_Solid* solid = loaded->model;

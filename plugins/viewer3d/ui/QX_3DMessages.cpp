@@ -2,6 +2,7 @@
 #include "plugins/viewer3d/ui/QX_3DMessages.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "carton3d/QX_LoadedModel.h"
 #include "designlib/runtime/loc.h"
@@ -30,6 +31,13 @@ const LoadMessage kLoadMessages[] = {
      "are "
      "not supported in Kelvra Plyview 3D."},
 };
+// The secondary text of a design refused for its expansion names the file
+// (its name, without the folders), so this one is a format.
+#define kExpandsTooFarFormat                                                                              \
+    "The structural design file %s expands too far: its special rules make more lines than Kelvra "     \
+    "Plyview 3D can fold."
+const LoadMessage kExpandsTooFarMessage = {QX_LoadedModel::kExpandsTooFar, kCannotConvert,
+                                           kExpandsTooFarFormat};
 const LoadMessage kOtherLoadMessage = {
     0, kCannotConvert,
     "Kelvra Plyview 3D is unable to make a 3 dimensional model of the Plyview 3D box file that is placed in "
@@ -58,10 +66,33 @@ void QX_3DShowTilt(double degrees)
 
 void QX_3DLoadFailureText(int code, const char** message, const char** secondary)
 {
-    const LoadMessage* shown = &kOtherLoadMessage;
+    const LoadMessage* shown = code == kExpandsTooFarMessage.code ? &kExpandsTooFarMessage : &kOtherLoadMessage;
     for (const LoadMessage& m : kLoadMessages)
         if (m.code == code)
             shown = &m;
     *message = shown->message;
     *secondary = shown->secondary;
+}
+
+void QX_3DShowLoadFailure(int code, const char* path)
+{
+    const char* message = nullptr;
+    const char* secondary = nullptr;
+    QX_3DLoadFailureText(code, &message, &secondary);
+    if (code != QX_LoadedModel::kExpandsTooFar) {
+        QX_3DShowOK(message, true, secondary);
+        return;
+    }
+    const char* name = path != nullptr ? path : "";
+    if (const char* slash = strrchr(name, '/'))
+        name = slash + 1;
+    // The translation is the format only when it reads the same arguments.
+    const char* translated = TranslateForHost(kExpandsTooFarFormat);
+    const char* format = locSameArguments(translated, kExpandsTooFarFormat) ? translated : kExpandsTooFarFormat;
+    char text[1024];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(text, sizeof text, format, name);
+#pragma GCC diagnostic pop
+    JQADM_MessageDialog dialog(message, true, text, false, "OK", nullptr, true);
 }

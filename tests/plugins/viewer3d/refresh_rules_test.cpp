@@ -263,6 +263,10 @@ TEST(RefreshRulesText, EachHolderCodeHasItsMessage)
          "Kelvra Plyview 3D is unable to make a 3 dimensional model of the Plyview 3D box file that is "
          "placed in "
          "the host document."},
+        // A format: the file's name goes in when it is shown.
+        {14, kConvert,
+         "The structural design file %s expands too far: its special rules make more lines than Kelvra "
+         "Plyview 3D can fold."},
     };
     for (const Case& c : cases) {
         const char* message = nullptr;
@@ -274,12 +278,15 @@ TEST(RefreshRulesText, EachHolderCodeHasItsMessage)
 }
 
 // Fold-interface tables that fail where the fold engine would for a file
-// it cannot open, or for cut lines that form no piece.
-QX_FoldCalls RefreshRulesFailingCalls(bool open)
+// it cannot open, for cut lines that form no piece, or for a design whose
+// special rules expand too far.
+QX_FoldCalls RefreshRulesFailingCalls(bool open, bool tooFar = false)
 {
     QX_FoldCalls calls = QX_FoldEngineCalls();
     if (open)
         calls.open = [](FoldSession*, const char*, const char*) { return 0; };
+    else if (tooFar)
+        calls.compute = [](FoldSession*) { return int(FOLD_EXPANDS_TOO_FAR); };
     else
         calls.compute = [](FoldSession*) { return 6; };
     return calls;
@@ -289,6 +296,7 @@ TEST_F(RefreshRules, FoldInterfaceFailuresAreToldUnlessQuiet)
 {
     const QX_FoldCalls cannotOpen = RefreshRulesFailingCalls(true);
     const QX_FoldCalls noPiece = RefreshRulesFailingCalls(false);
+    const QX_FoldCalls tooFar = RefreshRulesFailingCalls(false, true);
     struct Case {
         const QX_FoldCalls* calls;
         const char* secondary;
@@ -297,6 +305,8 @@ TEST_F(RefreshRules, FoldInterfaceFailuresAreToldUnlessQuiet)
         {&cannotOpen, "Kelvra Plyview 3D is unable to read in the structural design file that is placed in "
                       "the host document"},
         {&noPiece, "The cut lines of the Plyview 3D box file do not form a loop."},
+        {&tooFar, "The structural design file cube.box expands too far: its special rules make more lines "
+                  "than Kelvra Plyview 3D can fold."},
     };
     ASSERT_TRUE(w.Start());
     const std::string path = w.WriteDesign("cube.box", cartons::cubeNetDesign().bytes);

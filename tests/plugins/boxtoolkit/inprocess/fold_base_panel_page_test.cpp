@@ -306,6 +306,7 @@ TEST(BasePanelPageTexts, OneTextPerFoldCheckCode)
             "incomplete structural design.  Please correct."},
         {9, "Cannot fold curved creases."},
         {12, "Design has more than one piece and cannot be folded."},
+        {14, "The special rules of this design expand too far and it cannot be folded."},
         {99, unknown},
         {-1, unknown},
     };
