@@ -1073,10 +1073,18 @@ const RangeRow kRangeRows[] = {
     {"60,40,100", "180", false, kFoldedFlat, nullptr},
     {"10,10,10", "80", true, "", nullptr},
     {"500,300,800", "80", true, "", nullptr},
-    // The largest the fields take, and the smallest cube whose glue flaps
-    // the fold still finds.
+    // The largest the fields take, and the smallest cube the fold folds:
+    // its sides are the shortest lines the fold folds along.
     {"5000,5000,5000", "80", true, "", nullptr},
     {"1.5,1.5,1.5", "80", true, "", nullptr},
+    // Just under: the fold would find every panel but leave the sides
+    // unfolded, and the toolkit refuses the box before anything is saved.
+    {"1.49,1.49,1.49", "80", false, "refused",
+     "step 2 failed: \"Continue\" kept the Create Basic Box dialog on its design page: The box is too small "
+     "to be folded: a side of it is shorter than 1.5 mm"},
+    {"1.2,1.2,1.2", "80", false, "refused",
+     "step 2 failed: \"Continue\" kept the Create Basic Box dialog on its design page: The box is too small "
+     "to be folded: a side of it is shorter than 1.5 mm"},
     // The smallest the fields take: the fold drops a die under 2 mm across,
     // and the toolkit says it cannot preview the box.
     {"0.1,0.1,0.1", "80", false, "refused",
