@@ -658,11 +658,13 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
 
-// standin-host with the arguments, its output and errors as one text; the
-// exit code in `code` (-1 when it did not exit).
-std::string RunProgram(const std::string& arguments, int* code)
+// standin-host with the arguments, its output and errors as one text (the
+// output alone without `withErrors`); the exit code in `code` (-1 when it
+// did not exit).
+std::string RunProgram(const std::string& arguments, int* code, bool withErrors = true)
 {
-    const std::string command = std::string(KV_STANDIN_HOST) + " " + arguments + " 2>&1";
+    const std::string command =
+        std::string(KV_STANDIN_HOST) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     std::string log;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -1092,6 +1094,25 @@ TEST(MainJobProgram, ARefusedOptionWritesNothing)
         EXPECT_EQ(0u, log.find(c.reason)) << log;
         struct stat info;
         EXPECT_NE(0, lstat(folder.Out().c_str(), &info)) << c.arguments;
+    }
+}
+
+// --help prints the usage and ends well (exit 0), before anything is
+// loaded or written, wherever it stands among the other options.
+TEST(MainJobProgram, HelpPrintsTheUsage)
+{
+    JobFolder folder;
+    for (const std::string& arguments :
+         {std::string("--help"), "--main-job '" + folder.Out() + "' --help '" + JobPlugins(15) + "'",
+          "--main-job '" + folder.Out() + "' --box 1,2,3 '" + JobPlugins(15) + "' --help"}) {
+        int code = -1;
+        const std::string log = RunProgram(arguments, &code, false);
+        EXPECT_EQ(0, code) << arguments << "\n" << log;
+        EXPECT_EQ(0u, log.find("usage: standin-host [--host-version 13|14|15] <folder>\n")) << log;
+        EXPECT_NE(std::string::npos, log.find("--main-job OUT [--box W,H,D] [--angle A] <folder>")) << log;
+        EXPECT_EQ(std::string::npos, log.find("unknown option")) << log;
+        struct stat info;
+        EXPECT_NE(0, lstat(folder.Out().c_str(), &info)) << arguments;
     }
 }
 
