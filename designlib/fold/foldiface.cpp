@@ -510,6 +510,12 @@ int foldCompute(FoldSession *s)
     for (DesignElement *list : s->resultLists)
         foldDropDuplicateArcs(list, fstructCreaseGapMarkerList());
     s->replacedCreases = new FoldReplacedCreases();
+    // A refused build collected no line list: replacing the creases by it
+    // would take every crease out of the design. The design stays as read.
+    if (code == FSTRUCT_WORK_BOUND) {
+        elemFreeList(fstructCreaseGapMarkerList());
+        return code;
+    }
     replaceCreases(s->design, restored, s->replacedCreases);
     return code;
 }
