@@ -21,6 +21,7 @@ namespace {
 // other one is kNoCarton.
 constexpr int kFoldCheckOpenCuts = 6;
 constexpr int kFoldCheckCurvedCreases = 9;
+constexpr int kFoldCheckWorkBound = 13;
 
 // The fold interface may leave the record untouched on failure; start clean.
 void ClearGeometry(PanelGeometry& geometry)
@@ -170,6 +171,8 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
             throw kOpenCuts;
         if (checkCode == kFoldCheckCurvedCreases)
             throw kCurvedCreases;
+        if (checkCode == kFoldCheckWorkBound)
+            throw kWorkBound;
         throw kNoCarton;
     }
     const size_t length = std::strlen(filePath);

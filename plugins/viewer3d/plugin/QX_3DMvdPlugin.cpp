@@ -289,8 +289,14 @@ namespace {
 
 const QX_FoldCalls* sFoldCalls = nullptr;
 
-void ShowLoadFailure(int code)
+void ShowLoadFailure(int code, const char* path)
 {
+    // A design the fold refused looks like any other in the document: the
+    // message names its file.
+    if (code == QX_LoadedModel::kWorkBound) {
+        QX_3DShowFoldRefused(path);
+        return;
+    }
     const char* message = nullptr;
     const char* secondary = nullptr;
     QX_3DLoadFailureText(code, &message, &secondary);
@@ -403,7 +409,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
         loaded = sFoldCalls ? new QX_LoadedModel(copy, *sFoldCalls) : new QX_LoadedModel(copy);
     } catch (int code) {
         if (!quiet)
-            ShowLoadFailure(code);
+            ShowLoadFailure(code, copy);
         return nullptr;
     }
     D3X_Solid* solid = loaded->model;

@@ -3,6 +3,9 @@
 
 #include <stdio.h>
 
+#include <string>
+#include <vector>
+
 #include "carton3d/QX_LoadedModel.h"
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_MessageDialog.h"
@@ -12,6 +15,10 @@ namespace {
 
 #define kTiltFormat "Kelvra Plyview 3D has tilted the box %.2f degrees to level it."
 #define kCannotConvert "The Plyview 3D box file cannot be converted to 3D"
+#define kFoldRefusedFormat "The design %s could not be folded: it needs more work than the fold allows."
+#define kNoModelOfPlaced                                                                                 \
+    "Kelvra Plyview 3D is unable to make a 3 dimensional model of the Plyview 3D box file that is placed in " \
+    "the host document."
 
 struct LoadMessage {
     int32_t code;  // a QX_LoadedModel load code
@@ -30,10 +37,7 @@ const LoadMessage kLoadMessages[] = {
      "are "
      "not supported in Kelvra Plyview 3D."},
 };
-const LoadMessage kOtherLoadMessage = {
-    0, kCannotConvert,
-    "Kelvra Plyview 3D is unable to make a 3 dimensional model of the Plyview 3D box file that is placed in "
-    "the host document."};
+const LoadMessage kOtherLoadMessage = {0, kCannotConvert, kNoModelOfPlaced};
 
 }  // namespace
 
@@ -64,4 +68,30 @@ void QX_3DLoadFailureText(int code, const char** message, const char** secondary
             shown = &m;
     *message = shown->message;
     *secondary = shown->secondary;
+}
+
+std::string QX_3DFoldRefusedText(const char* path)
+{
+    if (!path)
+        path = "";
+    // The translation is the format only when it reads the same arguments.
+    // The label reads UTF-8, as the path is.
+    const std::string translated = Translate(kFoldRefusedFormat);
+    const char* format =
+        locSameArguments(translated.c_str(), kFoldRefusedFormat) ? translated.c_str() : kFoldRefusedFormat;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int length = snprintf(nullptr, 0, format, path);
+    if (length < 0)
+        return path;
+    std::vector<char> text(size_t(length) + 1);
+    snprintf(text.data(), text.size(), format, path);
+#pragma GCC diagnostic pop
+    return std::string(text.data(), size_t(length));
+}
+
+void QX_3DShowFoldRefused(const char* path)
+{
+    const std::string message = QX_3DFoldRefusedText(path);
+    QX_3DShowOK(message.c_str(), false, kNoModelOfPlaced);
 }

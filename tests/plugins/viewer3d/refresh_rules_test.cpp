@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include <string>
@@ -25,6 +26,8 @@
 #include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
 #include "support/box_file_builder.h"
 #include "support/carton_designs.h"
+#include "support/fold_never_ends.h"
+#include "platform/host/actions.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -318,6 +321,53 @@ TEST_F(RefreshRules, FoldInterfaceFailuresAreToldUnlessQuiet)
         EXPECT_EQ(1u, w.messages.size());
         EXPECT_EQ(nullptr, w.Viewer()->GetCurrentModel());
     }
+}
+
+// A design the fold refuses at its work bounds: the user is told, by the
+// file's path, as soon as the refusal comes, and the document keeps what
+// it held (no up vector, fold-90 flag or panel order written for it).
+TEST_F(RefreshRules, AFoldRefusedAtItsWorkBoundsIsToldByItsPath)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kLimitMs = 2000 * 8;
+#else
+    constexpr double kLimitMs = 2000;
+#endif
+    const std::string fixture = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
+    ASSERT_TRUE(w.Start());
+    const std::string path = w.WriteDesign("never ends.box", testsupport::ReadFile(fixture));
+    standin::Document& doc = standin::NewDocument(w.host);
+    viewertest::WritePlacement(doc, path);
+    const std::string before = standin::DumpDocument(doc);
+    w.messages.clear();
+    w.AnswerMessage();
+    const auto t0 = std::chrono::steady_clock::now();
+    w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, kLimitMs);
+    ASSERT_EQ(1u, w.messages.size());
+    EXPECT_EQ("The design " + path + " could not be folded: it needs more work than the fold allows.",
+              w.messages[0].message);
+    EXPECT_EQ(QX_3DFoldRefusedText(path.c_str()), w.messages[0].message);
+    EXPECT_EQ(nullptr, w.Viewer()->GetCurrentModel());
+    EXPECT_EQ(before, standin::DumpDocument(doc));
+    EXPECT_FALSE(w.UpdateAndIsEnabled("Export...", "Actions"));
+    EXPECT_EQ(0u, w.PendingScripts());
+}
+
+// The refusal's text takes the path as it is: a path holding printf
+// conversions is shown, not read as a format.
+TEST(RefreshRulesText, TheRefusalNamesAnyPathAsItIs)
+{
+    for (const std::string path : {"/tmp/box.box", "/tmp/100%s %d %n.box", ""}) {
+        const std::string expected =
+            "The design " + path + " could not be folded: it needs more work than the fold allows.";
+        EXPECT_EQ(expected, QX_3DFoldRefusedText(path.c_str()));
+    }
+    const std::string longPath = "/" + std::string(kQX3DPathSize - 2, 'p');
+    EXPECT_NE(std::string::npos, QX_3DFoldRefusedText(longPath.c_str()).find(longPath));
 }
 
 }  // namespace
