@@ -369,6 +369,8 @@ const char* QX_FoldBasePanelPage::ProblemText(int code)
         return "Cannot fold curved creases.";
     case 12:
         return "Design has more than one piece and cannot be folded.";
+    case 13:
+        return "The design could not be folded: it needs more work than the fold allows.";
     default:
         return "An unknown error occurred.  This may lead into an incorrect or incomplete structural design. "
                " "
