@@ -370,4 +370,37 @@ TEST(RefreshRulesText, TheRefusalNamesAnyPathAsItIs)
     EXPECT_NE(std::string::npos, QX_3DFoldRefusedText(longPath.c_str()).find(longPath));
 }
 
+// A translation of the refusal is used only when it reads the one path the
+// text is given; one asking for other arguments is passed over.
+TEST(RefreshRulesText, TheRefusalIsTranslatedOnlyWithTheSameArguments)
+{
+    const struct {
+        const char* translation;
+        std::string expected;
+    } cases[] = {
+        {"Der Entwurf %s ist nicht faltbar\\.", "Der Entwurf /tmp/a.box ist nicht faltbar."},
+        {"Der Entwurf %d ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+        {"Der Entwurf %s %s ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+        {"Der Entwurf %n ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        ViewerWorld w{Mode::kInProcess};
+        std::string resources = w.plugins.path();
+        for (const char* part : {"/Vantrelis", "/KelvraPlyview3D.plugin", "/Contents", "/Resources"}) {
+            resources += part;
+            mkdir(resources.c_str(), 0700);
+        }
+        testsupport::WriteFile(resources + "/3_dq.asc",
+                               std::string("\"The design %s could not be folded: it needs more work than the "
+                                           "fold allows\\.\": \"") +
+                                   c.translation + "\"\n");
+        ASSERT_TRUE(w.Start());
+        EXPECT_EQ(c.expected, QX_3DFoldRefusedText("/tmp/a.box"));
+    }
+}
+
 }  // namespace
