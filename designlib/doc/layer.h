@@ -33,6 +33,14 @@ struct Design {
     RuleType *ruleTypes;
     FoldState *fold;
     float unitScale;  // 25.4 for inch designs, else 1
+    // Bumped by every change of a "TYPES." variable through dvar.cpp; with
+    // the three below, ruleFind knows the rule table is current and a miss
+    // needs no rebuild (rule.cpp).
+    uint32_t typesVersion;
+    uint32_t ruleTableVersion;
+    const DesignVarNode *ruleTableVars;
+    const RuleType *ruleTableHead;
+    bool ruleTableBuilt;
 };
 
 enum {

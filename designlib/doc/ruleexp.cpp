@@ -12,8 +12,6 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
-#include "designlib/core/isect.h"
-#include "designlib/core/region.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "platform/hostapi/aipath.h"
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/sptypes.h"
@@ -30,8 +30,8 @@
 
 struct ImportState;
 class QX_CADFileFormat;
-class HandleListPair;
-class QX_CadDocument;
+class HandleListPairImport;
+class QX_CadLayerOperations;
 
 // Layer types and tags the import writes.
 #define kQX_CoatingFreeLayerType "CAD Coating Free"
@@ -101,8 +101,8 @@ public:
     // The last path made (selected after a host import).
     AIArtHandle GetPath() const { return path; }
     AILayerHandle GetTarget() const { return target; }
-    QX_CadDocument* GetCadDocument() const { return cadDocument; }
-    HandleListPair* GetHandleLists() const { return handleLists; }
+    QX_CadLayerOperations* GetCadDocument() const { return cadDocument; }
+    HandleListPairImport* GetHandleLists() const { return handleLists; }
 
 private:
     // A sublayer this import made, by its layer type and title.
@@ -135,8 +135,8 @@ private:
     int16_t lineType;
     AIPathSegment pending;
     ImportState& state;  // the plug-in's
-    HandleListPair* handleLists;
-    QX_CadDocument* cadDocument;
+    HandleListPairImport* handleLists;
+    QX_CadLayerOperations* cadDocument;
     int32_t hasFoldData;
     int32_t hasAnimation;
     float originX, originY;

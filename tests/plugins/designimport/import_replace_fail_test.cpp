@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugin/QX_CadDocument.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
 #include "support/box_file_builder.h"
@@ -46,11 +47,11 @@ protected:
     void MoveDie(int turn, double dx, double dy)
     {
         InMessage([&] {
-            QX_CadDocument cad;
+            QX_CadLayerOperations cad;
             ASSERT_EQ(0, cad.SetCadLayersEditable(true));
             if (turn) {
                 AIRealMatrix matrix{};
-                ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(turn, &matrix));
+                ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(turn, &matrix));
                 EXPECT_EQ(0, cad.TransformCadArt(matrix));
                 EXPECT_EQ(0, cad.SetAngle(turn));
             }
@@ -120,7 +121,7 @@ TEST_F(ImportReplaceTest, DieCentredOnOneAxisStillMovesOnTheOther)
     MoveDie(0, 0, 123);
     ASSERT_NEAR(PageX(), CentreX(), 1e-2);
     InMessage([&] {
-        QX_CadDocument cad;
+        QX_CadLayerOperations cad;
         ASSERT_EQ(0, cad.SetCadLayersEditable(true));
         EXPECT_EQ(0, plugin->CentreDesignOnPage());
     });

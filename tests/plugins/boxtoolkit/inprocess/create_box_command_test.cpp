@@ -13,7 +13,7 @@
 
 #include "box_readback.h"
 #include "fold_dialog_fixture.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/ui/QX_LayoutViewer.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
