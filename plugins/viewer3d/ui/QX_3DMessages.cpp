@@ -10,6 +10,7 @@
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/QXW_Resources.h"
+#include "plugins/shared/OneTextFormat.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ std::string QX_3DFoldRefusedText(const char* path)
 {
     if (!path)
         path = "";
-    // The translation is the format only when it reads the same arguments.
-    // The label reads UTF-8, as the path is.
+    // The translation is the format only when it reads the one path and
+    // nothing else; otherwise the own text still names the file. The label
+    // reads UTF-8, as the path is.
     const std::string translated = Translate(kFoldRefusedFormat);
-    const char* format =
-        locSameArguments(translated.c_str(), kFoldRefusedFormat) ? translated.c_str() : kFoldRefusedFormat;
+    const char* format = IsOneTextFormat(translated.c_str()) ? translated.c_str() : kFoldRefusedFormat;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int length = snprintf(nullptr, 0, format, path);
