@@ -160,8 +160,9 @@ TEST(FoldWorkBound, EachBoundLoweredRefusesTheDesignThatPassesWithIt)
         EXPECT_NE(FSTRUCT_WORK_BOUND, code);
         // Calls comparing fewer pairs than a tenth of the floor are not
         // measured (they cannot come near the bound).
-        if (c.kind != WORK_OVERLAP_PAIRS)
+        if (c.kind != WORK_OVERLAP_PAIRS) {
             EXPECT_GT(fractions[c.kind], 0) << "the design makes work of this kind";
+        }
         // At its smallest the bound allows one unit of work.
         workBoundSetScale(c.kind, 1e-12);
         EXPECT_EQ(FSTRUCT_WORK_BOUND, Compute(path));
