@@ -18,6 +18,7 @@
 #include "designlib/planar/foldchain.h"
 #include "designlib/loops/looptrace.h"
 #include "designlib/planar/nest.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -182,7 +183,11 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
     DepthIndex index;
     indexBuild(items, &index);
     std::vector<int> candidates;
-    for (int j = 1; j <= (int)items.size(); j++) {
+    // The tests are counted against their bound; past it the passes end
+    // (the fold build then refuses the design).
+    int64_t tests = 0;
+    const int64_t limit = workBoundLimit(WORK_INSIDE_TESTS, static_cast<int64_t>(items.size()));
+    for (int j = 1; j <= (int)items.size() && tests <= limit; j++) {
         bool changed = false;
         for (size_t i = 0; i < items.size(); i++) {
             if ((*depth)[i] != j)
@@ -202,6 +207,8 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
             for (int k : candidates) {
                 if ((size_t)k == i || (*depth)[k] != j)
                     continue;
+                if (++tests > limit)
+                    break;
                 if (loopContourInside(items[i], items[k])) {
                     (*depth)[i] = j + 1;
                     changed = true;
@@ -212,6 +219,7 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
         if (!changed)
             break;
     }
+    workBoundCharge(WORK_INSIDE_TESTS, tests, limit);
 }
 
 Contour *loopLargestContour(Contour *contours)
