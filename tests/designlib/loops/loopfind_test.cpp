@@ -17,6 +17,7 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/planar/foldchain.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/loops/gapclose.h"
 #include "support/layer_lines_fixture.h"
 #include "support/region_fixture.h"
@@ -170,6 +171,99 @@ TEST(LoopFinder, OuterCheck)
 
     Contour *none = nullptr;
     EXPECT_EQ(loopOuterCheck(none), 1);
+}
+
+// The square -5..5, its sides split at the given points, and inside it a
+// loop every end of which lies on the square: an inscribed circle (four
+// quarter arcs, or two half arcs ending on the square's left and right
+// sides) or an inscribed diamond.
+struct Inscribed {
+    const char *name;
+    std::vector<Point2> squareSplits;  // where the square's sides are split
+    int shape;                         // 0 quarter arcs, 1 half arcs, 2 diamond
+    float area;                        // of the inscribed loop
+};
+
+DesignElement *inscribedLayer(const Inscribed &c)
+{
+    std::vector<Point2> ring = {{-5, -5}};
+    const Point2 corners[4] = {{5, -5}, {5, 5}, {-5, 5}, {-5, -5}};
+    // Each side's split point, where there is one, before its end corner.
+    const Point2 mids[4] = {{0, -5}, {5, 0}, {0, 5}, {-5, 0}};
+    for (int k = 0; k < 4; k++) {
+        for (const Point2 &p : c.squareSplits)
+            if (p.x == mids[k].x && p.y == mids[k].y)
+                ring.push_back(p);
+        if (k < 3)
+            ring.push_back(corners[k]);
+    }
+    DesignElement *all = polygon(ring);
+    const float quarter = (float)(M_PI / 2);
+    switch (c.shape) {
+    case 0:
+        for (int k = 0; k < 4; k++)
+            elemAppend(&all, regionfix::arcThrough(mids[(k + 1) % 4], mids[(k + 2) % 4], quarter));
+        break;
+    case 1:
+        elemAppend(&all, regionfix::arcThrough({5, 0}, {-5, 0}, 2 * quarter));
+        elemAppend(&all, regionfix::arcThrough({-5, 0}, {5, 0}, 2 * quarter));
+        break;
+    default:
+        all = linefix::list({all, polygon({{5, 0}, {0, 5}, {-5, 0}, {0, -5}})});
+        break;
+    }
+    int16_t key = 100;
+    for (DesignElement *e = all; e != nullptr; e = e->next)
+        e->orderKey = key++;
+    return all;
+}
+
+// A loop all of whose ends lie on the outline is a hole when the rest of it
+// lies inside: classed 2 by depth, and bridged into the outline for faces.
+TEST(LoopFinder, LoopsWithEveryEndOnTheOutlineAreHoles)
+{
+    const std::vector<Point2> all = {{0, -5}, {5, 0}, {0, 5}, {-5, 0}};
+    const float circle = (float)(M_PI * 25);
+    const Inscribed cases[] = {
+        {"circle in quarter arcs", all, 0, circle},
+        // Not split where the arcs touch the top and bottom sides: the
+        // middles of both arcs lie on the square.
+        {"circle in half arcs", {{5, 0}, {-5, 0}}, 1, circle},
+        {"diamond", all, 2, 50},
+    };
+    for (const Inscribed &c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerNode *tree = loopLayerOf(inscribedLayer(c));
+        Found depth;
+        find(LOOP_MODE_DEPTH, 0.01f, &tree, &depth);
+        ASSERT_EQ(depth.list.size(), 2u);
+        EXPECT_EQ(depth.list[0]->orientationClass, LOOP_CLASS_HOLE);
+        EXPECT_EQ(depth.list[0]->sequence, 2);
+        EXPECT_NEAR(area(depth.list[0]), -c.area, 1e-2);
+        EXPECT_EQ(depth.list[1]->orientationClass, LOOP_CLASS_OUTLINE);
+        EXPECT_NEAR(area(depth.list[1]), 100, 1e-3);
+        nodeFreeTree(&tree);
+
+        tree = loopLayerOf(inscribedLayer(c));
+        Found faces;
+        find(LOOP_MODE_FACE, 0.01f, &tree, &faces);
+        // One group: the square's pieces and the bridged hole, which reads
+        // bridge in, round the hole, bridge out.
+        int groups = 0, bridges = 0, holes = 0;
+        float total = 0;
+        for (Contour *k : faces.list) {
+            groups += k->number >= 1000 ? 1 : 0;
+            holes += k->orientationClass == LOOP_CLASS_HOLE ? 1 : 0;
+            for (DesignElement *e = k->elements; e != nullptr; e = e->next)
+                bridges += e->lineType == kLineTypeBridge ? 1 : 0;
+            total += area(k);
+        }
+        EXPECT_EQ(groups, 1);
+        EXPECT_EQ(holes, 1);
+        EXPECT_EQ(bridges, 2);
+        EXPECT_NEAR(total, 100 - c.area, 1e-2);
+        nodeFreeTree(&tree);
+    }
 }
 
 TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
