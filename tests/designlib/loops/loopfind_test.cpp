@@ -520,6 +520,79 @@ TEST(LoopWriteBack, GroupedModeFilesInsideThenOutside)
     }
 }
 
+// Holes that touch their outline: a triangle whose corner lies on the
+// outline's right side (its ring starts there) or on its corner, or with
+// every corner on the outline. They are holes inside the
+// outline: the outer check holds, the outline is filed under "OUTSIDE" and
+// the hole under "INSIDE".
+TEST(LoopWriteBack, HolesTouchingTheirOutlineAreFiledAsHoles)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> outline;  // 0..20 square, split where the hole touches
+        std::vector<Point2> hole;
+        float holeArea;
+    } cases[] = {
+        {"triangle touching the right side",
+         {{0, 0}, {20, 0}, {20, 10}, {20, 20}, {0, 20}},
+         {{20, 10}, {15, 5}, {15, 15}},
+         25},
+        {"triangle touching the corner", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{20, 20}, {12, 16}, {16, 12}}, 24},
+        {"triangle with every corner on the outline",
+         {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 20}},
+         {{20, 10}, {10, 20}, {10, 0}},
+         100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = [&c] {
+            LayerNode *root = layerNewNamed("CUT");
+            int key = 100;
+            for (DesignElement *e = linefix::list({polygon(c.outline), polygon(c.hole)}); e != nullptr;) {
+                DesignElement *next = e->next;
+                e->next = nullptr;
+                e->orderKey = (int16_t)(key += 10);
+                layerfix::insert(root, e);
+                e = next;
+            }
+            return root;
+        };
+        LayerNode *root = layer();
+        Found f;
+        find(LOOP_MODE_OPEN, 0.01f, &root, &f);
+        EXPECT_EQ(f.outer, 0);
+        ASSERT_EQ(f.list.size(), 2u);
+        EXPECT_EQ(f.list[0]->orientationClass, LOOP_CLASS_HOLE);
+        EXPECT_NEAR(area(f.list[0]), -c.holeArea, 1e-3);
+        EXPECT_EQ(f.list[1]->orientationClass, LOOP_CLASS_OUTLINE);
+        EXPECT_NEAR(area(f.list[1]), 400, 1e-3);
+        nodeFreeTree(&root);
+
+        root = layer();
+        DesignElement *gap = nullptr;
+        float sum, diff;
+        int16_t outer = -1;
+        loopFindLoopsLayer(LOOP_MODE_OPEN, 0.01f, &root, &gap, &sum, &diff, &outer);
+        EXPECT_EQ(outer, 0);
+        ASSERT_NE(root, nullptr);
+        std::vector<const LayerNode *> groups = subLayers(root);
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(layerfix::name(groups[0]), "INSIDE");
+        EXPECT_EQ(layerfix::name(groups[1]), "OUTSIDE");
+        std::vector<const LayerNode *> holes = subLayers(groups[0]), outlines = subLayers(groups[1]);
+        ASSERT_EQ(holes.size(), 1u);
+        ASSERT_EQ(outlines.size(), 1u);
+        EXPECT_EQ(layerfix::name(holes[0]), "H1");
+        EXPECT_EQ(layerfix::name(outlines[0]), "F1");
+        DesignElement *first;
+        nodeCollectElements(const_cast<LayerNode *>(holes[0]), &first);
+        EXPECT_NEAR(chainSignedArea(first), -c.holeArea, 1e-3);
+        nodeCollectElements(const_cast<LayerNode *>(outlines[0]), &first);
+        EXPECT_NEAR(chainSignedArea(first), 400, 1e-3);
+        nodeFreeTree(&root);
+    }
+}
+
 TEST(LoopWriteBack, FaceModeFilesUnderTheLayer)
 {
     for (int marker : {0, 1234}) {
