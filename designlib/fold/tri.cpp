@@ -176,13 +176,16 @@ struct Ring {
     // Positions holding the same point: the position of the point's first
     // holder in sweep order; -1 for a point held once.
     std::vector<int32_t> twin;
-    // The outline order, position to position: the ring as drawn, unless it
-    // was rewired where it touches itself (see rewireTouches).
+    // The outline order where it was rewired where it touches itself (see
+    // rewireTouches); empty for the ring as drawn.
     std::vector<int32_t> next, prev;
     // Rings the rewiring made of the outline, and for each of its swaps the
     // two positions and their successors before the swap.
     int cycles = 1;
     std::vector<std::array<int32_t, 4>> swaps;
+
+    int succ(int v) const { return next.empty() ? (v + 1 == n ? 0 : v + 1) : next[(size_t)v]; }
+    int pred(int v) const { return prev.empty() ? (v == 0 ? n - 1 : v - 1) : prev[(size_t)v]; }
 
     // Sign of the turn a -> b -> c: exact for float input (the differences
     // and products fit a double; the rounded difference keeps its sign).
@@ -213,9 +216,8 @@ struct Ring {
 int distinctNeighbour(const Ring &ring, int v, int step)
 {
     const Vec &p = ring.point[v];
-    const std::vector<int32_t> &link = step > 0 ? ring.next : ring.prev;
     for (int k = 1, w = v; k < ring.n; k++) {
-        w = link[w];
+        w = step > 0 ? ring.succ(w) : ring.pred(w);
         if (w == v)
             break;
         if (ring.point[w].x != p.x || ring.point[w].y != p.y)
@@ -234,27 +236,31 @@ Vec unit(Vec v)
 // is on the left of a counter-clockwise ring). At a corner that turns back
 // on itself, the tip of a slit, the inside is all round but the slit, and
 // the step goes straight on.
-void setBisector(Ring *ring, int v)
+Vec bisectorBetween(const Vec &before, const Vec &at, const Vec &after)
 {
-    ring->bisector[v] = Vec{0, 0};
-    int before = distinctNeighbour(*ring, v, -1), after = distinctNeighbour(*ring, v, 1);
-    if (before < 0 || after < 0)
-        return;
-    Vec in = unit(minus(ring->point[v], ring->point[before]));
-    Vec out = unit(minus(ring->point[after], ring->point[v]));
+    Vec in = unit(minus(at, before));
+    Vec out = unit(minus(after, at));
     Vec sum = {-in.y - out.y, in.x + out.x};
     if (std::hypot(sum.x, sum.y) < 1e-9)
         sum = in;
-    ring->bisector[v] = unit(sum);
+    return unit(sum);
+}
+
+void setBisector(Ring *ring, int v)
+{
+    int before = distinctNeighbour(*ring, v, -1), after = distinctNeighbour(*ring, v, 1);
+    ring->bisector[v] = before < 0 || after < 0
+                            ? Vec{0, 0}
+                            : bisectorBetween(ring->point[before], ring->point[v], ring->point[after]);
 }
 
 // Sweep order: falling y, then rising x (the sweep line leans a little),
 // then the step.
 struct SweepLess {
-    const Ring *ring;
+    const Vec *pt, *bis;
+    explicit SweepLess(const Ring *ring) : pt(ring->point.data()), bis(ring->bisector.data()) {}
     bool operator()(int32_t a, int32_t b) const
     {
-        const std::vector<Vec> &pt = ring->point, &bis = ring->bisector;
         if (pt[a].y != pt[b].y)
             return pt[a].y > pt[b].y;
         if (pt[a].x != pt[b].x)
@@ -299,8 +305,8 @@ bool sameDirection(const Vec &a, const Vec &b)
 // the point into rings that touch there and nowhere else. Each rewiring is
 // a series of swaps of two passes' successors; each swap must cut a ring in
 // two, and every ring must wind counter-clockwise, or the outline is left
-// as it is (one that crosses itself).
-void rewireTouches(Ring *ring, std::vector<int32_t> &order)
+// as it is (one that crosses itself). Returns whether it was rewired.
+bool rewireTouches(Ring *ring, std::vector<int32_t> &order)
 {
     const int n = ring->n;
     const std::vector<Vec> &pt = ring->point;
@@ -322,11 +328,33 @@ void rewireTouches(Ring *ring, std::vector<int32_t> &order)
         from = to;
         if (passes < 2)
             continue;
+        if (passes == 2) {
+            // The common case, a bridge's end: the two corners follow each
+            // other round the point, out a, in a, out b, in b (in first
+            // where two sides run the same way), and nothing changes.
+            const int32_t a = order[(size_t)first], b = order[(size_t)first + 1];
+            const Vec oa = minus(pt[ring->succ(a)], p), ia = minus(pt[ring->pred(a)], p);
+            const Vec ob = minus(pt[ring->succ(b)], p), ib = minus(pt[ring->pred(b)], p);
+            auto upper = [&oa](const Vec &v) {
+                double c = cross(oa, v);
+                return c < 0 || (c == 0 && oa.x * v.x + oa.y * v.y < 0);
+            };
+            auto same = [&](const Vec &u, const Vec &v) { return upper(u) == upper(v) && cross(u, v) == 0; };
+            auto before = [&](const Vec &u, const Vec &v) {
+                bool hu = upper(u), hv = upper(v);
+                return hu != hv ? hv : cross(u, v) > 0;
+            };
+            const bool nonzero = (oa.x != 0 || oa.y != 0) && (ia.x != 0 || ia.y != 0) &&
+                                 (ob.x != 0 || ob.y != 0) && (ib.x != 0 || ib.y != 0);
+            if (nonzero && !same(ia, oa) && !same(ob, oa) && !same(ob, ib) && !before(ob, ia) &&
+                (same(ib, oa) || before(ob, ib)))
+                continue;
+        }
         sides.clear();
         bool usable = true;
         for (int k = first; k < to && usable; k++) {
             int32_t v = order[(size_t)k];
-            Vec leave = minus(pt[ring->next[v]], p), come = minus(pt[ring->prev[v]], p);
+            Vec leave = minus(pt[ring->succ(v)], p), come = minus(pt[ring->pred(v)], p);
             usable = (leave.x != 0 || leave.y != 0) && (come.x != 0 || come.y != 0);
             sides.push_back({leave, v, true});
             sides.push_back({come, v, false});
@@ -354,13 +382,16 @@ void rewireTouches(Ring *ring, std::vector<int32_t> &order)
                 rewired = true;
         if (!rewired)
             continue;
-        if (next.empty())
-            next = ring->next;
+        if (next.empty()) {
+            next.resize((size_t)n);
+            for (int v = 0; v < n; v++)
+                next[(size_t)v] = ring->succ(v);
+        }
         // The pass coming in after each side that leaves goes on along it.
         for (size_t t = 0; t < m; t++) {
             if (!sides[t].leaves)
                 continue;
-            int32_t target = ring->next[sides[t].pass], pass = sides[(t + 1) % m].pass;
+            int32_t target = ring->succ(sides[t].pass), pass = sides[(t + 1) % m].pass;
             if (next[pass] == target)
                 continue;
             int32_t holder = first;
@@ -374,7 +405,7 @@ void rewireTouches(Ring *ring, std::vector<int32_t> &order)
         groups.push_back(to);
     }
     if (swaps.empty())
-        return;
+        return false;
     std::vector<char> seen((size_t)n, 0);
     int cycles = 0;
     for (int start = 0; start < n; start++) {
@@ -386,12 +417,13 @@ void rewireTouches(Ring *ring, std::vector<int32_t> &order)
             area += cross(pt[v], pt[next[v]]);
         }
         if (!(area > 0))
-            return;
+            return false;
         cycles++;
     }
     if (cycles != 1 + (int)swaps.size())
-        return;
+        return false;
     ring->next = next;
+    ring->prev.resize((size_t)n);
     for (int v = 0; v < n; v++)
         ring->prev[next[v]] = v;
     ring->cycles = cycles;
@@ -401,45 +433,55 @@ void rewireTouches(Ring *ring, std::vector<int32_t> &order)
             setBisector(ring, order[(size_t)k]);
         std::sort(order.begin() + groups[g], order.begin() + groups[g + 1], SweepLess{ring});
     }
+    return true;
 }
 
 void makeRing(Ring *ring, const Point2 *points, int n, bool reversed)
 {
     ring->n = n;
     ring->point.resize((size_t)n);
-    ring->next.resize((size_t)n);
-    ring->prev.resize((size_t)n);
     for (int i = 0; i < n; i++) {
         const Point2 &p = points[reversed ? n - 1 - i : i];
         ring->point[(size_t)i] = {(double)p.x, (double)p.y};
-        ring->next[(size_t)i] = (i + 1) % n;
-        ring->prev[(size_t)i] = (i + n - 1) % n;
     }
-    ring->bisector.assign((size_t)n, Vec{0, 0});
-    for (int v = 0; v < n; v++)
-        setBisector(ring, v);
+    const std::vector<Vec> &pt = ring->point;
+    ring->bisector.resize((size_t)n);
+    for (int v = 0; v < n; v++) {
+        const int before = v == 0 ? n - 1 : v - 1, after = v + 1 == n ? 0 : v + 1;
+        const bool repeated = (pt[before].x == pt[v].x && pt[before].y == pt[v].y) ||
+                              (pt[after].x == pt[v].x && pt[after].y == pt[v].y);
+        if (repeated)
+            setBisector(ring, v);
+        else
+            ring->bisector[v] = bisectorBetween(pt[before], pt[v], pt[after]);
+    }
     std::vector<int32_t> order((size_t)n);
     for (int i = 0; i < n; i++)
         order[(size_t)i] = i;
     std::sort(order.begin(), order.end(), SweepLess{ring});
-    rewireTouches(ring, order);
-    const std::vector<Vec> &pt = ring->point;
+    auto findTwins = [&] {
+        bool any = false;
+        ring->twin.assign((size_t)n, -1);
+        for (int i = 1; i < n; i++) {
+            const Vec &a = pt[order[(size_t)i - 1]], &b = pt[order[(size_t)i]];
+            if (a.x == b.x && a.y == b.y) {
+                int32_t first = ring->twin[order[(size_t)i - 1]];
+                if (first < 0)
+                    first = ring->twin[order[(size_t)i - 1]] = order[(size_t)i - 1];
+                ring->twin[order[(size_t)i]] = first;
+                any = true;
+            }
+        }
+        return any;
+    };
+    if (findTwins() && rewireTouches(ring, order))
+        findTwins();
     ring->rank.resize((size_t)n);
     for (int i = 0; i < n; i++)
         ring->rank[(size_t)order[(size_t)i]] = i;
-    ring->twin.assign((size_t)n, -1);
-    for (int i = 1; i < n; i++) {
-        const Vec &a = pt[order[(size_t)i - 1]], &b = pt[order[(size_t)i]];
-        if (a.x == b.x && a.y == b.y) {
-            int32_t first = ring->twin[order[(size_t)i - 1]];
-            if (first < 0)
-                first = ring->twin[order[(size_t)i - 1]] = order[(size_t)i - 1];
-            ring->twin[order[(size_t)i]] = first;
-        }
-    }
     ring->type.resize((size_t)n);
     for (int v = 0; v < n; v++) {
-        int u = ring->prev[v], w = ring->next[v];
+        int u = ring->pred(v), w = ring->succ(v);
         bool prevBelow = ring->rank[u] > ring->rank[v], nextBelow = ring->rank[w] > ring->rank[v];
         if (prevBelow != nextBelow) {
             ring->type[v] = VERTEX_REGULAR;
@@ -620,8 +662,8 @@ struct SweepRun {
         for (int i = 0; i < n; i++)
             p.addNode(i);
         for (int i = 0; i < n; i++) {
-            p.next[i] = ring.next[i];
-            p.prev[i] = ring.prev[i];
+            p.next[i] = ring.succ(i);
+            p.prev[i] = ring.pred(i);
         }
         std::vector<int32_t> order((size_t)n);
         for (int i = 0; i < n; i++)
@@ -658,7 +700,7 @@ struct SweepRun {
                 break;
             }
             default:
-                if (ring.rank[ring.next[v]] > ring.rank[v]) {
+                if (ring.rank[ring.succ(v)] > ring.rank[v]) {
                     // On a west chain: the inside is to the east.
                     int e = takeEdgeInto(node);
                     int from = node;
@@ -858,7 +900,11 @@ constexpr long kEarWork = 10000000;
 void triangulateByEars(const Ring &ring, Output *out)
 {
     const int n = ring.n;
-    std::vector<int32_t> before(ring.prev), after(ring.next);
+    std::vector<int32_t> before((size_t)n), after((size_t)n);
+    for (int i = 0; i < n; i++) {
+        before[(size_t)i] = ring.pred(i);
+        after[(size_t)i] = ring.succ(i);
+    }
     long work = 0;
     auto isEar = [&](int a, int b, int c) {
         if (work > kEarWork)

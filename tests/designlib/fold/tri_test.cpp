@@ -588,6 +588,36 @@ TEST(PanelTriangulate, SeededPanelsWithTouchingWindows)
     EXPECT_GT(touching, 50);
 }
 
+// The same ring with a bow tie in its top side: the outline crosses itself
+// and goes to the ear clipper, which takes the rings cut at the touching
+// corner too, so that no triangle lies over a window.
+TEST(PanelTriangulate, ClipperCutsNoEarOverTouchingWindows)
+{
+    const std::vector<Point2> ring = {{0, 0},   {5, 5},   {5, 8},   {8, 8},   {8, 5},   {5, 5},   {0, 0},
+                                      {20, 0},  {20, 20}, {11, 11}, {11, 8},  {8, 8},   {8, 11},  {11, 11},
+                                      {20, 20}, {16, 20}, {12, 24}, {16, 24}, {12, 20}, {0, 20}};
+    GeosReference geos;
+    GEOSGeometry *windows[2] = {geos.polygon(square(5, 5, 8, 8), {}), geos.polygon(square(8, 8, 11, 11), {})};
+    // Every start along the ring: the clipper's first ear moves with it.
+    for (size_t shift = 0; shift < ring.size(); shift++) {
+        SCOPED_TRACE(shift);
+        std::vector<Point2> pts(ring.begin() + shift, ring.end());
+        pts.insert(pts.end(), ring.begin(), ring.begin() + shift);
+        Triangles t = triangulate(pts);
+        expectWellFormed(pts, t);
+        expectOutlineIsBorder(pts, t);
+        for (const auto &tri : t.list) {
+            const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
+            if (signedArea(a, b, c) == 0)
+                continue;
+            GEOSGeometry *piece = geos.triangle(a, b, c);
+            for (GEOSGeometry *w : windows)
+                EXPECT_NEAR(geos.area(geos.intersection(piece, w)), 0, 1e-9)
+                    << "triangle " << tri[0] << " " << tri[1] << " " << tri[2] << " over a window";
+        }
+    }
+}
+
 // The same through the structure build, as the fold interface hands a
 // panel out: a 100 x 50 sheet creased at x = 50, the right panel holding
 // two square windows that meet at (70, 20).
