@@ -264,6 +264,38 @@ static bool lastCurve(const DesignElement *list, Point2 *end)
     return any;
 }
 
+// A loop whose start lies on the region's boundary (a hole touching its
+// outline at the node its ring starts from) is placed by its other ends, in
+// order, and when every end lies on the boundary by its elements' middles:
+// one outside puts it outside, else one inside puts it inside.
+static int16_t classifyLoopOnBoundary(const Contour *c, LayerNode *region)
+{
+    for (const DesignElement *e = c->elements; e != nullptr; e = e->next) {
+        if (!isCurve(e))
+            continue;
+        Point2 p;
+        elemEnd(e, &p);
+        int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        if (cls != LOOP_ON_BOUNDARY)
+            return cls;
+    }
+    int16_t found = LOOP_ON_BOUNDARY;
+    for (const DesignElement *e = c->elements; e != nullptr; e = e->next) {
+        if (!isCurve(e))
+            continue;
+        CurveParam curve;
+        curveFromElement(e, &curve);
+        Point2 p;
+        curveParamPoint(&curve, 0.5f, &p);
+        int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        if (cls == LOOP_OUTSIDE || cls == LOOP_NO_REGION)
+            return cls;
+        if (cls == LOOP_INSIDE)
+            found = cls;
+    }
+    return found;
+}
+
 int loopOuterCheck(Contour *contours)
 {
     Contour *largest = loopLargestContour(contours);
@@ -298,6 +330,8 @@ int loopOuterCheck(Contour *contours)
         int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
         if (cls == LOOP_ON_BOUNDARY && c->orientationClass == LOOP_CLASS_OPEN && lastCurve(c->elements, &p))
             cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        else if (cls == LOOP_ON_BOUNDARY && c->orientationClass != LOOP_CLASS_OPEN)
+            cls = classifyLoopOnBoundary(c, region);
         if (cls == LOOP_INSIDE)
             inside++;
         else

@@ -256,6 +256,31 @@ bool loopContourInside(Contour *inner, Contour *outer)
         if (c != LOOP_ON_BOUNDARY)
             return c == LOOP_INSIDE;
     }
+    // Every end lies on the outer boundary (a circle or a diamond inscribed
+    // in a square): the ends cannot tell, the elements' middles can, or,
+    // where every middle touches too (a half circle not split where it
+    // touches the square), their quarter points. Each of them is asked: one
+    // outside (a contour that leaves through a corner of the outer one and
+    // comes back) says outside; a contour that runs along the boundary
+    // everywhere (the outer one itself) stays outside too.
+    for (float t : {0.5f, 0.25f}) {
+        bool within = false;
+        relink(inner);
+        for (const DesignElement *e = inner->elements; e != nullptr; e = e->next) {
+            if (!isCurve(e))
+                continue;
+            CurveParam curve;
+            curveFromElement(e, &curve);
+            Point2 p;
+            curveParamPoint(&curve, t, &p);
+            int16_t c = loopClassifyPointEx(&p, outer->tree, nullptr, nullptr);
+            if (c == LOOP_OUTSIDE || c == LOOP_NO_REGION)
+                return false;
+            within = within || c == LOOP_INSIDE;
+        }
+        if (within)
+            return true;
+    }
     return false;
 }
 
