@@ -1,9 +1,10 @@
 // Random flat sheets for the fold structure build, checked against GEOS:
 // rectangles with one to five creases running from the bottom edge to the
 // top, each tilted by up to 2 mm, neighbours as close as 0.3 mm at an end;
-// grids of straight creases; windows (closed cut rectangles) and slits (cuts
-// from an edge or a crease into a panel, longer than the closing distance)
-// placed at random inside the panels, clear of every other line. Each
+// grids of straight creases; windows (closed cut rectangles) inside the
+// panels or across a crease, and slits (cuts from an edge or a crease into a
+// panel, longer than the closing distance), placed at random clear of every
+// other line. Each
 // sheet is built through fstructBuild and every face GEOS finds in its
 // noded lines (outside the windows) must be exactly one panel of the same
 // area; with code 0, every fold that is not open has a panel on each side
@@ -126,7 +127,31 @@ inline Sheet randomSheet(unsigned seed)
     levels.insert(levels.end(), rows.begin(), rows.end());
     levels.push_back(H);
     const double clear = 4;  // from every other line: beyond closing and bridging distances
+    auto window = [&sheet](double wx0, double wy0, double wx1, double wy1) {
+        sheet.lines.push_back({wx0, wy0, wx1, wy0, 1});
+        sheet.lines.push_back({wx1, wy0, wx1, wy1, 1});
+        sheet.lines.push_back({wx1, wy1, wx0, wy1, 1});
+        sheet.lines.push_back({wx0, wy1, wx0, wy0, 1});
+        sheet.windows.push_back({wx0, wy0, wx1, wy1, 1});
+    };
+    // A window across an upright crease now and then, the two strips beside
+    // it then left empty.
+    std::vector<char> taken(lefts.size(), 0);
+    for (int i = 0; !grid && i < count; i++) {
+        if (bottom[i] != top[i] || taken[i] || unit(rng) > 0.3)
+            continue;
+        double roomLeft = bottom[i] - lefts[i] - clear, roomRight = rights[i + 1] - bottom[i] - clear;
+        if (roomLeft < 2 || roomRight < 2 || H - 2 * clear < 3)
+            continue;
+        double w0 = 1 + (roomLeft - 1) * unit(rng), w1 = 1 + (roomRight - 1) * unit(rng);
+        double h = (H - 2 * clear) * (0.2 + 0.6 * unit(rng));
+        double wy = clear + (H - 2 * clear - h) * unit(rng);
+        window(bottom[i] - w0, wy, bottom[i] + w1, wy + h);
+        taken[i] = taken[i + 1] = 1;
+    }
     for (size_t i = 0; i < lefts.size(); i++) {
+        if (taken[i])
+            continue;
         double x0 = lefts[i] + clear, x1 = rights[i] - clear;
         if (x1 - x0 < 3)
             continue;
@@ -139,11 +164,7 @@ inline Sheet randomSheet(unsigned seed)
                 // A window somewhere in the cell.
                 double w = (x1 - x0) * (0.2 + 0.6 * unit(rng)), h = (y1 - y0) * (0.2 + 0.6 * unit(rng));
                 double wx = x0 + (x1 - x0 - w) * unit(rng), wy = y0 + (y1 - y0 - h) * unit(rng);
-                sheet.lines.push_back({wx, wy, wx + w, wy, 1});
-                sheet.lines.push_back({wx + w, wy, wx + w, wy + h, 1});
-                sheet.lines.push_back({wx + w, wy + h, wx, wy + h, 1});
-                sheet.lines.push_back({wx, wy + h, wx, wy, 1});
-                sheet.windows.push_back({wx, wy, wx + w, wy + h, 1});
+                window(wx, wy, wx + w, wy + h);
             } else if (r < 0.45 && (j == 0 || j + 2 == levels.size())) {
                 // A slit from the bottom or the top edge into the cell.
                 double sx = x0 + (x1 - x0) * unit(rng);
@@ -152,8 +173,11 @@ inline Sheet randomSheet(unsigned seed)
                     sheet.lines.push_back({sx, 0, sx, len, 1});
                 else
                     sheet.lines.push_back({sx, H, sx, H - len, 1});
-            } else if (r < 0.6 && !grid && i > 0 && bottom[i - 1] == top[i - 1]) {
-                // A slit from an upright crease into the cell on its right.
+            } else if (r < 0.6 && !grid && i > 0 && bottom[i - 1] == top[i - 1] &&
+                       bottom[i - 1] - lefts[i - 1] >= clear) {
+                // A slit from an upright crease into the cell on its right,
+                // no other crease near its start (a crease end near a cut is
+                // bridged to it).
                 double sy = y0 + (y1 - y0) * unit(rng);
                 double len = 2 + (x1 - x0 - 2) * unit(rng);
                 sheet.lines.push_back({bottom[i - 1], sy, bottom[i - 1] + len, sy, 1});

@@ -1,8 +1,10 @@
 // Drawings real dielines hold that once gave a wrong box: a sliver panel
 // between converging creases, a slit reaching into a panel from its edge
-// or from a crease. Each is built whole through the fold structure build.
+// or from a crease, a crease across a window. Each is built whole through
+// the fold structure build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -201,6 +203,77 @@ TEST_F(AwkwardDrawingTest, SlitIntoAPanelIsAnInsideElement)
         EXPECT_NEAR(elemListLength(right->inside), slitLength, 0.01);
         for (const DesignElement *e = right->inside; e != nullptr; e = e->next)
             EXPECT_EQ(e->lineType, 1);
+    }
+}
+
+// A crease piece inside a window folds nothing: no panels fill the window.
+// Across the window, the crease's two outer pieces join the two panels,
+// each with its half of the window as a notch; within the window alone,
+// the window is a hole of its panel. The crease stays in the piece layer.
+TEST_F(AwkwardDrawingTest, CreaseInsideAWindowMakesNoPanels)
+{
+    const struct Case {
+        const char *name;
+        std::vector<Seg> creases;
+        std::vector<double> areas;  // of the panels, in any order
+        std::vector<Seg> folds;     // the hinges, either way round
+        int inWindow;               // crease pieces in the window
+    } cases[] = {
+        {"crease across the window",
+         {{50, 0, 50, 50}},
+         {2450, 2450},
+         {{50, 0, 50, 10}, {50, 20, 50, 50}},
+         1},
+        {"no crease in the window", {{30, 0, 30, 50}}, {1500, 3400}, {{30, 0, 30, 50}}, 0},
+        {"crease within the window alone", {{30, 0, 30, 50}, {45, 15, 55, 15}}, {1500, 3400}, {{30, 0, 30, 50}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        cutRectangle(0, 0, 100, 50);
+        for (const Seg &crease : c.creases)
+            add(crease, 2);
+        cutRectangle(45, 10, 55, 20);
+        FoldStructure *s = build();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(built.code, 0);
+        std::vector<FoldPanel *> ps = panels(s);
+        ASSERT_EQ(ps.size(), c.areas.size());
+        std::vector<double> got;
+        for (FoldPanel *p : ps) {
+            got.push_back(chainSignedArea(p->outline));
+            EXPECT_NEAR(triangleArea(p), got.back(), 0.01);
+        }
+        std::sort(got.begin(), got.end());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_NEAR(got[i], c.areas[i], 0.01);
+        std::vector<const FoldLine *> folds;
+        for (const FoldLine *f = s->folds; f != nullptr; f = f->next) {
+            folds.push_back(f);
+            EXPECT_NE(f->panelA, nullptr);
+            EXPECT_NE(f->panelB, nullptr);
+            EXPECT_NE(f->panelA, f->panelB);
+        }
+        ASSERT_EQ(folds.size(), c.folds.size());
+        for (const Seg &want : c.folds) {
+            bool found = false;
+            for (const FoldLine *f : folds) {
+                auto at = [](const float *p, float x, float y) { return std::fabs(p[0] - x) + std::fabs(p[1] - y) < 0.01f; };
+                found = found || (at(f->start, want.x0, want.y0) && at(f->end, want.x1, want.y1)) ||
+                        (at(f->start, want.x1, want.y1) && at(f->end, want.x0, want.y0));
+            }
+            EXPECT_TRUE(found) << "fold (" << want.x0 << "," << want.y0 << ")-(" << want.x1 << "," << want.y1 << ")";
+        }
+        // The engine's line list, from which the fold interface replaces
+        // the design's creases, still holds the crease piece in the window.
+        int creasesInPiece = 0;
+        for (const DesignElement *e = fstructLineList(); e != nullptr; e = e->next)
+            if (e->kind == ELEM_LINE && e->lineType == 2 && e->line.seg.start.x > 44 && e->line.seg.start.x < 56 &&
+                e->line.seg.start.y > 9 && e->line.seg.start.y < 21 && e->line.seg.end.y > 9 && e->line.seg.end.y < 21)
+                creasesInPiece++;
+        EXPECT_EQ(creasesInPiece, c.inWindow)
+            << "the crease piece in the window stays";
     }
 }
 
