@@ -16,6 +16,7 @@
 #include "designlib/planar/classify.h"
 #include "designlib/planar/contourwalk.h"
 #include "designlib/planar/foldchain.h"
+#include "designlib/planar/interior.h"
 #include "designlib/fold/foldmat.h"
 
 // First step of every search, and the finer one tried when it fails.
@@ -525,8 +526,26 @@ static void refineResult(LoopSearch *search)
     }
 }
 
+// Whether a point inside the result lies inside the panel's outline: two
+// thin panels side by side pass the box, centre and area tests as one.
+static bool sameRegion(const std::vector<const DesignElement *> &result, Point2 *inside, bool *found,
+                       const FoldPanel *panel)
+{
+    if (!*found) {
+        LayerNode *tree = treeOfCopies(result);
+        loopInteriorPoint(tree, inside);
+        nodeFreeTree(&tree);
+        *found = true;
+    }
+    return panel->outsideLayer == nullptr ||
+           loopClassifyPoint(inside, panel->outsideLayer, GEOM_TOL) != LOOP_OUTSIDE;
+}
+
 static bool isDuplicate(const FoldStructure *structure, const DesignElement *result)
 {
+    std::vector<const DesignElement *> pieces;
+    Point2 inside = {0, 0};
+    bool found = false;
     BBox box;
     chainBox(result, &box);
     Point2 centre;
@@ -548,7 +567,12 @@ static bool isDuplicate(const FoldStructure *structure, const DesignElement *res
         if (panelArea <= 0)
             continue;
         float ratio = area / panelArea;
-        if (ratio > 0.9f && ratio < 1.1f)
+        if (!(ratio > 0.9f && ratio < 1.1f))
+            continue;
+        if (pieces.empty())
+            for (const DesignElement *e = result; e != nullptr; e = e->next)
+                pieces.push_back(e);
+        if (sameRegion(pieces, &inside, &found, p))
             return true;
     }
     return false;

@@ -148,6 +148,32 @@ TEST_F(AwkwardDrawingTest, SliverBetweenConvergingCreasesIsOnePanel)
     }
 }
 
+// Two strips under 0.5 mm wide side by side between three creases have
+// boxes within 0.5 of each other, centres within 1 and equal areas: still
+// two panels, not one found twice.
+TEST_F(AwkwardDrawingTest, ThinStripsSideBySideAreTwoPanels)
+{
+    cutRectangle(0, 0, 60, 40);
+    for (float x : {30.0f, 30.45f, 30.9f})
+        add({x, 0, x, 40}, 2);
+    FoldStructure *s = build();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(built.code, 0);
+    std::vector<double> areas;
+    for (FoldPanel *p : panels(s))
+        areas.push_back(chainSignedArea(p->outline));
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 4u);
+    const double want[] = {18, 18, 1164, 1200};
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_NEAR(areas[i], want[i], 0.01);
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
+        EXPECT_NE(f->panelA, nullptr);
+        EXPECT_NE(f->panelB, nullptr);
+        EXPECT_NE(f->panelA, f->panelB);
+    }
+}
+
 // A cut from the outline or from a crease into a panel, longer than the
 // gap-closing distance: the panel is found, the slit is one of its inside
 // elements and no part of its outline, and its triangles cover it exactly.
