@@ -713,9 +713,9 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
     float g = document != nullptr && document->fold != nullptr ? document->fold->closeGaps : 0;
     traceSteps(&search, structure, g);
     if (search.result == nullptr) {
-        // A slit or a dangling line that reaches into the panel further than
-        // the steps jump ends every walk: walk back from its free end, so
-        // that it becomes a spike of the outline (dropped below).
+        // A slit (a cut with a free end) reaching into the panel further
+        // than the steps jump ends every walk: walk back from its free end,
+        // so that it becomes a spike of the outline (dropped below).
         search.turnBack = 1;
         traceSteps(&search, structure, g);
     }
