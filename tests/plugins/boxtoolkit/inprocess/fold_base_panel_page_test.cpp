@@ -354,21 +354,23 @@ TEST_F(BasePanelPageTest, GappedDesignShowsItsProblemUntilTheGapIsClosed)
     });
 }
 
-// The design whose creases once split for ever: the page opens, its compute
-// ends with the code of a design without panels and shows that problem; a
-// changed distance computes again and ends too.
-TEST_F(BasePanelPageTest, TheDesignThatOnceNeverFoldedShowsItsProblem)
+// The design whose creases once split for ever: the page opens and its
+// compute ends with the tray's five panels (its base holds a cut from a
+// crease, a slit), showing no problem; a changed distance computes again
+// and ends the same.
+TEST_F(BasePanelPageTest, TheDesignThatOnceNeverFoldedShowsNoProblem)
 {
     const std::string path = foldfixture::FoldNeverEndsPath();
     ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
     OpenDesign(path);
     HoldPage(dialog);
     RunDialog(dialog, [&](standin::DialogDriver& driver) {
-        EXPECT_EQ(1, page->problemCode);
-        EXPECT_EQ(QX_FoldBasePanelPage::ProblemText(1), Record(page->problemText)->TextUtf8());
-        EXPECT_TRUE(Record(page->problemText)->visible);
+        EXPECT_EQ(0, page->problemCode);
+        EXPECT_FALSE(Record(page->problemText)->visible);
+        EXPECT_EQ(5, foldPanelCount(&session));
         driver.EnterText(Record(page->extendCreasesField), "1 pt");
-        EXPECT_NE(0, page->problemCode);
+        EXPECT_EQ(0, page->problemCode);
+        EXPECT_FALSE(Record(page->problemText)->visible);
         EndDialog();
     });
 }
