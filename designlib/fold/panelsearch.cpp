@@ -12,8 +12,8 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/contourwalk.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldmat.h"
 
 // First step of every search, and the finer one tried when it fails.

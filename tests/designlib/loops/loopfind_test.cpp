@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/loops/gapclose.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_lines_fixture.h"
 #include "support/region_fixture.h"
 

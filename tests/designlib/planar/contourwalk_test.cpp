@@ -1,6 +1,7 @@
 // Contour walk: small drawings built by code, walked from a point, and the
 // walked chain checked piece by piece (ends, kinds, line types) and as a
 // whole (closure, signed area against the drawing's own area).
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/contourwalk.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "support/layer_fixture.h"
-#include "designlib/planar/foldchain.h"
 
 namespace {
 
