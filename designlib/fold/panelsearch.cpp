@@ -13,9 +13,9 @@
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/doc/rule.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
 #include "designlib/planar/contourwalk.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/interior.h"
 #include "designlib/fold/foldmat.h"
 

@@ -4,6 +4,7 @@
 // dangling chains, splits outlines along inner chains that run from edge to
 // edge (through holes on the way), and decides the result code.
 #include "designlib/fold/structbuild.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/workbound.h"
 
 #include <cmath>
@@ -21,7 +22,6 @@
 #include "designlib/planar/classify.h"
 #include "designlib/loops/edgegraph.h"
 #include "designlib/fold/flatten.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldmat.h"
 #include "designlib/loops/loopfind.h"
 #include "designlib/fold/loopsplit.h"

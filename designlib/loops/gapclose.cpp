@@ -18,7 +18,7 @@
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
 #include "designlib/loops/edgegraph.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/planar/workbound.h"
 #include "designlib/planar/pointcell.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
 #include "designlib/loops/edgegraph.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/loops/looptrace.h"
 #include "designlib/planar/nest.h"
 #include "designlib/planar/workbound.h"

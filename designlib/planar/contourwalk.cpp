@@ -18,7 +18,7 @@
 #include "designlib/doc/chain.h"
 #include "designlib/core/pool.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/leafindex.h"
 #include "designlib/planar/pointcell.h"
 #include "designlib/core/isect.h"

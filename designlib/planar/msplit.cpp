@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/leafpairs.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"

@@ -5,6 +5,7 @@
 // contours of other groups for later passes) and bridges the holes into it
 // from right to left, so that a hole's ray may land on a hole bridged before.
 #include "designlib/planar/nest.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/workbound.h"
 
 #include <cmath>
@@ -14,7 +15,6 @@
 #include "designlib/doc/curve.h"
 #include "designlib/planar/cisect.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/leafpairs.h"
 #include "designlib/planar/workbound.h"
 #include "designlib/core/xform.h"

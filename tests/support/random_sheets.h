@@ -26,7 +26,7 @@
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"
 #include "designlib/fold/tri.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "piece_builder.h"
 
 namespace randomsheets {

@@ -15,7 +15,7 @@
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"
 #include "designlib/fold/tri.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/loops/gapclose.h"
 #include "support/layer_lines_fixture.h"

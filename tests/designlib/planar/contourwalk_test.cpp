@@ -1,6 +1,7 @@
 // Contour walk: small drawings built by code, walked from a point, and the
 // walked chain checked piece by piece (ends, kinds, line types) and as a
 // whole (closure, signed area against the drawing's own area).
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/contourwalk.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 
 #include "support/layer_fixture.h"
 #include "designlib/doc/elemcurve.h"
-#include "designlib/planar/foldchain.h"
 
 namespace {
 

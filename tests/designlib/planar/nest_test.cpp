@@ -2,6 +2,7 @@
 // closed chains (checked for continuity, closure, area and the keyhole
 // bridges), groups and islands stay apart, and the geometric helpers
 // (inside test, rightmost point, ray) on small fixtures.
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/nest.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "support/region_fixture.h"
 
