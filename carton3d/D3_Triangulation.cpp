@@ -221,10 +221,105 @@ bool D3_TriEdge::IsRightOf(double x, double y, int32_t pointContour, int32_t poi
 }
 
 // ---------------------------------------------------------------------------
+// Storage kept between triangulations
+
+struct D3_Triangulation::Recycled {
+    std::vector<D3_Triangle> output;
+    std::vector<D3_TriEvent*> events, pendingEvents, swept, mergeScratch;
+    std::vector<uint8_t> flags;
+    D3_TriPool<D3_TriEvent, kEventBlock> eventPool;
+    D3_TriPool<D3_TriChain, 8> chainPool;
+    D3_TriPool<D3_TriPathNode, 32> nodePool;
+    D3_TriPool<ActiveNode, 16> activeNodes;
+    std::vector<uint8_t> activeParity;
+    std::vector<ActiveNode*> activeSpine;
+    std::vector<QueuedCrossing> crossings;
+};
+
+namespace {
+
+// One set a thread, kept while it is no larger than this: a one-off sweep of
+// a hundred thousand points gives its memory back.
+constexpr size_t kRecycledBytes = size_t(8) << 20;
+
+template <typename T>
+size_t BytesOf(const std::vector<T>& v)
+{
+    return v.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+void D3_Triangulation::EdgeList::SwapStorage(D3_TriPool<ActiveNode, 16>& otherNodes,
+                                             std::vector<uint8_t>& otherParity,
+                                             std::vector<ActiveNode*>& otherSpine)
+{
+    nodes.Swap(otherNodes);
+    parity.swap(otherParity);
+    spine.swap(otherSpine);
+    used = 0;
+    spare = nullptr;
+}
+
+// Exchanges this object's buffers and pools with the kept ones; what this
+// object held is emptied first, so the kept set never holds records.
+void D3_Triangulation::SwapStorage(Recycled& with)
+{
+    output.clear();
+    events.clear();
+    pendingEvents.clear();
+    swept.clear();
+    mergeScratch.clear();
+    flags.clear();
+    crossingQueue.clear();
+    output.swap(with.output);
+    events.swap(with.events);
+    pendingEvents.swap(with.pendingEvents);
+    swept.swap(with.swept);
+    mergeScratch.swap(with.mergeScratch);
+    flags.swap(with.flags);
+    eventPool.Swap(with.eventPool);
+    chainPool.Swap(with.chainPool);
+    nodePool.Swap(with.nodePool);
+    crossingQueue.SwapEntries(with.crossings);
+    spareNodes = nullptr;
+    active.SwapStorage(with.activeNodes, with.activeParity, with.activeSpine);
+}
+
+thread_local std::unique_ptr<D3_Triangulation::Recycled> D3_Triangulation::recycled;
+
+void D3_Triangulation::TakeRecycled(D3_Triangulation& triangulation)
+{
+    if (recycled) {
+        triangulation.SwapStorage(*recycled);
+        recycled.reset();
+    }
+}
+
+void D3_Triangulation::GiveRecycled(D3_Triangulation& triangulation)
+{
+    if (recycled)
+        return;  // another triangulation of this thread gave its set back first
+    std::unique_ptr<Recycled> kept(new (std::nothrow) Recycled);
+    if (!kept)
+        return;
+    triangulation.SwapStorage(*kept);
+    const size_t bytes =
+        BytesOf(kept->output) + BytesOf(kept->events) + BytesOf(kept->pendingEvents) + BytesOf(kept->swept) +
+        BytesOf(kept->mergeScratch) + BytesOf(kept->flags) + BytesOf(kept->crossings) +
+        kept->eventPool.Capacity() * sizeof(D3_TriEvent) + kept->chainPool.Capacity() * sizeof(D3_TriChain) +
+        kept->nodePool.Capacity() * sizeof(D3_TriPathNode) + kept->activeNodes.Capacity() * sizeof(ActiveNode) +
+        BytesOf(kept->activeParity) + BytesOf(kept->activeSpine);
+    if (bytes <= kRecycledBytes)
+        recycled = std::move(kept);
+}
+
+// ---------------------------------------------------------------------------
 // Building the events
 
 D3_Triangulation::D3_Triangulation(const D3_Vector& normal)
 {
+    TakeRecycled(*this);
     if (IsZero(normal))
         return;
     const double length = std::sqrt(D3_Dot(normal, normal));
@@ -236,7 +331,10 @@ D3_Triangulation::D3_Triangulation(const D3_Vector& normal)
     faceNormal = D3_CrossProduct(uAxis, vAxis);
 }
 
-D3_Triangulation::~D3_Triangulation() = default;
+D3_Triangulation::~D3_Triangulation()
+{
+    GiveRecycled(*this);
+}
 
 size_t D3_Triangulation::OpenKeyHash::operator()(const OpenKey& key) const
 {
