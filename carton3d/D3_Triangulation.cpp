@@ -562,7 +562,7 @@ void D3_Triangulation::ResetRunStorage()
     active.clear(storedParity ? flags.size() : 0);
     chainPool.Reset();
     nodePool.Reset();
-    lastStartEdge = nullptr;
+    lastStartEdge = lastStartLeftEdge = nullptr;
     spareNodes = nullptr;
     openChainCount = 0;
 }
@@ -1401,16 +1401,21 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
         }
         return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
     };
-    // Start events side by side (a row of teeth met left to right) put
-    // their edges next to each other: the place right of the last start's
-    // right edge is tried before the tree. It is the place the tree finds
-    // wherever it is one: the edge there is left of v and the next one is
-    // not.
+    // Start events side by side (a row of teeth met left to right, or
+    // right to left where the row leans against the sweep line) put their
+    // edges next to each other: the places right of the last start's right
+    // edge and left of its left edge are tried before the tree. Each is the
+    // place the tree finds wherever it is one: the edge before it is left
+    // of v and the edge after it is not.
     EdgeList::iterator p;
     const EdgeList::iterator finger(lastStartEdge);
+    const EdgeList::iterator leftFinger(lastStartLeftEdge);
     if (lastStartEdge && lastStartEdge->inUse && !rightOf(*finger) &&
         (std::next(finger) == active.end() || rightOf(*std::next(finger))))
         p = std::next(finger);
+    else if (lastStartLeftEdge && lastStartLeftEdge->inUse && rightOf(*leftFinger) &&
+             (leftFinger == active.begin() || !rightOf(*std::prev(leftFinger))))
+        p = leftFinger;
     else
         p = active.FirstRightOf(rightOf);
     // The region v lies in, left of p; inside the new edges v's contour
@@ -1449,6 +1454,7 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
     RegisterEnd(&*leftEdge);
     RegisterEnd(&*rightEdge);
     lastStartEdge = rightEdge.node;
+    lastStartLeftEdge = leftEdge.node;
     if (storedParity) {
         CopyParity(active.Parity(leftEdge.node), flags.data(), flags.size());
         flags[v->contour] ^= 1;

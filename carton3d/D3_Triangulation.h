@@ -534,7 +534,8 @@ private:
     std::vector<D3_TriEvent*> swept;         // the events in the order taken, once the queue was used
     std::vector<uint8_t> flags;
     EdgeList active;
-    ActiveNode* lastStartEdge = nullptr;  // the right edge the last start event made
+    ActiveNode* lastStartEdge = nullptr;      // the right edge the last start event made
+    ActiveNode* lastStartLeftEdge = nullptr;  // and its left edge
     // Past this many contours the parity bytes per active edge would cost
     // more memory than the rescans from the left that they save.
     static constexpr size_t kStoredParityLimit = 1024;
