@@ -935,21 +935,21 @@ void D3_Triangulation::DropRepeatedPoints()
 {
     // Dropped events are marked and leave the list at the end.
     bool dropped = false;
-    for (size_t i = 1; i < events.size(); ++i) {
-        D3_TriEvent* e = events[i];
-        D3_TriEvent* f = events[i - 1];
-        // Equal points sort next to each other (one place, one contour, one
-        // ring); only complete contour points are taken apart.
+    // Drops e, which repeats its ring neighbour f (one place, one contour,
+    // one ring; complete contour points only), f taking its place on the
+    // ring. 0: not dropped; 1: the ring bounded nothing and went whole; 2:
+    // f took e's place.
+    const auto dropRepeat = [this, &dropped](D3_TriEvent* e, D3_TriEvent* f) {
         if (e->kind >= 3 || f->kind >= 3 || e->kind < 0 || f->kind < 0 ||
             !SamePosition(f, e->sweepX, e->sweepY) || e->contour != f->contour || e->ring != f->ring ||
             !e->secondNeighbour || !f->secondNeighbour)
-            continue;
+            return 0;
         if (e->firstNeighbour != f && e->secondNeighbour != f)
-            continue;                           // the ring passes here twice: the rebuild's work
+            return 0;                           // the ring passes here twice: the rebuild's work
         D3_TriEvent* g = OtherNeighbour(e, f);  // e's other side
         D3_TriEvent* h = OtherNeighbour(f, e);  // f's other side
         if (g->kind >= 3 || h->kind >= 3 || !g->secondNeighbour)
-            continue;
+            return 0;
         dropped = true;
         e->kind = kDroppedEvent;
         --pointEventCount;
@@ -960,15 +960,42 @@ void D3_Triangulation::DropRepeatedPoints()
                     rest->kind = kDroppedEvent;
                     --pointEventCount;
                 }
-            continue;
+            return 1;
         }
         // f takes e's place on the ring.
         Relink(g, OtherNeighbour(g, e), f);
         Relink(f, h, g);
-        // In a run of more than two, f may repeat its new neighbour still:
-        // it moves up to be compared with the event after it (equal events
-        // may stand in any order among themselves).
-        std::swap(events[i], events[i - 1]);
+        return 2;
+    };
+    for (size_t i = 1; i < events.size(); ++i) {
+        // Equal points sort next to each other; in a run of more than two,
+        // f may repeat its new neighbour still: it moves up to be compared
+        // with the event after it (equal events may stand in any order
+        // among themselves).
+        if (dropRepeat(events[i], events[i - 1]) == 2)
+            std::swap(events[i], events[i - 1]);
+    }
+    // That walk compares neighbours in the list only: a run of three or
+    // more points at one place, in the list in another order than along the
+    // ring, can leave two of them that repeat each other, which would send
+    // the outline to the rebuild. Every place of three or more events is
+    // tried pair by pair until no such pair is left.
+    {
+        const auto samePoint = [](const D3_TriEvent* a, const D3_TriEvent* b) {
+            return SamePosition(a, b->sweepX, b->sweepY) && a->contour == b->contour && a->ring == b->ring;
+        };
+        for (size_t start = 0; start < events.size();) {
+            size_t end = start + 1;
+            while (end < events.size() && samePoint(events[end], events[start]))
+                ++end;
+            for (bool again = end - start > 2; again;) {
+                again = false;
+                for (size_t j = start; j < end && !again; ++j)
+                    for (size_t k = j + 1; k < end && !again; ++k)
+                        again = dropRepeat(events[k], events[j]) != 0;
+            }
+            start = end;
+        }
     }
     if (dropped)
         RemoveDroppedEvents();

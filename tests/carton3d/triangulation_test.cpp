@@ -462,6 +462,37 @@ TEST(D3Triangulation, StorageKeptBetweenTriangulationsChangesNoResult)
     EXPECT_EQ(squareFirst, run(square));
 }
 
+TEST(D3Triangulation, RunsOfRepeatedPointsCoverThePolygonWithoutThem)
+{
+    // Random star polygons whose points are written up to four times in a
+    // row (and the closing point after the last), as exports give them:
+    // every copy sorts to one place, in the event list in any order. The
+    // triangles cover the polygon without the copies exactly: its count of
+    // n - 2, GEOS's area, clockwise triangles of positive area.
+    std::mt19937 random(83);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Loop star = Star(random, 5 + static_cast<int>(random() % 40), 0, 0, 20);
+        Loop written;
+        for (const Point& p : star)
+            for (int copies = 1 + static_cast<int>(random() % 4); copies > 0; --copies)
+                written.push_back(p);
+        if (trial % 2)
+            written.push_back(star.front());
+        PlanarInput input, plain;
+        input.AddLoop(0, written);
+        plain.AddLoop(0, star);
+        D3_Triangulation triangulation(kUp);
+        input.Feed(triangulation, false);
+        ASSERT_EQ(static_cast<int32_t>(star.size()) - 2, triangulation.Triangulate(false));
+        const std::vector<Triangle2D> triangles = TrianglesOf(triangulation);
+        Geom region = plain.ContourRegion(0);
+        EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12));
+        for (const Triangle2D& t : triangles)
+            EXPECT_LT((t.b[0] - t.a[0]) * (t.c[1] - t.a[1]) - (t.b[1] - t.a[1]) * (t.c[0] - t.a[0]), 0);
+    }
+}
+
 TEST(D3Triangulation, ZeroNormalSweepsInTextureCoordinates)
 {
     // Vertices at (u, v, 0): the same triangles as with the normal (0, 0, 1).
