@@ -234,6 +234,7 @@ struct D3_Triangulation::Recycled {
     std::vector<uint8_t> activeParity;
     std::vector<ActiveNode*> activeSpine;
     std::vector<QueuedCrossing> crossings;
+    bool inUse = false;  // a live triangulation holds the buffers
 };
 
 namespace {
@@ -290,28 +291,34 @@ thread_local std::unique_ptr<D3_Triangulation::Recycled> D3_Triangulation::recyc
 
 void D3_Triangulation::TakeRecycled(D3_Triangulation& triangulation)
 {
-    if (recycled) {
+    if (recycled && !recycled->inUse) {
         triangulation.SwapStorage(*recycled);
-        recycled.reset();
+        recycled->inUse = true;
+        triangulation.tookRecycled = true;
     }
 }
 
 void D3_Triangulation::GiveRecycled(D3_Triangulation& triangulation)
 {
-    if (recycled)
-        return;  // another triangulation of this thread gave its set back first
-    std::unique_ptr<Recycled> kept(new (std::nothrow) Recycled);
-    if (!kept)
-        return;
-    triangulation.SwapStorage(*kept);
+    if (!triangulation.tookRecycled) {
+        if (recycled)
+            return;  // the thread keeps a set already
+        recycled.reset(new (std::nothrow) Recycled);
+        if (!recycled)
+            return;
+    }
+    // The kept set goes back with what this triangulation grew it to.
+    triangulation.SwapStorage(*recycled);
+    recycled->inUse = false;
+    const Recycled& kept = *recycled;
     const size_t bytes =
-        BytesOf(kept->output) + BytesOf(kept->events) + BytesOf(kept->pendingEvents) + BytesOf(kept->swept) +
-        BytesOf(kept->mergeScratch) + BytesOf(kept->flags) + BytesOf(kept->crossings) +
-        kept->eventPool.Capacity() * sizeof(D3_TriEvent) + kept->chainPool.Capacity() * sizeof(D3_TriChain) +
-        kept->nodePool.Capacity() * sizeof(D3_TriPathNode) + kept->activeNodes.Capacity() * sizeof(ActiveNode) +
-        BytesOf(kept->activeParity) + BytesOf(kept->activeSpine);
-    if (bytes <= kRecycledBytes)
-        recycled = std::move(kept);
+        BytesOf(kept.output) + BytesOf(kept.events) + BytesOf(kept.pendingEvents) + BytesOf(kept.swept) +
+        BytesOf(kept.mergeScratch) + BytesOf(kept.flags) + BytesOf(kept.crossings) +
+        kept.eventPool.Capacity() * sizeof(D3_TriEvent) + kept.chainPool.Capacity() * sizeof(D3_TriChain) +
+        kept.nodePool.Capacity() * sizeof(D3_TriPathNode) + kept.activeNodes.Capacity() * sizeof(ActiveNode) +
+        BytesOf(kept.activeParity) + BytesOf(kept.activeSpine);
+    if (bytes > kRecycledBytes)
+        recycled.reset();
 }
 
 // ---------------------------------------------------------------------------

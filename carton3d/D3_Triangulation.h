@@ -588,6 +588,7 @@ private:
     // (emptied) by the destructor.
     struct Recycled;
     static thread_local std::unique_ptr<Recycled> recycled;
+    bool tookRecycled = false;  // this object holds the thread's kept buffers
     void SwapStorage(Recycled& with);
     static void TakeRecycled(D3_Triangulation& triangulation);
     static void GiveRecycled(D3_Triangulation& triangulation);
