@@ -567,6 +567,9 @@ TEST_F(CurveTest, OffsetTable)
         return e;
     };
     auto tiny = []() { return line(0, 0, 0.004f, 0); };
+    // 0.003 long: its copy 0.4 further out is 0.123 long and must stay, or
+    // the offset outline has a gap there.
+    auto tinyArc = []() { return arc(0, 0, 0.01f, 0, 0.3f); };
     const Case cases[] = {
         {"ccw arc grows", ccw, 2, false, 0.015f, true, 12, {12, 0}, {0, 12}, 0},
         {"cw arc shrinks", cw, 2, false, 0.015f, true, 8, {0, 8}, {8, 0}, 0},
@@ -576,6 +579,14 @@ TEST_F(CurveTest, OffsetTable)
         {"line moves left", horizontal, -3, false, 0.015f, true, -1, {0, 3}, {10, 3}, 0},
         {"marked line stays", marked, 3, false, 0.015f, true, -1, {0, 0}, {10, 0}, 0},
         {"tiny line dropped", tiny, 1, true, 0.015f, false, -1, {0, 0}, {0.004f, 0}, 0},
+        {"tiny arc grows, kept", tinyArc, 0.4f, true, 0.015f, true, 0.41f, {0.41f, 0},
+         {0.41f * std::cos(0.3f), 0.41f * std::sin(0.3f)}, 0},
+        {"tiny arc grows, kept without the keep flag", tinyArc, 0.4f, false, 0.015f, true, 0.41f, {0.41f, 0},
+         {0.41f * std::cos(0.3f), 0.41f * std::sin(0.3f)}, 0},
+        // Inwards it stays tiny: straightened (0.0015 under the minimum),
+        // then dropped for its length.
+        {"tiny arc shrinks, dropped", tinyArc, -0.005f, true, 0.015f, false, -1, {0.005f, 0},
+         {0.005f * std::cos(0.3f), 0.005f * std::sin(0.3f)}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +609,7 @@ TEST_F(CurveTest, OffsetTable)
                 EXPECT_NEAR(copy->line.seg.length, std::hypot(t.x - s.x, t.y - s.y), 1e-4);
             } else {
                 EXPECT_NEAR(copy->line.seg.radius, c.radius, 1e-5);
-                EXPECT_NEAR(copy->line.seg.length, c.radius * 1.5707964f, 1e-4);
+                EXPECT_NEAR(copy->line.seg.length, c.radius * std::fabs(e->line.seg.sweep), 1e-4);
             }
             EXPECT_EQ(copy->line.flags, c.flags);
             elemFree(&copy);
