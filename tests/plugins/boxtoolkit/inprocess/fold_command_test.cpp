@@ -18,6 +18,7 @@
 #include "fold_dialog_fixture.h"
 #include "framework/plugin/HandleListPair.h"
 #include "platform/host/actions.h"
+#include "platform/hostapi/aifolders.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "support/fold_box_fixtures.h"
@@ -210,6 +211,53 @@ TEST_F(FoldCommandTest, ADesignThatExpandsTooFarIsShownAndLeftAsItWas)
                                  "lines than Kelvra Plyview 3D can fold.",
                                  true});
 }
+
+// The toolkit's string table translates the refusal: a translation that
+// reads the one path is used; one asking for anything else is passed over
+// for the own text, which still names the file.
+class FoldCommandTranslated : public FoldCommandTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        struct Case {
+            const char* translation;
+            const char* expected;  // "%s" where the path goes
+        };
+        const Case cases[] = {
+            {"Der Entwurf %s ist nicht faltbar\\.", "Der Entwurf %s ist nicht faltbar."},
+            {"Der Entwurf %d ist nicht faltbar\\.", kOwn},
+            {"Der Entwurf %s %s ist nicht faltbar\\.", kOwn},
+            {"Der Entwurf %n%s ist nicht faltbar\\.", kOwn},
+        };
+        const Case& c = cases[GetParam()];
+        expected = c.expected;
+        std::string resources = plugins.path();
+        for (const char* part : {"/Vantrelis", "/KelvraPlyview3D.plugin", "/Contents", "/Resources"}) {
+            resources += part;
+            mkdir(resources.c_str(), 0700);
+        }
+        testsupport::WriteFile(resources + "/zentrio_toolkit_for_boxes.asc",
+                               std::string("\"The design %s could not be folded: it needs more work than the "
+                                           "fold allows\\.\": \"") +
+                                   c.translation + "\"\n");
+        host.SetFolder(kAIPluginsFolder, plugins.path());
+        FoldCommandTest::SetUp();
+    }
+    static constexpr const char* kOwn = "The design %s could not be folded: it needs more work than the fold allows.";
+    testsupport::TempDir plugins;
+    std::string expected;
+};
+
+TEST_P(FoldCommandTranslated, TheRefusalIsTranslatedOnlyWithTheSamePath)
+{
+    const std::string fixture = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
+    ExpectRefusedAndLeftAsItWas(
+        {testsupport::ReadFile(fixture), "The design could not be folded: it needs more work than the fold allows.",
+         expected, false});
+}
+
+INSTANTIATE_TEST_SUITE_P(Translations, FoldCommandTranslated, ::testing::Range(0, 4));
 
 // The wizard cancelled: 0, nothing written, no Save As dialog.
 TEST_F(FoldCommandTest, CancelWritesNothing)
