@@ -6,9 +6,11 @@
 #include "carton3d/D3_Texture.h"
 #include "carton3d/D3_TextureCache.h"
 #include "designlib/fold/foldiface.h"
+#include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
+#include "framework/plugin/QXW_Resources.h"
 #include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aiartset.h"
@@ -18,12 +20,55 @@
 #include "plugins/boxtoolkit/ui/ToolkitContext.h"
 #include "plugins/boxtoolkit/ui/QX_FoldAnglesPageImp.h"
 #include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
+#include "plugins/shared/OneTextFormat.h"
 
 namespace {
 
 constexpr int32_t kWizardWidth = 780;
 constexpr int32_t kWizardHeight = 700;
 constexpr uint32_t kWalkSkipGuides = 32;
+
+// What the user reads when the fold refuses a design. The placed design's
+// texts are the 3D viewer's, so that the same file is told of in the same
+// words. A selection is folded from a temporary file whose name means
+// nothing to the user: the message says it was the selection, and names the
+// placed design only as where the selection is, since the file itself may
+// fold (the selection may be part of it, or changed since it was placed).
+// The selection without a placed design has a text of its own rather than
+// a name filled in, which no translation could make grammatical.
+struct RefusalTexts {
+    int code;
+    const char* placed;           // one "%s", the placed design's path
+    const char* selectionIn;      // one "%s", the placed design's path
+    const char* selection;        // no placed design
+    const char* unnamed;          // the page's label: no path to name
+};
+
+const RefusalTexts kRefusalTexts[] = {
+    {FOLD_WORK_BOUND, "The design %s could not be folded: it needs more work than the fold allows.",
+     "The selection in the design %s could not be folded: it needs more work than the fold allows.",
+     "The selection could not be folded: it needs more work than the fold allows.",
+     "The design could not be folded: it needs more work than the fold allows."},
+    {FOLD_EXPANDS_TOO_FAR,
+     "The structural design file %s expands too far: its special rules make more lines than Kelvra "
+     "Plyview 3D can fold.",
+     "The selection in the design %s expands too far: its special rules make more lines than Kelvra "
+     "Plyview 3D can fold.",
+     "The selection expands too far: its special rules make more lines than Kelvra Plyview 3D can fold.",
+     "The special rules of this design expand too far and it cannot be folded."},
+};
+
+// The format translated, or the own text when the translation asks for
+// anything but the one path (outside text never reaches printf unchecked).
+std::string FillInPath(const char* format, const char* path)
+{
+    const std::string translated = Translate(format);
+    const char* chosen = IsOneTextFormat(translated.c_str()) ? translated.c_str() : format;
+    // The path is at most a path buffer; the alert shows less than this.
+    char text[2 * kCrevoPathSize];
+    FormatOneText(text, sizeof text, chosen, path);
+    return text;
+}
 
 // The 3D viewer's texture class derives from D3_Texture alone and adds no
 // members: the texture classes' layout is a contract between the plug-ins
@@ -156,6 +201,7 @@ void QX_FoldDlg::InitItems()
     anglesPage->Show(false);
     basePanelPage->Init(texture);
     basePanelPage->Show(true);
+    TellRefusal();
     if (foldBasePanel(session) > 0)
         ShowAnglesPage();
 }
@@ -175,7 +221,9 @@ void QX_FoldDlg::ItemChanged(JQADM_Item* item)
         ShowBasePanelPage();
         return;
     }
-    if (!basePanelPage->ItemChanged(item))
+    if (basePanelPage->ItemChanged(item))
+        TellRefusal();
+    else
         anglesPage->ItemChanged(item);
     // The gap settings may have changed: the palette's marks follow.
     if (QX_CheckAndFoldDialog* palette = plugin ? plugin->GetCheckAndFoldPalette() : nullptr)
@@ -200,6 +248,40 @@ void QX_FoldDlg::ShowAnglesPage()
     basePanelPage->Show(false);
     anglesPage->Init(texture);
     anglesPage->Show(true);
+}
+
+std::string QX_FoldDlg::RefusalText(int code, bool selection, const char* placedPath)
+{
+    const bool named = placedPath && placedPath[0];
+    for (const RefusalTexts& texts : kRefusalTexts) {
+        if (texts.code != code)
+            continue;
+        if (selection)
+            return named ? FillInPath(texts.selectionIn, placedPath) : Translate(texts.selection);
+        return named ? FillInPath(texts.placed, placedPath) : Translate(texts.unnamed);
+    }
+    return std::string();
+}
+
+void QX_FoldDlg::TellRefusal()
+{
+    const int code = basePanelPage->problemCode;
+    if (code != FOLD_WORK_BOUND && code != FOLD_EXPANDS_TOO_FAR) {
+        toldRefusal = 0;
+        return;
+    }
+    if (code == toldRefusal)
+        return;
+    toldRefusal = code;
+    // The path the document's placement data gives: the file the fold
+    // command opened, or the design the selection was drawn in.
+    char placed[kCrevoPathSize] = "";
+    QX_CadExport* document = plugin ? plugin->GetCadDocument() : nullptr;
+    if (!document || document->GetDesignPath(placed, sizeof placed) != 0)
+        placed[0] = '\0';
+    const std::string text = RefusalText(code, selectionMode, placed);
+    // Already translated and filled in: shown as it is.
+    JQADM_MessageAlert("%s", text.c_str());
 }
 
 D3_Texture* QX_FoldDlg::MakeTexture()

@@ -11,6 +11,8 @@
 // design, which both views show as a texture.
 #pragma once
 
+#include <string>
+
 #include "designlib/fold/foldiface.h"
 #include "framework/dialogs/JQADM_ModalDialog.h"
 
@@ -61,6 +63,13 @@ public:
     // The artwork behind the design from the 3D viewer's rasteriser; null
     // without the suite, without art or on a host error.
     D3_Texture* MakeTexture();
+    // The alert text of a design the fold refused (FOLD_WORK_BOUND,
+    // FOLD_EXPANDS_TOO_FAR), naming what was folded: the placed design file
+    // (`placedPath`, empty when the document has none); in selection mode
+    // the selection, located by the placed design when there is one. Empty
+    // for any other code. A translation fills in the path only when it asks
+    // for that one text (IsOneTextFormat); otherwise the own text is used.
+    static std::string RefusalText(int code, bool selectionMode, const char* placedPath);
 
     bool selectionMode;
     // True from construction until SaveValues runs.
@@ -75,4 +84,10 @@ public:
 
 private:
     void Start();
+    // After each compute of the base-panel page: a refusal the user has not
+    // been told of yet is told in an alert that names the design (the page's
+    // own label cannot hold a path). Told once per refusal, again only after
+    // a compute that was not refused.
+    void TellRefusal();
+    int toldRefusal = 0;
 };

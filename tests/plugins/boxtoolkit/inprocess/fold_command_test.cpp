@@ -18,9 +18,11 @@
 #include "fold_dialog_fixture.h"
 #include "framework/plugin/HandleListPair.h"
 #include "platform/host/actions.h"
+#include "platform/hostapi/aifolders.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "support/fold_box_fixtures.h"
+#include "support/expanding_design.h"
 #include "support/fold_never_ends.h"
 #include "support/temp_dir.h"
 #include "support/time_limits.h"
@@ -43,6 +45,17 @@ ASErr FoldCommandOpen(const char* path)
     return 0;
 }
 const KelvraDurUvivozSuite kFoldCommandImport = {FoldCommandPlace, FoldCommandOpen};
+
+const char kFoldWizardTitle[] = "Fold Plyview 3D Box File";
+
+// A design the fold refuses: its bytes, the page's label, the alert (with
+// "%s" where the placed path goes), and whether a gap distance is changed.
+struct Refusal {
+    std::string bytes;
+    const char* label;
+    std::string alert;
+    bool editGaps;
+};
 
 class FoldCommandTest : public folddialog::FoldDialogTest {
 protected:
@@ -96,11 +109,66 @@ protected:
         return result;
     }
 
+    // The placed design is one the fold refuses: the wizard opens promptly on
+    // the refusal, its label says why, "Continue" stays off, one alert names
+    // the placed file, and cancelling leaves the file, the document and the
+    // placing suite untouched. `editGaps`: a gap distance is changed first, so
+    // that the page computes again and is refused again, which is not told a
+    // second time.
+    void ExpectRefusedAndLeftAsItWas(const Refusal& refusal)
+    {
+        const double kLimitMs = testsupport::TimeLimit(2.0) * 1000;
+        testsupport::WriteFile(placedPath, refusal.bytes);
+        standin::Document& doc = standin::NewDocument(host);
+        standin::DocumentBuilder b(doc);
+        standin::Layer* data = b.AddLayer("Data");
+        b.Tag(data->group, kQPF_LayerTypeTag, "MorvexCAD");
+        b.Tag(data->group, "QPF_CG_MvdSpec", placedPath);
+        const std::string before = standin::DumpDocument(doc);
+
+        std::string shown;
+        bool continueEnabled = true;
+        size_t alertsInWizard = 0;
+        const std::string label = refusal.label;
+        const bool editGaps = refusal.editGaps;
+        standin::Dialogs(host).QueueModalScript([&, label, editGaps](standin::DialogDriver& driver) {
+            driver.Settle();
+            if (editGaps) {
+                std::vector<standin::AdmItem*> fields = driver.Items(kADMTextEditType);
+                ASSERT_FALSE(fields.empty());
+                driver.EnterText(fields[0], "2 mm");
+            }
+            standin::AdmItem* text = driver.Find(kADMTextStaticType, label.c_str());
+            if (text && text->visible)
+                shown = text->TextUtf8();
+            continueEnabled = driver.Find(kADMTextPushButtonType, "Continue")->enabled;
+            alertsInWizard = standin::Dialogs(host).Alerts().size();
+            driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, RunFold());
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(ms, kLimitMs * (editGaps ? 2 : 1));
+        EXPECT_EQ(label, shown);
+        EXPECT_FALSE(continueEnabled);
+        EXPECT_EQ(std::vector<std::string>{kFoldWizardTitle}, ModalTitles());
+        // Told while the wizard is open, once.
+        EXPECT_EQ(1u, alertsInWizard);
+        const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host).Alerts();
+        ASSERT_EQ(1u, alerts.size());
+        EXPECT_EQ("message", alerts[0].kind);
+        std::string expected = refusal.alert;
+        expected.replace(expected.find("%s"), 2, placedPath);
+        EXPECT_EQ(expected, alerts[0].TextUtf8());
+        EXPECT_EQ(refusal.bytes, testsupport::ReadFile(placedPath));
+        EXPECT_EQ(before, standin::DumpDocument(doc));
+        EXPECT_TRUE(FoldCommandCalls().empty());
+    }
+
     testsupport::TempDir saved;
     std::string placedPath;
 };
-
-const char kFoldWizardTitle[] = "Fold Plyview 3D Box File";
 
 // Without a placed design, or with one that does not open, the user is
 // told and nothing runs.
@@ -124,47 +192,72 @@ TEST_F(FoldCommandTest, NoPlacedDesignOrOneThatDoesNotOpenIsReported)
     EXPECT_TRUE(standin::Dialogs(host).ModalLog().empty());
 }
 
-// The placed design is one the fold refuses at its work bounds: the wizard
-// opens promptly on the refusal, "Continue" stays off, and cancelling it
-// leaves the file, the document and the placing suite untouched.
 TEST_F(FoldCommandTest, ADesignRefusedAtTheWorkBoundsIsShownAndLeftAsItWas)
 {
-    const double kLimitMs = testsupport::TimeLimit(2.0) * 1000;
     const std::string fixture = foldfixture::FoldNeverEnds2Path();
     ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
-    const std::string bytes = testsupport::ReadFile(fixture);
-    testsupport::WriteFile(placedPath, bytes);
-    standin::Document& doc = standin::NewDocument(host);
-    standin::DocumentBuilder b(doc);
-    standin::Layer* data = b.AddLayer("Data");
-    b.Tag(data->group, kQPF_LayerTypeTag, "MorvexCAD");
-    b.Tag(data->group, "QPF_CG_MvdSpec", placedPath);
-    const std::string before = standin::DumpDocument(doc);
-
-    std::string shown;
-    bool continueEnabled = true;
-    standin::Dialogs(host).QueueModalScript([&](standin::DialogDriver& driver) {
-        driver.Settle();
-        const char* refusal = "The design could not be folded: it needs more work than the fold allows.";
-        standin::AdmItem* label = driver.Find(kADMTextStaticType, refusal);
-        if (label && label->visible)
-            shown = label->TextUtf8();
-        continueEnabled = driver.Find(kADMTextPushButtonType, "Continue")->enabled;
-        driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
-    });
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(0, RunFold());
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, kLimitMs);
-    EXPECT_EQ("The design could not be folded: it needs more work than the fold allows.", shown);
-    EXPECT_FALSE(continueEnabled);
-    EXPECT_EQ(std::vector<std::string>{kFoldWizardTitle}, ModalTitles());
-    EXPECT_TRUE(standin::Dialogs(host).Alerts().empty());
-    EXPECT_EQ(bytes, testsupport::ReadFile(placedPath));
-    EXPECT_EQ(before, standin::DumpDocument(doc));
-    EXPECT_TRUE(FoldCommandCalls().empty());
+    ExpectRefusedAndLeftAsItWas(
+        {testsupport::ReadFile(fixture), "The design could not be folded: it needs more work than the fold allows.",
+         "The design %s could not be folded: it needs more work than the fold allows.", false});
 }
+
+// Special rules that expand too far: refused before anything is built, so
+// a changed gap distance is refused again at once, and not told again.
+TEST_F(FoldCommandTest, ADesignThatExpandsTooFarIsShownAndLeftAsItWas)
+{
+    ExpectRefusedAndLeftAsItWas({testsupport::WaveSquareDesign(1000, 0.1f, 0.5f),
+                                 "The special rules of this design expand too far and it cannot be folded.",
+                                 "The structural design file %s expands too far: its special rules make more "
+                                 "lines than Kelvra Plyview 3D can fold.",
+                                 true});
+}
+
+// The toolkit's string table translates the refusal: a translation that
+// reads the one path is used; one asking for anything else is passed over
+// for the own text, which still names the file.
+class FoldCommandTranslated : public FoldCommandTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        struct Case {
+            const char* translation;
+            const char* expected;  // "%s" where the path goes
+        };
+        const Case cases[] = {
+            {"Der Entwurf %s ist nicht faltbar\\.", "Der Entwurf %s ist nicht faltbar."},
+            {"Der Entwurf %d ist nicht faltbar\\.", kOwn},
+            {"Der Entwurf %s %s ist nicht faltbar\\.", kOwn},
+            {"Der Entwurf %n%s ist nicht faltbar\\.", kOwn},
+        };
+        const Case& c = cases[GetParam()];
+        expected = c.expected;
+        std::string resources = plugins.path();
+        for (const char* part : {"/Vantrelis", "/KelvraPlyview3D.plugin", "/Contents", "/Resources"}) {
+            resources += part;
+            mkdir(resources.c_str(), 0700);
+        }
+        testsupport::WriteFile(resources + "/zentrio_toolkit_for_boxes.asc",
+                               std::string("\"The design %s could not be folded: it needs more work than the "
+                                           "fold allows\\.\": \"") +
+                                   c.translation + "\"\n");
+        host.SetFolder(kAIPluginsFolder, plugins.path());
+        FoldCommandTest::SetUp();
+    }
+    static constexpr const char* kOwn = "The design %s could not be folded: it needs more work than the fold allows.";
+    testsupport::TempDir plugins;
+    std::string expected;
+};
+
+TEST_P(FoldCommandTranslated, TheRefusalIsTranslatedOnlyWithTheSamePath)
+{
+    const std::string fixture = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
+    ExpectRefusedAndLeftAsItWas(
+        {testsupport::ReadFile(fixture), "The design could not be folded: it needs more work than the fold allows.",
+         expected, false});
+}
+
+INSTANTIATE_TEST_SUITE_P(Translations, FoldCommandTranslated, ::testing::Range(0, 4));
 
 // The wizard cancelled: 0, nothing written, no Save As dialog.
 TEST_F(FoldCommandTest, CancelWritesNothing)
