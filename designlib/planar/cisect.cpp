@@ -210,6 +210,12 @@ void loopHitNewton(bool windowMode, CurveHitWork *work, float a0, float a1, floa
 // of the point tolerance.
 #define CLOSE_GAP_SLACK 0.0005f
 
+// Steps of the crossing search. From the pieces' midpoints on a straight
+// Bezier whose control points turn back along its chord (its speed nearly
+// vanishing inside) the first step may land far past the piece's end, and
+// the search then takes a few more steps than from near the crossing.
+#define CLOSE_CROSS_STEPS 10
+
 struct CloseState {
     CurveSample sa, sb;
     float along, normal, s, q, dot;
@@ -328,6 +334,22 @@ static bool closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
             float relCurvature = std::fabs(det / (vA * st.s));
             if (std::fabs(st.along) < 0.005f && vB != 0.0f && std::fabs(st.q / vB) < 1e-5f &&
                 st.q * st.q < 2.0f * relCurvature * CLOSE_GAP_SLACK) {
+                // The iteration may run off the pieces (the steps may reach
+                // half a span past either end) and settle on a tangency of
+                // the curves' extensions, which tells nothing of a crossing
+                // on the pieces: a line crossing a Bezier that turns
+                // through parallel with it on the piece, at a tangency
+                // elsewhere, came back with a gap and no crossing.
+                float wA = std::fabs(0.005f / vA), wB = std::fabs(0.005f / st.s);
+                if (m < a0->t - wA || m > a1->t + wA || l < b0->t - wB || l > b1->t + wB) {
+                    if (mayDivide)
+                        break;
+                    phase = 2;
+                    m = midA;
+                    l = midB;
+                    iterations = 0;
+                    continue;
+                }
                 converged = true;
                 break;
             }
@@ -391,7 +413,7 @@ static bool closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
                 converged = true;
                 break;
             }
-            if (++iterations > 5) {
+            if (++iterations > CLOSE_CROSS_STEPS) {
                 // At a shallow angle the rounding of the points alone moves
                 // the step along the curves by more than the tolerance, and
                 // where the tangents agree at the crossing (a line through

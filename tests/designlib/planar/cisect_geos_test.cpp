@@ -220,8 +220,9 @@ std::string check(const Drawing &d)
 }
 
 // A Bezier of 5 to 150 mm in any direction: straight (control points on the
-// chord in order, at its thirds or anywhere along it) or bulging (control
-// points off the chord by up to a third of its length, one or both sides).
+// chord, at its thirds or anywhere along it in either order) or bulging
+// (control points off the chord by up to a third of its length, one or both
+// sides).
 Cubic randomCubic(std::mt19937 *rng, bool straight)
 {
     std::uniform_real_distribution<double> unit(0, 1), coord(-100, 100), len(5, 150), angle(0, 2 * M_PI);
@@ -233,13 +234,10 @@ Cubic randomCubic(std::mt19937 *rng, bool straight)
         s1 = 1.0 / 3;
         s2 = 2.0 / 3;
     } else {
+        // In either order along the chord: reversed, a straight Bezier
+        // nearly stops or turns back on itself inside.
         s1 = unit(*rng);
         s2 = unit(*rng);
-        // The control points keep their order along the chord (as exports
-        // write lines); reversed, the curve nearly stops or turns back on
-        // itself inside, a cusp this check leaves out.
-        if (s1 > s2)
-            std::swap(s1, s2);
     }
     if (!straight) {
         o1 = (unit(*rng) * 2 - 1) * L / 3;
@@ -294,7 +292,8 @@ TEST(CurveIntersectGeos, ShallowLinesAcrossBeziers)
 
 // The drawings of the defects, by name: a line grazing a bulging Bezier
 // (two crossings 0.009 apart at most, of which the quadratic estimate put
-// one 0.018 off the line), and straight Beziers crossed at a shallow angle.
+// one 0.018 off the line), straight Beziers crossed at a shallow angle, and
+// two drawings of the seeded check that gave no crossing.
 TEST(CurveIntersectGeos, Fixtures)
 {
     auto thirds = [](double length) {
@@ -310,6 +309,22 @@ TEST(CurveIntersectGeos, Fixtures)
     graze.p[1] = {5.87716007f, -32.097168f};
     graze.p[2] = {9.84810162f, -59.4959946f};
     graze.p[3] = {17.0889683f, -98.5290146f};
+    // A Bezier turning through parallel with the line before its
+    // inflection, crossing it once; the solver's tangency search ran off
+    // the piece to a tangency of the curve's extension.
+    Cubic inflected;
+    inflected.p[0] = {51.9154015f, -84.6186676f};
+    inflected.p[1] = {56.3278313f, -82.2259445f};
+    inflected.p[2] = {57.782299f, -80.9462357f};
+    inflected.p[3] = {88.7118149f, -58.1911392f};
+    // A straight Bezier whose control points run back along its chord (its
+    // speed nearly vanishes inside), crossed at 0.06 degree: the crossing
+    // search from the midpoints needs more than five steps.
+    Cubic reversed;
+    reversed.p[0] = {34.1958618f, -47.7248688f};
+    reversed.p[1] = {-20.8070621f, -149.80867f};
+    reversed.p[2] = {32.9703941f, -49.9992981f};
+    reversed.p[3] = {-30.801384f, -168.357849f};
     const double a = 0.005;
     struct Case {
         const char *name;
@@ -321,6 +336,13 @@ TEST(CurveIntersectGeos, Fixtures)
          {thirds(100), {50 - 60 * std::cos(a), -60 * std::sin(a)}, {50 + 60 * std::cos(a), 60 * std::sin(a)}, false}},
         {"straight Bezier at 0.005 rad, line first",
          {thirds(100), {50 - 60 * std::cos(a), -60 * std::sin(a)}, {50 + 60 * std::cos(a), 60 * std::sin(a)}, true}},
+        {"tangency off the piece", {inflected, {48.1462708f, -86.179985f}, {77.6034088f, -69.642334f}, false}},
+        {"tangency off the piece, line first",
+         {inflected, {48.1462708f, -86.179985f}, {77.6034088f, -69.642334f}, true}},
+        {"reversed control points",
+         {reversed, {34.2974739f, -47.3678513f}, {-13.9189882f, -137.082016f}, false}},
+        {"reversed control points, line first",
+         {reversed, {34.2974739f, -47.3678513f}, {-13.9189882f, -137.082016f}, true}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(check(c.drawing), "") << c.name;
