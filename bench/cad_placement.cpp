@@ -16,6 +16,7 @@
 // It also prints the cost of mapping one design point to artwork with
 // CadToArtwork against making the matrix for it, as a plug-in that maps
 // many points would choose between them.
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "tests/support/thread_timing.h"
 #include <stdio.h>
 
@@ -223,7 +224,7 @@ int main()
         for (int i = 0; i < 2; ++i) {
             standin::Document& doc = ArtDocument(host, sizes[i]);
             seconds[i] = Best([&] {
-                if (QX_CadDocument::RotateAllArt(90) != 0)
+                if (QX_CadDocumentRotation::RotateAllArt(90) != 0)
                     fprintf(stderr, "rotation failed\n");
             });
             floors[i] = TimeFloor(doc, TurnTouch);

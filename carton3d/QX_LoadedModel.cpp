@@ -170,6 +170,10 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
             throw kOpenCuts;
         if (checkCode == kFoldCheckCurvedCreases)
             throw kCurvedCreases;
+        if (checkCode == FOLD_EXPANDS_TOO_FAR)
+            throw kExpandsTooFar;
+        if (checkCode == FOLD_WORK_BOUND)
+            throw kWorkBound;
         throw kNoCarton;
     }
     const size_t length = std::strlen(filePath);

@@ -142,6 +142,24 @@ function(kv_add_benchmark name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# kv_fuzz_extra_seeds(name out_var)
+# The other targets' corpus folders that target `name` also starts from
+# (fuzz/extra_seeds.txt, which scripts/fuzz reads too).
+function(kv_fuzz_extra_seeds name out_var)
+  set(folders)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/fuzz/extra_seeds.txt)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/extra_seeds.txt lines REGEX "^${name}:")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^${name}:[ ]*" "" others "${line}")
+    separate_arguments(others UNIX_COMMAND "${others}")
+    foreach(other ${others})
+      list(APPEND folders ${CMAKE_SOURCE_DIR}/fuzz/corpus/${other})
+    endforeach()
+  endforeach()
+  set(${out_var} ${folders} PARENT_SCOPE)
+endfunction()
+
 # kv_add_fuzz(name SOURCE file LIBS ...)
 # A libFuzzer target. In the normal trees it is linked with our replay driver
 # and registered as a test that runs every file of fuzz/corpus/<name>.
@@ -154,8 +172,9 @@ function(kv_add_fuzz name)
     set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${target})
   elseif(KV_TESTS)
     add_executable(${target} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kv_fuzz_extra_seeds(${name} extra)
     add_test(NAME ${target}_replay
-             COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+             COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${extra})
     # Runs that are not about the readers' inputs (memcheck) leave them out.
     # A seed that hangs fails after 15 minutes, as a hanging test case does.
     set_tests_properties(${target}_replay PROPERTIES LABELS fuzz TIMEOUT 900)

@@ -6,13 +6,18 @@ The table is the list of rows of the top-level CMakeLists.txt, each
 and kv_plugin_host_part (a part of a plug-in; a part whose folder ends in
 "/plugin" holds the plug-in object) and kv_program (a program). Each row owns
 the sources of its folder and of its sub-folders that no deeper row owns, and
-an include may reach only the row itself or what it depends on, directly or
-through its dependencies. A module is a header with the sources of the same
+an include may reach only the row itself or a row it names among its own
+dependencies (as LLVM's layering rule has it). A module is a header with the sources of the same
 base name next to it. Reported, each with file and line:
   - a folder of product sources that no row owns,
   - an include of a header in the tree that no row owns,
   - an include into a plug-in object part or a program from anywhere else,
-  - an include of another row that is not among the declared dependencies,
+  - an include of another row that is not among the row's own declared
+    dependencies (a row names every row it includes, not only what it
+    reaches through them, so the table says what each area really uses),
+  - a class whose header is in one row and a member of which is defined in
+    another (each class has one home; what another row adds to it is
+    functions or a class of its own there),
   - an include cycle between modules of different rows,
   - an include cycle that runs through a plug-in object, even inside one
     row (a plug-in object is a class of a plug-in object part derived from
@@ -71,19 +76,6 @@ def read_rows(root):
     for target, (folder, deps, line) in table.items():
         table[target] = (folder, [d for d in deps if d in table], line)
     return table, kinds
-
-
-def closure(table):
-    reach = {}
-    for target in table:
-        seen, todo = set(), list(table[target][1])
-        while todo:
-            d = todo.pop()
-            if d not in seen:
-                seen.add(d)
-                todo.extend(table[d][1])
-        reach[target] = seen
-    return reach
 
 
 def owner(table, relpath):
@@ -214,9 +206,61 @@ def unowned_folders(root, table):
     return found
 
 
+# A class or struct with a body: "class X {", "struct X : Base {", "class
+# X final". Forward declarations end in ";" and are passed over.
+CLASS_DEFINITION = re.compile(r'^\s*(?:class|struct)\s+(?:\w+\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{]*)?\{', re.M)
+# The start of an out-of-line member definition at file scope: an unindented
+# line "Type X::member(" or "X::X(" (constructors, destructors, operators),
+# not a declaration ending in ";".
+MEMBER_DEFINITION = re.compile(r'^(?:[\w:<>,*&]+[ \t*&]+)*([A-Za-z_]\w*)::(~?\w+|operator\b[^(]*)\s*\(')
+
+
+def strip_comments(text):
+    text = re.sub(r'/\*.*?\*/', lambda m: '\n' * m.group(0).count('\n'), text, flags=re.S)
+    return re.sub(r'//[^\n]*', '', text)
+
+
+def split_classes(root, table):
+    """[(file, line, row, class, home row, header)] of member definitions
+    outside the row whose header defines the class."""
+    homes, definitions = {}, []
+    for target, (folder, _, _) in table.items():
+        if folder.startswith('tests/'):
+            continue
+        base = os.path.join(root, folder)
+        if not os.path.isdir(base):
+            continue
+        for dirpath, dirnames, filenames in os.walk(base):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if not name.endswith(SOURCE_EXTENSIONS):
+                    continue
+                rel = os.path.relpath(os.path.join(dirpath, name), root)
+                if owner(table, rel) != target:
+                    continue
+                with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+                    text = strip_comments(f.read())
+                if name.endswith(HEADER_EXTENSIONS):
+                    for m in CLASS_DEFINITION.finditer(text):
+                        homes.setdefault(m.group(1), set()).add((target, rel))
+                for number, line in enumerate(text.split('\n'), 1):
+                    m = MEMBER_DEFINITION.match(line)
+                    if m and not line.rstrip().endswith(';'):
+                        definitions.append((rel, number, target, m.group(1)))
+    found = []
+    for rel, number, target, cls in definitions:
+        places = homes.get(cls)
+        # A name that headers of several rows define is not one class.
+        if not places or len({row for row, _ in places}) != 1:
+            continue
+        home, header = sorted(places)[0]
+        if home != target:
+            found.append((rel, number, target, cls, home, header))
+    return found
+
+
 def check(root):
     table, kinds = read_rows(root)
-    reach = closure(table)
     problems = []
 
     # The declared dependencies must run one way.
@@ -242,13 +286,17 @@ def check(root):
             problems.append('%s:%d: %s includes %s (%s), a %s, which nothing else may include'
                             % (rel, number, target, included, to,
                                'plug-in object part' if kinds[to] == 'plugin' else 'program'))
-        elif to != target and to not in reach[target]:
-            problems.append('%s:%d: %s includes %s (%s), which %s does not depend on'
+        elif to != target and to not in table[target][1]:
+            problems.append('%s:%d: %s includes %s (%s), which %s does not depend on directly'
                             % (rel, number, target, included, to, target))
         a, b = module_of(rel), module_of(included)
         if a != b:
             succ.setdefault(a, set()).add(b)
             where.setdefault((a, b), []).append((rel, number, target, to))
+
+    for rel, number, target, cls, home, header in split_classes(root, table):
+        problems.append('%s:%d: %s defines a member of %s, whose home is %s (%s): a class is declared and defined in one row'
+                        % (rel, number, target, cls, home, header))
 
     objects = plugin_objects(root, table, kinds)
     modules = sorted(set(succ) | {b for s in succ.values() for b in s})

@@ -18,7 +18,7 @@
 
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
 #include "fuzz/tag_fields.h"
 #include "platform/host/documentbuilder.h"
 #include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QX_PlacedDesignReader viewer;
     CheckPath([&](char* out, size_t n) { return viewer.GetPlacedPath(out, n); }, fields[0]);
-    QX_CadDocument cad;
+    QX_CadDocumentToolkit cad;
     CheckPath([&](char* out, size_t n) { return cad.GetDesignPath(out, n); }, fields[0]);
 
     std::vector<char> text(fields[3].begin(), fields[3].end());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
 #include "fuzz/tag_fields.h"
 #include "platform/host/preferences.h"
 
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.push_back('\0');
 
     int32_t code = -1;
-    if (!QX_CadDocument::GetLineTypeCode(name.data(), &code) && code != 1)
+    if (!QX_CadDocumentToolkit::GetLineTypeCode(name.data(), &code) && code != 1)
         abort();
     char lineTypeName[64];
-    QX_CadDocument::GetLineTypeName(code, lineTypeName, sizeof lineTypeName);
+    QX_CadDocumentToolkit::GetLineTypeName(code, lineTypeName, sizeof lineTypeName);
     if (!memchr(lineTypeName, '\0', sizeof lineTypeName))
         abort();
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     standin::SetIntegerPreference(host, "QX_MvdPreferences", "ENCODING_METHOD", 2);
     standin::SetIntegerPreference(host, "QX_MvdPreferences", "ENCODING_CODEPAGE", codePage);
-    QX_CadDocument cad;
+    QX_CadDocumentToolkit cad;
     std::vector<char> out(outSize, 'x');
     int result = cad.ToUTF8(text.data(), out.data(), out.size());
     const char* end = static_cast<const char*>(memchr(out.data(), '\0', out.size()));

@@ -129,21 +129,18 @@ void numFormatDecimal(double value, char letter, int width, int decimals, char *
 {
     width = numClamp(width, 0, 255);
     decimals = numClamp(decimals, 0, 15);
-    // No digits for NaN or infinity; the digit array holds at most eleven
-    // digits, so larger magnitudes are written as the largest it can show.
-    if (!std::isfinite(value))
-        value = 0.0;
-    bool negative = value < 0.0;
+    // The digit array holds at most eleven integer digits, and NaN and
+    // infinity have none: such a value is written as a row of '#' (eleven,
+    // or the field width when one is given), which no reader takes for a
+    // measurement, as the nines and the zero written before were.
     double magnitude = std::fabs(value);
-    if (magnitude >= 1e11) {
-        const char *nines = "99999999999";
-        int len = NUM_DECIMAL_DIGITS_MAX + (negative ? 1 : 0);
-        textAppendBlanks(numPadCount(width, len), buffer, capacity, position);
-        if (negative)
-            textAppendChar('-', buffer, capacity, position);
-        textAppend(nines, buffer, capacity, position);
+    if (!std::isfinite(value) || magnitude >= 1e11) {
+        int count = width >= 2 ? width : NUM_DECIMAL_DIGITS_MAX;
+        for (int i = 0; i < count; ++i)
+            textAppendChar('#', buffer, capacity, position);
         return;
     }
+    bool negative = value < 0.0;
 
     NumDigits nd;
     numTakeDigits(magnitude, decimals, &nd);

@@ -45,6 +45,34 @@ static int readString(DesignReader *reader, bool fromDesign, const char *name, c
     return dsgnGetString(reader, name, text, size);
 }
 
+// The file's fold group read in one pass: a lookup of each name would read
+// the whole variables area twice a fold, seconds for thousands of folds at
+// every open. The table ends at the first n whose angle or name is missing.
+static void readFileFoldTable(DesignReader *reader)
+{
+    DsgnFoldVar *vars = (DsgnFoldVar *)std::malloc(sizeof(DsgnFoldVar) * DSGN_FOLD_MAX);
+    if (vars == nullptr || !dsgnReadFoldVars(reader, vars, DSGN_FOLD_MAX)) {
+        std::free(vars);
+        reader->foldCount = 0;
+        return;
+    }
+    int length = 0;
+    while (length < DSGN_FOLD_MAX && vars[length].hasAngle && vars[length].hasName)
+        length++;
+    reader->foldCount = length;
+    if (length > 0)
+        reader->foldTable = (FoldAngleEntry *)std::calloc((size_t)length, sizeof(FoldAngleEntry));
+    if (length > 0 && reader->foldTable == nullptr)
+        reader->foldCount = 0;
+    for (int n = 0; n < reader->foldCount; n++) {
+        FoldAngleEntry *entry = &reader->foldTable[n];
+        entry->angle = vars[n].angle;
+        std::memcpy(entry->name, vars[n].name, sizeof entry->name);
+        entry->state = 1;
+    }
+    std::free(vars);
+}
+
 static void readFoldTable(DesignReader *reader, bool fromDesign)
 {
     std::free(reader->foldTable);
@@ -57,6 +85,10 @@ static void readFoldTable(DesignReader *reader, bool fromDesign)
     char text[sizeof(reader->foldTable[0].name)];
     float angle;
     int length = 0;
+    if (!fromDesign) {
+        readFileFoldTable(reader);
+        return;
+    }
     while (length < DSGN_FOLD_MAX) {
         std::snprintf(name, sizeof name, "FOLDA.A%d", length + 1);
         if (!readNumber(reader, fromDesign, name, &angle))

@@ -174,11 +174,21 @@ void advance(DesignReader *r)
     r->areaEnded = true;
 }
 
+// The order key of the current item number. A file without item-number
+// records counts up by 100 an item, past the 16 bits of the key from its
+// 328th element and past the key walks' "no further item" from its 301st:
+// the key stops at the last one the layer numbering hands out, so that the
+// later elements share it and keep file order.
+int16_t orderKeyOf(int32_t itemNumber)
+{
+    return static_cast<int16_t>(itemNumber > LAYER_KEY_MAX ? LAYER_KEY_MAX : itemNumber);
+}
+
 void startElement(DesignReader *r, int kind)
 {
     std::memset(&r->element, 0, sizeof r->element);
     r->element.kind = kind;
-    r->element.orderKey = static_cast<int16_t>(r->draw.itemNumber);
+    r->element.orderKey = orderKeyOf(r->draw.itemNumber);
     r->element.lineType = r->draw.lineType;
 }
 
@@ -1035,7 +1045,9 @@ int dsgnOpenFile(DesignReader *reader, const char *key, const char *path, int mo
     std::strcpy(reader->fullPath, path);
     std::strcpy(reader->fileName, name);
 
-    reader->file = std::fopen(path, "rb");
+    // A FIFO or device is refused by the open itself, which must not wait
+    // for a writer: every plug-in opens paths a user chose through here.
+    reader->file = sysOpenRegularFile(path, "rb");
     struct stat info;
     if (!reader->file || fstat(fileno(reader->file), &info) != 0 || !S_ISREG(info.st_mode)) {
         sysMessage("Cannot open design file %s\n", path);
@@ -1352,7 +1364,7 @@ int dsgnNextGroup(DesignReader *reader)
     DesignElement *header = &reader->groupHeader;
     std::memset(header, 0, sizeof *header);
     header->kind = ELEM_GROUP;
-    header->orderKey = static_cast<int16_t>(reader->draw.itemNumber);
+    header->orderKey = orderKeyOf(reader->draw.itemNumber);
     std::memcpy(header->group.name, name, ELEM_GROUP_NAME_LEN);
 
     pendNextGroup(reader);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <unordered_map>
 
 #include "designlib/boxfile/dsgnread.h"
 #include "designlib/doc/dvar.h"
@@ -354,5 +356,137 @@ int dsgnGetString(DesignReader *reader, const char *name, char *text, int size)
     int length = reader->varStringLength < size - 1 ? reader->varStringLength : size - 1;
     std::memcpy(text, reader->varString, static_cast<size_t>(length));
     text[length] = '\0';
+    return 1;
+}
+
+// ---- The fold group in one pass ---------------------------------------------
+
+namespace {
+
+// Member key of "A%d" or "I%d$" -> n, positive for angles, negative for
+// names; built once, the names having fixed keys.
+const std::unordered_map<int32_t, int> &foldMemberKeys(int limit, int32_t *groupKey)
+{
+    static std::unordered_map<int32_t, int> keys;
+    static int builtFor = 0;
+    static int32_t folda = 0;
+    if (builtFor != limit) {
+        keys.clear();
+        char name[32];
+        DesignVarName packed;
+        for (int n = 1; n <= limit; ++n) {
+            std::snprintf(name, sizeof name, "FOLDA.A%d", n);
+            if (dvarPackName(name, &packed) && packed.partCount == 2) {
+                keys.emplace(packed.keys[1], n);
+                folda = packed.keys[0];
+            }
+            std::snprintf(name, sizeof name, "FOLDA.I%d$", n);
+            if (dvarPackName(name, &packed) && packed.partCount == 2)
+                keys.emplace(packed.keys[1], -n);
+        }
+        builtFor = limit;
+    }
+    *groupKey = folda;
+    return keys;
+}
+
+struct FoldScan {
+    DesignReader *reader;
+    DsgnFoldVar *out;
+    const std::unordered_map<int32_t, int> *keys;
+    int32_t groupKey;
+};
+
+// The joined text of a string entry just read (text, length) and the
+// continuations a direct lookup would take after it. The cursor comes back
+// to where it was, since a lookup of any other name reads the continuations
+// as entries of their own.
+void takeFoldName(DesignReader *r, int32_t key, const char *text, int length, DsgnFoldVar *var)
+{
+    char joined[DSGN_TEXT_MAX + 1];
+    std::memcpy(joined, text, static_cast<size_t>(length));
+    int joinedLength = length;
+    int32_t resume = r->varCursor;
+    char part[DSGN_TEXT_MAX + 1];
+    for (;;) {
+        int32_t before = r->varCursor;
+        int partLength = 0;
+        if (dsgnNextVarKey(r) != key || !dsgnReadVarString(r, part, &partLength)) {
+            r->varCursor = before;
+            break;
+        }
+        int take = partLength;
+        if (take > DSGN_TEXT_MAX - joinedLength)
+            take = DSGN_TEXT_MAX - joinedLength;
+        std::memcpy(joined + joinedLength, part, static_cast<size_t>(take));
+        joinedLength += take;
+    }
+    r->varCursor = resume;
+    int keep = joinedLength < static_cast<int>(sizeof var->name) - 1 ? joinedLength
+                                                                     : static_cast<int>(sizeof var->name) - 1;
+    std::memcpy(var->name, joined, static_cast<size_t>(keep));
+    var->name[keep] = '\0';
+    var->hasName = true;
+}
+
+// The walk of dsgnScanVariables for any "FOLDA." member: every "FOLDA."
+// group at the top is searched in file order, every other group read
+// through, so each name's first entry is the one its direct lookup finds.
+void scanFoldLevel(FoldScan *scan, int level, int32_t count, int limit)
+{
+    DesignReader *r = scan->reader;
+    char text[DSGN_TEXT_MAX + 1];
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t key = dsgnNextVarKey(r);
+        if (key == 0)
+            return;
+        int kind = dvarKindOfKey(key);
+        int n = 0;
+        if (level == 2) {
+            auto found = scan->keys->find(key);
+            if (found != scan->keys->end())
+                n = found->second;
+        }
+        if (kind == DVAR_STRING) {
+            int length = 0;
+            if (!dsgnReadVarString(r, text, &length))
+                return;
+            if (n < 0 && -n <= limit && !scan->out[-n - 1].hasName)
+                takeFoldName(r, key, text, length, &scan->out[-n - 1]);
+        } else if (kind == DVAR_NUMBER) {
+            float value = 0.0f;
+            if (!dsgnReadVarNumber(r, &value))
+                return;
+            if (n > 0 && n <= limit && !scan->out[n - 1].hasAngle) {
+                scan->out[n - 1].angle = value;
+                scan->out[n - 1].hasAngle = true;
+            }
+        } else {
+            int32_t members = 0;
+            if (!dsgnReadVarCount(r, &members))
+                return;
+            if (members < 0)
+                members = 0;
+            if (level == 1 && key == scan->groupKey) {
+                scanFoldLevel(scan, 2, members, limit);
+            } else if (!skipEntries(r, members)) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int dsgnReadFoldVars(DesignReader *reader, DsgnFoldVar *out, int limit)
+{
+    if (limit <= 0)
+        return 0;
+    std::memset(out, 0, sizeof *out * static_cast<size_t>(limit));
+    if (!dsgnStartVariables(reader))
+        return 0;
+    FoldScan scan{reader, out, nullptr, 0};
+    scan.keys = &foldMemberKeys(limit, &scan.groupKey);
+    scanFoldLevel(&scan, 1, kAllEntries, limit);
     return 1;
 }

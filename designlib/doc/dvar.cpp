@@ -61,8 +61,12 @@ DesignVarNode *lookup(Design *design, const char *name, int kind)
     return root ? dvarFind(root, &packed, 1) : nullptr;
 }
 
+// Every setter goes through here: a change of the rule types' group tells
+// the rule table it may be out of date.
 DesignVarNode *insertNamed(Design *design, const char *name)
 {
+    if (design && std::strncmp(name, "TYPES.", 6) == 0)
+        design->typesVersion++;
     DesignVarName packed;
     if (!dvarPackName(name, &packed))
         return nullptr;

@@ -116,3 +116,18 @@ int dsgnReadVarCount(DesignReader *reader, int32_t *count);
 void dsgnLoadVarGroup(DesignReader *reader, int level, int32_t count, DesignVarNode *parent);
 // Searches count entries for the target of the running direct lookup.
 void dsgnScanVariables(DesignReader *reader, int level, int32_t count);
+
+// One entry of the file's fold group as the direct lookups of
+// "FOLDA.A%d" and "FOLDA.I%d$" would find it.
+struct DsgnFoldVar {
+    float angle;
+    char name[132];  // cut to 131 characters
+    bool hasAngle;
+    bool hasName;
+};
+// Reads every "FOLDA.A%d" and "FOLDA.I%d$" with n in 1..limit in one pass of
+// the variables area; out[n - 1] gets what dsgnGetNumber and dsgnGetString
+// would give for n (the first entry of a name stored twice, split strings
+// joined). out holds limit entries, cleared first. 0 when the file has no
+// variables area, else 1.
+int dsgnReadFoldVars(DesignReader *reader, DsgnFoldVar *out, int limit);

@@ -33,6 +33,20 @@ struct Design {
     RuleType *ruleTypes;
     FoldState *fold;
     float unitScale;  // 25.4 for inch designs, else 1
+    // Bumped by every change of a "TYPES." variable through dvar.cpp; with
+    // the three below, ruleFind knows the rule table is current and a miss
+    // needs no rebuild (rule.cpp).
+    uint32_t typesVersion;
+    uint32_t ruleTableVersion;
+    const DesignVarNode *ruleTableVars;
+    const RuleType *ruleTableHead;
+    bool ruleTableBuilt;
+    // What the special-rule expansion has made of this design so far
+    // (ruleexp.h): the special lines handed in, the pieces laid, and
+    // whether a line was refused for passing the design's bound.
+    int64_t ruleLines;
+    int64_t rulePieces;
+    uint8_t ruleTooFar;
 };
 
 enum {

@@ -467,10 +467,25 @@ static void buildSpecialRule(RuleType *rule, const RuleReadContext *ctx)
     }
 }
 
+static void loadTable(Design *design);
+
+// The stamp is set only after a complete build: a build cut short by the
+// pool leaves the next miss to try again.
 void ruleLoadTable(Design *design)
 {
     if (design == nullptr)
         return;
+    design->ruleTableBuilt = false;
+    loadTable(design);
+    if (design->ruleTableBuilt) {
+        design->ruleTableVersion = design->typesVersion;
+        design->ruleTableVars = design->vars;
+        design->ruleTableHead = design->ruleTypes;
+    }
+}
+
+static void loadTable(Design *design)
+{
     ruleFreeList(&design->ruleTypes);
     float ntype = 0.0f;
     dvarGetNumber(design, "TYPES.NTYPE", &ntype);
@@ -522,8 +537,14 @@ void ruleLoadTable(Design *design)
             buildSpecialRule(rule, &ctx);
         }
     }
+    design->ruleTableBuilt = true;
 }
 
+// A miss rebuilds the table only when it may have changed since it was
+// built (a "TYPES." variable set, the variables or the list replaced): a
+// rebuild from the same variables gives the same codes, and a design whose
+// lines name an undefined rule thousands of times would otherwise rebuild a
+// table of hundreds of types on every one of them.
 RuleType *ruleFind(Design *design, int code)
 {
     if (design == nullptr)
@@ -532,8 +553,12 @@ RuleType *ruleFind(Design *design, int code)
         for (RuleType *rule = design->ruleTypes; rule != nullptr; rule = rule->next)
             if (rule->code == code)
                 return rule;
-        if (pass == 0)
+        bool current = design->ruleTableBuilt && design->ruleTableVersion == design->typesVersion &&
+                       design->ruleTableVars == design->vars && design->ruleTableHead == design->ruleTypes;
+        if (pass == 0 && !current)
             ruleLoadTable(design);
+        else
+            break;
     }
     return nullptr;
 }

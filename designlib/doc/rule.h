@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "designlib/core/elem.h"
-#include "designlib/core/geom.h"
 #include "designlib/doc/layer.h"
 
 #define RULE_NAME_MAX 80

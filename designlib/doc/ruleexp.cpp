@@ -12,8 +12,6 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
-#include "designlib/core/isect.h"
-#include "designlib/core/region.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -48,6 +46,52 @@ void ruleAddLineLike(const Point2 *a, const Point2 *b, const DesignElement *refe
     ruleAddLine(a, b, reference->lineType, reference->line.penWeight, reference->line.auxType, &piece, list);
     if (piece != nullptr)
         piece->orderKey = reference->orderKey;
+}
+
+// ---- The design's bound ----------------------------------------------------------------
+
+int64_t ruleExpansionBudget(const Design *design)
+{
+    if (design == nullptr)
+        return 0;
+    return RULE_DESIGN_PIECES_BASE + RULE_PIECES_PER_LINE * design->ruleLines;
+}
+
+bool ruleExpandsTooFar(const Design *design)
+{
+    return design != nullptr && design->ruleTooFar != 0;
+}
+
+void ruleResetExpansion(Design *design)
+{
+    if (design == nullptr)
+        return;
+    design->ruleLines = 0;
+    design->rulePieces = 0;
+    design->ruleTooFar = 0;
+}
+
+// Whether an expansion of about `pieces` pieces still fits the design's
+// bound; when it does not, the design is marked and every later expansion
+// of it is refused too (the design is refused as a whole, so laying more of
+// it is wasted work). Without a design there is nothing to count against.
+static bool withinBudget(Design *design, double pieces)
+{
+    if (design == nullptr)
+        return true;
+    if (design->ruleTooFar == 0 &&
+        (double)design->rulePieces + pieces <= (double)ruleExpansionBudget(design))
+        return true;
+    design->ruleTooFar = 1;
+    return false;
+}
+
+static void countPieces(Design *design, const DesignElement *pieces)
+{
+    if (design == nullptr)
+        return;
+    for (const DesignElement *p = pieces; p != nullptr; p = p->next)
+        design->rulePieces++;
 }
 
 // ---- Runs ----------------------------------------------------------------------------------
@@ -273,7 +317,14 @@ void ruleFlushRun(Design *design, ElementQuery *query, int mode, DesignElement *
     float q = queryScale(query);
     float v = rule->period * q;
     float runLength = elemListLength(run);
-    if (!(v >= 0.1f) || !(runLength / v <= (float)RULE_MAX_PERIODS)) {
+    // Checked before any laying: each element of the run can start a
+    // period before its start and cut one at its end, and a clipped arc
+    // may leave a piece on either side of the window.
+    Design *owner = design != nullptr ? design : query->ruleRunDesign;
+    bool lays = !(mode == RULE_MODE_BEVEL && rule->burnType < 2);
+    double patternPieces = std::max(1, elemCount(rule->pattern));
+    double estimate = lays ? ((double)runLength / v + 2.0 * elemCount(run) + 1.0) * patternPieces : 0.0;
+    if (!(v >= 0.1f) || !(runLength / v <= (float)RULE_MAX_PERIODS) || !withinBudget(owner, estimate)) {
         for (DesignElement *e = run; e != nullptr; e = e->next)
             retype(e, rule);
         elemConcat(run, out);
@@ -387,6 +438,8 @@ void ruleFlushRun(Design *design, ElementQuery *query, int mode, DesignElement *
         if (rule->landEnd == 0 || rule->landEnd == 2)
             tieToEnd(&pieces, 1, &runEnd, reach);
     }
+    if (lays)
+        countPieces(owner, pieces);
     elemConcat(pieces, out);
 }
 
@@ -654,6 +707,8 @@ void ruleExpandElement(Design *design, ElementQuery *query, int mode, int keep, 
         return;
     }
     RuleType *rule = ruleFind(lookup, element->lineType);
+    if (rule != nullptr && lookup != nullptr)
+        lookup->ruleLines++;
     bool candidate =
         rule != nullptr && (mode == RULE_MODE_BEVEL ? rule->ruleClass == RULE_SIDE_BEVEL : mode > 100);
     if (rule == nullptr || !candidate || query == nullptr) {
@@ -705,15 +760,27 @@ void ruleExpandElement(Design *design, ElementQuery *query, int mode, int keep, 
     *changed = 1;
     float q = queryScale(query);
     float v = rule->period * q;
-    if (rule->ruleClass == RULE_TACK_BREAK) {
+    if (rule->ruleClass == RULE_TACK_BREAK || rule->ruleClass == RULE_ZIPPER) {
         ruleFlushRun(lookup, query, mode, &out);
-        expandTackBreak(rule, query, element, &out);
-        *slot = out;
-        return;
-    }
-    if (rule->ruleClass == RULE_ZIPPER) {
-        ruleFlushRun(lookup, query, mode, &out);
-        expandZipper(rule, query, element, &out);
+        // A tack break makes the two parts and at most four tacks; a zipper
+        // three pieces a tooth.
+        bool tack = rule->ruleClass == RULE_TACK_BREAK;
+        float p = rule->period * q;
+        bool zips = element->kind == ELEM_LINE && p >= 0.1f && length / p <= (float)RULE_MAX_PERIODS;
+        double estimate = tack ? 6.0 : zips ? ((double)length / p + 2.0) * 3.0 + 2.0 : 0.0;
+        if (!withinBudget(lookup, estimate)) {
+            retype(element, rule);
+            elemAppend(&out, element);
+            *slot = out;
+            return;
+        }
+        DesignElement *made = nullptr;
+        if (tack)
+            expandTackBreak(rule, query, element, &made);
+        else
+            expandZipper(rule, query, element, &made);
+        countPieces(lookup, made);
+        elemConcat(made, &out);
         *slot = out;
         return;
     }

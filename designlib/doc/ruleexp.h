@@ -22,6 +22,26 @@ enum {
 // An element or run needing more periods than this is re-typed instead.
 #define RULE_MAX_PERIODS 100000
 
+// The pieces one design may expand to in all: a base plus so many for each
+// special line handed in. A line of a real design rarely makes more than a
+// hundred pieces (a 40 mm wave of period 8 makes ten), but the per-line cap
+// above lets a file of one kilobyte become some 60,000 pieces, which the
+// import turns into more than 100,000 curves and the fold into minutes of
+// splitting. A line whose expansion would pass the bound keeps its generic
+// type instead and marks the design (ruleExpandsTooFar); callers refuse
+// such a design, so what the bound cut is never shown or folded.
+#define RULE_DESIGN_PIECES_BASE 20000
+#define RULE_PIECES_PER_LINE 1000
+
+// The design's bound on pieces at this point (it grows with the lines
+// handed in); 0 for no design.
+int64_t ruleExpansionBudget(const Design *design);
+// True once a line of the design was refused for passing the bound.
+bool ruleExpandsTooFar(const Design *design);
+// Forgets the design's counts, for a caller that expands it again from the
+// start (a second fold build of one session).
+void ruleResetExpansion(Design *design);
+
 // Hands one element (or an empty slot, to flush) to the expansion. On
 // return the slot holds the output: the pieces of a finished run, then the
 // element itself, its expansion, or nothing when it joined the run. changed

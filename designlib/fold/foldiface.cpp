@@ -21,12 +21,15 @@
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
+#include "designlib/doc/ruleexp.h"
 #include "designlib/fold/basepanel.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/fold/panelsearch.h"
 #include "designlib/fold/structbuild.h"
 #include "designlib/fold/structlayer.h"
 #include "designlib/fold/tri.h"
+
+static_assert(FOLD_WORK_BOUND == FSTRUCT_WORK_BOUND, "the interface passes the build's refusal on as it is");
 
 int32_t foldStrictChecks = 1;
 float foldShowGapsUpTo = 3.175f;
@@ -495,7 +498,19 @@ int foldCompute(FoldSession *s)
     request.design = s->design;
     request.strict = foldStrictChecks;
     request.gaps = &gaps;
+    // Each build expands the design's special rules afresh.
+    ruleResetExpansion(s->design);
     FstructBuildResult built = fstructBuild(request);
+    if (ruleExpandsTooFar(s->design)) {
+        // Lines past the bound were built with their generic type: what
+        // was built is not the design, so none of it is kept.
+        if (built.first != nullptr) {
+            foldSetLastBuild(built.first);
+            foldReleaseLastBuild(s->foldDesign);
+            built.first = nullptr;
+        }
+        built.code = FOLD_EXPANDS_TOO_FAR;
+    }
     s->structure = built.first;
     s->resultLists[0] = built.rest;
     s->resultLists[1] = built.closedGaps;
@@ -510,6 +525,12 @@ int foldCompute(FoldSession *s)
     for (DesignElement *list : s->resultLists)
         foldDropDuplicateArcs(list, fstructCreaseGapMarkerList());
     s->replacedCreases = new FoldReplacedCreases();
+    // A refused build collected no line list: replacing the creases by it
+    // would take every crease out of the design. The design stays as read.
+    if (code == FSTRUCT_WORK_BOUND) {
+        elemFreeList(fstructCreaseGapMarkerList());
+        return code;
+    }
     replaceCreases(s->design, restored, s->replacedCreases);
     return code;
 }

@@ -152,10 +152,11 @@ static ssize_t posixPwrite(int fd, const void* buffer, size_t count, off_t offse
     while (done < 0 && errno == EINTR);
     return done;
 }
+// Only a regular file has a size to read to: a FIFO or device is refused.
 static off_t posixSize(int fd)
 {
     struct stat info;
-    if (::fstat(fd, &info) != 0)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     return info.st_size;
 }
@@ -555,7 +556,10 @@ static const int kSectionMinVersion[6] = {3, 3, 0, 0, 0, 0};
 static int openForReading(io_buf* io)
 {
     errno = 0;
-    io->stream.fd = s_ops->open(io->path, O_RDONLY, 0);
+    // Non-blocking, so that a FIFO named as the file is refused by the size
+    // check below instead of holding the open until a writer appears; the
+    // flag changes nothing for a regular file.
+    io->stream.fd = s_ops->open(io->path, O_RDONLY | O_NONBLOCK, 0);
     if (io->stream.fd < 0)
         return openFailed(io, IO_ERR_OPEN, nullptr);
     off_t size = s_ops->size(io->stream.fd);
@@ -588,7 +592,10 @@ static int openForReading(io_buf* io)
         uint32_t offset = wordAt(header, index + 2);
         if (offset > io->stream.fileSize)
             return openFailed(io, IO_ERR_TRUNCATED, "SFile appears to have been truncated");
-        if (offset == 0)
+        // A section that starts at the file's end holds no bytes: it has no
+        // entries, as a section that is not there, instead of a count read
+        // past the end.
+        if (offset == 0 || offset == io->stream.fileSize)
             continue;
         if (ioSeek(io, offset) != 0) {
             ioReport(0, "Wfseek failed in ioOpen1", nullptr);

@@ -322,6 +322,9 @@ int64_t ioBytesLeft(const io_buf* io);
 // a length outside 0 .. bytes left, or a slot outside the table, is corrupt
 // data (-108, "SBad data in file"); without a recovery point returns -1.
 int32_t ioResolveLength(io_buf* io, int32_t length);
+// The byte count a block header's length stands for (a long-length slot
+// looked up), or -1 for a slot the table does not hold; never unwinds.
+int64_t ioPromisedLength(const io_buf* io, int32_t length);
 // Limits reading to the block of length bytes starting here; returns the
 // outer limit for ioEndReadBlock, which seeks to the block's end.
 int64_t ioBeginReadBlock(io_buf* io, int32_t length);

@@ -479,13 +479,17 @@ static void writeToStream(io_buf* io, const uint8_t* bytes, int32_t count)
 // ---------------------------------------------------------------------------
 // Reading blocks
 
+int64_t ioPromisedLength(const io_buf* io, int32_t length)
+{
+    if (!(length & IO_LONG_LENGTH_BIT))
+        return length;
+    uint32_t slot = static_cast<uint32_t>(length) & ~static_cast<uint32_t>(IO_LONG_LENGTH_BIT);
+    return slot < static_cast<uint32_t>(io->slotCount) ? io->slots[slot] : -1;
+}
+
 int32_t ioResolveLength(io_buf* io, int32_t length)
 {
-    int64_t bytes = length;
-    if (length & IO_LONG_LENGTH_BIT) {
-        uint32_t slot = static_cast<uint32_t>(length) & ~static_cast<uint32_t>(IO_LONG_LENGTH_BIT);
-        bytes = slot < static_cast<uint32_t>(io->slotCount) ? io->slots[slot] : -1;
-    }
+    int64_t bytes = ioPromisedLength(io, length);
     // A negative length would move the reader backwards; one past the end
     // promises bytes that are not there.
     if (bytes < 0 || bytes > ioBytesLeft(io)) {

@@ -135,6 +135,14 @@ ObjObject* objReadObject(io_buf* io, int* status)
         *status = -1;
         return nullptr;
     }
+    // An object of a model's stream whose block runs past the bytes left is
+    // where a cut file ends: the unexpected end, which keeps the models
+    // before it, not corrupt framing. Inside another object the block is
+    // bounded by its parent, and past that it stays corrupt.
+    if (io->readDepth == 0 && ioPromisedLength(io, length) > ioBytesLeft(io)) {
+        *status = -1;
+        return nullptr;
+    }
     int32_t bytes = ioResolveLength(io, length);  // unwinds on corrupt framing
     if (bytes < 0) {
         *status = -1;

@@ -335,7 +335,8 @@ void locSetLanguage(const char* language)
 }
 
 // Registers a table once (names compared ignoring case) and loads it.
-// Returns 1, or 0 when it was registered before or memory runs out.
+// Returns the load's result (1, or 0 when memory runs out), or 0 when it
+// was registered before or its name cannot be kept.
 int locAddTable(const char* name)
 {
     if (!name || !locEnsureInit())
@@ -352,8 +353,7 @@ int locAddTable(const char* name)
     }
     locTableNames = names;
     locTableNames[locTableCount++] = copy;
-    locLoadTable(copy);
-    return 1;
+    return locLoadTable(copy);
 }
 
 // --- Missing keys ----------------------------------------------------------------

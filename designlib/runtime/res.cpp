@@ -460,7 +460,8 @@ ResNode* resFindNode(ResNode* node, const ResKey* key)
 
 // Stores a copy of `size` bytes of `data` under the key with the type, making
 // the nodes on the way; null data or size 0 removes the value of the node at
-// that key. Keys deeper than kResMaxDepth are not stored.
+// that key. Keys deeper than kResMaxDepth are not stored: status
+// kResKeyTooDeep, so that no caller takes the value for stored.
 void resSetValue(ResDatabase* database, const char* key, int type, size_t size, const void* data)
 {
     if (!resInit())
@@ -474,6 +475,7 @@ void resSetValue(ResDatabase* database, const char* key, int type, size_t size, 
         return;
     if (parts.count > kResMaxDepth) {
         resFreeKey(&parts);
+        resStatusWord = kResKeyTooDeep;
         return;
     }
     if (!data || size == 0) {

@@ -58,6 +58,7 @@ enum {
     kResBadBinary = 5,
     kResBadVersion = 6,
     kResBadType = 7,
+    kResKeyTooDeep = 8,  // a key of more than kResMaxDepth parts: not stored
 };
 
 enum {

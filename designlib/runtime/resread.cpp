@@ -234,7 +234,8 @@ void resReadText(ResDatabase* database, const char* path)
         resSetStatus(kResNotDatabase);
         return;
     }
-    FILE* file = path ? fopen(path, "r") : nullptr;
+    // Only a regular file: a FIFO or device would hold the caller or never end.
+    FILE* file = sysOpenRegularFile(path, "r");
     if (!file) {
         resSetStatus(kResReadError);
         return;
@@ -355,13 +356,13 @@ void ResReadNode(ResBinaryReader* reader, ResNode* root, ResNode* parent, int ne
 // The whole file in memory; null with status 4 (or 1) when it cannot be read.
 unsigned char* ResLoadFile(const char* path, size_t* size)
 {
-    FILE* file = path ? fopen(path, "rb") : nullptr;
+    FILE* file = sysOpenRegularFile(path, "rb");
     if (!file) {
         resSetStatus(kResReadError);
         return nullptr;
     }
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(file), &info) != 0) {
         fclose(file);
         resSetStatus(kResReadError);
         return nullptr;

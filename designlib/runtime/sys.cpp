@@ -13,9 +13,11 @@
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The message buffer: one formatted diagnostic at a time.
@@ -407,6 +409,38 @@ int sysPathToRef(const char* path, FileRef* ref)
     if (!path || !ref)
         return kSysErrNoPath;
     return fileRefFromPath(path, ref);
+}
+
+// The open itself must not wait: opening a FIFO for reading blocks until a
+// writer opens it, before any fstat could refuse it. O_NONBLOCK changes
+// nothing for a regular file and is cleared again before the stream reads.
+FILE* sysOpenRegularFile(const char* path, const char* mode)
+{
+    if (!path || !mode || mode[0] != 'r' || strchr(mode, '+')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
+    return file;
 }
 
 // --- Text encodings --------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "platform/system/encoding.h"
 #include "platform/system/fileref.h"
@@ -91,6 +92,11 @@ int sysU16Compare(const SysU16* a, const SysU16* b);
 // --- Files ----------------------------------------------------------------
 
 int sysPathToRef(const char* path, FileRef* ref);
+// Opens an existing regular file for reading (mode "r" or "rb") and returns
+// its stream, or null: also for a FIFO, a device, a folder or a socket,
+// which is refused without blocking (errno EINVAL), so that a path chosen by
+// a user can never hold the caller until some writer appears.
+FILE* sysOpenRegularFile(const char* path, const char* mode);
 
 // --- Text encodings --------------------------------------------------------
 // Sizes are bytes including the terminator. A text that does not fit gives

@@ -706,22 +706,32 @@ void boxBeginLayer(BoxWriter *w, const char *name, int layerClass)
         boxSetFailed(w);
         return;
     }
-    if (w->layerNameCount == w->layerNameCapacity) {
-        int32_t capacity = w->layerNameCapacity < 16 ? 16 : 2 * w->layerNameCapacity;
-        auto **names = static_cast<char **>(std::realloc(w->layerNames, sizeof(char *) * capacity));
-        if (!names) {
+    // Layer n is the group "O<n>" with its name in "O<n>N$", as far as the
+    // readers keep names: the design reader holds 100 of them and an
+    // object-file import makes at most 99 object layers, so every layer up
+    // to the hundredth keeps a name of its own (a format that stopped naming
+    // at ten would show every later layer under the tenth's name). Past the
+    // readers' limit the layers go on as "O100" without a name variable of
+    // their own and ZNOL stays at the limit: a name no reader keeps, or a
+    // count above what it holds, would not come back.
+    if (w->layerNameCount < DSGN_LAYER_NAMES) {
+        if (w->layerNameCount == w->layerNameCapacity) {
+            int32_t capacity = w->layerNameCapacity < 16 ? 16 : 2 * w->layerNameCapacity;
+            auto **names = static_cast<char **>(std::realloc(w->layerNames, sizeof(char *) * capacity));
+            if (!names) {
+                boxSetFailed(w);
+                return;
+            }
+            w->layerNames = names;
+            w->layerNameCapacity = capacity;
+        }
+        char *copy = strdup(name);
+        if (!copy) {
             boxSetFailed(w);
             return;
         }
-        w->layerNames = names;
-        w->layerNameCapacity = capacity;
+        w->layerNames[w->layerNameCount++] = copy;
     }
-    char *copy = strdup(name);
-    if (!copy) {
-        boxSetFailed(w);
-        return;
-    }
-    w->layerNames[w->layerNameCount++] = copy;
     char groupName[16];
     std::snprintf(groupName, sizeof groupName, "O%d", w->layerNameCount);
     writeKeyRecord(w, w->layerKey);

@@ -116,7 +116,7 @@ struct BoxWriter {
     Contour *loops;
     uint8_t loopsBuilt;
 
-    // Layer names ("O%dN$"), heap texts.
+    // Layer names ("O%dN$"), heap texts; at most DSGN_LAYER_NAMES.
     char **layerNames;
     int32_t layerNameCount, layerNameCapacity;
     int32_t layerKey;
@@ -143,8 +143,9 @@ void boxSetFoldData(BoxWriter *w, int foldCount, const char *baseFolds, const Fo
 void boxSetFoldLine(BoxWriter *w, int n, const FoldLineInfo *info);
 void boxSetCodePage(BoxWriter *w, int codePage);
 // Closes every open named group, then begins a layer: the standard layers
-// for an empty name, else "O%d" (numbered on past ten) of the class with its
-// "U1" inside.
+// for an empty name, else "O%d" (numbered on past ten, up to the readers'
+// 100 names; every later layer is "O100" again with no name of its own) of
+// the class with its "U1" inside.
 void boxBeginLayer(BoxWriter *w, const char *name, int layerClass);
 // Begins the next group "G%d" of the current group: of class 1000 for
 // boxBeginGroup, of the given class for boxBeginClassGroup (a saved design

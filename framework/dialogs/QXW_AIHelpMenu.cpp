@@ -104,9 +104,9 @@ ASErr QXW_AIHelpMenu::Go(AIMenuMessage*)
     return 0;
 }
 
-ASErr QXW_AIPlugin::AddHelpMenu(const char* group, const char* item, const char* target)
+ASErr QXW_AIHelpMenu::AddHelpMenu(QXW_AIPlugin* plugin, const char* group, const char* item, const char* target)
 {
-    if (!group || !item)
+    if (!plugin || !group || !item)
         return kSPBadParameterError;
         // The item lands in the alias-resolved group, so that is where another
         // plug-in's item is looked for.
@@ -115,13 +115,13 @@ ASErr QXW_AIPlugin::AddHelpMenu(const char* group, const char* item, const char*
 #else
     const std::string hostGroup = group;
 #endif
-    RequireSuite(kAIMenuSuite);
-    RequireSuite(kAIUnicodeStringSuite);
+    plugin->RequireSuite(kAIMenuSuite);
+    plugin->RequireSuite(kAIUnicodeStringSuite);
     if (QXW_MenuItemExists(item, hostGroup.c_str()))
         return 0;
-    QXW_EnsureMenuGroup(GetPluginRef(), group, "Help Menu", 1);
-    auto* help = new QXW_AIHelpMenu(this, group, item, 0, target);
-    ASErr error = AddMenu(help);
+    QXW_EnsureMenuGroup(plugin->GetPluginRef(), group, "Help Menu", 1);
+    auto* help = new QXW_AIHelpMenu(plugin, group, item, 0, target);
+    ASErr error = plugin->AddMenu(help);
     if (error)
         delete help;
     return error;

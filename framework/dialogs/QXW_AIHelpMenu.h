@@ -21,6 +21,12 @@ public:
 
     const char* GetTarget() const { return fTarget; }
 
+    // Adds the help item `item` (target: a web address, a page of the
+    // localised help folder, or none) of the plug-in to the help group, made
+    // under "Help Menu" when missing; nothing when the group already holds
+    // such an item.
+    static ASErr AddHelpMenu(QXW_AIPlugin* plugin, const char* group, const char* item, const char* target);
+
 private:
     char fTarget[kQXW_HelpTargetSize];
 };

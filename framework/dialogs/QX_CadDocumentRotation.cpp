@@ -1,11 +1,11 @@
-// Turning the whole current document by quarter turns for the 3D preview:
-// the static operations of QX_CadDocument (framework/plugin). They live
-// here because a failure is shown to the user through the dialog manager.
+// Turning the whole current document by quarter turns for the 3D preview.
 //
 // A rotation completes or changes nothing: each step that fails turns back
 // what the steps before it changed, and the layers that had to be unlocked
 // or shown get their state back on every path.
 #include <vector>
+
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
@@ -117,13 +117,13 @@ void TurnBorders(int32_t angle, VUBordersRect* r, VUBordersSides* e)
 void TurnArtBack(int32_t angle)
 {
     AIRealMatrix back;
-    if (QX_CadDocument::GetRotationMatrix((360 - angle) % 360, &back) == 0)
-        QX_CadDocument::TransformAllArt(back);
+    if (QX_CadDocumentRotation::GetRotationMatrix((360 - angle) % 360, &back) == 0)
+        QX_CadDocumentRotation::TransformAllArt(back);
 }
 
 }  // namespace
 
-ASErr QX_CadDocument::GetPreviewRotate(int32_t* value)
+ASErr QX_CadDocumentRotation::GetPreviewRotate(int32_t* value)
 {
     if (!value)
         return kSPBadParameterError;
@@ -138,7 +138,7 @@ ASErr QX_CadDocument::GetPreviewRotate(int32_t* value)
     return 0;
 }
 
-ASErr QX_CadDocument::SetPreviewRotate(int32_t value)
+ASErr QX_CadDocumentRotation::SetPreviewRotate(int32_t value)
 {
     AIDictionaryRef dictionary = nullptr;
     if (ASErr error = OpenDictionary(&dictionary))
@@ -149,7 +149,7 @@ ASErr QX_CadDocument::SetPreviewRotate(int32_t value)
     return result;
 }
 
-ASErr QX_CadDocument::GetPageCenter(double* x, double* y)
+ASErr QX_CadDocumentRotation::GetPageCenter(double* x, double* y)
 {
     if (!x || !y)
         return kSPBadParameterError;
@@ -164,7 +164,7 @@ ASErr QX_CadDocument::GetPageCenter(double* x, double* y)
     return 0;
 }
 
-ASErr QX_CadDocument::GetRotationMatrix(int32_t angle, AIRealMatrix* matrix)
+ASErr QX_CadDocumentRotation::GetRotationMatrix(int32_t angle, AIRealMatrix* matrix)
 {
     if (!matrix)
         return kSPBadParameterError;
@@ -189,7 +189,7 @@ ASErr QX_CadDocument::GetRotationMatrix(int32_t angle, AIRealMatrix* matrix)
     return 0;
 }
 
-ASErr QX_CadDocument::UnlockAndShowSublayers(AILayerHandle layer, std::vector<AILayerHandle>* unlocked,
+ASErr QX_CadDocumentRotation::UnlockAndShowSublayers(AILayerHandle layer, std::vector<AILayerHandle>* unlocked,
                                              std::vector<AILayerHandle>* shown)
 {
     if (!unlocked || !shown)
@@ -208,7 +208,7 @@ ASErr QX_CadDocument::UnlockAndShowSublayers(AILayerHandle layer, std::vector<AI
     return 0;
 }
 
-ASErr QX_CadDocument::TransformAllArt(const AIRealMatrix& matrix)
+ASErr QX_CadDocumentRotation::TransformAllArt(const AIRealMatrix& matrix)
 {
     // The top-level layers straight from the layer suite: the layer iterator
     // would work out every layer's flags, and with them walk each layer's
@@ -256,7 +256,7 @@ ASErr QX_CadDocument::TransformAllArt(const AIRealMatrix& matrix)
     return result;
 }
 
-ASErr QX_CadDocument::RotateAllArt(int32_t angle)
+ASErr QX_CadDocumentRotation::RotateAllArt(int32_t angle)
 {
     AIRealMatrix matrix;
     if (ASErr error = GetRotationMatrix(angle, &matrix))
@@ -289,7 +289,7 @@ ASErr QX_CadDocument::RotateAllArt(int32_t angle)
     return error;
 }
 
-ASErr QX_CadDocument::RotateDocument(int32_t angle, int32_t previewRotate)
+ASErr QX_CadDocumentRotation::RotateDocument(int32_t angle, int32_t previewRotate)
 {
     if (!KnownAngle(angle))
         return kSPBadParameterError;

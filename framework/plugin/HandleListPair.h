@@ -53,25 +53,6 @@ public:
     // The same over the document's selection.
     ASErr GetSelectedObjects(AIArtSet destination);
 
-    // --- The import plug-in's extensions (plugins/designimport/host) ---------
-
-    // When the current layer is not editable, the first editable top-level
-    // layer becomes current (none: nothing changes).
-    ASErr EnsureEditableCurrentLayer();
-    // More than 2 segments, the first and the last point within 0.0001 in x
-    // and in y. False for a path the host cannot read.
-    static bool IsPathClosed(AIArtHandle path);
-    // Every layer of the document, sublayers at any depth included; those
-    // below one layer.
-    int32_t CountLayers();
-    int32_t CountSublayers(AILayerHandle layer);
-    // "Layer %d" (translated when the translation reads the same argument)
-    // with the first number from the layer count + 1 that no layer bears as
-    // its title; cut to `size` bytes.
-    ASErr NewLayerName(char* buffer, size_t size);
-    // The value with "%f" in the C locale.
-    static void FormatReal(double value, char* buffer, size_t size);
-
     std::vector<void*> fFirst;
     std::vector<void*> fSecond;
 };

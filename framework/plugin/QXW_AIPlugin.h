@@ -54,11 +54,6 @@ public:
     // or after shutdown) each answers its add or remove code.
     ASErr AddAnnotation(QXW_AIAnnotation* object);
     ASErr AddMenu(QXW_AIMenu* object);
-    // Adds the help item `item` (target: a web address, a page of the
-    // localised help folder, or none) to the help group, made under "Help
-    // Menu" when missing; nothing when the group already holds such an item.
-    // Defined with the help item among the dialogs (QXW_AIHelpMenu.cpp).
-    ASErr AddHelpMenu(const char* group, const char* item, const char* target);
     ASErr AddNotifier(QXW_AINotifier* object);
     ASErr AddFileFormat(QXW_AIFileFormat* object);
     ASErr AddTimer(QXW_AITimer* object);

@@ -5,9 +5,8 @@
 // millimetres and artwork points. Everything is read from and written to
 // the document; the object keeps no state of its own.
 //
-// The static operations turn the whole document by quarter turns for the
-// 3D preview; they show a message when that fails and therefore live with
-// the dialogs (framework/dialogs/QX_CadDocumentRotation.cpp).
+// Turning the whole document for the 3D preview is QX_CadDocumentRotation
+// (framework/dialogs), which shows a message when that fails.
 #pragma once
 
 #include <stddef.h>
@@ -104,163 +103,15 @@ public:
     // with `withStructure` the structure layer's as well (last).
     ASErr CollectLayerArt(AIArtSet set, bool withStructure);
 
-    // --- Turning the whole document --------------------------------------
-    static ASErr GetPreviewRotate(int32_t* value);
-    static ASErr SetPreviewRotate(int32_t value);
-    static ASErr GetPageCenter(double* x, double* y);
-    // The turn about the page centre; identity for any other angle.
-    static ASErr GetRotationMatrix(int32_t angle, AIRealMatrix* matrix);
-    // Makes every sublayer (at any depth) editable and visible, noting those
-    // it changed.
-    static ASErr UnlockAndShowSublayers(AILayerHandle layer, std::vector<AILayerHandle>* unlocked,
-                                        std::vector<AILayerHandle>* shown);
-    // Moves every object of the document, or none.
-    static ASErr TransformAllArt(const AIRealMatrix& matrix);
-    // Turns the art and the page borders and margins, or neither.
-    static ASErr RotateAllArt(int32_t angle);
-    // Turns the document by 0, 90, 180 or 270 degrees counter-clockwise,
-    // keeps the view on the same artwork, and records the preview rotation
-    // and the new design angle; on failure shows "Cannot rotate file" and
-    // changes nothing.
-    static ASErr RotateDocument(int32_t angle, int32_t previewRotate);
-
-    // --- The box toolkit's extensions (plugins/caddoc) -----------------------
-    // Compiled once for every host generation; they reach the host only
-    // through the framework.
-
-    // The name of a line-type code: "Special Rule" for 41 to 79, the first
-    // table row with the code, else "Unknown"; cut to `size` bytes.
-    static void GetLineTypeName(int32_t code, char* out, size_t size);
-    // The code of a line-type name (letter case ignored; a name holding
-    // "morvex" is read after it and one separator); false and code 1 when
-    // the name is not known.
-    static bool GetLineTypeCode(const char* name, int32_t* code);
-    // How a line type is drawn: RGB from 0 to 1, the width, and a new dash
-    // array (delete[] by the caller; null and count 0 for a solid line).
-    static void GetLineTypeStyle(int32_t code, float* red, float* green, float* blue, float** dash,
-                                 int32_t* dashCount, float* width);
-    // The document's custom colour of that name, or a new one of that RGB
-    // colour (made in CMYK, with a swatch at the end of the swatch list).
-    // 0 or a host error; 1 when the colour cannot be made. A failed colour
-    // conversion makes nothing.
-    ASErr GetOrCreateCustomColor(float red, float green, float blue, const char* name,
-                                 AICustomColorHandle* color);
-    // Strokes the art (none: nobody) in the line type's custom colour, width
-    // and dashes, unfilled, and makes sure a swatch of the line type's name
-    // exists. True when that succeeded.
-    bool CreateLineTypeSwatch(AIArtHandle art, int32_t code);
-    bool EnsureLineTypeSwatch(int32_t code) { return CreateLineTypeSwatch(nullptr, code); }
-
-    // The structural line type of the art, read from the name of the swatch
-    // of its stroke colour (" Locked" and what follows it ignored): true and
-    // the code, or false and `defaultType` when the art is not stroked with a
-    // line-type swatch's colour. A path is classified by its stroke; any
-    // other art answers the default.
-    static bool GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType);
-    // The line type named by the document's first swatch of exactly that
-    // colour; false and `defaultType` without such a swatch or when the name
-    // is no line type.
-    static bool ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType);
-
-    // The encoding design texts are read in, chosen by the preferences.
-    TextEncoding GetCodePageEncoding();
-    // The encoding of the system's script: the row of the locale's language.
-    static TextEncoding SystemEncoding();
-    // The language SystemEncoding reads ("ru", "zh_TW", ...); null goes back
-    // to the process locale (LC_ALL, LC_MESSAGES, LANG).
-    static void SetSystemLanguage(const char* language);
-    // The encoding of a Windows code page of the table; false when the table
-    // does not hold it.
-    static bool EncodingOfCodePage(int32_t codePage, TextEncoding* encoding);
-    // The design text as UTF-8, cut at a character boundary to `size` bytes
-    // with its NUL: 0. A text that cannot be converted leaves the buffer
-    // empty and answers the converter's error.
-    int ToUTF8(const char* text, char* out, size_t size);
-
-    // The placed design file's path: 0 and the text, or the error ('!CAD'
-    // without data layer) and an empty text.
-    ASErr GetDesignPath(char* out, size_t size);
-    // Clears the selected attribute of every selected art, with
-    // `withChildren` also of everything inside each (a group selected as a
-    // whole leaves nothing selected inside it). The first host error stops it.
-    static ASErr DeselectAll(bool withChildren = false);
-    // Deletes every selected whole object without a design art type.
-    ASErr DeleteSelectedUntaggedArt();
-
-    // --- Design layers of the import plug-in ---------------------------------------
-    // Compiled into the import plug-in only (plugins/designimport/host). A
-    // layer is typed when its layer art carries a layer type; CAD art carries
-    // an art type. The guide layer is never locked, unlocked, selected or
-    // moved by these. Each answers the first host error it meets, 0 else.
-
-    // Typed other than as the guide layer, or a sublayer (at any depth) is.
-    bool IsCadLayer(AILayerHandle layer);
-    // The editable state of the layer when it is typed, not the guide layer
-    // and holds CAD art; then of each sublayer alike.
-    ASErr SetLayerCadEditable(AILayerHandle layer, bool editable);
-    ASErr SetCadLayersEditable(bool editable);
-    // Locks the layer again when it is typed, neither "Varnish" nor the guide
-    // layer, holds CAD art and is editable, clearing `found`; then each
-    // sublayer alike.
-    ASErr RelockLayer(AILayerHandle layer, bool* found);
-    // Sets `found`, then relocks every top-level layer; the caller tells the
-    // user when `found` came back false.
-    ASErr RelockCadLayers(bool* found);
-    // Selects or deselects the CAD art of the layer (and what its groups
-    // hold); of typed non-guide layers and their sublayers; of the document
-    // after deselecting everything.
-    ASErr SelectLayerCadArt(AILayerHandle layer, bool selected);
-    ASErr SelectCadArtUnder(AILayerHandle layer, bool selected);
-    ASErr SelectCadArt(bool selected);
-    // Transforms the CAD art of the layer; of every typed non-guide top-level
-    // layer; moves it by (dx, dy) artwork points.
-    ASErr TransformLayerCadArt(AILayerHandle layer, const AIRealMatrix& matrix);
-    ASErr TransformCadArt(const AIRealMatrix& matrix);
-    ASErr MoveCadArt(double dx, double dy);
-    // The union of the bounds (y up) of the bleed art of "CAD Bleed" layers
-    // at or below the layer; of the whole document. All zero: none.
-    ASErr GetBleedBounds(AILayerHandle layer, double* left, double* bottom, double* right, double* top);
-    ASErr GetAllBleedBounds(double* left, double* bottom, double* right, double* top);
-    // How imported lines of a line type are stroked while they are locked.
-    struct LockedLineStyle {
-        float red, green, blue;  // 0 to 1
-        float dash[2];
-        int32_t dashCount;  // 0: solid
-        float width;
-    };
-    static LockedLineStyle GetLockedLineStyle(int32_t lineType);
-    // The first top-level layer, or direct sublayer of one (a layer before
-    // its sublayers), with that title and layer type; null (and 0) when none.
-    ASErr FindTypedLayer(const char* title, const char* type, AILayerHandle* layer);
-
-    // --- Document art written into a box design file (the box toolkit) --------
-    // Compiled into the box toolkit only (plugins/boxtoolkit/ui/QX_CadExport.cpp).
-
-    // True: the exports write design coordinates (through ArtworkToCad, when
-    // the document holds a placed design); false: artwork points as
-    // millimetres.
-    void SetDesignCoordinates(bool design) { fDesignCoordinates = design; }
-    bool GetDesignCoordinates() const { return fDesignCoordinates; }
-    // Writes the art and everything in it: groups and compound paths as
-    // groups, paths as lines and Beziers, texts as their outlines. `depth`
-    // counts the groups met; `options` are the art iterator's walk options
-    // for the art's contents. 0 or the first host error.
-    ASErr ExportArt(BoxWriter* writer, AIArtHandle art, int32_t pointage, int32_t* depth, uint32_t options,
-                    int32_t defaultType);
-    // Writes one path in its line type (`defaultType` when its colour names
-    // none): straight stretches as lines (none of zero length), curved ones
-    // as Beziers, a closed path's closing stretch too. 0 or the host error.
-    ASErr ExportPath(BoxWriter* writer, AIArtHandle path, int32_t pointage, int32_t defaultType);
-
-private:
+protected:
     // The data layer's art; null (and 0) without data layer.
     ASErr DataArt(AIArtHandle* art);
     // The key's text; the host's tag error when missing.
     static ASErr ReadKey(AIArtHandle art, const char* key, char* out, size_t size);
     static ASErr WriteKey(AIArtHandle art, const char* key, const char* value);
 
+private:
     HandleListPair& fLists;
-    bool fDesignCoordinates = false;
 };
 
 // Whether the layer is typed and is not the 3D guide layer. The tag read's

@@ -2,12 +2,15 @@
 // file and hands them to a standard-file write buffer.
 //
 // Layout: the file header, then every declaration, then every continuation.
-// Within each section the elements go in priority order (a priority update
-// block wherever the priority changes), and within one priority in a fixed
-// kind order (nodes, model resources, light resources, view resources,
-// shaders, materials, textures), each kind in palette order. Nodes come
-// after their parents. Nothing else decides the order, so the same calls
-// always give the same bytes.
+// The header's declaration size spans the header and the declarations;
+// priority update blocks belong to what follows that span (readers check
+// that none comes earlier), so the declarations are written in priority
+// order without them, and the continuations begin at priority 0 with a
+// priority update block wherever the priority changes. Within one priority
+// the elements go in a fixed kind order (nodes, model resources, light
+// resources, view resources, shaders, materials, textures), each kind in
+// palette order. Nodes come after their parents. Nothing else decides the
+// order, so the same calls always give the same bytes.
 #include <algorithm>
 
 #include "platform/u3d/u3dblocks.h"
@@ -317,22 +320,24 @@ U3DResult FileBuilder::build(std::vector<Bytes>* pieces)
     out.reserve(1 + 4 * elements_.size());
     out.emplace_back();
     uint64_t size = blockFileHeader(0, 0).size();
-    uint32_t current = 0;
-    auto emit = [&](uint32_t priority, Bytes& block) {
-        if (priority != current) {
-            out.push_back(blockPriorityUpdate(priority));
-            size += out.back().size();
-            current = priority;
-        }
+    auto emit = [&](Bytes& block) {
         size += block.size();
         out.push_back(std::move(block));
     };
     for (Element& e : elements_)
-        emit(e.priority, e.declaration);
+        emit(e.declaration);
     const uint64_t declarationSize = size;  // the header's own bytes too
-    for (Element& e : elements_)
-        if (!e.continuation.empty())
-            emit(e.priority, e.continuation);
+    uint32_t current = 0;
+    for (Element& e : elements_) {
+        if (e.continuation.empty())
+            continue;
+        if (e.priority != current) {
+            Bytes update = blockPriorityUpdate(e.priority);
+            emit(update);
+            current = e.priority;
+        }
+        emit(e.continuation);
+    }
     if (declarationSize > 0xFFFFFFFFu)
         return U3D_E_OUT_OF_MEMORY;
     out.front() = blockFileHeader(static_cast<uint32_t>(declarationSize), size);

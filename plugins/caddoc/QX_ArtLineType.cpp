@@ -5,6 +5,8 @@
 // are read by their stroke, texts by the colours of their runs, other art
 // by the stroke of its art style. The toolkit's selection tools and export
 // passes and the import plug-in's layer expansion all classify art here.
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
+
 #include <string.h>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
@@ -35,7 +37,7 @@ bool SameColor(const AIColor& a, const AIColor& b)
 
 }  // namespace
 
-bool QX_CadDocument::ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType)
+bool QX_CadDocumentToolkit::ClassifyColor(const AIColor& color, int32_t* lineType, int32_t defaultType)
 {
     *lineType = defaultType;
     if (!sAISwatchList)
@@ -79,7 +81,7 @@ bool ClassifyRunPaint(CharFeaturesRef features,
     if (get(features, &assigned, &paint) == 0 && assigned && paint) {
         AIColor color{};
         found = sAIATEPaint->GetAIColor(paint, &color) == 0 &&
-                QX_CadDocument::ClassifyColor(color, lineType, defaultType);
+                QX_CadDocumentToolkit::ClassifyColor(color, lineType, defaultType);
     }
     if (paint)
         sATEApplicationPaint->Release(paint);
@@ -138,14 +140,14 @@ bool StyledLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType)
     AIColor stroke{};
     bool found = sAIArtStyleParser->ParseStyle(parser, style) == 0 &&
                  sAIArtStyleParser->GetStroke(parser, &stroked, &stroke) == 0 && stroked &&
-                 QX_CadDocument::ClassifyColor(stroke, lineType, defaultType);
+                 QX_CadDocumentToolkit::ClassifyColor(stroke, lineType, defaultType);
     sAIArtStyleParser->DisposeParser(parser);
     return found;
 }
 
 }  // namespace
 
-bool QX_CadDocument::GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType)
+bool QX_CadDocumentToolkit::GetArtLineType(AIArtHandle art, int32_t* lineType, int32_t defaultType)
 {
     *lineType = defaultType;
     if (!art || !sAIArt)

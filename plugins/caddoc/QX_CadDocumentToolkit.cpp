@@ -1,6 +1,8 @@
 // The toolkit's document operations on a placed design: custom colours and
 // swatches named after line types, the placed design's path, and the
 // selection and layer helpers of the check-and-fold palette.
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
+
 #include <string.h>
 
 #include "designlib/runtime/sys.h"
@@ -37,7 +39,7 @@ private:
 
 }  // namespace
 
-ASErr QX_CadDocument::GetOrCreateCustomColor(float red, float green, float blue, const char* name,
+ASErr QX_CadDocumentToolkit::GetOrCreateCustomColor(float red, float green, float blue, const char* name,
                                              AICustomColorHandle* color)
 {
     *color = nullptr;
@@ -84,7 +86,7 @@ ASErr QX_CadDocument::GetOrCreateCustomColor(float red, float green, float blue,
     return sAISwatchList->SetAIColor(swatch, &swatchColor);
 }
 
-bool QX_CadDocument::CreateLineTypeSwatch(AIArtHandle art, int32_t code)
+bool QX_CadDocumentToolkit::CreateLineTypeSwatch(AIArtHandle art, int32_t code)
 {
     AIPathStyle style{};
     if (QXW_GetCurrentPathStyle(&style) != 0)
@@ -131,13 +133,13 @@ bool QX_CadDocument::CreateLineTypeSwatch(AIArtHandle art, int32_t code)
     return swatchMade;
 }
 
-ASErr QX_CadDocument::GetDesignPath(char* out, size_t size)
+ASErr QX_CadDocumentToolkit::GetDesignPath(char* out, size_t size)
 {
     if (!out || size == 0)
         return 1;
     out[0] = '\0';
     AILayerHandle layer = nullptr;
-    if (ASErr error = fLists.FindLayerByType(&layer, kQX_DataLayerType))
+    if (ASErr error = Lists().FindLayerByType(&layer, kQX_DataLayerType))
         return error;
     if (!layer)
         return kQX_NoCadError;
@@ -156,7 +158,7 @@ ASErr QX_CadDocument::GetDesignPath(char* out, size_t size)
     return 0;
 }
 
-ASErr QX_CadDocument::DeselectAll(bool withChildren)
+ASErr QX_CadDocumentToolkit::DeselectAll(bool withChildren)
 {
     ScopedArtSet selection;
     if (selection.Error())
@@ -178,12 +180,12 @@ ASErr QX_CadDocument::DeselectAll(bool withChildren)
     return 0;
 }
 
-ASErr QX_CadDocument::DeleteSelectedUntaggedArt()
+ASErr QX_CadDocumentToolkit::DeleteSelectedUntaggedArt()
 {
     ScopedArtSet selection;
     if (selection.Error())
         return selection.Error();
-    if (ASErr error = fLists.GetSelectedObjects(selection.Get()))
+    if (ASErr error = Lists().GetSelectedObjects(selection.Get()))
         return error;
     size_t count = 0;
     if (ASErr error = sAIArtSet->CountArtSet(selection.Get(), &count))

@@ -1,12 +1,13 @@
 // The text encoding of design texts: the code page a placed design names,
 // the system script's, or one the preferences fix, and the conversion of
 // design texts to UTF-8 for the host.
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
-#include "designlib/runtime/sys.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
 
@@ -68,13 +69,13 @@ bool ListsLanguage(const char* languages, const std::string& language, bool with
 
 }  // namespace
 
-void QX_CadDocument::SetSystemLanguage(const char* language)
+void QX_CadDocumentToolkit::SetSystemLanguage(const char* language)
 {
     sSystemLanguageSet = language != nullptr;
     sSystemLanguage = language ? language : "";
 }
 
-bool QX_CadDocument::EncodingOfCodePage(int32_t codePage, TextEncoding* encoding)
+bool QX_CadDocumentToolkit::EncodingOfCodePage(int32_t codePage, TextEncoding* encoding)
 {
     for (const CodePageRow& row : kCodePages) {
         if (row.codePage == codePage) {
@@ -85,7 +86,7 @@ bool QX_CadDocument::EncodingOfCodePage(int32_t codePage, TextEncoding* encoding
     return false;
 }
 
-TextEncoding QX_CadDocument::SystemEncoding()
+TextEncoding QX_CadDocumentToolkit::SystemEncoding()
 {
     std::string language = sSystemLanguageSet ? sSystemLanguage : ProcessLanguage();
     for (char& c : language)
@@ -99,7 +100,7 @@ TextEncoding QX_CadDocument::SystemEncoding()
     return kTextEncodingWindowsLatin1;
 }
 
-TextEncoding QX_CadDocument::GetCodePageEncoding()
+TextEncoding QX_CadDocumentToolkit::GetCodePageEncoding()
 {
     int32_t method = 0;
     int32_t codePage = kDefaultCodePage;
@@ -129,7 +130,7 @@ TextEncoding QX_CadDocument::GetCodePageEncoding()
     }
 }
 
-int QX_CadDocument::ToUTF8(const char* text, char* out, size_t size)
+int QX_CadDocumentToolkit::ToUTF8(const char* text, char* out, size_t size)
 {
     if (!out || size == 0)
         return kEncErrOutputFull;

@@ -1,6 +1,8 @@
 // The structural line types of a design: their names both ways and how
 // each is drawn. The table order matters: a code with a long and a short
 // name answers the long one, and a name look-up takes the first match.
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
+
 #include <ctype.h>
 #include <stdint.h>
 #include <string.h>
@@ -284,7 +286,7 @@ size_t CharacterLength(unsigned char lead)
 
 }  // namespace
 
-void QX_CadDocument::GetLineTypeName(int32_t code, char* out, size_t size)
+void QX_CadDocumentToolkit::GetLineTypeName(int32_t code, char* out, size_t size)
 {
     const char* name = "Unknown";
     if (code >= kFirstSpecialRule && code <= kLastSpecialRule) {
@@ -300,7 +302,7 @@ void QX_CadDocument::GetLineTypeName(int32_t code, char* out, size_t size)
     sysUtf8CopyCut(out, size, name);
 }
 
-bool QX_CadDocument::GetLineTypeCode(const char* name, int32_t* code)
+bool QX_CadDocumentToolkit::GetLineTypeCode(const char* name, int32_t* code)
 {
     *code = kUnknownLineType;
     if (!name)
@@ -330,7 +332,7 @@ bool QX_CadDocument::GetLineTypeCode(const char* name, int32_t* code)
     return false;
 }
 
-void QX_CadDocument::GetLineTypeStyle(int32_t code, float* red, float* green, float* blue, float** dash,
+void QX_CadDocumentToolkit::GetLineTypeStyle(int32_t code, float* red, float* green, float* blue, float** dash,
                                       int32_t* dashCount, float* width)
 {
     const LineTypeStyle* style = StyleOf(code);

@@ -8,7 +8,6 @@
 #include <stdint.h>
 
 #include "platform/hostapi/handles.h"
-#include "platform/hostapi/sptypes.h"
 
 #define kKelvra3DSuite "Kelvra 3D Suite"
 constexpr int32_t kKelvra3DSuiteVersion = 1;

@@ -158,6 +158,7 @@ TEST(CartonBuildSeam, ThrownCodesAndCalls)
         {"file not opened", [] { fake.openResult = 0; }, 1, 0, false},
         {"open cuts", [] { fake.computeResult = 6; }, 6, 0, false},
         {"curved creases", [] { fake.computeResult = 9; }, 9, 0, false},
+        {"special rules that expand too far", [] { fake.computeResult = FOLD_EXPANDS_TOO_FAR; }, 14, 0, false},
         {"other check code 10", [] { fake.computeResult = 10; }, 2, 0, false},
         {"other check code 12", [] { fake.computeResult = 12; }, 2, 0, false},
         {"no panels", [] { fake.panels.clear(); }, 0, 0, false},

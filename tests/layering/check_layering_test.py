@@ -65,6 +65,45 @@ class Layering(ScratchTree):
         self.assertIn('does not depend on', hits[0])
         self.assertFalse([l for l in out if 'cycle' in l], out)
 
+    def test_include_of_a_row_reached_only_through_another_is_reported(self):
+        # top declares mid, mid declares base: top may reach base's code
+        # through mid, but an include of base from top must be declared.
+        self.table('base lib/base', 'mid lib/mid base', 'top lib/top mid')
+        self.write('lib/base/cell.h', '#pragma once\n')
+        self.write('lib/mid/row.h', '#pragma once\n#include "lib/base/cell.h"\n')
+        self.write('lib/top/sheet.cpp', '#include "lib/mid/row.h"\n#include "lib/base/cell.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = self.lines_naming(out, 'lib/top/sheet.cpp:2')
+        self.assertEqual(len(hits), 1, out)
+        self.assertIn('which top does not depend on directly', hits[0])
+        self.assertFalse(self.lines_naming(out, 'lib/top/sheet.cpp:1'), out)
+        # Declared in top's own row, the same include passes.
+        self.table('base lib/base', 'mid lib/mid base', 'top lib/top mid base')
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+
+    def test_member_defined_in_another_row_than_its_class_is_reported(self):
+        self.plant_clean()
+        self.write('lib/base/cell.h', '#pragma once\nclass Cell {\npublic:\n    int Width();\n    static int Count();\n};\n')
+        # Members defined in the class's own row, in any of its files: one home.
+        self.write('lib/base/cell.cpp', '#include "lib/base/cell.h"\nint Cell::Width()\n{\n    return 1;\n}\n')
+        self.write('lib/base/count.cpp', '#include "lib/base/cell.h"\nint Cell::Count() { return 2; }\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+        # A member defined by the row above splits the class over two rows;
+        # a call of a static member there is no definition.
+        self.write('lib/top/sheet.cpp', '#include "lib/top/sheet.h"\n#include "lib/base/cell.h"\n'
+                   'int sheetCount() { return Cell::Count(); }\n'
+                   'static int widest = Cell::Count();\n'
+                   'int Cell::Count()\n{\n    return 3;\n}\n')
+        code, out = self.run_check()
+        self.assertEqual(code, 1, out)
+        hits = [l for l in out if 'defines a member of Cell' in l]
+        self.assertEqual(len(hits), 1, out)
+        self.assertTrue(hits[0].startswith('lib/top/sheet.cpp:5:'), out)
+        self.assertIn('lib/base/cell.h', hits[0])
+
     def test_cycle_between_libraries_is_reported_at_each_crossing(self):
         self.plant_clean()
         # cell.cpp includes sheet.h, which includes cell.h: a cycle of modules
@@ -110,7 +149,7 @@ class PluginLayering(ScratchTree):
         self.rows('library(base lib/base)',
                   'plugin_part(thing_core plugins/thing/core base)',
                   'plugin_part(thing_ui plugins/thing/ui thing_core)',
-                  'plugin_part(thing_plugin plugins/thing/plugin thing_ui)',
+                  'plugin_part(thing_plugin plugins/thing/plugin thing_ui base)',
                   'program(tool tools/tool base)')
         self.write('lib/base/cell.h', '#pragma once\n')
         self.write('plugins/thing/core/model.h', '#pragma once\n#include "lib/base/cell.h"\n')

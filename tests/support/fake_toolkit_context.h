@@ -22,7 +22,7 @@ public:
         ++handleListAsks;
         return handleLists;
     }
-    QX_CadDocument* GetCadDocument() const override
+    QX_CadExport* GetCadDocument() const override
     {
         ++documentAsks;
         return cadDocument;
@@ -34,7 +34,7 @@ public:
     CircleAnnotator* circleAnnotator = nullptr;
     DoubleLinesAnnotator* doubleLinesAnnotator = nullptr;
     HandleListPair* handleLists = nullptr;
-    QX_CadDocument* cadDocument = nullptr;
+    QX_CadExport* cadDocument = nullptr;
     QX_CheckAndFoldDialog* palette = nullptr;
     QX_CrevoFoldSelection* folding = nullptr;
     QX_CrevoGapCheck* gapCheck = nullptr;

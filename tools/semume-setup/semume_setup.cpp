@@ -1,7 +1,8 @@
 // semume-setup's logic: reads the configuration file line by line, replaces
 // key lines that hold no usable value or one below 20, adds the key when it is
 // missing (a comment that mentions it does not count), and writes the result
-// back atomically.
+// back: atomically where the replacement keeps the file's owner, group and
+// mode, in place where only the file itself may be written.
 #include "tools/semume-setup/semume_setup.h"
 
 #include <cerrno>
@@ -176,24 +177,94 @@ std::string WriteTemporary(const std::string& target, const std::string& data, m
     return std::string(name.data());
 }
 
-// Replaces the file that `path` names (the target, when it is a symbolic
-// link) with `data`, keeping its mode and owner. False leaves it unchanged.
-bool ReplaceFile(const std::string& path, const std::string& data)
+// Whether a file replaced by one this process creates can be given the
+// original's owner, group and mode: root can give it any; anyone else only
+// when the file is theirs and its group is one of theirs (otherwise the
+// replacement would change hands, or lose a set-group-ID bit).
+bool ReplacementKeepsOwnership(const struct stat& original)
 {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
+    uid_t caller = geteuid();
+    if (caller == 0)
+        return true;
+    if (original.st_uid != caller)
         return false;
-    struct stat original;
-    if (stat(resolved, &original) != 0)
+    if (original.st_gid == getegid())
+        return true;
+    int count = getgroups(0, nullptr);
+    if (count <= 0)
         return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    count = getgroups(count, groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<size_t>(i)] == original.st_gid)
+            return true;
+    return false;
+}
+
+// Replaces the file `resolved` (no link) with `data`, keeping its mode and
+// owner. False leaves it unchanged.
+bool ReplaceFile(const std::string& resolved, const struct stat& original, const std::string& data)
+{
     std::string temporary = WriteTemporary(resolved, data, original.st_mode & 07777, &original);
     if (temporary.empty())
         return false;
-    if (rename(temporary.c_str(), resolved) != 0) {
+    if (rename(temporary.c_str(), resolved.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }
     return true;
+}
+
+// Rewrites the open file `fd` with `data` where it stands, so that its
+// owner, group and mode stay whoever may write it. The space for the new
+// contents is claimed first: when the disk cannot hold them, false leaves
+// the file as it was. A failure after that (an I/O error) also gives false.
+bool RewriteInPlace(int fd, const std::string& data)
+{
+    const off_t size = static_cast<off_t>(data.size());
+    if (size > 0) {
+        int claimed = posix_fallocate(fd, 0, size);
+        if (claimed == ENOSPC || claimed == EFBIG || claimed == EDQUOT)
+            return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t put = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return ftruncate(fd, size) == 0 && fsync(fd) == 0;
+}
+
+// Writes `data` over the file that `path` names (the target, when it is a
+// symbolic link). Whether the caller may change it at all is the file's own
+// write permission, never the folder's: a file the caller cannot open for
+// writing is refused (false, unchanged) even when the folder would let a
+// replacement be renamed over it. A file the caller may write goes through
+// a temporary file and a rename when the replacement keeps its owner, group
+// and mode, and is otherwise, or when its folder takes no new file, written
+// in place.
+bool RewriteFile(const std::string& path, const std::string& data)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return false;
+    int fd = open(resolved, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat original;
+    if (fstat(fd, &original) != 0 || !S_ISREG(original.st_mode)) {
+        close(fd);
+        return false;
+    }
+    bool ok = ReplacementKeepsOwnership(original) && ReplaceFile(resolved, original, data);
+    if (!ok)
+        ok = RewriteInPlace(fd, data);
+    ok = (close(fd) == 0) && ok;
+    return ok;
 }
 
 // Creates `path` holding `data`, only when no file of that name exists, so
@@ -280,7 +351,7 @@ int Run(const std::string& path, bool checkOnly, std::ostream& out)
             rewritten += '\n';
         rewritten += lines[i];
     }
-    if (!ReplaceFile(path, rewritten)) {
+    if (!RewriteFile(path, rewritten)) {
         Debug(out, "Failed to open /etc/sysctl.conf for writing.\n");
         return kWriteFailed;
     }

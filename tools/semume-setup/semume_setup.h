@@ -24,8 +24,11 @@ void RemoveLeadingAndTrailingWhiteSpaces(std::string& text);
 // Checks `path` and, unless `checkOnly`, rewrites it (or creates it when it
 // does not exist) so that every key line holds a value of at least 20.
 // Writes exactly one message line to `out` and returns the exit code.
+// A file the caller cannot open for writing is refused and left untouched.
 // The rewrite goes through a temporary file in the same folder that is
-// renamed over the original, so a failure leaves the original untouched.
+// renamed over the original when that keeps the file's owner, group and
+// mode; otherwise the file is written in place, its space claimed first so
+// that a full disk leaves it as it was.
 int Run(const std::string& path, bool checkOnly, std::ostream& out);
 
 }  // namespace semume

@@ -222,6 +222,16 @@ bool TrimAnchorsAt(AnchorPath& path, BezPoint target, bool atStart, const CubicD
         if (!PointOnCurve(curve, p))
             continue;
         double t = NearestCurveParameter(curve, p);
+        if (atStart && (t >= 1.0 || (p.x == b.p.x && p.y == b.p.y))) {
+            /* The cut falls on the piece's end anchor (pieces are tested from
+             * the first, so an interior anchor is found as the end of the
+             * piece before it): that anchor becomes the first one as it is.
+             * A new anchor at the cut would lie on it, a piece of no length
+             * left at the start of the user's path. */
+            path.anchors.erase(path.anchors.begin(), path.anchors.begin() + i + 1);
+            path.anchors.front().in = path.anchors.front().p;
+            return true;
+        }
         const BezPoint c[4] = {ToD(a.p), ToD(a.out), ToD(b.in), ToD(b.p)};
         BezPoint left[4], right[4];
         divide(c, t, left, right);

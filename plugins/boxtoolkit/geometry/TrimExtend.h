@@ -70,7 +70,8 @@ bool ReleaseExtends(const BoundaryTargets* boundary, bool beyond, BezPoint curso
  * target on the end anchor. */
 bool ExtendAnchorsTo(AnchorPath& path, bool atStart, BezPoint target);
 /* Cuts the path at `target` on it and drops the part beyond, toward the
- * worked end. False when nothing changed. */
+ * worked end. A cut on an anchor keeps that anchor as the new end, never a
+ * second anchor on top of it. False when nothing changed. */
 bool TrimAnchorsAt(AnchorPath& path, BezPoint target, bool atStart, const CubicDivider& divide);
 
 struct PixelPoint {

@@ -6,13 +6,15 @@
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Dialog.h"
+#include "framework/dialogs/QXW_AIHelpMenu.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/LibraryPools.h"
+#include "plugins/shared/OneTextFormat.h"
 #include "plugins/boxtoolkit/plugin/CrevoNotifiers.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
 #include "plugins/boxtoolkit/plugin/CrevoSuiteImp.h"
@@ -49,7 +51,7 @@ public:
         return toolkit.GetDoubleLinesAnnotator();
     }
     HandleListPair* GetHandleLists() const override { return toolkit.GetHandleLists(); }
-    QX_CadDocument* GetCadDocument() const override { return toolkit.GetCadDocument(); }
+    QX_CadExport* GetCadDocument() const override { return toolkit.GetCadDocument(); }
     QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const override
     {
         return toolkit.GetCheckAndFoldPalette();
@@ -146,9 +148,9 @@ ASErr QX_CrevoPlugin::OnApplicationStarted()
         return 0;
     StartupHook();
     CreateMenus();
-    AddHelpMenu(kCrevoHelpGroup, kCrevoHelpItem, nullptr);
+    QXW_AIHelpMenu::AddHelpMenu(this, kCrevoHelpGroup, kCrevoHelpItem, nullptr);
     handleLists = new HandleListPair;
-    cadDocument = new QX_CadDocument;
+    cadDocument = new QX_CadExport;
     saver->ForgetLastSavePath();
     documentChangedNotifier = new Crevo::DocumentChangedNotifier(this, control.get());
     documentClosedNotifier = new Crevo::DocumentClosedNotifier(this, control.get());
@@ -203,7 +205,7 @@ ASErr QX_CrevoPlugin::OnApplicationShutdown()
 ASErr QX_CrevoPlugin::About(SPMessageData*)
 {
     char version[64];
-    snprintf(version, sizeof version, Translate("Version %s"), kCrevoVersion);
+    FormatOneText(version, sizeof version, Translate("Version %s"), kCrevoVersion);
     JQADM_AboutDialog about(kCrevoProductName, version, kCrevoBuildDate, true);
     return 0;
 }

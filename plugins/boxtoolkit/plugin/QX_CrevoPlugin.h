@@ -23,7 +23,7 @@ class SegmentHiglighter;
 class Extend_Tool;
 class QX_CheckAndFoldDialog;
 class HandleListPair;
-class QX_CadDocument;
+class QX_CadExport;
 class QX_CrevoExport;
 class QX_CrevoSave;
 class QX_CrevoFoldSelection;
@@ -76,7 +76,7 @@ public:
     HandleListPair* GetHandleLists() const { return handleLists; }
     CircleAnnotator* GetCircleAnnotator() const { return circleAnnotator; }
     DoubleLinesAnnotator* GetDoubleLinesAnnotator() const { return doubleLinesAnnotator; }
-    QX_CadDocument* GetCadDocument() const { return cadDocument; }
+    QX_CadExport* GetCadDocument() const { return cadDocument; }
 
     // What the toolkit's ui objects reach the toolkit through (tests hand it
     // to the ui objects they make).
@@ -112,7 +112,7 @@ private:
     Crevo::SelectionChangedNotifier* selectionChangedNotifier;
     QX_CheckAndFoldDialog* checkAndFoldPalette;
     HandleListPair* handleLists;
-    QX_CadDocument* cadDocument;
+    QX_CadExport* cadDocument;
     QX_CrevoExport* artExport;
     QX_CrevoSave* saver;
     QX_CrevoFoldSelection* folding;

@@ -7,10 +7,8 @@
 
 #include <string>
 
-#include "framework/dialogs/JQADM_MessageDialog.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
-#include "platform/admkit/admkit.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
@@ -40,7 +38,7 @@ ASErr QX_SetMenuCommand(QXW_AIMenu* menu, char key, int16_t modifiers)
 
 QX_FoldMvdMenu::QX_FoldMvdMenu(QXW_AIPlugin* plugin, ToolkitControl* toolkit)
     : QXW_AIMenu(plugin, kCrevoActionsGroup, "Fold Plyview 3D Box File...", 1),
-      cadDocument(new QX_CadDocument), toolkit(toolkit)
+      cadDocument(new QX_CadExport), toolkit(toolkit)
 {
     QX_SetMenuCommand(this, '9', kAIMenuOptionModifier);
 }
@@ -134,7 +132,7 @@ ASErr QX_CreateBoxMenu::Go(AIMenuMessage*)
         return error;
     }
     if (document) {
-        QX_CadDocument cad;
+        QX_CadExport cad;
         char placed[kDesignPathSize];
         const bool samePlaced =
             cad.HasCadArt() && cad.GetDesignPath(placed, sizeof placed) == 0 && QX_SameFilePath(placed, path);

@@ -10,7 +10,7 @@
 
 #include "framework/plugin/QXW_AIMenu.h"
 
-class QX_CadDocument;
+class QX_CadExport;
 class ToolkitControl;
 
 // The family's menu groups.
@@ -28,7 +28,7 @@ public:
     ASErr Go(AIMenuMessage* message) override;
 
 private:
-    QX_CadDocument* cadDocument;
+    QX_CadExport* cadDocument;
     ToolkitControl* toolkit;  // not owned
 };
 

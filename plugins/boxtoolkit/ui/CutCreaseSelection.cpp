@@ -12,7 +12,7 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr double kRatioTolerance = 0.01;
 bool IsCutOrCrease(AIArtHandle path)
 {
     int32_t lineType = 0;
-    return QX_CadDocument::GetArtLineType(path, &lineType, 0) &&
+    return QX_CadDocumentToolkit::GetArtLineType(path, &lineType, 0) &&
            (lineType == kCutLineType || lineType == kCreaseLineType);
 }
 
@@ -138,8 +138,35 @@ void SplitPath(AIArtHandle path)
     sAIArt->DisposeArt(path);
 }
 
+// Whether the handle `toward` is, coordinate by coordinate, one multiple of
+// the reversed `from` handle within the tolerance: the ratio test as seen
+// from one side of the anchor. Both handles are off both axis lines through
+// the point.
+bool RatiosDiffer(const AIFloatPoint& p, const AIFloatPoint& toward, const AIFloatPoint& from)
+{
+    const float qy = (toward.v - p.v) / (p.v - from.v);
+    const float qx = (toward.h - p.h) / (p.h - from.h);
+    const double difference = static_cast<double>(qy) - static_cast<double>(qx);
+    return difference > kRatioTolerance || difference < -kRatioTolerance;
+}
+
 }  // namespace
 
+// Whether an outline is split at this anchor. The answer must not depend on
+// the way the path was drawn: running the path the other way round swaps the
+// in and out handles, and an outline and its mirror image must come apart
+// alike. Hence:
+// - one handle on the point is a corner whichever handle it is (a test that
+//   called only a missing out handle a corner would split an outline drawn
+//   one way and keep it whole drawn the other);
+// - the ratio test compares the absolute difference: a signed one splits a
+//   turn but not its mirror image;
+// - the ratio test is made from both handles, and the anchor is smooth only
+//   when both agree: the difference of the ratios scales with the handles'
+//   length ratio, so one way round alone would call an anchor smooth that
+//   the reversed path calls a corner;
+// - handles pointing the same way (a cusp) are a corner: their ratios agree,
+//   but the outline turns back on itself there.
 bool IsCornerAnchor(const AIPathSegment& anchor)
 {
     const AIFloatPoint& p = anchor.p;
@@ -155,16 +182,16 @@ bool IsCornerAnchor(const AIPathSegment& anchor)
         return (i.v - p.v) * (o.v - p.v) > 0;
     if (i.v == p.v && o.v == p.v)
         return (i.h - p.h) * (o.h - p.h) > 0;
-    if (o.h == p.h || o.v == p.v)
+    // One handle on an axis line through the point and the other off it: no
+    // line through the point holds both.
+    if (o.h == p.h || o.v == p.v || i.h == p.h || i.v == p.v)
         return true;
-    // The in handle is a multiple q of the reversed out handle in each
-    // coordinate: one q for both means one line through the point, and a
-    // negative q means both handles point the same way.
+    if (RatiosDiffer(p, i, o) || RatiosDiffer(p, o, i))
+        return true;
+    // One line through the point: a negative multiple means both handles
+    // point the same way.
     const float qy = (i.v - p.v) / (p.v - o.v);
     const float qx = (i.h - p.h) / (p.h - o.h);
-    const double difference = static_cast<double>(qy) - static_cast<double>(qx);
-    if (difference > kRatioTolerance || difference < -kRatioTolerance)
-        return true;
     return static_cast<double>(qx) + static_cast<double>(qy) < 0;
 }
 
@@ -193,7 +220,7 @@ bool IsAllOfLineType(AIArtHandle art, int32_t lineType)
     }
     if (type == kAIPathArt) {
         int32_t found = 0;
-        return QX_CadDocument::GetArtLineType(art, &found, 0) && found == lineType;
+        return QX_CadDocumentToolkit::GetArtLineType(art, &found, 0) && found == lineType;
     }
     return false;
 }
@@ -213,7 +240,7 @@ void SelectCutAndCreasePaths(AIArtHandle art, bool select)
 
 void SelectAllCutsAndCreases()
 {
-    QX_CadDocument::DeselectAll();
+    QX_CadDocumentToolkit::DeselectAll();
     if (!sAILayer || !sAIArt)
         return;
     AILayerHandle layer = nullptr;

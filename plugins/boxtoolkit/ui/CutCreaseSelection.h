@@ -4,7 +4,7 @@
 // splitting the selected paths at their corner anchors so that every
 // straight side or smooth run of a hand-drawn outline becomes a path of its
 // own. Line types are read from the paths' stroke colours
-// (QX_CadDocument::GetArtLineType): 1 cut, 2 crease.
+// (QX_CadDocumentToolkit::GetArtLineType): 1 cut, 2 crease.
 #pragma once
 
 #include <stdint.h>
@@ -34,5 +34,6 @@ void SplitSelectedPaths();
 
 // Whether the anchor's handles leave the path with a corner there: one
 // handle on the point, handles not on one line through the point, or both
-// pointing the same way (a cusp).
+// pointing the same way (a cusp). The same for the anchor with its handles
+// swapped, so that a path split the other way round comes apart alike.
 bool IsCornerAnchor(const AIPathSegment& anchor);

@@ -11,7 +11,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_PathStyle.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/geometry/SegmentOverlap.h"
 
 namespace {

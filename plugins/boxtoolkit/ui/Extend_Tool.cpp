@@ -4,7 +4,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIArt.h"
 #include "framework/plugin/QXW_AIPlugin.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/hostapi/admbasic.h"
 #include "platform/hostapi/aihittest.h"
 #include "platform/hostapi/airealbezier.h"
@@ -391,7 +391,7 @@ bool TrimPathAt(AIArtHandle path, BezPoint point, bool atStart)
 
 void DeselectAll()
 {
-    QX_CadDocument::DeselectAll(true);
+    QX_CadDocumentToolkit::DeselectAll(true);
 }
 
 void InvalidateDocumentView()

@@ -3,6 +3,8 @@
 // their outlines. Points are taken as they lie in the artwork, or in the
 // placed design's coordinates (QX_CadDocument::ArtworkToCad) when the
 // document holds a placed design and design coordinates were asked for.
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
+
 #include <math.h>
 
 #include "designlib/toolkit/boxwrite.h"
@@ -72,7 +74,7 @@ ASErr WriteStretch(BoxWriter* writer, const PointMapper& map, const AIPathSegmen
 
 }  // namespace
 
-ASErr QX_CadDocument::ExportPath(BoxWriter* writer, AIArtHandle path, int32_t pointage, int32_t defaultType)
+ASErr QX_CadExport::ExportPath(BoxWriter* writer, AIArtHandle path, int32_t pointage, int32_t defaultType)
 {
     if (!sAIPath)
         return 1;
@@ -106,7 +108,7 @@ ASErr QX_CadDocument::ExportPath(BoxWriter* writer, AIArtHandle path, int32_t po
     return 0;
 }
 
-ASErr QX_CadDocument::ExportArt(BoxWriter* writer, AIArtHandle art, int32_t pointage, int32_t* depth,
+ASErr QX_CadExport::ExportArt(BoxWriter* writer, AIArtHandle art, int32_t pointage, int32_t* depth,
                                 uint32_t options, int32_t defaultType)
 {
     if (!sAIArt || !depth)

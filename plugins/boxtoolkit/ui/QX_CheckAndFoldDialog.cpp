@@ -19,7 +19,6 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "platform/admkit/admkit.h"
-#include "platform/hostapi/aipreference.h"
 #include "plugins/boxtoolkit/ui/CrevoPreferences.h"
 #include "plugins/boxtoolkit/ui/CutCreaseSelection.h"
 #include "plugins/boxtoolkit/ui/DoubleLinesAnnotator.h"

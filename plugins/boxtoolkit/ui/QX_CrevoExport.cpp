@@ -11,7 +11,7 @@
 #include "framework/plugin/QXW_TextEngineRefs.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_LayerIterator.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
 #include "plugins/boxtoolkit/ui/ToolkitContext.h"
 
@@ -49,7 +49,7 @@ void BeginLayerFor(BoxWriter* writer, int32_t lineType)
 }
 
 // Size and design-text colour on the whole text.
-ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<SysU16>& characters, int length,
+ASErr StyleText(AIArtHandle text, QX_CadExport* document, const std::vector<SysU16>& characters, int length,
                 double size)
 {
     if (!sATETextRange || !sATECharFeatures || !sAIATEPaint || !sATEApplicationPaint)
@@ -57,10 +57,10 @@ ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<Sy
     float red = 0, green = 0, blue = 0, width = 0;
     float* dash = nullptr;
     int32_t dashCount = 0;
-    QX_CadDocument::GetLineTypeStyle(kTextLineType, &red, &green, &blue, &dash, &dashCount, &width);
+    QX_CadDocumentToolkit::GetLineTypeStyle(kTextLineType, &red, &green, &blue, &dash, &dashCount, &width);
     delete[] dash;
     char name[64];
-    QX_CadDocument::GetLineTypeName(kTextLineType, name, sizeof name);
+    QX_CadDocumentToolkit::GetLineTypeName(kTextLineType, name, sizeof name);
     AICustomColorHandle custom = nullptr;
     if (ASErr error = document->GetOrCreateCustomColor(red, green, blue, name, &custom))
         return error;
@@ -91,7 +91,7 @@ ASErr StyleText(AIArtHandle text, QX_CadDocument* document, const std::vector<Sy
 bool QX_CrevoExport::ExportArtIfLineType(AIArtHandle art, BoxWriter* writer, const int32_t* types,
                                          int32_t count, bool* layerStarted)
 {
-    QX_CadDocument* cadDocument = context.GetCadDocument();
+    QX_CadExport* cadDocument = context.GetCadDocument();
     if (!cadDocument || !layerStarted)
         return false;
     int32_t lineType = 0;
@@ -154,7 +154,7 @@ void QX_CrevoExport::ExportArtSetByLineTypes(BoxWriter* writer, AIArtSet set, co
 
 AIArtHandle QX_CrevoExport::CreatePointText(const char* text, double x, double y, double size, double angle)
 {
-    QX_CadDocument* cadDocument = context.GetCadDocument();
+    QX_CadExport* cadDocument = context.GetCadDocument();
     if (!text || !cadDocument || !sAIArt || !sAITextFrame || !sAITransformArt || !sAIRealMath)
         return nullptr;
     QXW_LayerIterator layers(kQXW_LayerEditable, 0);

@@ -5,7 +5,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/fold/foldiface.h"
 #include "framework/dialogs/JQADM_Alerts.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoFoldSelection.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoSave.h"
@@ -36,7 +36,7 @@ ASErr QX_CrevoFoldSelection::FoldSelection()
     if (!FoldAndSave(&session, true, false, path, sizeof path))
         return 0;
 
-    QX_CadDocument cad;
+    QX_CadExport cad;
     char placed[kCrevoPathSize];
     const bool samePlaced =
         cad.HasCadArt() && cad.GetDesignPath(placed, sizeof placed) == 0 && QX_SameFilePath(placed, path);

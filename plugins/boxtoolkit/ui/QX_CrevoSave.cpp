@@ -27,7 +27,7 @@
 #include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QXW_LayerIterator.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/admkit/admkit.h"
 #include "plugins/boxtoolkit/core/CrevoTempBoxFile.h"
 #include "plugins/boxtoolkit/ui/QX_CrevoExport.h"
@@ -145,7 +145,7 @@ QX_CrevoSave::QX_CrevoSave(ToolkitContext& toolkit, QX_CrevoExport& exporter)
 
 ASErr QX_CrevoSave::SaveBoxFileAs(char* path, size_t size, bool fromPlacedFile)
 {
-    QX_CadDocument* cadDocument = context.GetCadDocument();
+    QX_CadExport* cadDocument = context.GetCadDocument();
     if (!path || size == 0)
         return 1;
     path[0] = '\0';
@@ -219,7 +219,7 @@ ASErr QX_CrevoSave::WriteFoldSessionToBoxFile(const char* path, FoldSession* ses
         ShowNameTooLong();
         return 1;
     }
-    QX_CadDocument* cadDocument = context.GetCadDocument();
+    QX_CadExport* cadDocument = context.GetCadDocument();
     ScopedBoxWriter scoped;
     BoxWriter* w = scoped.Get();
     boxOpen(w, kBoxKey, path, 0, 0);
@@ -317,7 +317,7 @@ ASErr QX_CrevoSave::WriteFoldSessionToBoxFile(const char* path, FoldSession* ses
 
 ASErr QX_CrevoSave::WriteSelectionToTempBoxFile(char* path, size_t size)
 {
-    QX_CadDocument* cadDocument = context.GetCadDocument();
+    QX_CadExport* cadDocument = context.GetCadDocument();
     HandleListPair* handleLists = context.GetHandleLists();
     if (!path || size == 0)
         return 1;

@@ -25,7 +25,6 @@
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/admkit/admkit.h"
 #include "platform/hostapi/admitem.h"
-#include "platform/hostapi/airuntime.h"
 #include "plugins/boxtoolkit/core/FoldAngles.h"
 #include "plugins/boxtoolkit/ui/JQADM_Scale.h"
 #include "plugins/boxtoolkit/ui/QX_3DFoldViewer.h"

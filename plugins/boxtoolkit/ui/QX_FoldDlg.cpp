@@ -9,7 +9,7 @@
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/hostapi/aiart.h"
 #include "platform/hostapi/aiartset.h"
 #include "plugins/boxtoolkit/ui/CrevoPartnerSuites.h"
@@ -206,7 +206,7 @@ D3_Texture* QX_FoldDlg::MakeTexture()
 {
     if (!Acquire3DSuite() || !sKelvra3DSuite->RasterizeArt || !sAIArtSet)
         return nullptr;
-    QX_CadDocument* document = plugin ? plugin->GetCadDocument() : nullptr;
+    QX_CadExport* document = plugin ? plugin->GetCadDocument() : nullptr;
     double left = 0, bottom = 0, right = 0, top = 0;
     AIArtSet art = nullptr;
     if (selectionMode) {

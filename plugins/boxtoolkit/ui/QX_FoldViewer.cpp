@@ -12,7 +12,7 @@
 #include "designlib/toolkit/foldext.h"
 #include "framework/dialogs/JQADM_Dialog.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "plugins/boxtoolkit/ui/QX_FoldBasePanelPage.h"
 #include "platform/hostapi/admdrawer.h"
 #include "platform/hostapi/admimage.h"
@@ -274,7 +274,7 @@ void QX_FoldViewer::DrawScene(int32_t width, int32_t height, int32_t margin)
             float* dash = nullptr;
             int32_t dashCount = 0;
             float lineWidth = 0;
-            QX_CadDocument::GetLineTypeStyle(s.lineType, &c.red, &c.green, &c.blue, &dash, &dashCount,
+            QX_CadDocumentToolkit::GetLineTypeStyle(s.lineType, &c.red, &c.green, &c.blue, &dash, &dashCount,
                                              &lineWidth);
             delete[] dash;
             found = typeColours.emplace(s.lineType, c).first;

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "framework/plugin/QXW_Resources.h"
 #include "platform/admkit/admkit.h"
 
@@ -67,8 +67,8 @@ void SwatchEntry::Notify(ADMNotifierRef)
         return;
     }
     int32_t code = 1;
-    QX_CadDocument::GetLineTypeCode(lineTypeName, &code);
-    QX_CadDocument cad;
+    QX_CadDocumentToolkit::GetLineTypeCode(lineTypeName, &code);
+    QX_CadExport cad;
     size_t count = 0;
     sAIArtSet->CountArtSet(selection, &count);
     for (size_t i = 0; i < count; ++i) {

@@ -10,7 +10,7 @@
 class CircleAnnotator;
 class DoubleLinesAnnotator;
 class HandleListPair;
-class QX_CadDocument;
+class QX_CadExport;
 class QX_CheckAndFoldDialog;
 class QX_CrevoFoldSelection;
 class QX_CrevoGapCheck;
@@ -24,7 +24,7 @@ public:
     virtual DoubleLinesAnnotator* GetDoubleLinesAnnotator() const = 0;
     // Null until the host has started.
     virtual HandleListPair* GetHandleLists() const = 0;
-    virtual QX_CadDocument* GetCadDocument() const = 0;
+    virtual QX_CadExport* GetCadDocument() const = 0;
     virtual QX_CheckAndFoldDialog* GetCheckAndFoldPalette() const = 0;
     virtual QX_CrevoFoldSelection& GetFolding() = 0;
     virtual QX_CrevoGapCheck& GetGapCheck() = 0;

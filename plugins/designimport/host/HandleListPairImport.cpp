@@ -3,6 +3,8 @@
 // closes, counting layers and proposing a free "Layer %d" title, numbers as
 // the placement keys store them, and texts as length-prefixed strings. Only
 // the import plug-in compiles this file.
+#include "plugins/designimport/host/HandleListPairImport.h"
+
 #include <locale.h>
 #include <stdio.h>
 #include <string.h>
@@ -56,7 +58,7 @@ ASErr TitleTaken(const char* title, bool* taken)
 
 }  // namespace
 
-ASErr HandleListPair::EnsureEditableCurrentLayer()
+ASErr HandleListPairImport::EnsureEditableCurrentLayer()
 {
     AILayerHandle current = nullptr;
     if (ASErr error = sAILayer->GetCurrentLayer(&current))
@@ -83,7 +85,7 @@ ASErr HandleListPair::EnsureEditableCurrentLayer()
     return 0;
 }
 
-bool HandleListPair::IsPathClosed(AIArtHandle path)
+bool HandleListPairImport::IsPathClosed(AIArtHandle path)
 {
     int16_t count = 0;
     if (!path || sAIPath->GetPathSegmentCount(path, &count) != 0 || count <= 2)
@@ -96,7 +98,7 @@ bool HandleListPair::IsPathClosed(AIArtHandle path)
            std::fabs(static_cast<double>(first.p.v) - last.p.v) <= kClosedTolerance;
 }
 
-int32_t HandleListPair::CountSublayers(AILayerHandle layer)
+int32_t HandleListPairImport::CountSublayers(AILayerHandle layer)
 {
     int32_t count = 0;
     AILayerHandle sub = nullptr;
@@ -110,7 +112,7 @@ int32_t HandleListPair::CountSublayers(AILayerHandle layer)
     return count;
 }
 
-int32_t HandleListPair::CountLayers()
+int32_t HandleListPairImport::CountLayers()
 {
     int32_t count = 0;
     AILayerHandle layer = nullptr;
@@ -124,7 +126,7 @@ int32_t HandleListPair::CountLayers()
     return count;
 }
 
-ASErr HandleListPair::NewLayerName(char* buffer, size_t size)
+ASErr HandleListPairImport::NewLayerName(char* buffer, size_t size)
 {
     if (!buffer || size == 0)
         return kSPBadParameterError;
@@ -154,7 +156,7 @@ ASErr HandleListPair::NewLayerName(char* buffer, size_t size)
     return 1;
 }
 
-void HandleListPair::FormatReal(double value, char* buffer, size_t size)
+void HandleListPairImport::FormatReal(double value, char* buffer, size_t size)
 {
     if (!buffer || size == 0)
         return;

@@ -4,6 +4,8 @@
 // the stroke of locked imported lines and the look-up of a design sublayer.
 // The importer, the move tool and the expand command call them; only the
 // import plug-in compiles this file.
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
+
 #include <string.h>
 
 #include <string>
@@ -111,7 +113,7 @@ void Unite(const double r[4], bool* held, double* left, double* bottom, double* 
 
 }  // namespace
 
-bool QX_CadDocument::IsCadLayer(AILayerHandle layer)
+bool QX_CadLayerOperations::IsCadLayer(AILayerHandle layer)
 {
     if (!layer)
         return false;
@@ -127,7 +129,7 @@ bool QX_CadDocument::IsCadLayer(AILayerHandle layer)
     return below;
 }
 
-ASErr QX_CadDocument::SetLayerCadEditable(AILayerHandle layer, bool editable)
+ASErr QX_CadLayerOperations::SetLayerCadEditable(AILayerHandle layer, bool editable)
 {
     ASErr error = 0;
     std::string type = TypeOfLayer(layer, &error);
@@ -140,12 +142,12 @@ ASErr QX_CadDocument::SetLayerCadEditable(AILayerHandle layer, bool editable)
     return ForEachSublayer(layer, [&](AILayerHandle sub) { return SetLayerCadEditable(sub, editable); });
 }
 
-ASErr QX_CadDocument::SetCadLayersEditable(bool editable)
+ASErr QX_CadLayerOperations::SetCadLayersEditable(bool editable)
 {
     return ForEachTopLayer([&](AILayerHandle layer) { return SetLayerCadEditable(layer, editable); });
 }
 
-ASErr QX_CadDocument::RelockLayer(AILayerHandle layer, bool* found)
+ASErr QX_CadLayerOperations::RelockLayer(AILayerHandle layer, bool* found)
 {
     ASErr error = 0;
     std::string type = TypeOfLayer(layer, &error);
@@ -166,21 +168,21 @@ ASErr QX_CadDocument::RelockLayer(AILayerHandle layer, bool* found)
     return ForEachSublayer(layer, [&](AILayerHandle sub) { return RelockLayer(sub, found); });
 }
 
-ASErr QX_CadDocument::RelockCadLayers(bool* found)
+ASErr QX_CadLayerOperations::RelockCadLayers(bool* found)
 {
     if (found)
         *found = true;
     return ForEachTopLayer([&](AILayerHandle layer) { return RelockLayer(layer, found); });
 }
 
-ASErr QX_CadDocument::SelectLayerCadArt(AILayerHandle layer, bool selected)
+ASErr QX_CadLayerOperations::SelectLayerCadArt(AILayerHandle layer, bool selected)
 {
     return ForEachCadArt(layer, [&](AIArtHandle art) {
         return sAIArt->SetArtUserAttr(art, kAIArtSelected, selected ? kAIArtSelected : 0);
     });
 }
 
-ASErr QX_CadDocument::SelectCadArtUnder(AILayerHandle layer, bool selected)
+ASErr QX_CadLayerOperations::SelectCadArtUnder(AILayerHandle layer, bool selected)
 {
     bool typedOtherThanGuide = false;
     if (ASErr error = TypedOtherThanGuide(layer, &typedOtherThanGuide))
@@ -192,21 +194,21 @@ ASErr QX_CadDocument::SelectCadArtUnder(AILayerHandle layer, bool selected)
     return ForEachSublayer(layer, [&](AILayerHandle sub) { return SelectCadArtUnder(sub, selected); });
 }
 
-ASErr QX_CadDocument::SelectCadArt(bool selected)
+ASErr QX_CadLayerOperations::SelectCadArt(bool selected)
 {
     if (ASErr error = DeselectAll())
         return error;
     return ForEachTopLayer([&](AILayerHandle layer) { return SelectCadArtUnder(layer, selected); });
 }
 
-ASErr QX_CadDocument::TransformLayerCadArt(AILayerHandle layer, const AIRealMatrix& matrix)
+ASErr QX_CadLayerOperations::TransformLayerCadArt(AILayerHandle layer, const AIRealMatrix& matrix)
 {
     return ForEachCadArt(layer, [&](AIArtHandle art) {
         return sAITransformArt->TransformArt(art, &matrix, 1.0f, kTransformObjects);
     });
 }
 
-ASErr QX_CadDocument::TransformCadArt(const AIRealMatrix& matrix)
+ASErr QX_CadLayerOperations::TransformCadArt(const AIRealMatrix& matrix)
 {
     return ForEachTopLayer([&](AILayerHandle layer) -> ASErr {
         bool typedOtherThanGuide = false;
@@ -216,13 +218,13 @@ ASErr QX_CadDocument::TransformCadArt(const AIRealMatrix& matrix)
     });
 }
 
-ASErr QX_CadDocument::MoveCadArt(double dx, double dy)
+ASErr QX_CadLayerOperations::MoveCadArt(double dx, double dy)
 {
     AIRealMatrix move{1, 0, 0, 1, static_cast<float>(dx), static_cast<float>(dy)};
     return TransformCadArt(move);
 }
 
-ASErr QX_CadDocument::GetBleedBounds(AILayerHandle layer, double* left, double* bottom, double* right,
+ASErr QX_CadLayerOperations::GetBleedBounds(AILayerHandle layer, double* left, double* bottom, double* right,
                                      double* top)
 {
     if (!left || !bottom || !right || !top)
@@ -248,7 +250,7 @@ ASErr QX_CadDocument::GetBleedBounds(AILayerHandle layer, double* left, double* 
     });
 }
 
-ASErr QX_CadDocument::GetAllBleedBounds(double* left, double* bottom, double* right, double* top)
+ASErr QX_CadLayerOperations::GetAllBleedBounds(double* left, double* bottom, double* right, double* top)
 {
     if (!left || !bottom || !right || !top)
         return kSPBadParameterError;
@@ -263,7 +265,7 @@ ASErr QX_CadDocument::GetAllBleedBounds(double* left, double* bottom, double* ri
     });
 }
 
-QX_CadDocument::LockedLineStyle QX_CadDocument::GetLockedLineStyle(int32_t lineType)
+QX_CadLayerOperations::LockedLineStyle QX_CadLayerOperations::GetLockedLineStyle(int32_t lineType)
 {
     const bool crease =
         lineType == 2 || lineType == 8 || lineType == 16 || lineType == 223 || lineType == 224;
@@ -283,7 +285,7 @@ QX_CadDocument::LockedLineStyle QX_CadDocument::GetLockedLineStyle(int32_t lineT
     return style;
 }
 
-ASErr QX_CadDocument::FindTypedLayer(const char* title, const char* type, AILayerHandle* out)
+ASErr QX_CadLayerOperations::FindTypedLayer(const char* title, const char* type, AILayerHandle* out)
 {
     if (!title || !type || !out)
         return kSPBadParameterError;

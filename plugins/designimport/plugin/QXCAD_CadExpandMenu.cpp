@@ -1,12 +1,12 @@
 // The expand command; see QXCAD_CadExpandMenu.h.
 #include "plugins/designimport/plugin/QXCAD_CadExpandMenu.h"
 
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AILayer.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "plugins/designimport/ui/QX_CadExpandDlg.h"
 
 namespace {
@@ -42,8 +42,8 @@ ASErr InsertLastLayer(AILayerHandle* made)
 
 QXCAD_CadExpandMenu::QXCAD_CadExpandMenu(QXW_AIPlugin* plugin, const char* group, const char* title,
                                          int32_t options)
-    : QXW_AIMenu(plugin, group, title, options), cadDocument(new QX_CadDocument),
-      handleLists(new HandleListPair)
+    : QXW_AIMenu(plugin, group, title, options), cadDocument(new QX_CadLayerOperations),
+      handleLists(new HandleListPairImport)
 {}
 
 QXCAD_CadExpandMenu::~QXCAD_CadExpandMenu()
@@ -136,16 +136,16 @@ ASErr QXCAD_CadExpandMenu::CopyLayerArt(AILayerHandle source, AILayerHandle targ
 void QXCAD_CadExpandMenu::RestyleArt(AIArtHandle art)
 {
     int32_t lineType = kDefaultLineType;
-    QX_CadDocument::GetArtLineType(art, &lineType, kDefaultLineType);
+    QX_CadDocumentToolkit::GetArtLineType(art, &lineType, kDefaultLineType);
     AIPathStyle style{};
     if (QXW_GetCurrentPathStyle(&style) != 0)
         return;
     float red = 0, green = 0, blue = 0, width = 1;
     float* dash = nullptr;
     int32_t dashCount = 0;
-    QX_CadDocument::GetLineTypeStyle(lineType, &red, &green, &blue, &dash, &dashCount, &width);
+    QX_CadDocumentToolkit::GetLineTypeStyle(lineType, &red, &green, &blue, &dash, &dashCount, &width);
     char name[kLineTypeNameSize];
-    QX_CadDocument::GetLineTypeName(lineType, name, sizeof name);
+    QX_CadDocumentToolkit::GetLineTypeName(lineType, name, sizeof name);
     AICustomColorHandle colour = nullptr;
     if (cadDocument->GetOrCreateCustomColor(red, green, blue, name, &colour) != 0 || !colour) {
         delete[] dash;

@@ -9,8 +9,8 @@
 
 #include "framework/plugin/QXW_AIMenu.h"
 
-class HandleListPair;
-class QX_CadDocument;
+class HandleListPairImport;
+class QX_CadLayerOperations;
 
 #define kQX_ExpandMenuTitle "Expand Structural Design Layer..."
 constexpr int32_t kQX_ExpandMenuOptions = 1;
@@ -37,6 +37,6 @@ public:
     void RestyleArt(AIArtHandle art);
 
 private:
-    QX_CadDocument* cadDocument;
-    HandleListPair* handleLists;
+    QX_CadLayerOperations* cadDocument;
+    HandleListPairImport* handleLists;
 };

@@ -2,7 +2,7 @@
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
 
 #include "framework/dialogs/JQADM_Alerts.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "plugins/designimport/plugin/ImportControl.h"
 
 QX_ArtNotifier::QX_ArtNotifier(QXW_AIPlugin* plugin, ImportControl* import)
@@ -40,7 +40,7 @@ ASErr QX_DocViewChangedNotifier::Notify(AINotifierMessage*)
 
 QX_LayerOptionsNotifier::QX_LayerOptionsNotifier(QXW_AIPlugin* plugin)
     : QXW_AINotifier(plugin, kQX_LayerOptionsNotifierName, kQX_LayerOptionsNotifier),
-      cadDocument(new QX_CadDocument)
+      cadDocument(new QX_CadLayerOperations)
 {}
 
 QX_LayerOptionsNotifier::~QX_LayerOptionsNotifier()

@@ -9,7 +9,7 @@
 #include "framework/plugin/QXW_AINotifier.h"
 
 class ImportControl;
-class QX_CadDocument;
+class QX_CadLayerOperations;
 
 #define kQX_ArtNotifierName "ZARVO_ARTNOTIFIER"
 #define kQX_FileOpenedNotifierName "ZARVO_FILEOPENEDNOTIFIER"
@@ -67,5 +67,5 @@ public:
     ASErr Notify(AINotifierMessage* message) override;
 
 private:
-    QX_CadDocument* cadDocument;
+    QX_CadLayerOperations* cadDocument;
 };

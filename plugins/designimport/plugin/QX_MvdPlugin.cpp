@@ -16,12 +16,12 @@
 #include "framework/dialogs/JQADM_AboutDialog.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_FileDialogs.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "plugins/designimport/plugin/ImportControl.h"
 #include "plugins/designimport/plugin/KELVRA_BoxFileFormat.h"
 #include "plugins/designimport/plugin/MvdImportSuiteImp.h"
@@ -35,31 +35,7 @@
 #include "plugins/designimport/plugin/QX_MvdNotifiers.h"
 #include "plugins/shared/HostSuites.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
-
-namespace {
-
-// Whether `format` asks for exactly one text argument ("%s") and nothing
-// else but "%%": a translation is outside text and is never handed to a
-// printf with arguments it does not expect.
-bool IsOneTextFormat(const char* format)
-{
-    int texts = 0;
-    for (const char* c = format; *c; ++c) {
-        if (*c != '%')
-            continue;
-        if (c[1] == '%') {
-            ++c;
-        } else if (c[1] == 's') {
-            ++texts;
-            ++c;
-        } else {
-            return false;
-        }
-    }
-    return texts == 1;
-}
-
-}  // namespace
+#include "plugins/shared/OneTextFormat.h"
 
 template <class T>
 void DeleteAndClear(T*& object)
@@ -84,7 +60,7 @@ private:
 
 QX_MvdPlugin::QX_MvdPlugin(SPMessageData* message)
     : QXW_AIPlugin(message), control(std::make_unique<Control>(*this)),
-      state(std::make_unique<ImportState>()), handleLists(std::make_unique<HandleListPair>()),
+      state(std::make_unique<ImportState>()), handleLists(std::make_unique<HandleListPairImport>()),
       importer(std::make_unique<QX_DurUvivozer>(*state)), boxFileFormat(nullptr), artNotifier(nullptr),
       fileOpenedNotifier(nullptr), docViewChangedNotifier(nullptr), layerOptionsNotifier(nullptr),
       moveTool(nullptr), moveAnnotator(nullptr), importSuite(nullptr), expandMenu(nullptr)
@@ -211,13 +187,7 @@ ASErr QX_MvdPlugin::OnApplicationStarted()
 ASErr QX_MvdPlugin::About(SPMessageData*)
 {
     char version[64];
-    const char* format = Translate("Version %s");
-    // The translation is outside text: it is used as a format only when it
-    // asks for exactly the one text argument given.
-    if (IsOneTextFormat(format))
-        snprintf(version, sizeof version, format, kQX_MvdVersion.version);
-    else
-        snprintf(version, sizeof version, "%s", format);
+    FormatOneText(version, sizeof version, Translate("Version %s"), kQX_MvdVersion.version);
     JQADM_AboutDialog about(kQX_MvdVersion.product, version, kQX_MvdVersion.buildDate, false);
     return 0;
 }
@@ -328,7 +298,7 @@ ASErr QX_MvdPlugin::FinishHostImport()
 {
     if (state->finished)
         return 0;
-    QX_CadDocument* document = importer->GetCadDocument();
+    QX_CadLayerOperations* document = importer->GetCadDocument();
     const char* path = state->format ? state->format->GetPath() : "";
     double oldWidth = 0, oldHeight = 0, oldCentreX = 0, oldCentreY = 0;
     int32_t oldAngle = 0;

@@ -27,7 +27,7 @@ class QX_MoveCADAnnotator;
 class MvdImportSuiteImp;
 class QXCAD_CadExpandMenu;
 class QX_DurUvivozer;
-class HandleListPair;
+class HandleListPairImport;
 struct ImportState;
 
 // The plug-in's version record.
@@ -123,7 +123,7 @@ private:
 
     std::unique_ptr<Control> control;
     std::unique_ptr<ImportState> state;
-    std::unique_ptr<HandleListPair> handleLists;
+    std::unique_ptr<HandleListPairImport> handleLists;
     // Made after the state it reads and sets, and gone before it.
     std::unique_ptr<QX_DurUvivozer> importer;
     KELVRA_BoxFileFormat* boxFileFormat;

@@ -705,6 +705,13 @@ int dsgnNextImportElement(ImportStream *stream)
     if (stream->ended)
         return IMPORT_END;
     int code = stream->reader.stateMark == 2 ? dsgnNextDesignElement(stream) : nextFromFile(stream);
+    // A design whose special rules passed their bound is not the design
+    // any more (lines past it kept their generic type): the walk gives up
+    // at once rather than deliver the rest.
+    if (ruleExpandsTooFar(stream->reader.design) && !stream->failed) {
+        failWalk(stream);
+        code = IMPORT_END;
+    }
     if (code == IMPORT_END)
         stream->ended = true;
     return code;
@@ -713,6 +720,11 @@ int dsgnNextImportElement(ImportStream *stream)
 bool dsgnImportFailed(const ImportStream *stream)
 {
     return stream->failed;
+}
+
+bool dsgnImportExpandsTooFar(const ImportStream *stream)
+{
+    return ruleExpandsTooFar(stream->reader.design);
 }
 
 // ---- Getters -------------------------------------------------------------------------------

@@ -142,6 +142,9 @@ int dsgnNextDesignElement(ImportStream *stream);
 // True once the walk stopped before the outermost group closed (a record
 // that could not be read, groups nested too deep): the design is incomplete.
 bool dsgnImportFailed(const ImportStream *stream);
+// True when the walk failed because the design's special rules expand to
+// more pieces than a design may (ruleexp.h); dsgnImportFailed is then true.
+bool dsgnImportExpandsTooFar(const ImportStream *stream);
 
 // Delivers the first queued element; its code (7, 8 or 9).
 int dsgnTakeQueuedElement(ImportStream *stream);

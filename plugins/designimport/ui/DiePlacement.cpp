@@ -3,8 +3,9 @@
 
 #include <math.h>
 
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr double kCentredTolerance = 0.001;
 
 }  // namespace
 
-ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* height, double* centreX,
+ASErr QX_ReadPreviousDesign(QX_CadLayerOperations* document, double* width, double* height, double* centreX,
                             double* centreY, int32_t* angle)
 {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -33,14 +34,14 @@ ASErr QX_ReadPreviousDesign(QX_CadDocument* document, double* width, double* hei
     return angleError;
 }
 
-ASErr QX_CentreDesignOnPage(QX_CadDocument* document)
+ASErr QX_CentreDesignOnPage(QX_CadLayerOperations* document)
 {
     double left = 0, bottom = 0, right = 0, top = 0;
     document->GetDieBounds(&left, &bottom, &right, &top);
     return QX_CentreDie(document, left, bottom, right, top);
 }
 
-ASErr QX_CentreDie(QX_CadDocument* document, double left, double bottom, double right, double top)
+ASErr QX_CentreDie(QX_CadLayerOperations* document, double left, double bottom, double right, double top)
 {
     if (!sAIDocument)
         return 1;
@@ -57,7 +58,7 @@ ASErr QX_CentreDie(QX_CadDocument* document, double left, double bottom, double 
     return originResult;
 }
 
-ASErr QX_FitToPreviousDesign(QX_CadDocument* document, double oldWidth, double oldHeight, double oldCentreX,
+ASErr QX_FitToPreviousDesign(QX_CadLayerOperations* document, double oldWidth, double oldHeight, double oldCentreX,
                              double oldCentreY, int32_t oldAngle)
 {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -71,20 +72,20 @@ ASErr QX_FitToPreviousDesign(QX_CadDocument* document, double oldWidth, double o
     if (oldWidth == 0 || oldHeight == 0 || widthDifference >= kSameSizeTolerance ||
         heightDifference >= kSameSizeTolerance) {
         document->SetAngle(0);
-        QX_CadDocument::SetPreviewRotate(0);
+        QX_CadDocumentRotation::SetPreviewRotate(0);
         QX_CentreDie(document, left, bottom, right, top);
         return 0;
     }
     if (oldAngle != 0) {
         AIRealMatrix turn{};
-        if (QX_CadDocument::GetRotationMatrix(oldAngle, &turn) == 0) {
+        if (QX_CadDocumentRotation::GetRotationMatrix(oldAngle, &turn) == 0) {
             document->TransformCadArt(turn);
             double x = newCentreX, y = newCentreY;
             newCentreX = turn.a * x + turn.c * y + turn.tx;
             newCentreY = turn.b * x + turn.d * y + turn.ty;
         }
         document->SetAngle(oldAngle);
-        QX_CadDocument::SetPreviewRotate(oldAngle);
+        QX_CadDocumentRotation::SetPreviewRotate(oldAngle);
     }
     document->MoveCadArt(oldCentreX - newCentreX, oldCentreY - newCentreY);
     return 0;

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AIFileFormat.h"
 
 // No format of this plug-in takes the file.
@@ -47,5 +47,5 @@ protected:
     bool TakePath(const AIFileFormatMessage* message);
 
     char fPath[kPathSize];
-    HandleListPair fHandleLists;
+    HandleListPairImport fHandleLists;
 };

@@ -9,10 +9,10 @@
 #include "framework/dialogs/JQADM_ListEntry.h"
 #include "framework/dialogs/JQADM_TextEdit.h"
 #include "framework/dialogs/JQADM_TextPushButton.h"
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AILayer.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int32_t kCancelItem = 1;
 
 // The design's data layer; null when the document has none (or the host
 // cannot say).
-AILayerHandle DataLayer(HandleListPair* lists)
+AILayerHandle DataLayer(HandleListPairImport* lists)
 {
     AILayerHandle data = nullptr;
     if (lists->FindLayerByType(&data, kQX_DataLayerType) != 0)
@@ -33,7 +33,7 @@ AILayerHandle DataLayer(HandleListPair* lists)
 }  // namespace
 
 QX_CadExpandDlg::QX_CadExpandDlg()
-    : cancelled(true), handleLists(new HandleListPair), cadDocument(new QX_CadDocument), sourceLabel(nullptr),
+    : cancelled(true), handleLists(new HandleListPairImport), cadDocument(new QX_CadLayerOperations), sourceLabel(nullptr),
       layerList(nullptr), targetLabel(nullptr), nameEdit(nullptr), okButton(nullptr), cancelButton(nullptr)
 {
     chosenLayer[0] = chosenLayerType[0] = newLayerName[0] = '\0';

@@ -8,12 +8,12 @@
 
 #include "framework/dialogs/JQADM_ModalDialog.h"
 
-class HandleListPair;
+class HandleListPairImport;
 class JQADM_DropDownList;
 class JQADM_Label;
 class JQADM_TextEdit;
 class JQADM_TextPushButton;
-class QX_CadDocument;
+class QX_CadLayerOperations;
 
 #define kQX_CadExpandTitle "Expand Structural Design Layer"
 
@@ -45,8 +45,8 @@ private:
     char chosenLayer[kTextSize];
     char chosenLayerType[kTextSize];
     char newLayerName[kTextSize];
-    HandleListPair* handleLists;
-    QX_CadDocument* cadDocument;
+    HandleListPairImport* handleLists;
+    QX_CadLayerOperations* cadDocument;
     JQADM_Label* sourceLabel;
     JQADM_DropDownList* layerList;
     JQADM_Label* targetLabel;

@@ -14,13 +14,13 @@
 #include "designlib/boxfile/dsgnopen.h"
 #include "designlib/runtime/sys.h"
 #include "framework/dialogs/JQADM_Alerts.h"
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AILayer.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_TextEngineRefs.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_PathStyle.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "plugins/designimport/ui/QX_CADFileFormat.h"
 #include "plugins/designimport/ui/DiePlacement.h"
 #include "plugins/designimport/ui/ImportState.h"
@@ -168,8 +168,8 @@ const char* QX_ArtTypeOfLayerType(const char* layerType)
 
 QX_DurUvivozer::QX_DurUvivozer(ImportState& importState)
     : reader(nullptr), pathOpen(false), pointsPerMm(kPointsPerMm), path(nullptr), target(nullptr),
-      segmentCount(0), lineType(0), pending{}, state(importState), handleLists(new HandleListPair()),
-      cadDocument(new QX_CadDocument()), hasFoldData(0), hasAnimation(0), originX(0), originY(0),
+      segmentCount(0), lineType(0), pending{}, state(importState), handleLists(new HandleListPairImport()),
+      cadDocument(new QX_CadLayerOperations()), hasFoldData(0), hasAnimation(0), originX(0), originY(0),
       foldCount(0), viewData{}, pageOffsetX(0), pageOffsetY(0), codePage(0), madeDataLayer(nullptr),
       keptDataLayer(nullptr), keptEditable(true), keptVisible(true)
 {
@@ -237,7 +237,10 @@ void QX_DurUvivozer::UndoImport()
 
 int QX_DurUvivozer::FailRead(const char* filePath)
 {
-    JQADM_MessageAlert(kQX_CannotOpenMessage, filePath);
+    if (reader != nullptr && dsgnImportExpandsTooFar(reader))
+        JQADM_MessageAlert(kQX_ExpandsTooFarMessage, filePath);
+    else
+        JQADM_MessageAlert(kQX_CannotOpenMessage, filePath);
     pathOpen = false;
     segmentCount = 0;
     EndRead();
@@ -401,14 +404,14 @@ int QX_DurUvivozer::ClosePath()
         return 0;
     ++segmentCount;
 
-    sAIPath->SetPathClosed(path, HandleListPair::IsPathClosed(path));
+    sAIPath->SetPathClosed(path, HandleListPairImport::IsPathClosed(path));
 
     AIPathStyle style{};
     if (QXW_GetCurrentPathStyle(&style) == 0) {
         char name[kLineTypeNameSize + 8];
-        QX_CadDocument::GetLineTypeName(lineType, name, kLineTypeNameSize);
+        QX_CadDocumentToolkit::GetLineTypeName(lineType, name, kLineTypeNameSize);
         strcat(name, kLockedSuffix);
-        QX_CadDocument::LockedLineStyle locked = QX_CadDocument::GetLockedLineStyle(lineType);
+        QX_CadLayerOperations::LockedLineStyle locked = QX_CadLayerOperations::GetLockedLineStyle(lineType);
         AICustomColorHandle colour = nullptr;
         if (cadDocument->GetOrCreateCustomColor(locked.red, locked.green, locked.blue, name, &colour) == 0 &&
             colour) {
@@ -459,10 +462,10 @@ int QX_DurUvivozer::AddText(const char* text, float x, float y, float size, floa
     float red = 0, green = 0, blue = 0, width = 0;
     float* dash = nullptr;
     int32_t dashCount = 0;
-    QX_CadDocument::GetLineTypeStyle(kTextLineType, &red, &green, &blue, &dash, &dashCount, &width);
+    QX_CadDocumentToolkit::GetLineTypeStyle(kTextLineType, &red, &green, &blue, &dash, &dashCount, &width);
     delete[] dash;
     char name[kLineTypeNameSize];
-    QX_CadDocument::GetLineTypeName(kTextLineType, name, sizeof name);
+    QX_CadDocumentToolkit::GetLineTypeName(kTextLineType, name, sizeof name);
     AICustomColorHandle colour = nullptr;
     if (sATECharFeatures->Initialize(&refs.features) != 0 ||
         sATECharFeatures->SetFontSize(refs.features, size) != 0)

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "platform/hostapi/aipath.h"
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/sptypes.h"
@@ -30,8 +30,8 @@
 
 struct ImportState;
 class QX_CADFileFormat;
-class HandleListPair;
-class QX_CadDocument;
+class HandleListPairImport;
+class QX_CadLayerOperations;
 
 // Layer types and tags the import writes.
 #define kQX_CoatingFreeLayerType "CAD Coating Free"
@@ -47,6 +47,8 @@ class QX_CadDocument;
 #define kQX_ViewDataKeyFormat "QPF_CG_ViewData_%d"
 #define kQX_FoldAngleKeyFormat "QPF_CG_FoldAngle_%d_%d"
 #define kQX_CannotOpenMessage "Cannot open file: %s"
+// A design whose special rules expand past the bound a design may reach.
+#define kQX_ExpandsTooFarMessage "The structural design file %s expands too far to be imported."
 #define kQX_NoDieMessage "There is no data in the Main Design layer."
 
 // Placed art could not be moved into a layer of its own.
@@ -69,7 +71,8 @@ public:
     // "STATE.CURX" (1), or an object-file design (2).
     int TestDesign(const char* path);
     // Reads the whole design into new sublayers of the data layer: 1; on
-    // failure 0, after one "Cannot open file: %s" and with everything the
+    // failure 0, after one "Cannot open file: %s" (or, for a design that
+    // expands too far, kQX_ExpandsTooFarMessage) and with everything the
     // read made removed again.
     int ReadDesign(const char* path);
     // Places the design into the current document, replacing a placed one:
@@ -101,8 +104,8 @@ public:
     // The last path made (selected after a host import).
     AIArtHandle GetPath() const { return path; }
     AILayerHandle GetTarget() const { return target; }
-    QX_CadDocument* GetCadDocument() const { return cadDocument; }
-    HandleListPair* GetHandleLists() const { return handleLists; }
+    QX_CadLayerOperations* GetCadDocument() const { return cadDocument; }
+    HandleListPairImport* GetHandleLists() const { return handleLists; }
 
 private:
     // A sublayer this import made, by its layer type and title.
@@ -135,8 +138,8 @@ private:
     int16_t lineType;
     AIPathSegment pending;
     ImportState& state;  // the plug-in's
-    HandleListPair* handleLists;
-    QX_CadDocument* cadDocument;
+    HandleListPairImport* handleLists;
+    QX_CadLayerOperations* cadDocument;
     int32_t hasFoldData;
     int32_t hasAnimation;
     float originX, originY;

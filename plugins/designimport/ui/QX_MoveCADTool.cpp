@@ -6,13 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AIPlugin.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_ArtIterator.h"
 #include "framework/plugin/QXW_CursorSnap.h"
 #include "framework/plugin/QXW_Resources.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "platform/hostapi/admbasic.h"
 #include "platform/hostapi/admdrawer.h"
 #include "plugins/shared/TableSuite.h"
@@ -35,7 +35,7 @@ ASErr FirstView(AIDocumentViewHandle* view)
 }
 
 // The first view and its artwork bounds as a view rectangle.
-ASErr FirstViewRect(HandleListPair* lists, AIDocumentViewHandle* view, QX_ViewRect* rect)
+ASErr FirstViewRect(HandleListPairImport* lists, AIDocumentViewHandle* view, QX_ViewRect* rect)
 {
     if (ASErr error = FirstView(view))
         return error;
@@ -144,7 +144,7 @@ void QX_MoveCADTool::Describe(AIAddToolData* data, char* title, size_t size)
 QX_MoveCADTool::QX_MoveCADTool(QXW_AIPlugin* plugin, const char* name, const AIAddToolData* data,
                                int32_t options)
     : QXW_AITool(plugin, name, data, options), startPoint{0, 0}, currentPoint{0, 0}, lastPoint{0, 0},
-      dragOffset{0, 0}, dragging(false), cadDocument(new QX_CadDocument), handleLists(new HandleListPair)
+      dragOffset{0, 0}, dragging(false), cadDocument(new QX_CadLayerOperations), handleLists(new HandleListPairImport)
 {}
 
 QX_MoveCADTool::~QX_MoveCADTool()

@@ -15,8 +15,8 @@
 #include "platform/hostapi/handles.h"
 #include "platform/hostapi/messages.h"
 
-class HandleListPair;
-class QX_CadDocument;
+class HandleListPairImport;
+class QX_CadLayerOperations;
 
 #define kQX_MoveToolName "Move Structural Design"
 // The host tracks the cursor for the tool.
@@ -77,6 +77,6 @@ private:
     QX_ToolPoint lastPoint;
     QX_ToolPoint dragOffset;
     bool dragging;
-    QX_CadDocument* cadDocument;
-    HandleListPair* handleLists;
+    QX_CadLayerOperations* cadDocument;
+    HandleListPairImport* handleLists;
 };

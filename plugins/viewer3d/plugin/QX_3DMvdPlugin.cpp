@@ -19,7 +19,8 @@
 #include "designlib/runtime/loc.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_Dialog.h"
-#include "framework/dialogs/JQADM_MessageDialog.h"
+#include "framework/dialogs/QXW_AIHelpMenu.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
@@ -209,7 +210,7 @@ ASErr QX_3DMvdPlugin::OnApplicationStarted()
 
     QXW_AIMenuHandler* menus = GetMenuHandler();
     int32_t before = menus ? menus->Count() : 0;
-    AddHelpMenu(kQX3DHelpGroup, kQX3DHelpItem, nullptr);
+    QXW_AIHelpMenu::AddHelpMenu(this, kQX3DHelpGroup, kQX3DHelpItem, nullptr);
     if (menus && menus->Count() > before)
         helpItem = menus->Slot(menus->Count() - 1);
     return 0;
@@ -289,13 +290,6 @@ namespace {
 
 const QX_FoldCalls* sFoldCalls = nullptr;
 
-void ShowLoadFailure(int code)
-{
-    const char* message = nullptr;
-    const char* secondary = nullptr;
-    QX_3DLoadFailureText(code, &message, &secondary);
-    QX_3DShowOK(message, true, secondary);
-}
 
 }  // namespace
 
@@ -403,7 +397,7 @@ QX_LoadedModel* QX_3DMvdPlugin::LoadModel(const char* path, bool force, bool qui
         loaded = sFoldCalls ? new QX_LoadedModel(copy, *sFoldCalls) : new QX_LoadedModel(copy);
     } catch (int code) {
         if (!quiet)
-            ShowLoadFailure(code);
+            QX_3DShowLoadFailure(code, copy);
         return nullptr;
     }
     D3X_Solid* solid = loaded->model;
@@ -532,7 +526,7 @@ ASErr QX_3DMvdPlugin::CheckRotateAndResave()
     if (!exists || info.st_mtime <= lastSaveTime)
         return 0;
     int32_t rotation = 0;
-    if (ASErr error = QX_CadDocument::GetPreviewRotate(&rotation))
+    if (ASErr error = QX_CadDocumentRotation::GetPreviewRotate(&rotation))
         return error;
     lastSaveTime = info.st_mtime;
     if (rotation <= 0)

@@ -2,6 +2,7 @@
 #include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
 
 #include "framework/dialogs/JQADM_Alerts.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/hostapi/aiactionmanager.h"
@@ -46,12 +47,12 @@ ASErr QX_3DRotateAndResaveTimer::GoTimer(AITimerMessage*, const char*)
 {
     QX_3DSetTimerActive(this, false);
     int32_t rotation = 0;
-    if (ASErr error = QX_CadDocument::GetPreviewRotate(&rotation))
+    if (ASErr error = QX_CadDocumentRotation::GetPreviewRotate(&rotation))
         return error;
     int32_t angle = -rotation;
     if (angle <= -1)
         angle += 360;
-    if (ASErr error = QX_CadDocument::RotateDocument(angle, 0))
+    if (ASErr error = QX_CadDocumentRotation::RotateDocument(angle, 0))
         return error;
     ActionManager actions;
     if (!actions.get() || !actions.get()->PlayActionEvent) {

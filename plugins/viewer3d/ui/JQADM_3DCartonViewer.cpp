@@ -9,6 +9,7 @@
 
 #include "carton3d/D3X_Solid.h"
 #include "carton3d/D3_Triangle.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "platform/admkit/admkit.h"
 #include "plugins/viewer3d/ui/ViewerContext.h"
@@ -310,9 +311,9 @@ void JQADM_3DCartonViewer::FitRect(double x1, double y1, double x2, double y2, i
         // back before a save undoes: it grows by this turn, whatever the
         // design angle was at placement.
         int32_t preview = 0;
-        if (QX_CadDocument::GetPreviewRotate(&preview) != 0)
+        if (QX_CadDocumentRotation::GetPreviewRotate(&preview) != 0)
             preview = 0;
-        QX_CadDocument::RotateDocument(turn, (preview + turn) % 360);
+        QX_CadDocumentRotation::RotateDocument(turn, (preview + turn) % 360);
         if (palette)
             palette->UpdateState();
     }

@@ -20,6 +20,7 @@
 #include "framework/dialogs/JQADM_PictureToggle.h"
 #include "framework/dialogs/JQADM_Slider.h"
 #include "framework/dialogs/JQADM_TwoStateMenuEntry.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/HandleListPair.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_FileDialogs.h"
@@ -122,7 +123,7 @@ void WriteBool(const char* key, bool value)
 int32_t PreviewRotation()
 {
     int32_t rotation = 0;
-    if (QX_CadDocument::GetPreviewRotate(&rotation) != 0)
+    if (QX_CadDocumentRotation::GetPreviewRotate(&rotation) != 0)
         rotation = 0;
     return rotation;
 }
@@ -466,7 +467,7 @@ void QX_ActionDlg::ItemChanged(JQADM_Item* item)
                 continue;
             const int32_t target = (360 - 90 * i) % 360;
             const int32_t rotation = PreviewRotation();
-            QX_CadDocument::RotateDocument((target - rotation + 360) % 360, target);
+            QX_CadDocumentRotation::RotateDocument((target - rotation + 360) % 360, target);
             // The radios show the rotation the document now has (one radio
             // on, also when the turn failed).
             UpdateState();

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "carton3d/D3X_Solid.h"
 #include "designlib/runtime/sys.h"
 #include "framework/dialogs/JQADM_Alerts.h"
 #include "framework/dialogs/JQADM_MessageDialog.h"

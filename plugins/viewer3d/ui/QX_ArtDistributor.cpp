@@ -577,8 +577,13 @@ ASErr QX_ArtDistributor::Distribute()
         return 1;
     }
 
-    // The copies of this run: a failure part-way takes them all back, so
-    // that no copy is left without its master.
+    // The copies of this run: a failure part-way takes them all back. The
+    // masters are tagged only once every group has its copies, so keeping
+    // the copies made so far would leave a half distribution: tagged copies
+    // whose number no master carries, which neither "Update Copies" nor
+    // "Undistribute" can reach from the art the user selects, and which the
+    // user would have to find and delete by hand. Taken back, the document
+    // is as it was before the run and the error goes to the caller.
     std::vector<AIArtHandle> made;
     auto undo = [&](ASErr error) {
         for (AIArtHandle copy : made)
@@ -589,8 +594,10 @@ ASErr QX_ArtDistributor::Distribute()
     for (const D3_FlapCopyGroup& group : groups) {
         int32_t idCount = 0;
         const std::unique_ptr<int32_t[]> ids = QX_GroupTargetIds(group, &idCount);
+        // A group without targets serves no panel: it gets no copy, and the
+        // other groups still get theirs.
         if (!ids)
-            continue;  // a group without targets serves no panel
+            continue;
         AIRealMatrix matrix;
         PlacementMatrix(toCad, toArtwork, group.angle, group.dx, group.dy, &matrix);
         double targets[4];

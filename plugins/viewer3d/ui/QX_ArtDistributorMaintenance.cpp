@@ -196,8 +196,12 @@ ASErr QX_ArtDistributor::UpdateMaster(AIArtHandle master, const AIRealMatrix& to
     for (const D3_FlapCopyGroup& group : solid->GroupFlapsByPlacement(panel)) {
         int32_t idCount = 0;
         const std::unique_ptr<int32_t[]> ids = QX_GroupTargetIds(group, &idCount);
+        // A group without targets serves no panel and gets no copy; the
+        // groups after it are still rebuilt. Stopping the update here would
+        // skip the disposal of the old copies below, leaving the new copies
+        // made so far beside the old ones: those panels served twice.
         if (!ids)
-            continue;  // a group without targets serves no panel
+            continue;
         auto served = std::find_if(old.begin(), old.end(), [&](AIArtHandle copy) {
             return PanelListMatches(copy, ids.get(), idCount);
         });

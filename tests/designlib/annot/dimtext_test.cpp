@@ -55,13 +55,19 @@ TEST(NumberFormat, DocumentedCases)
         {2.4449, 'D', 4, 3, "2.44"},
         {2.4451, 'D', 4, 3, "2.45"},
         {0.44951, 'D', 3, 3, "0.4"},
-        // Out of the digit array's range, and no digits at all.
-        {1e30, 'D', 0, 2, "99999999999"},
-        {-1e30, 'D', 0, 2, "-99999999999"},
-        {NAN, 'D', 0, 2, "0"},
-        {INFINITY, '.', 0, 2, "0.00"},
+        // Out of the digit array's range, and no digits at all: a row of
+        // '#', the field's width when it has one (the dimension's frame is
+        // measured from this text).
+        {1e30, 'D', 0, 2, "###########"},
+        {-1e30, 'D', 0, 2, "###########"},
+        {NAN, 'D', 0, 2, "###########"},
+        {INFINITY, '.', 0, 2, "###########"},
         {5e-324, '.', 0, 3, "0.000"},  // the smallest subnormal
-        {NAN, 'F', 0, 2, "0"},
+        {NAN, 'F', 0, 2, "###########"},
+        {1e11, 'D', 0, 0, "###########"},
+        {-1e11, '.', 6, 2, "######"},
+        {-INFINITY, 'D', 1, 0, "###########"},
+        {99999999999.4, 'D', 0, 0, "99999999999"},  // the largest still written
         // More cases of each letter.
         {-2.5, 'D', 0, 0, "-3"},
         {0.5, 'D', 0, 0, "1"},

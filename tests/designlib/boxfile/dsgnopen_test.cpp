@@ -3,7 +3,10 @@
 // build makes from groups, and the fold table and settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,52 @@ TEST_F(DesignOpen, BuildMakesLayersFromGroups)
     EXPECT_LT(keys[1], keys[2]);
 }
 
+// A file without item-number records numbers its items 0, 100, 200, ...:
+// past the 300th the keys stop at the last key the layers hand out, so that
+// none passes the key walks' end or wraps 16 bits, and the built layer keeps
+// every element in file order.
+TEST_F(DesignOpen, ManyElementsWithoutItemNumbersKeepFileOrder)
+{
+    const int count = 401;
+    BoxFileBuilder b;
+    b.Move(0, 0);
+    for (int i = 0; i < count; ++i)
+        b.Line(static_cast<float>(i + 1), 0);
+    std::string file = b.Finish();
+
+    // The walk: keys never fall and never pass LAYER_KEY_MAX.
+    ASSERT_EQ(Open(file, DSGN_OPEN_FOLD), 1);
+    std::vector<int> walkKeys;
+    while (dsgnNextElement(&reader_))
+        if (reader_.element.kind == ELEM_LINE)
+            walkKeys.push_back(reader_.element.orderKey);
+    ASSERT_EQ(walkKeys.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(walkKeys[i], std::min(100 * i, LAYER_KEY_MAX)) << i;
+
+    // The built layer: the lines in file order (end x = 1, 2, ..., 401).
+    ASSERT_EQ(Open(file, DSGN_OPEN_FOLD), 1);
+    dsgnBuildDesign(&reader_);
+    ASSERT_NE(reader_.design, nullptr);
+    taken_ = reader_.design;
+    dsgnClose(&reader_);
+    std::vector<float> ends;
+    ElementQuery* q = nullptr;
+    queryOpenLayer(taken_->root, nullptr, 0.005f, xformIdentity(), &q);
+    DesignElement* e = nullptr;
+    while ((q = queryNext(&q, &e)) != nullptr) {
+        if (!e)
+            continue;
+        if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END)
+            elemFree(&e);
+        else if (e->kind == ELEM_LINE)
+            ends.push_back(e->line.seg.end.x);
+    }
+    ASSERT_EQ(ends.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_FLOAT_EQ(ends[i], static_cast<float>(i + 1)) << i;
+}
+
 TEST_F(DesignOpen, BuildInModeOneReplacesTheOpenDesign)
 {
     ASSERT_EQ(Open(BuildFile(), DSGN_OPEN_QUICK), 1);
@@ -338,6 +387,145 @@ TEST_F(DesignOpen, FoldTableAndSettings)
     ASSERT_NE(taken_, nullptr);
     ASSERT_NE(taken_->vars, nullptr);
     EXPECT_EQ(taken_->vars->count, 0);
+}
+
+// The fold table read in one pass holds, for every n, what the direct
+// lookups of "FOLDA.A%d" and "FOLDA.I%d$" give: the first entry of a name
+// stored twice, a second "FOLDA." group searched after the first, split
+// names joined (the continuation also counted as a member), groups inside
+// "FOLDA." read through, and the table ending at the first n missing either.
+TEST_F(DesignOpen, FoldTableMatchesTheDirectLookups)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BoxFileBuilder&)> vars;
+        int length;
+    };
+    const std::string split(300, 'S');
+    const std::vector<Case> cases = {
+        {"duplicates keep the first",
+         [](BoxFileBuilder& b) {
+             b.BeginVarGroup("FOLDA.");
+             b.VarNumber("NFOLDS", 3);
+             b.VarNumber("A1", 10);
+             b.VarString("I1$", "FIRST");
+             b.VarNumber("A1", 11);
+             b.VarString("I1$", "SECOND");
+             b.VarNumber("A2", 20);
+             b.VarString("I2$", "TWO");
+             b.EndVarGroup();
+         },
+         2},
+        {"second group and nested groups",
+         [&](BoxFileBuilder& b) {
+             b.BeginVarGroup("FOLDA.");
+             b.VarNumber("NFOLDS", 4);
+             b.VarNumber("A1", 10);
+             b.BeginVarGroup("SUB.");
+             b.VarNumber("A2", 99);
+             b.VarString("I2$", "NESTED");
+             b.EndVarGroup();
+             b.VarString("I1$", split);
+             b.VarNumber("A3", 30);
+             b.EndVarGroup();
+             b.BeginVarGroup("OTHER.");
+             b.VarNumber("A2", 77);
+             b.EndVarGroup();
+             b.BeginVarGroup("FOLDA.");
+             b.VarNumber("A2", 20);
+             b.VarString("I2$", "LATER");
+             b.VarString("I3$", "THREE");
+             b.VarNumber("A1", 12);
+             b.EndVarGroup();
+         },
+         3},
+        {"a gap ends the table",
+         [](BoxFileBuilder& b) {
+             b.BeginVarGroup("FOLDA.");
+             b.VarNumber("NFOLDS", 4);
+             b.VarNumber("A1", 1);
+             b.VarString("I1$", "A");
+             b.VarNumber("A2", 2);
+             b.VarString("I3$", "C");
+             b.VarNumber("A3", 3);
+             b.EndVarGroup();
+         },
+         1},
+        {"a miscounted group",
+         [](BoxFileBuilder& b) {
+             b.BeginVarGroup("FOLDA.");
+             b.VarNumber("NFOLDS", 2);
+             b.VarNumber("A1", 1);
+             b.VarString("I1$", "A");
+             b.VarNumber("A2", 2);
+             b.VarString("I2$", "B");
+             b.EndVarGroup(3);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxFileBuilder b;
+        b.Line(1, 1);
+        c.vars(b);
+        ASSERT_EQ(Open(b.Finish(), DSGN_OPEN_FOLD), 1);
+        ASSERT_EQ(reader_.foldCount, c.length);
+        ASSERT_EQ(reader_.foldTable != nullptr, c.length > 0);
+        // The oracle: one direct lookup per name, as the table was read before.
+        for (int n = 1; n <= c.length + 1; ++n) {
+            char name[32];
+            float angle = 0;
+            std::snprintf(name, sizeof name, "FOLDA.A%d", n);
+            int hasAngle = dsgnGetNumber(&reader_, name, &angle);
+            char text[132];
+            std::snprintf(name, sizeof name, "FOLDA.I%d$", n);
+            int hasName = dsgnGetString(&reader_, name, text, sizeof text);
+            if (n > c.length) {
+                EXPECT_FALSE(hasAngle && hasName) << n;
+                continue;
+            }
+            ASSERT_TRUE(hasAngle && hasName) << n;
+            EXPECT_EQ(reader_.foldTable[n - 1].angle, angle) << n;
+            EXPECT_STREQ(reader_.foldTable[n - 1].name, text) << n;
+            EXPECT_EQ(reader_.foldTable[n - 1].state, 1) << n;
+        }
+    }
+    // The cases above hold the values the lookups are expected to find.
+    BoxFileBuilder b;
+    b.Line(1, 1);
+    cases[1].vars(b);
+    ASSERT_EQ(Open(b.Finish(), DSGN_OPEN_FOLD), 1);
+    ASSERT_EQ(reader_.foldCount, 3);
+    EXPECT_EQ(reader_.foldTable[0].angle, 10.0f);
+    EXPECT_EQ(std::string(reader_.foldTable[0].name), std::string(131, 'S'));
+    EXPECT_EQ(reader_.foldTable[1].angle, 20.0f);
+    EXPECT_STREQ(reader_.foldTable[1].name, "LATER");
+    EXPECT_STREQ(reader_.foldTable[2].name, "THREE");
+}
+
+// Thousands of folds open in one pass of the variables area: a lookup per
+// name read the area twice a fold (seconds at 4,000 folds, on every open).
+TEST_F(DesignOpen, ManyFoldsOpenQuickly)
+{
+    const int folds = 4000;
+    BoxFileBuilder b;
+    b.Line(1, 1);
+    b.BeginVarGroup("FOLDA.");
+    b.VarNumber("NFOLDS", folds);
+    for (int n = 1; n <= folds; ++n) {
+        b.VarNumber("A" + std::to_string(n), static_cast<float>(n % 180));
+        b.VarString("I" + std::to_string(n) + "$", "CREASE" + std::to_string(n));
+    }
+    b.EndVarGroup();
+    std::string file = b.Finish();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Open(file, DSGN_OPEN_FOLD), 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(reader_.foldCount, folds);
+    EXPECT_STREQ(reader_.foldTable[folds - 1].name, "CREASE4000");
+    EXPECT_EQ(reader_.foldTable[178].angle, 179.0f);
+    // Far above the one pass even under the sanitizers, far below the old.
+    EXPECT_LT(seconds, 1.0);
 }
 
 TEST_F(DesignOpen, LayerNamesAndFileNames)

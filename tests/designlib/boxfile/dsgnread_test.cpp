@@ -20,6 +20,7 @@
 #include "designlib/doc/query.h"
 #include "designlib/annot/text.h"
 #include "box_fixture.h"
+#include "support/fifo_guard.h"
 #include "designlib/objfile/objimport.h"
 
 using boxtest::Step;
@@ -581,6 +582,33 @@ TEST_F(Reader, OpenResultsAndNames)
     EXPECT_EQ(Open(""), 0);
     dsgnClose(&reader_);
     dsgnClose(&reader_);  // twice is fine
+}
+
+// A FIFO named as the design (a user can choose any path) is refused at once:
+// the open must not wait for a writer that never comes.
+TEST_F(Reader, FifoIsRefusedWithoutWaiting)
+{
+    std::string fifo = dir_.file("p.box");
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    int format = -1;
+    testing::internal::CaptureStderr();
+    bool returned = testsupport::ReturnsWithoutWriter(fifo, [&] { format = OpenPath(fifo); });
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(format, DSGN_FORMAT_NONE);
+    EXPECT_EQ(written, "Cannot open design file " + fifo + "\n");
+
+    // The full open, as the viewer and the import placement call it.
+    DesignReader full;
+    dsgnInitReader(&full);
+    int opened = -1;
+    testing::internal::CaptureStderr();
+    returned = testsupport::ReturnsWithoutWriter(
+        fifo, [&] { opened = dsgnOpen(&full, BOX_DESIGN_KEY, fifo.c_str(), DSGN_OPEN_FOLD); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(opened, 0);
+    dsgnClose(&full);
 }
 
 TEST_F(Reader, EmptyItemAreaOpensAndClosesTheOutermostGroup)

@@ -3,6 +3,7 @@
 // defining points, not by the formulas that made them).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -299,6 +300,49 @@ TEST_F(RuleTable, FindRebuildsAndMapSpecial)
     ruleMapSpecial(nullptr, list);  // not special any more: unchanged
     EXPECT_EQ(list->lineType, 2);
     elemFreeList(&list);
+}
+
+// A miss is remembered until the types change: thousands of lookups of an
+// undefined rule in a design of 998 types stay quick, and a type added,
+// changed, or a table freed by hand is seen by the next lookup.
+TEST_F(RuleTable, MissesAreRememberedUntilTheTypesChange)
+{
+    for (int n = 1; n <= 998; ++n)
+        Type(n, {{"TCODE", static_cast<float>(n % 90)}, {"GENTP", 2}, {"WAVE", 4}, {"WIDTH", 1}});
+    ruleLoadTable(&design_);
+    RuleType* found = ruleFind(&design_, 45);
+    ASSERT_NE(found, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(ruleFind(&design_, 95), nullptr);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);  // a rebuild a miss took seconds here
+    EXPECT_EQ(ruleFind(&design_, 45), found);  // records found stay valid
+
+    // A new type through the variables: found without an explicit rebuild.
+    Type(999, {{"TCODE", 95}, {"GENTP", 3}, {"WAVE", 4}, {"WIDTH", 1}});
+    RuleType* added = ruleFind(&design_, 95);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->genericType, 3);
+    // A changed code: the old one misses, the new one is found.
+    ASSERT_EQ(dvarSetNumber(&design_, "TYPES.TP999.TCODE", 96.0f), 1);
+    EXPECT_NE(ruleFind(&design_, 96), nullptr);
+    EXPECT_EQ(ruleFind(&design_, 95), nullptr);
+    // A list freed by hand is built again on the next miss.
+    ruleFreeList(&design_.ruleTypes);
+    EXPECT_NE(ruleFind(&design_, 96), nullptr);
+    // Variables replaced as a whole (a design read again): the next miss
+    // builds from the new ones.
+    DesignVarNode* vars = design_.vars;
+    design_.vars = nullptr;
+    ASSERT_EQ(dvarSetNumber(&design_, "TYPES.NTYPE", 1.0f), 1);
+    ASSERT_EQ(dvarSetNumber(&design_, "TYPES.TP1.TCODE", 97.0f), 1);
+    DesignVarNode* replaced = design_.vars;
+    design_.vars = vars;
+    ASSERT_EQ(ruleFind(&design_, 97), nullptr);
+    design_.vars = replaced;
+    EXPECT_NE(ruleFind(&design_, 97), nullptr);
+    dvarFreeTree(vars);
 }
 
 TEST(RulePool, RecordsAreReused)

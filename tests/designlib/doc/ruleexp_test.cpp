@@ -290,6 +290,69 @@ TEST_F(Expansion, DegenerateRulesAndLongLinesReturnAtOnce)
     EXPECT_EQ(out[1].lineType, 2);
 }
 
+// The bound on a whole design: parallel lines (each a run of its own) of
+// one rule, expanded through one query. Designs of real proportions stay
+// far inside it; fine patterns on long lines pass it, and then the design
+// is marked, what it expanded stays within the bound, and the lines past
+// it keep their generic type instead of their pattern.
+TEST_F(Expansion, DesignBoundRefusesWhatExpandsTooFar)
+{
+    using Fields = std::vector<std::pair<std::string, float>>;
+    struct Case {
+        const char* what;
+        Fields rule;
+        int lines;
+        float length;
+        bool tooFar;
+    };
+    const Case cases[] = {
+        {"waves of 8 on 40 mm lines", {{"WAVE", 8}, {"WIDTH", 2}}, 10, 40, false},
+        {"waves of 1 on two 2 m lines", {{"WAVE", 1}, {"WIDTH", 2}}, 2, 2000, false},
+        {"tack breaks", {{"TACKBR", 2}, {"TACKL", 1}, {"TACKR", 1}, {"WIDTH", 1}}, 200, 50, false},
+        {"waves of 0.1 on 3 m lines", {{"WAVE", 0.1f}, {"WIDTH", 0.05f}}, 3, 3000, true},
+        {"perforations of 0.2 on 1 m lines", {{"SPERF", 0.2f}, {"WIDTH", 0.1f}, {"CUTLEN", 0.05f}}, 30, 1000,
+         true},
+        {"zippers of 0.2 on 1 m lines",
+         {{"ZIPPER", 0.2f}, {"BASE", 0.08f}, {"RUN", 0.06f}, {"WIDTH", 0.1f}},
+         20,
+         1000,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        design_ = Design{};
+        SetUp();
+        Fields fields = {{"TCODE", 50}, {"GENTP", 1}};
+        fields.insert(fields.end(), c.rule.begin(), c.rule.end());
+        Rule(1, fields);
+        for (int i = 0; i < c.lines; ++i)
+            Add(line(0, 10.0f * i, c.length, 10.0f * i, static_cast<int16_t>(100 + i), 50));
+        std::vector<Piece> out = Expand(RULE_MODE_EXPAND);
+        EXPECT_EQ(c.tooFar, ruleExpandsTooFar(&design_));
+        const int64_t bound = RULE_DESIGN_PIECES_BASE + int64_t(RULE_PIECES_PER_LINE) * c.lines;
+        EXPECT_EQ(bound, ruleExpansionBudget(&design_));
+        EXPECT_LE(int64_t(out.size()), bound);
+        EXPECT_LE(design_.rulePieces, bound);
+        int wholeLines = 0;
+        for (const Piece& p : out)
+            if (p.lineType == 1 && std::fabs(p.length - c.length) < 1e-2f)
+                ++wholeLines;
+        if (c.tooFar) {
+            EXPECT_GT(wholeLines, 0) << "lines past the bound keep their generic type";
+        } else {
+            EXPECT_GT(out.size(), size_t(c.lines));  // laid out
+            EXPECT_EQ(0, wholeLines);
+        }
+    }
+    ruleResetExpansion(&design_);
+    EXPECT_FALSE(ruleExpandsTooFar(&design_));
+    EXPECT_EQ(0, design_.rulePieces);
+    EXPECT_EQ(RULE_DESIGN_PIECES_BASE, ruleExpansionBudget(&design_));
+    EXPECT_EQ(0, ruleExpansionBudget(nullptr));
+    EXPECT_FALSE(ruleExpandsTooFar(nullptr));
+}
+
 TEST_F(Expansion, CutRuleSpreadsCutsEvenly)
 {
     // CUT 3, GAP 1, LAND 0, line 10: n = trunc((10 - 3 + .005) / 4) + 1 = 2,

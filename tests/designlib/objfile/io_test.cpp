@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 #include "support/objfile_fixture.h"
 
@@ -203,6 +204,17 @@ TEST_F(IoTest, OpenArgumentsAndUnreadableFiles)
     EXPECT_EQ(
         ioOpen(&io, path.c_str(), static_cast<int32_t>(path.size() - 3), IO_FLAG_READ, 0, nullptr, nullptr),
         IO_ERR_HEADER);
+}
+
+// A FIFO named as the object file fails to open at once instead of waiting
+// in open() for a writer.
+TEST_F(IoTest, FifoIsRefusedWithoutWaiting)
+{
+    std::string fifo = dir_.file("p.obj");
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    int code = 0;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] { code = Load(fifo, 0); }));
+    EXPECT_EQ(code, IO_ERR_OPEN);
 }
 
 // ---------------------------------------------------------------------------
@@ -727,11 +739,12 @@ TEST_F(IoTest, MalformedInputEndsCleanly)
         size_t objects;
     } cases[] = {
         {"length -5", Int(0) + Int(-5) + "abcdef", "", "", IO_ERR_CORRUPT, 0},
-        {"length past the end", Int(0) + Int(1000) + "abc", "", "", IO_ERR_CORRUPT, 0},
+        // A block running past the bytes left is where a cut file ends: the
+        // reading stops there without unwinding.
+        {"length past the end", Int(0) + Int(1000) + "abc", "", "", 0, 0},
         {"slot beyond the table", Int(0) + Int(0x100005) + "abc", "", Int(0) + Int(2) + Int(0) + Int(3),
          IO_ERR_CORRUPT, 0},
-        {"slot past the end", Int(0) + Int(0x100001) + "abc", "", Int(0) + Int(2) + Int(0) + Int(3000),
-         IO_ERR_CORRUPT, 0},
+        {"slot past the end", Int(0) + Int(0x100001) + "abc", "", Int(0) + Int(2) + Int(0) + Int(3000), 0, 0},
         {"slot in range", Int(0) + Int(0x100001) + Int(1) + "x" + Int(0), "",
          Int(0) + Int(2) + Int(0) + Int(3), 0, 1},
         {"2049 classes", "", Int(2049) + std::string(2049 * 2, '\x01'), "", IO_ERR_CORRUPT, 0},

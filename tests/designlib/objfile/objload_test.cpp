@@ -222,6 +222,43 @@ TEST_F(ObjLoadTest, ModelCutShortKeepsTheModelsBefore)
     EXPECT_EQ(drawing->sheets, nullptr);
 }
 
+// The second model is cut inside its first object, whose block promises
+// more bytes than the file has left: the unexpected end, so the load keeps
+// the first model instead of failing as corrupt.
+TEST_F(ObjLoadTest, ModelCutInsideAnObjectKeepsTheModelsBefore)
+{
+    Image image;
+    image.classes = {{"gobject", 7}, {"line", 3}};
+    image.data = FixedName("Drawing") + Int(2) + FixedName("Model 1") + Int(1) + Block(1, Bytes({0, 0})) +
+                 FixedName("Second") + Int(3) + Int(1) + Int(100) + LineBody(1).substr(0, 40);
+    ObjDrawing* drawing = objNewDrawing();
+    opened_.push_back(drawing);
+    EXPECT_EQ(objLoadDrawing(drawing, Put("cut-inside.obj", image.Build()).c_str(), IO_FLAG_READ), 0);
+    ASSERT_NE(drawing->models, nullptr);
+    EXPECT_STREQ(drawing->models->name, "Model 1");
+    EXPECT_EQ(drawing->models->next, nullptr);
+    EXPECT_EQ(drawing->sheets, nullptr);
+}
+
+// A section whose offset is the file size is not a truncated file: it holds
+// no entries, whichever section it is.
+TEST_F(ObjLoadTest, SectionAtTheFileEndHasNoEntries)
+{
+    for (int section = 1; section <= 6; ++section) {
+        SCOPED_TRACE(section);
+        Image image;
+        image.classes = {{"gobject", 7}};
+        image.data = BodyV0({});
+        std::string bytes = image.Build();
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        for (int shift = 0; shift < 4; ++shift)
+            bytes[4 * (section + 2) + shift] = static_cast<char>((size >> (24 - 8 * shift)) & 0xFF);
+        ObjDrawing* drawing = objNewDrawing();
+        opened_.push_back(drawing);
+        EXPECT_EQ(objLoadDrawing(drawing, Put("end.obj", bytes).c_str(), IO_FLAG_READ), 0);
+    }
+}
+
 std::string Record(const std::string& name, const std::string& body)
 {
     return Block(0, Text(name) + body);

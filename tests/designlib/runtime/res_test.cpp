@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "designlib/runtime/loc.h"
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -273,12 +274,74 @@ TEST(ResText, ReaderTable)
     }
 }
 
+// A key of more than 256 parts is not stored, and says so: the text reader
+// then stops at its line with the usual message, and a direct set reports
+// the failure instead of success.
+TEST(ResText, KeyTooDeepIsAFailure)
+{
+    std::string deep;
+    for (int i = 0; i < 257; ++i)
+        deep += i ? ".p" : "p";
+    std::string fits = deep.substr(2);  // 256 parts
+    {
+        Db db;
+        resSetString(db, deep.c_str(), "x");
+        EXPECT_EQ(resStatus(), kResKeyTooDeep);
+        EXPECT_EQ(Get(db, deep.c_str()), "<none>");
+        resSetString(db, fits.c_str(), "y");
+        EXPECT_EQ(resStatus(), kResOk);
+        EXPECT_EQ(Get(db, fits.c_str()), "y");
+    }
+    testsupport::TempDir dir;
+    std::string path = dir.file("deep.asc");
+    testsupport::WriteFile(path, "a: 1\n" + deep + ": 2\nb: 3\n");
+    Db db;
+    testing::internal::CaptureStderr();
+    resReadText(db, path.c_str());
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Get(db, "a"), "1");
+    EXPECT_EQ(Get(db, "b"), "<none>");
+    EXPECT_EQ(written, "Syntax error detected in file " + path + " at line 2.\n");
+}
+
 TEST(ResText, MissingFileAddsNothing)
 {
     Db db;
     resReadText(db, "/nonexistent-kv/x.asc");
     EXPECT_EQ(resStatus(), kResReadError);
     EXPECT_EQ(db->root.childCount, 0);
+}
+
+// Both readers refuse a FIFO (or any non-regular file) without waiting for a
+// writer, and add nothing.
+TEST(ResFiles, FifoIsRefusedWithoutWaiting)
+{
+    testsupport::TempDir dir;
+    std::string fifo = dir.file("r.asc");
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
+    Db db;
+    int textStatus = -1;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] {
+        resReadText(db, fifo.c_str());
+        textStatus = resStatus();
+    }));
+    EXPECT_EQ(textStatus, kResReadError);
+    EXPECT_EQ(db->root.childCount, 0);
+
+    ResDatabase* binary = nullptr;
+    int binaryStatus = -1;
+    EXPECT_TRUE(testsupport::ReturnsWithoutWriter(fifo, [&] {
+        binary = resReadBinary(fifo.c_str());
+        binaryStatus = resStatus();
+    }));
+    EXPECT_EQ(binary, nullptr);
+    EXPECT_EQ(binaryStatus, kResReadError);
+    if (binary)
+        resDestroy(binary);
+
+    // A folder is no text file either.
+    resReadText(db, dir.path().c_str());
+    EXPECT_EQ(resStatus(), kResReadError);
 }
 
 // ---------------------------------------------------------------- binary form

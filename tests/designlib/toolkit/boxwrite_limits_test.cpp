@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,34 +111,79 @@ TEST(BoxWriteLimits, ThirtyThousandLinesInOneGroupGoOnInAGroupOfTheirOwn)
     }
 }
 
-TEST(BoxWriteLimits, LayersGoOnPastTenEachWithItsName)
+// Every layer up to the readers' 100 names is "O<n>" with its own name;
+// past them the layers go on as "O100" with no name of their own and ZNOL
+// stays at 100. Each written file is walked by the format walker and read
+// back through the library's reader, layer by layer: each layer's one line
+// comes back inside the layer group that names it.
+TEST(BoxWriteLimits, LayersGoOnPastTenEachWithItsNameUpToTheReadersLimit)
 {
-    for (int layers : {11, 101}) {
+    for (int layers : {11, 100, 101, 120}) {
+        SCOPED_TRACE(std::to_string(layers) + " layers");
+        const int named = std::min(layers, DSGN_LAYER_NAMES);
         BoxWriteCase c;
         for (int n = 1; n <= layers; ++n) {
             boxBeginLayer(&c.w, ("Layer number " + std::to_string(n)).c_str(), n % 3 == 0 ? 7 : 0);
             c.Line(5, 0, static_cast<float>(n), 10, static_cast<float>(n));
         }
-        ASSERT_TRUE(c.Finish()) << layers;
+        ASSERT_TRUE(c.Finish());
         boxlisting::Listing l = c.Walk();
         ASSERT_TRUE(l.errors.empty()) << l.errors[0];
-        EXPECT_EQ(static_cast<float>(layers), l.find("ZNOL")->number);
-        for (int n = 1; n <= layers; ++n)
+        ASSERT_NE(nullptr, l.find("ZNOL"));
+        EXPECT_EQ(static_cast<float>(named), l.find("ZNOL")->number);
+        for (int n = 1; n <= named; ++n)
             EXPECT_EQ("Layer number " + std::to_string(n), l.text("O" + std::to_string(n) + "N$"));
+        for (int n = named + 1; n <= layers; ++n)
+            EXPECT_EQ(nullptr, l.find("O" + std::to_string(n) + "N$")) << n;
         std::vector<std::string> layerGroups;
         for (const boxlisting::GroupEntry& g : l.groups)
             if (g.level == 2)
                 layerGroups.push_back(g.name);
         ASSERT_EQ(static_cast<size_t>(layers), layerGroups.size());
-        EXPECT_EQ("O" + std::to_string(layers), layerGroups.back());
+        for (int n = 1; n <= layers; ++n)
+            EXPECT_EQ("O" + std::to_string(std::min(n, DSGN_LAYER_NAMES)), layerGroups[size_t(n - 1)]) << n;
 
-        // The reader gives every layer its own name.
+        // Through the reader: its layer names, then every line inside the
+        // layer group whose name variable names the layer drawn.
+        DesignReader opened;
+        dsgnInitReader(&opened);
+        ASSERT_EQ(1, dsgnOpen(&opened, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_FOLD));
+        std::vector<std::string> names;
+        for (int n = 1; n <= DSGN_LAYER_NAMES; ++n)
+            names.push_back(opened.layerNames[n - 1] ? opened.layerNames[n - 1] : "");
+        dsgnClose(&opened);
+        for (int n = 1; n <= named; ++n)
+            EXPECT_EQ("Layer number " + std::to_string(n), names[size_t(n - 1)]);
         DesignReader reader;
         dsgnInitReader(&reader);
-        ASSERT_EQ(1, dsgnOpen(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_FOLD));
-        for (int n = 1; n <= layers && n <= DSGN_LAYER_NAMES; ++n) {
-            ASSERT_NE(nullptr, reader.layerNames[n - 1]);
-            EXPECT_EQ("Layer number " + std::to_string(n), reader.layerNames[n - 1]);
+        ASSERT_EQ(DSGN_FORMAT_BOX, dsgnOpenFile(&reader, BOX_DESIGN_KEY, c.path().c_str(), DSGN_OPEN_FOLD));
+        std::vector<std::string> layerOfLine;
+        std::string currentLayer;
+        bool root = true;
+        while (dsgnNextElement(&reader)) {
+            const DesignElement& e = reader.element;
+            if (e.kind == ELEM_GROUP && root) {
+                root = false;
+            } else if (e.kind == ELEM_GROUP && reader.level == 2) {
+                std::string group(e.group.name, ELEM_GROUP_NAME_LEN);
+                group.erase(group.find_last_not_of(' ') + 1);
+                currentLayer = group;
+            } else if (e.kind == ELEM_LINE) {
+                // The line drawn at y = n is layer n's.
+                EXPECT_EQ(static_cast<float>(layerOfLine.size() + 1), e.line.seg.start.y);
+                layerOfLine.push_back(currentLayer);
+            } else if (e.kind == ELEM_GROUP_END && reader.level == 0) {
+                break;
+            }
+        }
+        ASSERT_EQ(static_cast<size_t>(layers), layerOfLine.size());
+        for (int n = 1; n <= layers; ++n) {
+            const std::string& group = layerOfLine[size_t(n - 1)];
+            ASSERT_EQ('O', group.empty() ? '?' : group[0]) << n;
+            const int number = std::atoi(group.c_str() + 1);
+            ASSERT_TRUE(number >= 1 && number <= DSGN_LAYER_NAMES) << group;
+            EXPECT_EQ("Layer number " + std::to_string(std::min(n, DSGN_LAYER_NAMES)), names[size_t(number - 1)])
+                << "line of layer " << n;
         }
         dsgnClose(&reader);
     }

@@ -33,7 +33,7 @@ TEST_F(About, ShowsNameVersionDateNoticeAndLink)
         width = d.Dialog()->Width();
         height = d.Dialog()->Height();
         EXPECT_EQ(kJQADM_DefaultMessagePictureID, d.Find(kADMPictureStaticType)->picture);
-        Snapshot(d.Dialog(), "about_box");
+        ExpectMatches(d.Dialog(), "about_box");
         d.PressReturn();
     });
     JQADM_AboutDialog about("Kelvra Plyview 3D", "Version 2.1", "2026-12-01", true);

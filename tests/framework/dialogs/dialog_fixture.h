@@ -3,11 +3,13 @@
 // can be made and run straight from a test body. Every misuse the dialog
 // manager reports (an unscripted modal run, a click on nothing) fails the
 // test. Pictures of dialogs go to the folder KV_DIALOG_SNAPSHOTS names, or
-// to "dialog-snapshots" in the build tree. Web addresses and files the
+// to "dialog-snapshots" in the build tree; the references they are compared
+// with are in reference/. Web addresses and files the
 // toolkit opens are recorded (Launches), never opened.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "framework/dialogs/JQADM_Dialog.h"
 #include "framework/dialogs/JQADM_Item.h"
+#include "support/image_compare.h"
 #include "support/product_fixture.h"
 #include "platform/dialogs/dialogdriver.h"
 #include "platform/host/admhost.h"
@@ -101,6 +104,26 @@ protected:
             start = end + 1;
         }
         return lines;
+    }
+
+    // The reference picture of that name in reference/ beside these tests
+    // (the build names sources by their full paths).
+    static std::string Reference(const std::string& name)
+    {
+        const char* source = getenv("KV_SOURCE_DIR");
+        if (source && *source)
+            return std::string(source) + "/tests/framework/dialogs/reference/" + name + ".png";
+        std::string here = __FILE__;
+        return here.substr(0, here.find_last_of('/') + 1) + "reference/" + name + ".png";
+    }
+    // Writes the dialog's picture and compares it with its reference; the
+    // picture's path.
+    std::string ExpectMatches(standin::AdmDialog* dialog, const std::string& name)
+    {
+        std::string actual = Snapshot(dialog, name);
+        testsupport::ImageCheck check = testsupport::CompareWithReference(actual, Reference(name));
+        EXPECT_TRUE(check.ok) << name << ": " << check.message;
+        return actual;
     }
 
     // Writes the dialog's picture for a person to look at; the path.

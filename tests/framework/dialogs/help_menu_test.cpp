@@ -168,8 +168,8 @@ TEST_F(HelpMenu, OpensItsOwnPlugInsHelpAfterAnotherSetThePath)
 TEST_F(HelpMenu, TheFamilyGetsOneHelpItem)
 {
     const char* group = "Kelvra Plyview 3D RV ";
-    ASSERT_EQ(0, plugin->AddHelpMenu(group, "User Guide", "guide.htm"));
-    EXPECT_EQ(0, plugin->AddHelpMenu(group, "User Guide", "other.htm"));
+    ASSERT_EQ(0, QXW_AIHelpMenu::AddHelpMenu(plugin, group, "User Guide", "guide.htm"));
+    EXPECT_EQ(0, QXW_AIHelpMenu::AddHelpMenu(plugin, group, "User Guide", "other.htm"));
     AIMenuItemHandle item = host.FindMenuItem("User Guide", group);
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(0, host.ChooseMenu(item));
@@ -185,8 +185,8 @@ TEST_F(HelpMenu, TheFamilyGetsOneHelpItem)
 
 TEST_F(HelpMenu, AnAliasedHelpGroupIsTestedUnderItsHostName)
 {
-    ASSERT_EQ(0, plugin->AddHelpMenu("Vantrelis Help", "User Guide", nullptr));
-    EXPECT_EQ(0, plugin->AddHelpMenu("Vantrelis Help", "User Guide", nullptr));
+    ASSERT_EQ(0, QXW_AIHelpMenu::AddHelpMenu(plugin, "Vantrelis Help", "User Guide", nullptr));
+    EXPECT_EQ(0, QXW_AIHelpMenu::AddHelpMenu(plugin, "Vantrelis Help", "User Guide", nullptr));
     int items = 0;
     int32_t count = 0;
     ASSERT_EQ(0, sAIMenu->CountMenuItems(&count));

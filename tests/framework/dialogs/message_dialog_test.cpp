@@ -37,7 +37,7 @@ TEST_F(MessageDialog, LaysOutOneLineMessageWithTwoButtons)
         dialogBounds = BoxOf(d.Dialog()->bounds);
         EXPECT_EQ(kADMBoldDialogFont, labels[0]->font);
         EXPECT_EQ(kADMPaletteFont, labels[1]->font);
-        Snapshot(d.Dialog(), "message_dialog_two_buttons");
+        ExpectMatches(d.Dialog(), "message_dialog_two_buttons");
         d.Click(buttons[0]);
     });
     JQADM_MessageDialog dialog("Cannot open the design", false, "The file is damaged.", false, "OK", "Cancel",
@@ -193,7 +193,7 @@ TEST_F(MessageDialog, DrawnPictureHasTheDialogsSize)
     std::string path;
     int width = 0, height = 0;
     Script([&](DialogDriver& d) {
-        path = Snapshot(d.Dialog(), "message_dialog_drawn");
+        path = ExpectMatches(d.Dialog(), "message_dialog_drawn");
         width = d.Dialog()->Width();
         height = d.Dialog()->Height();
         d.PressReturn();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialog_fixture.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/cad_fixture.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/bordersfake.h"
@@ -105,7 +106,7 @@ protected:
 TEST_F(Rotation, WithoutTheBordersSuiteTheTurnIsDone)
 {
     host.ClearSuiteLog();
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(90, 90));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(90, 90));
     bool asked = false;
     for (const standin::SuiteEvent& event : host.SuiteLog())
         if (event.suite == kVUBordersSuite)
@@ -118,7 +119,7 @@ TEST_F(Rotation, WithoutTheBordersSuiteTheTurnIsDone)
 TEST_F(Rotation, MatrixTurnsAboutThePageCentre)
 {
     AIRealMatrix m;
-    ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(90, &m));
+    ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(90, &m));
     EXPECT_EQ(0, m.a);
     EXPECT_EQ(1, m.b);
     EXPECT_EQ(-1, m.c);
@@ -126,10 +127,10 @@ TEST_F(Rotation, MatrixTurnsAboutThePageCentre)
     EXPECT_EQ(700, m.tx);
     EXPECT_EQ(100, m.ty);
     doc_->rulerOrigin = {100, 50};  // centre (200, 350)
-    ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(180, &m));
+    ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(180, &m));
     EXPECT_EQ(400, m.tx);
     EXPECT_EQ(700, m.ty);
-    ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(45, &m));
+    ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(45, &m));
     EXPECT_EQ(1, m.a);
     EXPECT_EQ(0, m.tx);
 }
@@ -137,7 +138,7 @@ TEST_F(Rotation, MatrixTurnsAboutThePageCentre)
 TEST_F(Rotation, QuarterTurnAndBackRestoresEverything)
 {
     State before = Snapshot();
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(90, 90));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(90, 90));
     // Page centre (300, 400): (120, 220) turns to (480, 220).
     const AIRealPoint print = doc_->FindArt("Print")->segments[0].p;
     EXPECT_NEAR(480, print.h, 1e-3);
@@ -156,7 +157,7 @@ TEST_F(Rotation, QuarterTurnAndBackRestoresEverything)
     EXPECT_FALSE(doc_->FindArt("Masked")->maskLinked);
     EXPECT_NEAR(400 + 300 - 65, doc_->FindArt("MaskArt")->segments[0].p.h, 1e-3);
 
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(270, 0));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(270, 0));
     State after = Snapshot();
     before.dictionary["QX_PREVIEW_ROTATE"] = 0;
     ExpectSame(before, after, 1e-3);
@@ -168,7 +169,7 @@ TEST_F(Rotation, QuarterTurnAndBackRestoresEverything)
 TEST_F(Rotation, DesignAngleAddsTheTurn)
 {
     cad_.data->group->tags["QPF_CG_MvdAngle"] = "270";
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(180, 180));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(180, 180));
     EXPECT_EQ("90", cad_.data->group->tags["QPF_CG_MvdAngle"]);
 }
 
@@ -176,7 +177,7 @@ TEST_F(Rotation, AngleZeroWritesThePreviewRotationOnly)
 {
     standin::BordersFake& borders = standin::InstallBordersFake(host);
     State before = Snapshot();
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(0, 270));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(0, 270));
     EXPECT_TRUE(borders.calls.empty());
     EXPECT_EQ(270, doc_->dictionary["QX_PREVIEW_ROTATE"]);
     before.dictionary["QX_PREVIEW_ROTATE"] = 270;
@@ -200,7 +201,7 @@ TEST_F(Rotation, BordersTurnAlong)
         {270, {-150, 250, 100, -200}, {3, 4, 1, 2}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(0, QX_CadDocument::RotateDocument(c.angle, 0)) << c.angle;
+        ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(c.angle, 0)) << c.angle;
         EXPECT_EQ(c.rect.left, borders.rect.left) << c.angle;
         EXPECT_EQ(c.rect.top, borders.rect.top) << c.angle;
         EXPECT_EQ(c.rect.right, borders.rect.right) << c.angle;
@@ -218,10 +219,10 @@ TEST_F(Rotation, EmptyBordersAreNoFailure)
 {
     standin::BordersFake& borders = standin::InstallBordersFake(host);
     borders.getAnswer = kVUNoBordersError;
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(90, 180));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(90, 180));
     borders.getAnswer = 0;
     borders.setAnswer = kVUNoBordersError;
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(270, 0));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(270, 0));
     EXPECT_EQ("0", cad_.data->group->tags["QPF_CG_MvdAngle"]);
     EXPECT_EQ(3u, borders.calls.size());
     EXPECT_EQ(0u, Messages());
@@ -257,7 +258,7 @@ TEST_F(Rotation, AFailureAnywhereLeavesTheDocumentAsItWas)
         size_t messages = Messages();
         borders.getAnswer = borders.setAnswer = 0;
         c.arm(host, borders);
-        EXPECT_EQ(kFault, QX_CadDocument::RotateDocument(90, 270)) << c.what;
+        EXPECT_EQ(kFault, QX_CadDocumentRotation::RotateDocument(90, 270)) << c.what;
         EXPECT_EQ(messages + 1, Messages()) << c.what;
         if (Messages() > messages) {
             EXPECT_EQ("Cannot rotate file", Manager().Alerts().back().TextUtf8());
@@ -274,17 +275,17 @@ TEST_F(Rotation, NoDocumentDictionaryOrOddAngle)
 {
     int32_t value = 9;
     State before = Snapshot();
-    EXPECT_EQ(kSPBadParameterError, QX_CadDocument::RotateDocument(45, 0));
+    EXPECT_EQ(kSPBadParameterError, QX_CadDocumentRotation::RotateDocument(45, 0));
     EXPECT_EQ(0u, Messages());
     doc_->hasDictionary = false;
-    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocument::GetPreviewRotate(&value));
+    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocumentRotation::GetPreviewRotate(&value));
     EXPECT_EQ(0, value);
-    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocument::SetPreviewRotate(90));
-    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocument::RotateDocument(90, 90));
+    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocumentRotation::SetPreviewRotate(90));
+    EXPECT_EQ(kQX_NoDictionaryError, QX_CadDocumentRotation::RotateDocument(90, 90));
     EXPECT_EQ(1u, Messages());
     ExpectSame(before, Snapshot(), 0);
     standin::CloseDocument(host, doc_);
-    EXPECT_EQ(kQX_NoDocumentError, QX_CadDocument::GetPreviewRotate(&value));
+    EXPECT_EQ(kQX_NoDocumentError, QX_CadDocumentRotation::GetPreviewRotate(&value));
 }
 
 TEST_F(Rotation, ADocumentWithoutDesignArtKeepsNoAngle)
@@ -293,7 +294,7 @@ TEST_F(Rotation, ADocumentWithoutDesignArtKeepsNoAngle)
         ASSERT_EQ(0, sAIArt->DisposeArt(HandleOf(doc_->FindArt(name))));
     doc_->FindArt("Gloss")->tags.clear();
     ASSERT_FALSE(QX_CadDocument().HasCadArt());
-    ASSERT_EQ(0, QX_CadDocument::RotateDocument(90, 90));
+    ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(90, 90));
     EXPECT_EQ("0", cad_.data->group->tags["QPF_CG_MvdAngle"]);
     EXPECT_EQ(90, doc_->dictionary["QX_PREVIEW_ROTATE"]);
 }

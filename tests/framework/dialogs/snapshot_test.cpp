@@ -31,26 +31,7 @@ using dlgtest::BuiltPalette;
 using dlgtest::CountDeletes;
 using standin::DialogDriver;
 
-class Snapshots : public dlgtest::DialogTest {
-protected:
-    // The reference picture of that name, next to this source file (the
-    // build names sources by their full paths).
-    std::string Reference(const std::string& name)
-    {
-        const char* source = getenv("KV_SOURCE_DIR");
-        if (source && *source)
-            return std::string(source) + "/tests/framework/dialogs/reference/" + name + ".png";
-        std::string here = __FILE__;
-        return here.substr(0, here.find_last_of('/') + 1) + "reference/" + name + ".png";
-    }
-    void ExpectMatches(standin::AdmDialog* dialog, const std::string& name)
-    {
-        std::string reference = Reference(name);
-        std::string actual = Snapshot(dialog, name);
-        testsupport::ImageCheck check = testsupport::CompareWithReference(actual, reference);
-        EXPECT_TRUE(check.ok) << name << ": " << check.message;
-    }
-};
+class Snapshots : public dlgtest::DialogTest {};
 
 // Every control kind, in two columns; the controls count their deletions.
 void BuildEveryControl(BuiltModal& d, std::vector<const void*>* made)

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/u3d/u3dscene.h"
@@ -150,6 +152,68 @@ TEST(U3DExport, GoldenCube)
         error[i % 3] += std::abs(int(jpeg[i]) - int(in.jpegPixels[i]));
     for (double channel : error)
         EXPECT_LE(channel / (64 * 32), 3.0);
+}
+
+// The file's block framing read straight from the bytes, as the format
+// lays it out: block type, data size and metadata size (little-endian
+// 32-bit words), then the data and the metadata, each padded to 4 bytes.
+// The header's declaration size is the third word of its data. No priority
+// update block may start inside the span that size covers, the span ends
+// where a block ends, and past it each continuation is read at the priority
+// its element was given (the textures' 1000, the mesh's 0).
+TEST(U3DExport, PriorityUpdatesComeOnlyAfterTheDeclarationSpan)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("cube.u3d");
+    ASSERT_EQ(u3dtest::exportScene(path, u3dtest::cubeInput()), 0);
+    const std::vector<uint8_t> bytes = u3dtest::readWholeFile(path);
+    auto word = [&](size_t at) -> uint32_t {
+        if (at + 4 > bytes.size())
+            return 0;
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    auto padded = [](uint64_t n) { return (n + 3) / 4 * 4; };
+    ASSERT_GE(bytes.size(), 24u);
+    ASSERT_EQ(0x00443355u, word(0));
+    const uint32_t declarationSize = word(12 + 8);
+
+    struct Block {
+        size_t start;
+        uint32_t type;
+        uint32_t priority;  // in force at the block
+    };
+    std::vector<Block> blocks;
+    std::vector<size_t> ends;
+    uint32_t priority = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        ASSERT_LE(at + 12, bytes.size()) << "a block cut short at " << at;
+        const uint32_t type = word(at);
+        const uint64_t end = at + 12 + padded(word(at + 4)) + padded(word(at + 8));
+        ASSERT_LE(end, bytes.size()) << "block " << std::hex << type << " runs past the file";
+        if (type == 0xFFFFFF15)
+            priority = word(at + 12);
+        blocks.push_back({at, type, priority});
+        at = size_t(end);
+        ends.push_back(at);
+    }
+    EXPECT_NE(ends.end(), std::find(ends.begin(), ends.end(), size_t(declarationSize)))
+        << "the declaration span ends inside a block";
+    size_t updates = 0;
+    std::map<uint32_t, std::vector<uint32_t>> continuationPriorities;
+    for (const Block& b : blocks) {
+        if (b.type == 0xFFFFFF15) {
+            ++updates;
+            EXPECT_GE(b.start, declarationSize) << "priority update at " << b.start;
+        }
+        if (b.type == 0xFFFFFF3B || b.type == 0xFFFFFF5C) {
+            EXPECT_GE(b.start, declarationSize) << "continuation at " << b.start;
+            continuationPriorities[b.type].push_back(b.priority);
+        }
+    }
+    EXPECT_EQ(1u, updates) << "one change of priority, from the mesh to the textures";
+    EXPECT_EQ((std::vector<uint32_t>{0}), continuationPriorities[0xFFFFFF3B]);
+    EXPECT_EQ((std::vector<uint32_t>{1000, 1000}), continuationPriorities[0xFFFFFF5C]);
 }
 
 TEST(U3DExport, SameSceneTwiceGivesIdenticalBytes)

@@ -12,6 +12,7 @@
 #include "platform/host/admhost.h"
 #include "platform/hostapi/admitem.h"
 #include "platform/hostapi/messages.h"
+#include "plugins/shared/OneTextFormat.h"
 #include "support/image_compare.h"
 #include "toolkit_fixture.h"
 
@@ -89,6 +90,86 @@ TEST(ToolkitAbout, CriticalMessagesShowTheToolkitsPicture)
     EXPECT_EQ(0u, dialogs.PendingScripts());
     EXPECT_EQ(16105, picture);
     t.host.Quit();
+}
+
+// A translation of the version line is outside text: one that asks printf
+// for anything but the one version text would read or write through
+// arguments never passed. Such a translation is shown as it stands.
+struct VersionTranslation {
+    const char* translated;
+    const char* shown;
+};
+
+const VersionTranslation kVersionTranslations[] = {
+    {"Fassung %s", "Fassung 1.0.571"},
+    {"100%% %s", "100% 1.0.571"},
+    {"Fassung %s %n", "Fassung %s %n"},
+    {"%s %s", "%s %s"},
+    {"%d", "%d"},
+    {"%1$s", "%1$s"},
+    {"%-20s", "%-20s"},
+    {"Fassung", "Fassung"},
+    {"%", "%"},
+};
+
+TEST(ToolkitAbout, AVersionTranslationIsAFormatOnlyForTheOneVersionText)
+{
+    for (const VersionTranslation& c : kVersionTranslations) {
+        SCOPED_TRACE(c.translated);
+        tktest::ToolkitHost t(15);
+        tktest::WriteToolkitCatalogue(t.plugins.path(),
+                                      std::string("\"Version %s\": \"") + c.translated + "\"\n");
+        ASSERT_TRUE(t.LoadToolkit(15).loaded);
+        t.host.AppStarted();
+        standin::DialogManager& dialogs = standin::Dialogs(t.host);
+        dialogs.SetFailureHandler([](const std::string& what) { ADD_FAILURE() << what; });
+        std::vector<std::string> texts;
+        dialogs.QueueModalScript([&](DialogDriver& d) {
+            for (AdmItem* item : d.Items(kADMTextStaticType))
+                texts.push_back(item->TextUtf8());
+            d.PressReturn();
+        });
+        SPMessageData message{};
+        EXPECT_EQ(0, t.host.Send(tktest::kToolkitName, kSPInterfaceCaller, kSPAboutSelector, &message));
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(c.shown, texts[1]);
+        t.host.Quit();
+    }
+}
+
+TEST(OneTextFormat, FillsOnlyAFormatOfOneText)
+{
+    const struct {
+        const char* format;
+        bool oneText;
+        const char* filled;
+    } cases[] = {
+        {"Version %s", true, "Version 7"},
+        {"%s", true, "7"},
+        {"%%%s%%", true, "%7%"},
+        {"no conversion", false, "no conversion"},
+        {"%%s", false, "%%s"},
+        {"%s %s", false, "%s %s"},
+        {"%s %n", false, "%s %n"},
+        {"%n", false, "%n"},
+        {"%x %s", false, "%x %s"},
+        {"%.3s", false, "%.3s"},
+        {"%s%", false, "%s%"},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(c.oneText, IsOneTextFormat(c.format));
+        char out[32];
+        FormatOneText(out, sizeof out, c.format, "7");
+        EXPECT_STREQ(c.filled, out);
+    }
+    EXPECT_FALSE(IsOneTextFormat(nullptr));
+    char out[8] = "x";
+    FormatOneText(out, sizeof out, nullptr, "7");
+    EXPECT_STREQ("", out);
+    FormatOneText(out, 4, "Version %s", "7");
+    EXPECT_STREQ("Ver", out);
 }
 
 }  // namespace

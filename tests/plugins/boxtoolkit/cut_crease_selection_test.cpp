@@ -4,8 +4,11 @@
 // compound paths, and selecting every cut and crease path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,12 +54,77 @@ TEST(CutCreaseCorner, CornersByTheirHandles)
         {"out handle vertical only", {-1, -1}, {0, 1}, true},
         {"out handle horizontal only", {-1, -1}, {1, 0}, true},
         {"in handle vertical only", {0, -1}, {1, 1}, true},
+        // A signed ratio test would split a turn but keep its mirror image
+        // (the same turn across the line y = x) whole.
+        {"a turn: the in handle steeper", {-1, -1.5f}, {1, 1}, true},
+        {"its mirror image: the in handle flatter", {-1.5f, -1}, {1, 1}, true},
+        // Same-way handles on one slanted line: the ratios agree.
+        {"cusp of unequal handles on a slant", {3, 1.5f}, {2, 1}, true},
+        // The ratios' difference scales with the handles' length ratio: the
+        // test is made both ways round.
+        {"short in handle just off the line", {-0.505f, -0.5f}, {1, 1}, true},
+        {"the same anchor drawn the other way", {1, 1}, {-0.505f, -0.5f}, true},
+        {"long in handle within the tolerance both ways", {-2, -2.008f}, {1, 1}, false},
+        {"tiny in handle on the horizontal", {-0.001f, 0}, {1, 1}, true},
+        {"the same anchor drawn the other way", {1, 1}, {-0.001f, 0}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.corner, IsCornerAnchor(CutCreaseAnchor({0, 0}, c.in, c.out))) << c.name;
     // Away from the origin the same.
     EXPECT_FALSE(IsCornerAnchor(CutCreaseAnchor({10, 20}, {8, 18}, {11, 21})));
     EXPECT_TRUE(IsCornerAnchor(CutCreaseAnchor({10, 20}, {12, 22}, {11, 21})));
+}
+
+// An anchor is a corner or not whichever way the path runs (in and out
+// handles swapped) and in an outline's mirror images: over random anchors
+// built to reach every branch, handles on the axis lines, on one line
+// through the point and just off it, of equal and unequal lengths.
+TEST(CutCreaseCorner, TheSameAnchorWhicheverWayTheOutlineIsDrawn)
+{
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> kind(0, 5);
+    std::uniform_real_distribution<float> coordinate(-50, 50);
+    std::uniform_real_distribution<float> scale(-4, 4);
+    std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
+    auto handle = [&](const AIFloatPoint& p, const AIFloatPoint& other) -> AIFloatPoint {
+        switch (kind(random)) {
+        case 0: return p;
+        case 1: return {p.h, p.v + coordinate(random)};
+        case 2: return {p.h + coordinate(random), p.v};
+        case 3: {
+            // On the line through the point and the other handle.
+            float k = scale(random);
+            return {p.h + k * (other.h - p.h), p.v + k * (other.v - p.v)};
+        }
+        case 4: {
+            float k = scale(random);
+            return {p.h + k * (other.h - p.h) + noise(random), p.v + k * (other.v - p.v) + noise(random)};
+        }
+        default: return {p.h + coordinate(random), p.v + coordinate(random)};
+        }
+    };
+    int corners = 0, smooth = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const AIFloatPoint p{std::round(coordinate(random)), std::round(coordinate(random))};
+        const AIFloatPoint out{p.h + coordinate(random), p.v + coordinate(random)};
+        const AIFloatPoint in = handle(p, out);
+        const bool corner = IsCornerAnchor(CutCreaseAnchor(p, in, out));
+        (corner ? corners : smooth)++;
+        const auto mirrored = [](AIFloatPoint a) { return AIFloatPoint{a.v, a.h}; };
+        const auto flipped = [](AIFloatPoint a) { return AIFloatPoint{a.h, -a.v}; };
+        ASSERT_EQ(corner, IsCornerAnchor(CutCreaseAnchor(p, out, in)))
+            << "reversed: p " << p.h << "," << p.v << " in " << in.h << "," << in.v << " out " << out.h << ","
+            << out.v;
+        ASSERT_EQ(corner, IsCornerAnchor(CutCreaseAnchor(mirrored(p), mirrored(in), mirrored(out))))
+            << "across y = x: p " << p.h << "," << p.v << " in " << in.h << "," << in.v << " out " << out.h
+            << "," << out.v;
+        ASSERT_EQ(corner, IsCornerAnchor(CutCreaseAnchor(flipped(p), flipped(in), flipped(out))))
+            << "upside down: p " << p.h << "," << p.v << " in " << in.h << "," << in.v << " out " << out.h
+            << "," << out.v;
+    }
+    // Both answers were reached often.
+    EXPECT_GT(corners, 1000);
+    EXPECT_GT(smooth, 1000);
 }
 
 class CutCreaseTools : public fwtest::ProductTest {
@@ -213,6 +281,67 @@ TEST_F(CutCreaseTools, SelectedPathsComeApartAtCorners)
             piece->attributes = 0;
     }
     EXPECT_EQ(0u, standin::LiveArtSets(host));
+}
+
+// The same outline drawn the other way round comes apart into the same
+// pieces: an anchor with only an in handle, one with only an out handle, a
+// short in handle just off the line of the out handle, a smooth anchor and
+// a cusp.
+TEST_F(CutCreaseTools, AReversedPathGivesTheSamePieces)
+{
+    DocumentBuilder b(*doc_);
+    struct Handles {
+        AIRealPoint p, in, out;
+    };
+    const std::vector<Handles> drawn = {
+        {{0, 0}, {0, 0}, {10, 10}},
+        {{50, 0}, {40, 5}, {50, 0}},
+        {{100, 0}, {100, 0}, {110, 5}},
+        {{150, 0}, {144.95, -5}, {160, 10}},
+        {{200, 0}, {190, -10}, {210, 10}},
+        {{250, 0}, {260, 5}, {255, 2.5}},
+        {{300, 0}, {290, 0}, {300, 0}},
+    };
+    // Each piece as the list of its anchors run from left to right.
+    auto split = [&](bool reversed) {
+        Art* group = b.Group(layer_->group, reversed ? "drawn right to left" : "drawn left to right");
+        std::vector<AIRealPoint> points;
+        for (const Handles& h : drawn)
+            points.push_back(h.p);
+        Art* path = DocumentBuilder(*doc_).PathThrough(group, "outline", {{0, 0}, {1, 1}}, false);
+        path->attributes = kAIArtSelected;
+        Stroke(path, cut_);
+        path->segments.clear();
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            const Handles& h = drawn[reversed ? drawn.size() - 1 - k : k];
+            PathSegment segment{};
+            segment.p = h.p;
+            segment.in = reversed ? h.out : h.in;
+            segment.out = reversed ? h.in : h.out;
+            path->segments.push_back(segment);
+        }
+        SplitSelectedPaths();
+        EXPECT_TRUE(path->disposed);
+        std::vector<std::vector<std::vector<double>>> pieces;
+        for (Art* piece : Pieces(group)) {
+            std::vector<std::vector<double>> anchors;
+            for (const PathSegment& s : piece->segments) {
+                const AIRealPoint& in = reversed ? s.out : s.in;
+                const AIRealPoint& out = reversed ? s.in : s.out;
+                anchors.push_back({s.p.h, s.p.v, in.h, in.v, out.h, out.v});
+            }
+            if (reversed)
+                std::reverse(anchors.begin(), anchors.end());
+            pieces.push_back(anchors);
+            piece->attributes = 0;
+        }
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    const auto forward = split(false);
+    const auto backward = split(true);
+    ASSERT_EQ(5u, forward.size()) << "corners at the anchors 1, 2, 3 and 5";
+    EXPECT_EQ(forward, backward);
 }
 
 TEST_F(CutCreaseTools, ArtThatIsKeptWhole)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "designlib/boxfile/boxkey.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
 #include "plugins/shared/IsBoxFile.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
 #include "platform/host/artstyle.h"
 #include "platform/host/documentbuilder.h"
 #include "support/product_fixture.h"
@@ -87,7 +87,7 @@ protected:
     }
 
     Document* doc_ = nullptr;
-    QX_CadDocument cad_;
+    QX_CadDocumentToolkit cad_;
 };
 
 TEST_F(ArtLineTypeFixture, PathsByTheirStrokeSwatch)

@@ -13,7 +13,7 @@
 
 #include "framework/plugin/QXW_AISuiteManager.h"
 #include "framework/plugin/QXW_CustomColor.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
 #include "platform/host/documentbuilder.h"
 #include "platform/host/pathstyle.h"
 #include "platform/host/preferences.h"
@@ -37,11 +37,11 @@ protected:
             suites.push_back(name);
         ASSERT_NE(nullptr, StartProduct());
         doc_ = &standin::NewDocument(host);
-        QX_CadDocument::SetSystemLanguage("en_US");
+        QX_CadDocumentToolkit::SetSystemLanguage("en_US");
     }
     void TearDown() override
     {
-        QX_CadDocument::SetSystemLanguage(nullptr);
+        QX_CadDocumentToolkit::SetSystemLanguage(nullptr);
         ProductTest::TearDown();
     }
     // The data layer of a placed design, its keys on the layer's art.
@@ -63,7 +63,7 @@ protected:
     }
 
     Document* doc_ = nullptr;
-    QX_CadDocument cad_;
+    QX_CadDocumentToolkit cad_;
 };
 
 TEST_F(CadToolkit, EncodingOfDesignTextsByMethod)
@@ -98,7 +98,7 @@ TEST_F(CadToolkit, EncodingOfDesignTextsByMethod)
                                       c.method < 0 ? 0 : c.method);
         standin::SetIntegerPreference(host, "QX_MvdPreferences", "ENCODING_CODEPAGE",
                                       c.codePage < 0 ? 1252 : c.codePage);
-        QX_CadDocument::SetSystemLanguage(c.language);
+        QX_CadDocumentToolkit::SetSystemLanguage(c.language);
         EXPECT_EQ(c.expected, cad_.GetCodePageEncoding());
     }
 }
@@ -121,14 +121,14 @@ TEST_F(CadToolkit, SystemEncodingByLanguage)
         {"", kTextEncodingWindowsLatin1},          {"C", kTextEncodingWindowsLatin1},
     };
     for (const Case& c : cases) {
-        QX_CadDocument::SetSystemLanguage(c.language);
-        EXPECT_EQ(c.expected, QX_CadDocument::SystemEncoding()) << c.language;
+        QX_CadDocumentToolkit::SetSystemLanguage(c.language);
+        EXPECT_EQ(c.expected, QX_CadDocumentToolkit::SystemEncoding()) << c.language;
     }
     // Without an injected language, the process locale's.
     fwtest::SavedEnvironment saved({"LC_ALL", "LC_MESSAGES"});
     setenv("LC_ALL", "el_GR.UTF-8", 1);
-    QX_CadDocument::SetSystemLanguage(nullptr);
-    EXPECT_EQ(kTextEncodingWindowsGreek, QX_CadDocument::SystemEncoding());
+    QX_CadDocumentToolkit::SetSystemLanguage(nullptr);
+    EXPECT_EQ(kTextEncodingWindowsGreek, QX_CadDocumentToolkit::SystemEncoding());
 }
 
 TEST_F(CadToolkit, DesignTextsToUtf8)

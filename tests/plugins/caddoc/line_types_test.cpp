@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/caddoc/QX_CadDocumentToolkit.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ std::vector<std::pair<int, std::string>> Rows()
 std::string NameOf(int code)
 {
     char name[64];
-    QX_CadDocument::GetLineTypeName(code, name, sizeof name);
+    QX_CadDocumentToolkit::GetLineTypeName(code, name, sizeof name);
     return name;
 }
 
@@ -93,7 +93,7 @@ TEST(LineTypes, EveryRowBothWays)
     for (const auto& [code, name] : rows) {
         firstName.emplace(code, name);
         int32_t found = -1;
-        EXPECT_TRUE(QX_CadDocument::GetLineTypeCode(name.c_str(), &found)) << name;
+        EXPECT_TRUE(QX_CadDocumentToolkit::GetLineTypeCode(name.c_str(), &found)) << name;
         EXPECT_EQ(code, found) << name;
     }
     for (const auto& [code, name] : firstName)
@@ -108,7 +108,7 @@ TEST(LineTypes, NamesOfCodesOutsideTheTable)
         EXPECT_EQ("Unknown", NameOf(code)) << code;
     // A short buffer holds the start of the name.
     char cut[5];
-    QX_CadDocument::GetLineTypeName(130, cut, sizeof cut);
+    QX_CadDocumentToolkit::GetLineTypeName(130, cut, sizeof cut);
     EXPECT_STREQ("Samp", cut);
 }
 
@@ -145,7 +145,7 @@ TEST(LineTypes, CodesOfNames)
     };
     for (const Case& c : cases) {
         int32_t code = -1;
-        EXPECT_EQ(c.known, QX_CadDocument::GetLineTypeCode(c.name, &code)) << c.name;
+        EXPECT_EQ(c.known, QX_CadDocumentToolkit::GetLineTypeCode(c.name, &code)) << c.name;
         EXPECT_EQ(c.code, code) << c.name;
     }
 }
@@ -185,7 +185,7 @@ TEST(LineTypes, DrawingStyles)
             float red = -1, green = -1, blue = -1, width = -1;
             float* dash = reinterpret_cast<float*>(1);
             int32_t count = -1;
-            QX_CadDocument::GetLineTypeStyle(code, &red, &green, &blue, &dash, &count, &width);
+            QX_CadDocumentToolkit::GetLineTypeStyle(code, &red, &green, &blue, &dash, &count, &width);
             EXPECT_FLOAT_EQ(c.red, red);
             EXPECT_FLOAT_EQ(c.green, green);
             EXPECT_FLOAT_EQ(c.blue, blue);

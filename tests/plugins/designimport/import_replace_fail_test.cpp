@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugin/QX_CadDocument.h"
+#include "framework/dialogs/QX_CadDocumentRotation.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "support/box_import_designs.h"
 #include "import_fixture.h"
 #include "support/box_file_builder.h"
+#include "support/expanding_design.h"
 
 namespace importreplacetest {
 
@@ -46,11 +48,11 @@ protected:
     void MoveDie(int turn, double dx, double dy)
     {
         InMessage([&] {
-            QX_CadDocument cad;
+            QX_CadLayerOperations cad;
             ASSERT_EQ(0, cad.SetCadLayersEditable(true));
             if (turn) {
                 AIRealMatrix matrix{};
-                ASSERT_EQ(0, QX_CadDocument::GetRotationMatrix(turn, &matrix));
+                ASSERT_EQ(0, QX_CadDocumentRotation::GetRotationMatrix(turn, &matrix));
                 EXPECT_EQ(0, cad.TransformCadArt(matrix));
                 EXPECT_EQ(0, cad.SetAngle(turn));
             }
@@ -120,7 +122,7 @@ TEST_F(ImportReplaceTest, DieCentredOnOneAxisStillMovesOnTheOther)
     MoveDie(0, 0, 123);
     ASSERT_NEAR(PageX(), CentreX(), 1e-2);
     InMessage([&] {
-        QX_CadDocument cad;
+        QX_CadLayerOperations cad;
         ASSERT_EQ(0, cad.SetCadLayersEditable(true));
         EXPECT_EQ(0, plugin->CentreDesignOnPage());
     });
@@ -247,6 +249,30 @@ TEST_F(ImportReplaceTest, FailedImportsLeaveTheDocumentAsItWas)
             host.FailCall("InsertPathSegments", 0, 0);
             host.FailCall("InsertLayer", 0, 0);
         }
+    }
+}
+
+// A design that expands too far is refused with a message of its own that
+// names the file, and the document stays as it was, as for any failure.
+TEST_F(ImportReplaceTest, DesignThatExpandsTooFarIsRefusedByName)
+{
+    for (bool placedBefore : {false, true}) {
+        SCOPED_TRACE(placedBefore ? "over a placed design" : "into an empty document");
+        doc = &standin::NewDocument(host);
+        standin::DocumentBuilder(*doc).AddLayer("Artwork");
+        if (placedBefore) {
+            ASSERT_EQ(0, Place(Written("placed.box", DieSpec())));
+        }
+        std::string before = importtest::Snapshot(*doc);
+        size_t alerts = Alerts().size();
+        size_t broadcasts = TagBroadcasts();
+        const std::string path = dir.file("waves.box");
+        testsupport::WriteFile(path, testsupport::WaveSquareDesign(1000, 0.1f, 0.5f));
+        EXPECT_NE(0, Place(path));
+        ASSERT_EQ(alerts + 1, Alerts().size());
+        EXPECT_EQ("The structural design file " + path + " expands too far to be imported.", Alerts().back());
+        EXPECT_EQ(broadcasts, TagBroadcasts());
+        EXPECT_EQ(before, importtest::Snapshot(*doc));
     }
 }
 

@@ -574,4 +574,32 @@ TEST_F(MvdCommandsTest, AboutShowsTheVersionAndMatchesItsPicture)
     EXPECT_TRUE(check.ok) << check.message;
 }
 
+TEST(MvdAbout, AVersionTranslationIsAFormatOnlyForTheOneVersionText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Fassung %s", "Fassung 1.0.571"}, {"Fassung %s %n", "Fassung %s %n"}, {"%s %s", "%s %s"}};
+    for (const auto& [translated, shown] : cases) {
+        SCOPED_TRACE(translated);
+        unsetenv("LANG");
+        locReset();
+        MvdWorld world;
+        std::string catalogue =
+            world.plugins.path() + "/Vantrelis/KelvraPlyview3D.plugin/Contents/Resources/crevo.asc";
+        testsupport::WriteFile(catalogue, std::string("\"Version %s\": \"") + translated + "\"\n");
+        ASSERT_TRUE(world.Start());
+        standin::DialogManager& dialogs = standin::Dialogs(world.host);
+        std::vector<std::string> texts;
+        dialogs.QueueModalScript([&](standin::DialogDriver& d) {
+            for (standin::AdmItem* item : d.Items(kADMTextStaticType))
+                texts.push_back(item->TextUtf8());
+            d.PressReturn();
+        });
+        SPMessageData message{};
+        EXPECT_EQ(0, world.host.Send(mvdtest::kImportName, kSPInterfaceCaller, kSPAboutSelector, &message));
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(shown, texts[1]);
+        locReset();
+    }
+}
+
 }  // namespace mvdcommandstest

@@ -3,6 +3,8 @@
 // opacity masks, and runs that fail part-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 #include "distribution_fixture.h"
@@ -231,6 +233,42 @@ TEST(ArtDistribution, FailurePartWayLeavesTheDocumentAsItWas)
         EXPECT_EQ(kSPBadParameterError, world.distributor.Distribute());
         EXPECT_EQ(before, world.Snapshot());
     }
+}
+
+TEST(ArtDistribution, AGroupWithoutTargetsGetsNoCopyAndTheOthersTheirs)
+{
+    DistributionWorld world;
+    ASSERT_NE(nullptr, world.doc);
+    SidesModelWithEmptyGroup model;
+    model.selectedFlap = &model.q;
+    world.distributor.model = &model;
+    ASSERT_EQ(3u, model.GroupFlapsByPlacement(&model.q).size());
+    standin::Art* master = world.Rect("m", 10, 110, 20, 120);
+    EXPECT_EQ(0, world.distributor.Distribute());
+    std::vector<std::string> lists;
+    for (standin::Art* art : world.Distributed("0"))
+        if (art != master)
+            lists.push_back(DistributionWorld::TagOf(art, kQX3DDistributionPanelsKey));
+    std::sort(lists.begin(), lists.end());
+    EXPECT_EQ((std::vector<std::string>{"1:7", "1:8"}), lists);
+    EXPECT_EQ("1:6", DistributionWorld::TagOf(master, kQX3DDistributionPanelsKey));
+    EXPECT_TRUE(world.AlertTexts().empty());
+}
+
+TEST(ArtDistribution, FailureAfterAGroupWithoutTargetsLeavesTheDocumentAsItWas)
+{
+    // The second group's duplicate fails (each checks its art and its
+    // place) after the first group's copy and the group without targets.
+    DistributionWorld world;
+    ASSERT_NE(nullptr, world.doc);
+    SidesModelWithEmptyGroup model;
+    model.selectedFlap = &model.q;
+    world.distributor.model = &model;
+    world.Rect("m", 10, 110, 20, 120);
+    const std::string before = world.Snapshot();
+    world.w.host.FailCall("DuplicateArt", kSPBadParameterError, 1, 2);
+    EXPECT_EQ(kSPBadParameterError, world.distributor.Distribute());
+    EXPECT_EQ(before, world.Snapshot());
 }
 
 // --- Stored panel lists -------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -105,6 +107,21 @@ public:
 
     RectFlap p, a, b, d, q, r, s, e;
     std::vector<std::vector<D3_Flap*>> sides;
+};
+
+// The same model with a placement group that has no targets after the
+// first group of every panel, as a model whose grouping went wrong could
+// give it: no panel is served by it.
+class SidesModelWithEmptyGroup : public SidesModel {
+public:
+    std::list<D3_FlapCopyGroup> GroupFlapsByPlacement(D3_Flap* source) override
+    {
+        std::list<D3_FlapCopyGroup> groups = SidesModel::GroupFlapsByPlacement(source);
+        D3_FlapCopyGroup empty(source, source);
+        empty.targets.clear();
+        groups.insert(groups.empty() ? groups.end() : std::next(groups.begin()), empty);
+        return groups;
+    }
 };
 
 class TestDistributor : public QX_ArtDistributor {

@@ -4,6 +4,8 @@
 // of the menus' selection test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "distribution_fixture.h"
 #include "framework/plugin/QXW_Resources.h"
 
@@ -135,6 +137,47 @@ TEST(DistributionMaintenance, GroupWhoseCopyWasDeletedGetsNone)
     std::vector<standin::Art*> rebuilt = CopiesOf(world, master, "0");
     ASSERT_EQ(1u, rebuilt.size());
     EXPECT_EQ("1:7", DistributionWorld::TagOf(rebuilt[0], kQX3DDistributionPanelsKey));
+}
+
+TEST(DistributionMaintenance, AGroupWithoutTargetsLeavesNoOldCopyBehind)
+{
+    DistributionWorld world;
+    ASSERT_NE(nullptr, world.doc);
+    world.distributor.model->selectedFlap = &world.model.q;
+    standin::Art* master = world.Rect("m", 10, 110, 20, 120);
+    ASSERT_EQ(0, world.distributor.Distribute());
+    const std::vector<standin::Art*> old = CopiesOf(world, master, "0");
+    ASSERT_EQ(2u, old.size());
+    // The update meets a group without targets between the two groups.
+    SidesModelWithEmptyGroup model;
+    world.distributor.model = &model;
+    MoveBy(master, 2, 2);
+    SelectOnly(world, {master});
+    EXPECT_EQ(0, world.distributor.UpdateCopies());
+    for (standin::Art* copy : old)
+        EXPECT_TRUE(copy->disposed);
+    std::vector<std::string> lists;
+    for (standin::Art* copy : CopiesOf(world, master, "0"))
+        lists.push_back(DistributionWorld::TagOf(copy, kQX3DDistributionPanelsKey));
+    std::sort(lists.begin(), lists.end());
+    EXPECT_EQ((std::vector<std::string>{"1:7", "1:8"}), lists) << "each panel served once";
+}
+
+TEST(DistributionMaintenance, FailureAfterAGroupWithoutTargetsKeepsTheOldCopies)
+{
+    DistributionWorld world;
+    ASSERT_NE(nullptr, world.doc);
+    world.distributor.model->selectedFlap = &world.model.q;
+    standin::Art* master = world.Rect("m", 10, 110, 20, 120);
+    ASSERT_EQ(0, world.distributor.Distribute());
+    SidesModelWithEmptyGroup model;
+    world.distributor.model = &model;
+    MoveBy(master, 2, 2);
+    SelectOnly(world, {master});
+    const std::string before = world.Snapshot();
+    world.w.host.FailCall("DuplicateArt", kSPBadParameterError, 1, 2);
+    EXPECT_EQ(kSPBadParameterError, world.distributor.UpdateCopies());
+    EXPECT_EQ(before, world.Snapshot());
 }
 
 TEST(DistributionMaintenance, FailureAtTheSecondGroupKeepsTheOldCopies)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "framework/dialogs/QX_CadDocumentRotation.h"
 #include "framework/plugin/QX_CadDocument.h"
 #include "platform/host/actions.h"
 #include "plugins/viewer3d/plugin/QX_3DRotateAndResaveTimer.h"
@@ -62,7 +63,7 @@ protected:
     // buttons turn it.
     void TurnForPreview(int32_t angle)
     {
-        ASSERT_EQ(0, QX_CadDocument::RotateDocument(angle, angle));
+        ASSERT_EQ(0, QX_CadDocumentRotation::RotateDocument(angle, angle));
         ASSERT_EQ(angle, doc->dictionary["QX_PREVIEW_ROTATE"]);
     }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <grp.h>
 
 #include <functional>
 #include <memory>
@@ -157,6 +158,24 @@ TEST(SemumeSetup, FolderIsNotAReadableFile)
     EXPECT_EQ(out.str(), kCreateFailed);
 }
 
+// The unprivileged caller of the permission tests: the kernel's overflow
+// "nobody" ids, used by number so that no test needs a user database entry
+// or one made for it. Another user and group that the caller is not: ids no
+// system gives out.
+const uid_t kUserId = 65534;
+const gid_t kUserGroup = 65534;
+const uid_t kOtherId = 4242;
+const gid_t kOtherGroup = 4242;
+
+// Gives up the rights of root for good: the supplementary groups first
+// (root's group 0 would otherwise still open a group-writable root file),
+// then the group, then the user.
+bool DropRootRights()
+{
+    return setgroups(0, nullptr) == 0 && setgid(kUserGroup) == 0 && setuid(kUserId) == 0 &&
+           geteuid() == kUserId && getegid() == kUserGroup;
+}
+
 // Runs `body` in a child that is killed after a few seconds, so that a run
 // that would block fails the test instead of hanging it; with dropRights
 // the child gives up the rights of root first. Returns the exit code (-1
@@ -170,7 +189,7 @@ std::pair<int, std::string> RunInChild(const std::function<int(std::ostream&)>& 
     if (child == 0) {
         close(pipeFds[0]);
         alarm(5);
-        if (dropRights && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (dropRights && !DropRootRights())
             _exit(99);
         std::ostringstream out;
         int code = body(out);
@@ -271,6 +290,73 @@ TEST(SemumeSetup, CreateFailsInReadOnlyFolder)
     EXPECT_EQ(code, 2);
     EXPECT_EQ(message, kCreateFailed);
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// Who may change the file is the file's own write permission for the
+// caller, never its folder's; a replacement renamed over the file is used
+// only when it keeps the file's owner, group and mode, and otherwise the
+// file is written in place. Each row runs the tool as root or, in a child
+// that gave up root's rights, as an ordinary user.
+TEST(SemumeSetup, PermissionTable)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the table sets owners and groups, which needs root";
+    enum Caller { kAsUser, kAsRoot };
+    const struct {
+        const char* name;
+        Caller caller;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t folderMode;
+        int exitCode;
+    } cases[] = {
+        {"user's own file, writable folder", kAsUser, kUserId, kUserGroup, 0644, 0777, 1},
+        {"user's own file, read-only folder", kAsUser, kUserId, kUserGroup, 0644, 0555, 1},
+        {"user's own locked file, writable folder", kAsUser, kUserId, kUserGroup, 0444, 0777, 3},
+        {"user's own locked file, read-only folder", kAsUser, kUserId, kUserGroup, 0444, 0555, 3},
+        {"user's own file, another group", kAsUser, kUserId, kOtherGroup, 0640, 0777, 1},
+        {"root's group-writable file, user's group, read-only folder", kAsUser, 0, kUserGroup, 0664, 0555, 1},
+        {"root's group-writable file, user's group, writable folder", kAsUser, 0, kUserGroup, 0664, 0777, 1},
+        {"root's world-writable file, read-only folder", kAsUser, 0, 0, 0666, 0555, 1},
+        {"root's file, writable folder", kAsUser, 0, 0, 0644, 0777, 3},
+        {"root's file, user's group may only read", kAsUser, 0, kUserGroup, 0644, 0777, 3},
+        {"root's group-writable file, root's group", kAsUser, 0, 0, 0664, 0777, 3},
+        {"another user's file, writable folder", kAsUser, kOtherId, kOtherGroup, 0644, 0777, 3},
+        {"root's own file", kAsRoot, 0, 0, 0644, 0755, 1},
+        {"root's own locked file", kAsRoot, 0, 0, 0444, 0755, 1},
+        {"root's own locked file, read-only folder", kAsRoot, 0, 0, 0444, 0555, 1},
+        {"another user's locked file", kAsRoot, kOtherId, kOtherGroup, 0400, 0755, 1},
+        {"the ordinary user's file", kAsRoot, kUserId, kUserGroup, 0664, 0777, 1},
+    };
+    const std::string original = "a=1\nkern.sysv.semume=4\nb=2\n";
+    const std::string rewritten = "a=1\nkern.sysv.semume=20\nb=2\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = dir.file("sysctl.conf");
+        WriteFile(path, original);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), c.folderMode), 0);
+        auto [code, message] =
+            RunInChild([&](std::ostream& out) { return semume::Run(path, false, out); }, c.caller == kAsUser);
+        chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(message, c.exitCode == 1 ? kAdded : kWriteFailed);
+        EXPECT_EQ(ReadFile(path), c.exitCode == 1 ? rewritten : original);
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        int entries = 0;
+        std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.path().c_str()), closedir);
+        while (struct dirent* entry = readdir(folder.get()))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                ++entries;
+        EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // itself into "Actions" and asks for the family's help item, so that a host
 // with both shows one group each and one help item.
 #include "designlib/runtime/loc.h"
+#include "framework/dialogs/QXW_AIHelpMenu.h"
 #include "framework/plugin/QXW_AIHandler.h"
 #include "framework/plugin/QXW_AIMenu.h"
 #include "framework/plugin/QXW_AIPlugin.h"
@@ -56,7 +57,7 @@ public:
         QXW_EnsureMenuGroup(GetPluginRef(), "Actions", kFamilyGroup, 0);
         fCommand = new Command(this, KV_MENU_PLUGIN_NAME " Command");
         AddMenu(fCommand);
-        return AddHelpMenu("Kelvra Plyview 3D RV ", "User Guide", "");
+        return QXW_AIHelpMenu::AddHelpMenu(this, "Kelvra Plyview 3D RV ", "User Guide", "");
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -306,6 +307,89 @@ TEST(TrimExtendEdits, TrimAtAJointAndTheCasesThatChangeNothing)
         EXPECT_FALSE(TrimAnchorsAt(c.path, c.target, c.atStart, DeCasteljau)) << c.name;
         EXPECT_EQ(c.path.anchors.size(), before.anchors.size()) << c.name;
     }
+}
+
+/* A trim at either end, at every kind of place: inside a piece, on an
+ * interior anchor, on the worked end and on the far end. What is left is the
+ * anchors given, in order, with no two anchors on one point (a piece of no
+ * length would be left in the user's path), and a straight path stays
+ * straight: every handle on the line between its piece's anchors. */
+TEST(TrimExtendEdits, TrimLeavesNoAnchorTwiceAtEitherEnd)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point2> path;
+        BezPoint target;
+        bool atStart;
+        bool changed;
+        std::vector<Point2> left;
+    };
+    const std::vector<Point2> bent = {{0, 0}, {100, 0}, {100, 100}};
+    const std::vector<Point2> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Case cases[] = {
+        {"start, inside the first piece", bent, P(40, 0), true, true, {{40, 0}, {100, 0}, {100, 100}}},
+        {"start, on the middle anchor", bent, P(100, 0), true, true, {{100, 0}, {100, 100}}},
+        {"start, inside the last piece", bent, P(100, 40), true, true, {{100, 40}, {100, 100}}},
+        {"start, on the third of four anchors", square, P(100, 100), true, true, {{100, 100}, {0, 100}}},
+        {"start, on the start itself", bent, P(0, 0), true, true, bent},
+        {"start, on the far end", bent, P(100, 100), true, false, bent},
+        {"end, inside the last piece", bent, P(100, 40), false, true, {{0, 0}, {100, 0}, {100, 40}}},
+        {"end, on the middle anchor", bent, P(100, 0), false, true, {{0, 0}, {100, 0}}},
+        {"end, inside the first piece", bent, P(40, 0), false, true, {{0, 0}, {40, 0}}},
+        {"end, on the second of four anchors", square, P(100, 0), false, true, {{0, 0}, {100, 0}}},
+        {"end, on the end itself", bent, P(100, 100), false, true, bent},
+        {"end, on the far end", bent, P(0, 0), false, false, bent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnchorPath path;
+        for (const Point2& point : c.path)
+            path.anchors.push_back(Corner(point.x, point.y));
+        EXPECT_EQ(c.changed, TrimAnchorsAt(path, c.target, c.atStart, DeCasteljau));
+        ASSERT_EQ(c.left.size(), path.anchors.size());
+        for (size_t i = 0; i < c.left.size(); i++) {
+            EXPECT_EQ(c.left[i].x, path.anchors[i].p.x) << "anchor " << i;
+            EXPECT_EQ(c.left[i].y, path.anchors[i].p.y) << "anchor " << i;
+        }
+        for (size_t i = 0; i + 1 < path.anchors.size(); i++) {
+            const PathAnchor& a = path.anchors[i];
+            const PathAnchor& b = path.anchors[i + 1];
+            for (const Point2& handle : {a.out, b.in}) {
+                const double cross =
+                    (b.p.x - a.p.x) * (handle.y - a.p.y) - (b.p.y - a.p.y) * (handle.x - a.p.x);
+                const double along =
+                    (b.p.x - a.p.x) * (handle.x - a.p.x) + (b.p.y - a.p.y) * (handle.y - a.p.y);
+                const double length2 = (b.p.x - a.p.x) * (b.p.x - a.p.x) + (b.p.y - a.p.y) * (b.p.y - a.p.y);
+                EXPECT_NEAR(0.0, cross, 1e-3) << "piece " << i << " is no longer straight";
+                EXPECT_TRUE(along >= -1e-3 && along <= length2 + 1e-3) << "piece " << i;
+            }
+        }
+    }
+}
+
+/* On a curved path, a trim from the start on the anchor between two curves
+ * keeps that anchor, and with it the curve after it, exactly. */
+TEST(TrimExtendEdits, TrimOnACurvedAnchorKeepsTheCurveAfterIt)
+{
+    AnchorPath path;
+    path.anchors = {PathAnchor{{0, 0}, {0, 0}, {20, 40}, false},
+                    PathAnchor{{50, 50}, {30, 50}, {70, 50}, false},
+                    PathAnchor{{100, 0}, {80, 40}, {100, 0}, false}};
+    const AnchorPath before = path;
+    ASSERT_TRUE(TrimAnchorsAt(path, P(50, 50), true, DeCasteljau));
+    ASSERT_EQ(path.anchors.size(), 2u);
+    const PathAnchor& first = path.anchors[0];
+    EXPECT_TRUE(first.p.x == 50 && first.p.y == 50 && first.out.x == 70 && first.out.y == 50);
+    EXPECT_TRUE(first.in.x == 50 && first.in.y == 50);
+    const PathAnchor& last = path.anchors[1];
+    EXPECT_TRUE(last.p.x == 100 && last.p.y == 0 && last.in.x == 80 && last.in.y == 40);
+
+    path = before;
+    ASSERT_TRUE(TrimAnchorsAt(path, P(50, 50), false, DeCasteljau));
+    ASSERT_EQ(path.anchors.size(), 2u);
+    EXPECT_TRUE(path.anchors[0].out.x == 20 && path.anchors[0].out.y == 40);
+    EXPECT_TRUE(path.anchors[1].p.x == 50 && path.anchors[1].p.y == 50);
+    EXPECT_TRUE(path.anchors[1].in.x == 30 && path.anchors[1].in.y == 50);
 }
 
 TEST(TrimExtendDashes, DashesAndGapsAlternateUpToTheEnd)

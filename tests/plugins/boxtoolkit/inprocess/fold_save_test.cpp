@@ -18,7 +18,7 @@
 #include "box_readback.h"
 #include "crevo_fixture.h"
 #include "designlib/toolkit/foldext.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "support/box_file_builder.h"
 
 namespace {
@@ -363,8 +363,8 @@ TEST_F(FoldSave, ALongTextIsCutBetweenCharacters)
     // script's, Western here) are 6,000 bytes of UTF-8; 4,095 bytes hold
     // 2,047 of them.
     struct WesternScript {
-        WesternScript() { QX_CadDocument::SetSystemLanguage("en_US"); }
-        ~WesternScript() { QX_CadDocument::SetSystemLanguage(nullptr); }
+        WesternScript() { QX_CadDocumentToolkit::SetSystemLanguage("en_US"); }
+        ~WesternScript() { QX_CadDocumentToolkit::SetSystemLanguage(nullptr); }
     } western;
     testsupport::WriteFile(original, TrayWithArt(true, std::string(3000, '\xE9')));
     std::string saved = dir.file("long.box");

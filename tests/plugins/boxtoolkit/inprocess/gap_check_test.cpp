@@ -14,7 +14,7 @@
 
 #include "crevo_fixture.h"
 #include "framework/plugin/HandleListPair.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "platform/host/window.h"
 #include "support/image_compare.h"
 #include "plugins/boxtoolkit/ui/CircleAnnotator.h"
@@ -162,7 +162,7 @@ TEST_F(GapCheck, RunsThroughItsContextAlone)
     ASSERT_NE(nullptr, pluginCircles);
     ASSERT_EQ(0, pluginCircles->visible);
     InMessage([&] {
-        QX_CadDocument document;
+        QX_CadExport document;
         HandleListPair lists;
         testsupport::FakeToolkitContext context;
         context.cadDocument = &document;

@@ -9,7 +9,7 @@
 #include "box_readback.h"
 #include "crevo_fixture.h"
 #include "designlib/toolkit/boxwrite.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/boxtoolkit/ui/QX_CadExport.h"
 #include "framework/plugin/cad_fixture.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(PointText, PathsInDesignOrArtworkCoordinates)
         std::string file = tmp.file(design ? "design.box" : "artwork.box");
         double expected[4] = {150 * 0.35277778, 300 * 0.35277778, 250 * 0.35277778, 320 * 0.35277778};
         InMessage([&] {
-            QX_CadDocument* cad = plugin->GetCadDocument();
+            QX_CadExport* cad = plugin->GetCadDocument();
             if (design) {
                 cad->ArtworkToCad(150, 300, &expected[0], &expected[1]);
                 cad->ArtworkToCad(250, 320, &expected[2], &expected[3]);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugin/HandleListPair.h"
+#include "plugins/designimport/host/HandleListPairImport.h"
 #include "framework/plugin/QXW_AINotifier.h"
 #include "framework/plugin/QXW_AISuiteManager.h"
-#include "framework/plugin/QX_CadDocument.h"
+#include "plugins/designimport/host/QX_CadLayerOperations.h"
 #include "platform/host/document.h"
 #include "platform/host/documentbuilder.h"
 #include "support/product_fixture.h"
@@ -90,7 +90,7 @@ protected:
 
     QXW_AIPlugin* plugin_ = nullptr;
     Document* doc_ = nullptr;
-    QX_CadDocument cad_;
+    QX_CadLayerOperations cad_;
 };
 
 // ---- Which layers the operations touch --------------------------------------------
@@ -241,7 +241,7 @@ TEST(CadLockedLineStyle, ColourAndDashByLineType)
         {225, false, false}, {-1, false, false},
     };
     for (const Case& c : cases) {
-        QX_CadDocument::LockedLineStyle s = QX_CadDocument::GetLockedLineStyle(c.type);
+        QX_CadLayerOperations::LockedLineStyle s = QX_CadLayerOperations::GetLockedLineStyle(c.type);
         EXPECT_EQ(c.blue ? 0.0f : 1.0f, s.red) << c.type;
         EXPECT_EQ(0.0f, s.green) << c.type;
         EXPECT_EQ(c.blue ? 1.0f : 0.0f, s.blue) << c.type;
@@ -308,7 +308,7 @@ TEST_F(CadLayerOps, ClosedPathsNeedMoreThanTwoSegmentsMeeting)
     };
     InMessage([&] {
         for (size_t i = 0; i < cases.size(); ++i)
-            EXPECT_EQ(cases[i].closed, HandleListPair::IsPathClosed(HandleOf(cases[i].path)))
+            EXPECT_EQ(cases[i].closed, HandleListPairImport::IsPathClosed(HandleOf(cases[i].path)))
                 << cases[i].path->name;
     });
 }
@@ -321,7 +321,7 @@ TEST_F(CadLayerOps, NewLayerNameCountsEveryLayerAndSkipsTakenTitles)
     Layer* sub = b.AddLayer("Main Design", standin::kLayerDefaultFlags, second);
     b.AddLayer("Bleed", standin::kLayerDefaultFlags, second);
     b.AddLayer("Deeper", standin::kLayerDefaultFlags, sub);
-    HandleListPair lists;
+    HandleListPairImport lists;
     InMessage([&] {
         EXPECT_EQ(5, lists.CountLayers());
         EXPECT_EQ(3, lists.CountSublayers(HandleOf(second)));
@@ -350,7 +350,7 @@ TEST_F(CadLayerOps, EnsureEditableCurrentLayerMovesOffALockedLayer)
     Layer* locked = b.AddLayer("Design", standin::kLayerDefaultFlags & ~standin::kLayerEditable);
     Layer* alsoLocked = b.AddLayer("Bleed", standin::kLayerDefaultFlags & ~standin::kLayerEditable);
     Layer* editable = b.AddLayer("Artwork");
-    HandleListPair lists;
+    HandleListPairImport lists;
     doc_->currentLayer = alsoLocked;
     InMessage([&] { EXPECT_EQ(0, lists.EnsureEditableCurrentLayer()); });
     EXPECT_EQ(editable, doc_->currentLayer);
@@ -390,9 +390,9 @@ TEST(CadImportTexts, PascalStringsAndRealNumbers)
     EXPECT_EQ(nullptr, ToPascalString(nullptr, buffer));
 
     char text[64];
-    HandleListPair::FormatReal(-28.346457, text, sizeof text);
+    HandleListPairImport::FormatReal(-28.346457, text, sizeof text);
     EXPECT_STREQ("-28.346457", text);
-    HandleListPair::FormatReal(0.5, text, sizeof text);
+    HandleListPairImport::FormatReal(0.5, text, sizeof text);
     EXPECT_STREQ("0.500000", text);
 }
 

@@ -17,6 +17,7 @@
 #include "designlib/boxfile/boxkey.h"
 #include "designlib/toolkit/boxwrite.h"
 #include "support/box_file_builder.h"
+#include "support/expanding_design.h"
 #include "support/temp_dir.h"
 
 namespace importstreamtest {
@@ -36,6 +37,7 @@ struct Event {
 struct Walk {
     int format = 0;
     bool failed = false;
+    bool tooFar = false;  // dsgnImportExpandsTooFar
     std::vector<Event> events;
     std::vector<FoldTableLine> folds;
     std::vector<int> codes() const
@@ -92,6 +94,7 @@ Walk walkBytes(const std::string &bytes)
     }
     EXPECT_EQ(dsgnNextImportElement(&stream), IMPORT_END) << "the end repeats";
     walk.failed = dsgnImportFailed(&stream);
+    walk.tooFar = dsgnImportExpandsTooFar(&stream);
     char baseFace[64];
     FoldSettings settings;
     int matched = dsgnReadFoldSettings(&stream.reader, baseFace, sizeof baseFace, &settings);
@@ -517,6 +520,41 @@ TEST(ImportStreamRules, GroupRulesArriveExpandedBeforeItsEnd)
     EXPECT_EQ(codes[end], 2);
     EXPECT_EQ(std::vector<int>(codes.begin() + static_cast<long>(end), codes.end()),
               (std::vector<int>{2, 1, 7, 2}));
+}
+
+// A design of a few hundred bytes whose waves would make some 80,000
+// curves ends its walk, as failed, at the group whose rules pass the bound
+// a design may expand to; nothing of that group is delivered. The same
+// outline in waves of ordinary size arrives whole.
+TEST(ImportStreamRules, DesignThatExpandsTooFarEndsTheWalk)
+{
+    struct Case {
+        const char *what;
+        float side, period;
+        bool tooFar;
+    };
+    const Case cases[] = {
+        {"waves of 0.1 mm on sides of a metre", 1000, 0.1f, true},
+        {"waves of 8 mm on sides of 100 mm", 100, 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Walk walk = walkBytes(testsupport::WaveSquareDesign(c.side, c.period, 0.5f));
+        EXPECT_EQ(1, walk.format);
+        EXPECT_EQ(c.tooFar, walk.tooFar);
+        EXPECT_EQ(c.tooFar, walk.failed);
+        std::vector<int> codes = walk.codes();
+        if (c.tooFar) {
+            EXPECT_EQ(std::vector<int>{IMPORT_LAYER_START}, codes);
+        } else {
+            // The layer, the wave's curves, the layer's end.
+            ASSERT_GE(codes.size(), 2u + 4u * 12u);
+            EXPECT_EQ(IMPORT_LAYER_START, codes.front());
+            EXPECT_EQ(IMPORT_LAYER_END, codes.back());
+            for (size_t i = 1; i + 1 < codes.size(); ++i)
+                EXPECT_TRUE(codes[i] == IMPORT_BEZIER || codes[i] == IMPORT_LINE) << i;
+        }
+    }
 }
 
 TEST(ImportStreamRules, ArcHeldToTheGroupEndDeliversAllPiecesBeforeTheEnd)
