@@ -7,6 +7,7 @@
 // tangent touch, a near miss, a double crossing and an overlap apart.
 #include "designlib/planar/cisect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "designlib/core/isect.h"
@@ -205,6 +206,16 @@ void loopHitNewton(bool windowMode, CurveHitWork *work, float a0, float a1, floa
 
 // ---- Close-range solver --------------------------------------------------------------
 
+// Error allowed in the gap at a tangency through the residual angle: a tenth
+// of the point tolerance.
+#define CLOSE_GAP_SLACK 0.0005f
+
+// Steps of the crossing search. From the pieces' midpoints on a straight
+// Bezier whose control points turn back along its chord (its speed nearly
+// vanishing inside) the first step may land far past the piece's end, and
+// the search then takes a few more steps than from near the crossing.
+#define CLOSE_CROSS_STEPS 10
+
 struct CloseState {
     CurveSample sa, sb;
     float along, normal, s, q, dot;
@@ -226,8 +237,55 @@ static void closeEval(CurveHitWork *work, float m, float l, CloseState *st)
     st->q = st->dot != 0.0f ? cr / st->dot : 1e10f;
 }
 
-static void closeRange(const CurveSample *a0, const CurveSample *a1, const CurveSample *b0,
-                       const CurveSample *b1, CurveHitWork *work)
+// The crossing on one side of a tangency found with a gap, when the
+// quadratic model's window held none: the cubic may stray far from the
+// model (a long piece bending on, a tangency off the piece), while the
+// piece's part on that side holds no other tangency, so a plain Newton
+// search over it finds the crossing if there is one; it adds only where the
+// points meet. sideA, sideB: -1 the part before m (l), +1 the part after.
+static void closeSideSearch(CurveHitWork *work, int sideA, float m, int sideB, float l, const CurveSample *a0,
+                            const CurveSample *a1, const CurveSample *b0, const CurveSample *b1)
+{
+    float loA = sideA < 0 ? a0->t : std::max(m, a0->t);
+    float hiA = sideA < 0 ? std::min(m, a1->t) : a1->t;
+    float loB = sideB < 0 ? b0->t : std::max(l, b0->t);
+    float hiB = sideB < 0 ? std::min(l, b1->t) : b1->t;
+    if (loA < hiA && loB < hiB)
+        loopHitNewton(false, work, loA, hiA, loB, hiB);
+}
+
+// An overlap's end extrapolated with the local ratio dl/dm lies on both
+// curves when they are evenly parametrized; a straight Bezier whose control
+// points are not at its thirds is not, so an end that misses is projected
+// onto the other curve along the parameter that is not pinned to 0 or 1.
+static bool overlapEndMeets(CurveHitWork *work, float ta, float tb)
+{
+    if (loopHitAddIfMeet(work, ta, tb))
+        return true;
+    bool pinnedA = ta == 0.0f || ta == 1.0f;
+    bool pinnedB = tb == 0.0f || tb == 1.0f;
+    if (pinnedA == pinnedB)
+        return false;
+    const CurveParam *free = pinnedB ? &work->curveA : &work->curveB;
+    CurveSample fixed, moving;
+    curveEval(pinnedB ? &work->curveB : &work->curveA, pinnedB ? tb : ta, &fixed);
+    float t = pinnedB ? ta : tb;
+    for (int iter = 0; iter < 6; iter++) {
+        curveEval(free, t, &moving);
+        if (moving.speed < 1e-10f)
+            return false;
+        float step = ((fixed.x - moving.x) * moving.tangentX + (fixed.y - moving.y) * moving.tangentY) / moving.speed;
+        t = clampf(t + step, 0.0f, 1.0f);
+        if (std::fabs(step) < 1e-6f)
+            break;
+    }
+    return pinnedB ? loopHitAddIfMeet(work, t, tb) : loopHitAddIfMeet(work, ta, t);
+}
+
+// Returns false, having done nothing, when mayDivide is set and no tangency
+// was found: the caller then halves the pieces instead.
+static bool closeRange(const CurveSample *a0, const CurveSample *a1, const CurveSample *b0,
+                       const CurveSample *b1, CurveHitWork *work, bool mayDivide)
 {
     work->clamp = 1;
     float spanA = a1->t - a0->t;
@@ -239,6 +297,8 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
     int phase = 1;
     int iterations = 0;
     bool converged = false;
+    bool checkMeet = false;
+    bool stepClamped = false;
     CloseState st;
     float H = 0.0f, K = 0.0f;
     for (;;) {
@@ -253,9 +313,43 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
             H = (st.sa.tangentY * accA.x - st.sa.tangentX * accA.y) / vA;
             K = (st.sa.tangentY * accB.x - st.sa.tangentX * accB.y) / st.s;
             float det = H * st.s - vA * K;
-            if ((std::fabs(H * st.s) + std::fabs(vA * K)) * 1e-6f >= std::fabs(det))
-                break;
-            if (std::fabs(st.along) < 0.005f && vB != 0.0f && std::fabs(st.q / vB) < 1e-5f) {
+            // A singular system: the pieces do not bend against each other
+            // (two straight ones, say a line and a Bezier written for a
+            // line), so there is no tangency to find, but they may still
+            // cross at a shallow angle: the crossing search takes over.
+            if ((std::fabs(H * st.s) + std::fabs(vA * K)) * 1e-6f >= std::fabs(det)) {
+                if (mayDivide)
+                    break;
+                phase = 2;
+                m = midA;
+                l = midB;
+                iterations = 0;
+                continue;
+            }
+            // A tangency found with a residual angle q puts the gap off by
+            // about q^2 / 2k, k the relative curvature (det / (vA s) per
+            // millimetre). The angle test alone grows with the curve's
+            // length and lets two nearly straight pieces at a small angle
+            // pass for a tangency whose gap then says they never meet.
+            float relCurvature = std::fabs(det / (vA * st.s));
+            if (std::fabs(st.along) < 0.005f && vB != 0.0f && std::fabs(st.q / vB) < 1e-5f &&
+                st.q * st.q < 2.0f * relCurvature * CLOSE_GAP_SLACK) {
+                // The iteration may run off the pieces (the steps may reach
+                // half a span past either end) and settle on a tangency of
+                // the curves' extensions, which tells nothing of a crossing
+                // on the pieces: a line crossing a Bezier that turns
+                // through parallel with it on the piece, at a tangency
+                // elsewhere, came back with a gap and no crossing.
+                float wA = std::fabs(0.005f / vA), wB = std::fabs(0.005f / st.s);
+                if (m < a0->t - wA || m > a1->t + wA || l < b0->t - wB || l > b1->t + wB) {
+                    if (mayDivide)
+                        break;
+                    phase = 2;
+                    m = midA;
+                    l = midB;
+                    iterations = 0;
+                    continue;
+                }
                 converged = true;
                 break;
             }
@@ -265,6 +359,8 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
             float newL = (vA * r1 - H * r2) / det;
             if (std::fabs(newM - midA) > spanA || std::fabs(newL - midB) > spanB ||
                 !(std::fabs(st.along) < best)) {
+                if (mayDivide)
+                    break;
                 phase = 2;
                 m = midA;
                 l = midB;
@@ -274,26 +370,69 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
             best = std::fabs(st.along);
             m = newM;
             l = newL;
-            if (++iterations > 5)
-                break;
+            if (++iterations > 5) {
+                // No tangency: that says nothing about a crossing.
+                if (mayDivide)
+                    break;
+                phase = 2;
+                m = midA;
+                l = midB;
+                iterations = 0;
+                continue;
+            }
         } else {
-            if (std::fabs(st.q) < 1e-10f || st.s == 0.0f || vA == 0.0f)
+            if (std::fabs(st.q) < 1e-10f || st.s == 0.0f || vA == 0.0f) {
+                // Parallel here. Within the tolerance of each other the
+                // pieces touch or overlap (a straight Bezier lying on a
+                // line), which is settled below as after a tangency.
+                if (std::fabs(st.q) < 1e-10f && st.s != 0.0f && vA != 0.0f &&
+                    std::fabs(st.normal) < GEOM_TOL)
+                    converged = checkMeet = true;
                 break;
+            }
             float dB = -st.normal / (st.q * st.s);
             float dA = (st.along + st.s * dB) / vA;
+            if (std::fabs(dA) > spanA || std::fabs(dB) > spanB) {
+                // A step longer than the pieces: the linear model does not
+                // hold that far. Where the speed varies along a piece (a
+                // straight Bezier whose control points are not at its
+                // thirds) it still points the right way, so the search goes
+                // on from the pieces' ends once; a second such step ends it.
+                if (stepClamped)
+                    break;
+                stepClamped = true;
+                m = clampf(m + dA, a0->t, a1->t);
+                l = clampf(l + dB, b0->t, b1->t);
+                ++iterations;
+                continue;
+            }
+            stepClamped = false;
             l += dB;
             m += dA;
             if (std::fabs(vA * dA) < 0.005f && std::fabs(st.s * dB) < 0.005f) {
                 converged = true;
                 break;
             }
-            if (++iterations > 5 || std::fabs(dA) > spanA || std::fabs(dB) > spanB)
+            if (++iterations > CLOSE_CROSS_STEPS) {
+                // At a shallow angle the rounding of the points alone moves
+                // the step along the curves by more than the tolerance, and
+                // where the tangents agree at the crossing (a line through
+                // an inflection) the search closes in only slowly. Close
+                // across the curves where they were last evaluated, the
+                // pair is settled below as a crossing where, with B's
+                // parameter moved to the foot of A's point, the points meet.
+                if (std::fabs(st.normal) < 0.5f * GEOM_TOL && std::fabs(st.along) < 20.0f * GEOM_TOL) {
+                    l -= dB;
+                    m -= dA;
+                    converged = checkMeet = true;
+                }
                 break;
+            }
         }
     }
     if (!converged) {
         work->clamp = 0;
-        return;
+        return !(mayDivide && phase == 1);
     }
     if (phase == 2)
         closeEval(work, m, l, &st);
@@ -313,24 +452,25 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
             float o = std::sqrt(r);
             float p = vA * o / st.s;
             float g = H * o - K * p;
-            if (std::fabs(g) > 0.02f) {
-                float ap = std::fabs(p);
-                loopHitNewton(true, work, m - 1.3f * o, m - 0.7f * o, l - p - 0.3f * ap, l - p + 0.3f * ap);
-                loopHitNewton(true, work, m + 0.7f * o, m + 1.3f * o, l + p - 0.3f * ap, l + p + 0.3f * ap);
-            } else {
-                for (int sign = -1; sign <= 1; sign += 2) {
-                    float ta = m + sign * o, tb = l + sign * p;
-                    if (work->loA < ta && ta < work->hiA && work->loB < tb && tb < work->hiB) {
-                        CurveSample sa;
-                        curveEval(&work->curveA, ta, &sa);
-                        Point2 pa = {sa.x, sa.y};
-                        loopHitAdd(work, &pa, ta, tb);
-                    }
+            float ap = std::fabs(p);
+            for (int sign = -1; sign <= 1; sign += 2) {
+                int16_t before = *work->count;
+                float ta = m + sign * o, tb = l + sign * p;
+                if (std::fabs(g) > 0.02f) {
+                    loopHitNewton(true, work, ta - 0.3f * o, ta + 0.3f * o, tb - 0.3f * ap, tb + 0.3f * ap);
+                } else if (work->loA < ta && ta < work->hiA && work->loB < tb && tb < work->hiB &&
+                           !loopHitAddIfMeet(work, ta, tb)) {
+                    // The estimate comes from a quadratic model of the gap,
+                    // which a cubic strays from: it counts only where the
+                    // curves meet, and is otherwise refined in its window.
+                    loopHitNewton(true, work, ta - 0.3f * o, ta + 0.3f * o, tb - 0.3f * ap, tb + 0.3f * ap);
                 }
+                if (*work->count == before)
+                    closeSideSearch(work, sign, m, sign * p > 0.0f ? 1 : -1, l, a0, a1, b0, b1);
             }
         }
         work->clamp = 0;
-        return;
+        return true;
     }
     if (work->loA < m && m < work->hiA && work->loB < l && l < work->hiB) {
         closeEval(work, m, l, &st);
@@ -363,17 +503,24 @@ static void closeRange(const CurveSample *a0, const CurveSample *a1, const Curve
                 ta2 = 1.0f;
                 tb2 = (1.0f - m) * k + l;
             }
-            if (loopHitAddIfMeet(work, ta1, tb1) && loopHitAddIfMeet(work, ta2, tb2)) {
+            if (overlapEndMeets(work, ta1, tb1) && overlapEndMeets(work, ta2, tb2)) {
                 work->stop = 1;
                 ended = true;
             }
         }
         if (!ended) {
-            Point2 pa = {a.x, a.y};
-            loopHitAdd(work, &pa, m, l);
+            // Found parallel at arbitrary starting points, or close but
+            // unsettled, the pair meets only where the points really do.
+            if (checkMeet) {
+                loopHitAddIfMeet(work, m, l);
+            } else {
+                Point2 pa = {a.x, a.y};
+                loopHitAdd(work, &pa, m, l);
+            }
         }
     }
     work->clamp = 0;
+    return true;
 }
 
 // ---- Piece pairing ---------------------------------------------------------------------
@@ -397,7 +544,7 @@ void loopHitPieces(const CurveSample *a0, const CurveSample *a1, const BBox *box
     float sizeA = (boxA->xmax - boxA->xmin) + (boxA->ymax - boxA->ymin);
     float sizeB = (boxB->xmax - boxB->xmin) + (boxB->ymax - boxB->ymin);
     if (sizeA < GEOM_TOL && sizeB < GEOM_TOL) {
-        closeRange(a0, a1, b0, b1, work);
+        closeRange(a0, a1, b0, b1, work, false);
         return;
     }
     float c[4] = {crossUnit(a0, b0), crossUnit(a0, b1), crossUnit(a1, b0), crossUnit(a1, b1)};
@@ -412,8 +559,14 @@ void loopHitPieces(const CurveSample *a0, const CurveSample *a1, const BBox *box
         return;
     }
     if (allParallel) {
-        closeRange(a0, a1, b0, b1, work);
-        return;
+        // Where the tangents' cross changes sign the pieces turn through
+        // parallel: a tangency lies between, and with it up to two
+        // crossings. When the close-range solver finds no tangency from the
+        // midpoints its crossing search would find one crossing at most,
+        // so the pieces are halved instead until each holds one.
+        bool turns = c[0] * c[2] < 0.0f || c[1] * c[3] < 0.0f || c[0] * c[1] < 0.0f || c[2] * c[3] < 0.0f;
+        if (closeRange(a0, a1, b0, b1, work, turns))
+            return;
     }
     CurveSample mid;
     BBox first, second;

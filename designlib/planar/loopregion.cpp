@@ -631,9 +631,44 @@ void loopCloseChains(LoopChain **kept, LoopChain **boundary, Contour **out)
 
 // ---- Entry points ------------------------------------------------------------------
 
+// Signed area of a region given as one list of closed loops, each loop's
+// own (an end that does not meet the next start closes a loop): its sign is
+// the outline's when the holes run against it.
+static float regionSignedArea(DesignElement *list)
+{
+    float area = 0.0f;
+    DesignElement *first = list;
+    while (first != nullptr) {
+        DesignElement *last = first;
+        while (last->next != nullptr) {
+            Point2 end, start;
+            elemEnd(last, &end);
+            elemStart(last->next, &start);
+            if (!geomSamePoint(&end, &start))
+                break;
+            last = last->next;
+        }
+        DesignElement *rest = last->next;
+        last->next = nullptr;
+        area += chainSignedArea(first);
+        last->next = rest;
+        first = rest;
+    }
+    return area;
+}
+
 void loopRegionOp(DesignElement *listA, DesignElement *listB, LayerNode *treeB, int operation, Contour **out)
 {
     (void)operation;
+    // The kept pieces of both regions are strung together end to start,
+    // which only works when both run the same way; B, consumed here, is
+    // turned to run as A does (else a counter-clockwise A and a clockwise
+    // B meet head to head and no loop closes: an empty result).
+    if ((regionSignedArea(listA) > 0.0f) != (regionSignedArea(listB) > 0.0f)) {
+        nodeFreeTreeKeep(&treeB);
+        elemReverseList(&listB);
+        layerBuild(listB, 1, &treeB);
+    }
     DesignElement *copyA = elemCopyList(listA);
     LayerNode *treeA = nullptr;
     layerBuild(copyA, 1, &treeA);

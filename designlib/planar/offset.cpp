@@ -906,6 +906,59 @@ static DesignElement *traceOver(const DesignElement *pool, Point2 start, int sid
     return contour;
 }
 
+// Where pool pieces only end, a walk along the pieces' own directions cannot
+// start. Past its last meeting with the rest of the pool such a piece is a
+// loose spur: what is left of the offsets of a feature narrower than the
+// distance once the loops through them were cut away, on no loop. The spurs
+// ending at p go (a piece meeting nothing before its end goes whole), so
+// that the loops elsewhere in the pool are still walked. False when a piece
+// starts at p or none ends there.
+static bool offsRetireSpursAt(const Point2 *p)
+{
+    for (const DesignElement *q = s_pool; q != nullptr; q = q->next) {
+        Point2 s;
+        elemStart(q, &s);
+        if (geomSamePoint(&s, p))
+            return false;
+    }
+    bool retired = false;
+    for (DesignElement **link = &s_pool; *link != nullptr;) {
+        DesignElement *q = *link;
+        Point2 e;
+        elemEnd(q, &e);
+        if (!geomSamePoint(&e, p)) {
+            link = &q->next;
+            continue;
+        }
+        float len = q->line.seg.length, last = -1.0f;
+        Point2 at = e;
+        for (const DesignElement *o = s_pool; o != nullptr; o = o->next) {
+            if (o == q)
+                continue;
+            int count = 0;
+            Point2 hit[2];
+            isectSegments(&q->line.seg, &o->line.seg, &count, &hit[0], &hit[1]);
+            const IsectState *st = isectState();
+            float along[2] = {st->alongA1, st->alongA2};
+            for (int i = 0; i < count && i < 2; i++)
+                if (along[i] < len - kTol && along[i] > last) {
+                    last = along[i];
+                    at = hit[i];
+                }
+        }
+        retired = true;
+        if (last > kTol && !geomSamePoint(&at, &q->line.seg.start)) {
+            geomSegMoveEnd(1, &at, &q->line.seg);
+            link = &q->next;
+        } else {
+            *link = q->next;
+            q->next = nullptr;
+            elemFree(&q);
+        }
+    }
+    return retired;
+}
+
 static bool sameStart(const Point2 *p, const Point2 *q)
 {
     return geomSamePoint(p, q);
@@ -975,6 +1028,8 @@ static int offsAssemble(OffsetChain **chains, int style, DesignElement **result,
                 recent[1] = recent[0];
                 recent[0] = start;
                 DesignElement *contour = traceOver(s_pool, start, side, false);
+                if (contour == nullptr && offsRetireSpursAt(&start))
+                    continue;
                 if (contour == nullptr) {
                     // No walk covers nothing.
                     status = OFFS_NOTHING_COVERED;

@@ -15,6 +15,7 @@
 #include "designlib/planar/chainlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
+#include "support/region_fixture.h"
 
 namespace {
 
@@ -107,6 +108,18 @@ TEST_F(LoopSplitTest, NarrowHolesAreThoseTheOffsetEats)
         EXPECT_NEAR(std::fabs(chainSignedArea(chain)), c.w * c.h, 1e-1);
         elemFreeList(&chain);
     }
+}
+
+// A 100 x 50 mm panel with a 2 mm arm 20 mm long: the arm vanishes from the
+// 5 mm inset, the body's 90 x 40 mm inset stays, and 5040 mm^2 is less
+// than twice 3600, so the panel is not narrow.
+TEST_F(LoopSplitTest, ANarrowArmDoesNotMakeThePanelNarrow)
+{
+    DesignElement *chain = regionfix::polygon({{0, 0}, {100, 0}, {100, 70}, {98, 70}, {98, 50}, {0, 50}});
+    EXPECT_FALSE(chainIsNarrow(chain));
+    elemReverseList(&chain);
+    EXPECT_FALSE(chainIsNarrow(chain));
+    elemFreeList(&chain);
 }
 
 TEST_F(LoopSplitTest, LoopTouchingItselfSplitsInTwo)

@@ -132,6 +132,13 @@ DesignElement *circle(float cx, float cy, float r, bool clockwise)
     return layerfix::arc(cx, cy, r, 0, clockwise ? -6.2831853f : 6.2831853f);
 }
 
+DesignElement *clockwiseRectangle(float x0, float y0, float x1, float y1)
+{
+    DesignElement *r = rectangle(x0, y0, x1, y1);
+    elemReverseList(&r);
+    return r;
+}
+
 enum BExpect {
     B_SPLIT,
     B_ITSELF,
@@ -165,6 +172,13 @@ TEST(RegionIntersect, Cases)
          B_SPLIT, false},
         {"strip 0.009 wide kept", rectangle(0, 0, 10, 10), rectangle(9.991f, -5, 20, 15), 1, 0.09, 0, B_SPLIT,
          false},
+        // Whichever way each runs, the overlap comes out (as an outline).
+        {"A counter-clockwise, B clockwise", rectangle(0, 0, 10, 10), clockwiseRectangle(5, 5, 15, 15), 1, 25, 0,
+         B_SPLIT, true},
+        {"A clockwise, B counter-clockwise", clockwiseRectangle(0, 0, 10, 10), rectangle(5, 5, 15, 15), 1, 25, 0,
+         B_SPLIT, true},
+        {"both clockwise", clockwiseRectangle(0, 0, 10, 10), clockwiseRectangle(5, 5, 15, 15), 1, 25, 0, B_SPLIT,
+         true},
         {"identical regions", rectangle(0, 0, 10, 10), rectangle(0, 0, 10, 10), 1, 100, 0, B_SPLIT, false},
         {"ring (two rings in A) cut by a region over the hole",
          withHole(rectangle(0, 0, 30, 30), rectangle(10, 10, 20, 20), false), rectangle(5, 5, 25, 25), 1, 300,

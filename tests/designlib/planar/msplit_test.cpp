@@ -161,6 +161,42 @@ TEST(MutualSplit, CollinearOverlaps)
     }
 }
 
+// Lines written as Beziers (control points on the chord) crossed by a line
+// at a shallow angle, or lying on one: both are cut where they meet.
+TEST(MutualSplit, StraightBeziersAreCut)
+{
+    const float c = 60 * std::cos(0.005f), s = 60 * std::sin(0.005f);
+    struct Case {
+        const char *name;
+        Point2 p1, p2;          // inner control points of the Bezier (0,0)-(100,0)
+        float x0, y0, x1, y1;   // the line
+        std::vector<float> cutsX;  // x of the cuts in the Bezier
+    } cases[] = {
+        {"thirds, crossed at 0.005 rad", {100.0f / 3, 0}, {200.0f / 3, 0}, 50 - c, -s, 50 + c, s, {50}},
+        {"uneven, crossed at 0.005 rad", {10, 0}, {80, 0}, 50 - c, -s, 50 + c, s, {50}},
+        {"thirds, on the line", {100.0f / 3, 0}, {200.0f / 3, 0}, 20, 0, 150, 0, {20}},
+        {"uneven, on the line", {10, 0}, {80, 0}, 20, 0, 150, 0, {20}},
+    };
+    for (const Case &k : cases) {
+        DesignElement *b = bezier({0, 0}, k.p1, k.p2, {100, 0});
+        DesignElement *l = line(k.x0, k.y0, k.x1, k.y1);
+        LayerNode *tb = tree(b);
+        LayerNode *tl = tree(l);
+        loopSplitTrees(tb, tl);
+        std::vector<DesignElement *> pieces = layerfix::listOf(b);
+        ASSERT_EQ(pieces.size(), k.cutsX.size() + 1) << k.name;
+        for (size_t i = 0; i < k.cutsX.size(); i++) {
+            Point2 end;
+            elemEnd(pieces[i], &end);
+            EXPECT_NEAR(end.x, k.cutsX[i], 0.1) << k.name;
+            EXPECT_NEAR(end.y, 0, 0.005) << k.name;
+        }
+        EXPECT_EQ(layerfix::listOf(l).size(), 2u) << k.name;
+        nodeFreeTree(&tb);
+        nodeFreeTree(&tl);
+    }
+}
+
 TEST(MutualSplit, BudgetStopsTheDescent)
 {
     // A comb of ten teeth across one bar: ten crossings, a budget of three.
