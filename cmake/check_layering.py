@@ -92,9 +92,8 @@ def module_of(relpath):
     return os.path.splitext(relpath)[0]
 
 
-def scan(root, table):
-    """[(file, line, including library, included path)] of product includes."""
-    edges = []
+def product_sources(root, table):
+    """(row, file) for every product source, each under the row that owns it."""
     for target, (folder, _, _) in table.items():
         if folder.startswith('tests/'):
             continue  # test support sits above everything and never enters a product
@@ -107,20 +106,26 @@ def scan(root, table):
                 if not name.endswith(SOURCE_EXTENSIONS):
                     continue
                 rel = os.path.relpath(os.path.join(dirpath, name), root)
-                if owner(table, rel) != target:
-                    continue  # belongs to a library in a sub-folder
-                with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
-                    for number, text in enumerate(f, 1):
-                        m = INCLUDE.match(text)
-                        if not m:
-                            continue
-                        spelled = m.group(1)
-                        local = os.path.normpath(os.path.join(os.path.dirname(rel), spelled))
-                        if os.path.exists(os.path.join(root, local)):
-                            included = local
-                        else:
-                            included = os.path.normpath(spelled)
-                        edges.append((rel, number, target, included))
+                if owner(table, rel) == target:  # else a library in a sub-folder has it
+                    yield target, rel
+
+
+def scan(root, table):
+    """[(file, line, including library, included path)] of product includes."""
+    edges = []
+    for target, rel in product_sources(root, table):
+        with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+            for number, text in enumerate(f, 1):
+                m = INCLUDE.match(text)
+                if not m:
+                    continue
+                spelled = m.group(1)
+                local = os.path.normpath(os.path.join(os.path.dirname(rel), spelled))
+                if os.path.exists(os.path.join(root, local)):
+                    included = local
+                else:
+                    included = os.path.normpath(spelled)
+                edges.append((rel, number, target, included))
     return edges
 
 
@@ -224,29 +229,16 @@ def split_classes(root, table):
     """[(file, line, row, class, home row, header)] of member definitions
     outside the row whose header defines the class."""
     homes, definitions = {}, []
-    for target, (folder, _, _) in table.items():
-        if folder.startswith('tests/'):
-            continue
-        base = os.path.join(root, folder)
-        if not os.path.isdir(base):
-            continue
-        for dirpath, dirnames, filenames in os.walk(base):
-            dirnames.sort()
-            for name in sorted(filenames):
-                if not name.endswith(SOURCE_EXTENSIONS):
-                    continue
-                rel = os.path.relpath(os.path.join(dirpath, name), root)
-                if owner(table, rel) != target:
-                    continue
-                with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
-                    text = strip_comments(f.read())
-                if name.endswith(HEADER_EXTENSIONS):
-                    for m in CLASS_DEFINITION.finditer(text):
-                        homes.setdefault(m.group(1), set()).add((target, rel))
-                for number, line in enumerate(text.split('\n'), 1):
-                    m = MEMBER_DEFINITION.match(line)
-                    if m and not line.rstrip().endswith(';'):
-                        definitions.append((rel, number, target, m.group(1)))
+    for target, rel in product_sources(root, table):
+        with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+            text = strip_comments(f.read())
+        if rel.endswith(HEADER_EXTENSIONS):
+            for m in CLASS_DEFINITION.finditer(text):
+                homes.setdefault(m.group(1), set()).add((target, rel))
+        for number, line in enumerate(text.split('\n'), 1):
+            m = MEMBER_DEFINITION.match(line)
+            if m and not line.rstrip().endswith(';'):
+                definitions.append((rel, number, target, m.group(1)))
     found = []
     for rel, number, target, cls in definitions:
         places = homes.get(cls)

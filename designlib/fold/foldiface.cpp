@@ -29,7 +29,7 @@
 #include "designlib/fold/structlayer.h"
 #include "designlib/fold/tri.h"
 
-static_assert(FOLD_WORK_BOUND == FSTRUCT_WORK_BOUND, "the interface passes the build's refusal on as it is");
+static_assert(int(FOLD_WORK_BOUND) == int(FSTRUCT_WORK_BOUND), "the interface passes the build's refusal on as it is");
 
 int32_t foldStrictChecks = 1;
 float foldShowGapsUpTo = 3.175f;

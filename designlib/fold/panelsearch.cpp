@@ -275,26 +275,7 @@ static bool turnsBackOnNonCut(const DesignElement *chain)
 // its own way back, innermost first, so that a branching slit goes whole.
 static void dropTurnBacks(DesignElement **list)
 {
-    std::vector<DesignElement **> passed;
-    DesignElement **link = list;
-    while (*link != nullptr && (*link)->next != nullptr) {
-        DesignElement *p = *link;
-        DesignElement *q = p->next;
-        if (walksBackAlong(p, q)) {
-            *link = q->next;
-            p->next = nullptr;
-            q->next = nullptr;
-            elemFree(&p);
-            elemFree(&q);
-            if (!passed.empty()) {
-                link = passed.back();
-                passed.pop_back();
-            }
-            continue;
-        }
-        passed.push_back(link);
-        link = &p->next;
-    }
+    chainDropSpikesBy(list, walksBackAlong);
 }
 
 void faceTraceLoop(LoopSearch *search, float step)
@@ -644,15 +625,7 @@ static bool outlineHasTwin(const OutlineByCounter &outline, const DesignElement 
         const DesignElement *o = same->element;
         if (o->lineType != e->lineType || o->kind != e->kind)
             continue;
-        if (e->kind != ELEM_LINE)
-            return true;
-        Point2 a, b, foot;
-        float along, d1, d2;
-        elemStart(o, &a);
-        elemEnd(o, &b);
-        elemNearest(&a, e, &foot, &along, &d1);
-        elemNearest(&b, e, &foot, &along, &d2);
-        if (d1 < 0.01f && d2 < 0.01f)
+        if (e->kind != ELEM_LINE || elemEndsLieOn(o, e, 0.01f))
             return true;
     }
     return false;

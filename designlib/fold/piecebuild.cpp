@@ -23,6 +23,7 @@
 #include "designlib/fold/panelcontents.h"
 #include "designlib/fold/panelsearch.h"
 #include "designlib/loops/loopfind.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
 #include "designlib/planar/msplit.h"
 
@@ -590,15 +591,7 @@ void pieceMergeFallbackPanels(FoldStructure *s)
 static bool outlineOn(const DesignElement *outline, const DesignElement *e)
 {
     for (const DesignElement *o = outline; o != nullptr; o = o->next) {
-        if (o->kind != e->kind)
-            continue;
-        Point2 a, b, foot;
-        float along, d1, d2;
-        elemStart(o, &a);
-        elemEnd(o, &b);
-        elemNearest(&a, e, &foot, &along, &d1);
-        elemNearest(&b, e, &foot, &along, &d2);
-        if (d1 < 0.01f && d2 < 0.01f)
+        if (o->kind == e->kind && elemEndsLieOn(o, e, 0.01f))
             return true;
     }
     return false;

@@ -84,6 +84,11 @@ bool elemIsReverseOf(const DesignElement *x, const DesignElement *y)
 
 void chainDropSpikes(DesignElement **list)
 {
+    chainDropSpikesBy(list, elemIsReverseOf);
+}
+
+void chainDropSpikesBy(DesignElement **list, bool (*isWayBack)(const DesignElement *x, const DesignElement *y))
+{
     if (list == nullptr)
         return;
     // Links passed on the way, so that a removal can step back one element.
@@ -92,7 +97,7 @@ void chainDropSpikes(DesignElement **list)
     while (*link != nullptr && (*link)->next != nullptr) {
         DesignElement *p = *link;
         DesignElement *q = p->next;
-        if (elemIsReverseOf(p, q)) {
+        if (isWayBack(p, q)) {
             *link = q->next;
             p->next = nullptr;
             q->next = nullptr;
@@ -107,6 +112,17 @@ void chainDropSpikes(DesignElement **list)
         passed.push_back(link);
         link = &p->next;
     }
+}
+
+bool elemEndsLieOn(const DesignElement *o, const DesignElement *e, float tolerance)
+{
+    Point2 a, b, foot;
+    float along, d1, d2;
+    elemStart(o, &a);
+    elemEnd(o, &b);
+    elemNearest(&a, e, &foot, &along, &d1);
+    elemNearest(&b, e, &foot, &along, &d2);
+    return d1 < tolerance && d2 < tolerance;
 }
 
 // ---- Order keys ------------------------------------------------------------------

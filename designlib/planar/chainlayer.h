@@ -21,6 +21,12 @@ bool elemIsReverseOf(const DesignElement *x, const DesignElement *y);
 // Removes out-and-back pairs in place, freeing them; the pieces that then
 // meet are tested again. The closing pair of a closed chain is not tested.
 void chainDropSpikes(DesignElement **list);
+// The same with another test of a pair that goes out and back: `isWayBack`
+// (x, y) tells whether y, following x, returns along it.
+void chainDropSpikesBy(DesignElement **list, bool (*isWayBack)(const DesignElement *x, const DesignElement *y));
+
+// True when both ends of `o` lie within `tolerance` of the element `e`.
+bool elemEndsLieOn(const DesignElement *o, const DesignElement *e, float tolerance);
 
 // *out receives the smallest order key at least key among the tree's items
 // (elements, and nested layers by their own key); LAYER_KEY_NONE when there
