@@ -3,8 +3,9 @@
 // way the descents test boxes: the list holds each near pair once and no
 // pair far apart; a slice narrowed to two nodes holds exactly the listed
 // pairs below both, also where a child's slice is found from its parent's
-// place; a list built in kept storage is the fresh one; the way down from a
-// node to a leaf follows the links.
+// place; a list built in kept storage is the fresh one, and so is a list
+// taken from those a scope keeps; the way down from a node to a leaf
+// follows the links.
 #include "designlib/planar/leafpairs.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,69 @@ TEST(LeafPairs, ListInKeptStorageIsTheFreshList)
     }
     nodeFreeTree(&large);
     nodeFreeTree(&small);
+    nodeFreeTree(&other);
+}
+
+// Within a kept-lists scope a build over leaves with the boxes of a list
+// made before takes that list's pairs: each build there gives the pairs a
+// fresh build outside gives, in the same order, whether it met the same
+// tree again, a copy of it, another tree in between, another margin, or a
+// leaf's box changed since.
+TEST(LeafPairs, ListsKeptInAScopeAreTheFreshListsOfTheSameBoxes)
+{
+    LayerNode *ring = serratedring::treeOf(serratedring::ring(300), true, 31);
+    LayerNode *copy = serratedring::treeOf(serratedring::ring(300), true, 31);
+    LayerNode *other = serratedring::treeOf(scattered(80, 32), true, 33);
+    std::vector<const LayerNode *> leaves;
+    leavesOf(ring, &leaves);
+    LayerNode *moved = const_cast<LayerNode *>(leaves[17]);
+    const BBox at = moved->box;
+    auto pairsOf = [](LayerNode *a, LayerNode *b, float margin) {
+        LeafPairs list;
+        EXPECT_TRUE(leafPairsBuild(&list, a, b, margin));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (const LeafPairs::Pair &p : list.pairs)
+            pairs.emplace_back(p.a, p.b);
+        return pairs;
+    };
+    const auto self = pairsOf(ring, ring, 0.005f), wide = pairsOf(ring, ring, 0.5f),
+               across = pairsOf(ring, other, 0.5f);
+    moved->box.xmax += 3;
+    const auto afterMove = pairsOf(ring, ring, 0.005f);
+    moved->box = at;
+    ASSERT_NE(self, afterMove) << "the moved leaf meets other leaves";
+    ASSERT_NE(self, wide);
+    {
+        LeafPairsKeptScope scope;
+        const struct {
+            LayerNode *a, *b;
+            float margin;
+            bool move;
+            const std::vector<std::pair<uint32_t, uint32_t>> &want;
+        } builds[] = {
+            {ring, ring, 0.005f, false, self},   {ring, other, 0.5f, false, across},
+            {ring, ring, 0.005f, false, self},   {copy, copy, 0.005f, false, self},
+            {ring, ring, 0.5f, false, wide},     {ring, ring, 0.005f, true, afterMove},
+            {ring, ring, 0.005f, false, self},   {ring, other, 0.5f, false, across},
+        };
+        int step = 0;
+        for (const auto &build : builds) {
+            SCOPED_TRACE(step++);
+            if (build.move)
+                moved->box.xmax += 3;
+            LeafPairsLease lease;
+            std::vector<std::pair<uint32_t, uint32_t>> got;
+            ASSERT_TRUE(leafPairsBuild(lease.get(), build.a, build.b, build.margin));
+            for (const LeafPairs::Pair &p : lease.get()->pairs)
+                got.emplace_back(p.a, p.b);
+            EXPECT_EQ(got, build.want);
+            // A descent reorders its list: the kept pairs stay as built.
+            std::reverse(lease.get()->pairs.begin(), lease.get()->pairs.end());
+            moved->box = at;
+        }
+    }
+    nodeFreeTree(&ring);
+    nodeFreeTree(&copy);
     nodeFreeTree(&other);
 }
 
