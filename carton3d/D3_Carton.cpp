@@ -6,6 +6,7 @@
 #include "carton3d/D3_Guide.h"
 #include "carton3d/D3_PanelGroup.h"
 #include "carton3d/D3_SharedEdges.h"
+#include "carton3d/D3_Triangulation.h"
 
 #include <cmath>
 #include <cstdint>
@@ -428,6 +429,9 @@ D3_Solid* D3_Carton::Clone(bool takeTextures)
 D3_Solid* D3_Carton::MakeArtifactFreeCopy(bool keepTexCoords, int32_t passes)
 {
     EnsureGroups();
+    // Every retry moves the points another way; every copy of the same
+    // carton tries the same ways in the same order.
+    D3_Triangulation::RestartPerturbations();
     for (int32_t pass = 0; pass < passes; ++pass) {
         D3_Carton* copy = new D3_Carton;
         bool ok = true;

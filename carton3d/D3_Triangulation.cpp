@@ -283,6 +283,16 @@ void D3_Triangulation::AddEdge(D3_Vertex* p, D3_Vertex* q, int32_t contour, bool
         ForgetOpenEvent(f);
 }
 
+// Each perturbed triangulation takes the next seed of this sequence: a
+// retry after a failed pass must move the points otherwise than the pass
+// before, and the retries started anew give the same results again.
+static std::mt19937 sPerturbSeeds(4135u);
+
+void D3_Triangulation::RestartPerturbations()
+{
+    sPerturbSeeds.seed(4135u);
+}
+
 D3_TriEvent* D3_Triangulation::AddPoint(D3_Vertex* vertex, int32_t contour, bool perturb)
 {
     if (!vertex || contour < 0 || contour > kMaxContour)
@@ -292,7 +302,7 @@ D3_TriEvent* D3_Triangulation::AddPoint(D3_Vertex* vertex, int32_t contour, bool
     if (perturb) {
         perturbedInput = true;
         if (!perturbRandom)
-            perturbRandom.reset(new std::mt19937(4135u));
+            perturbRandom.reset(new std::mt19937(sPerturbSeeds()));
         // x first, then y: the order of the draws is part of the result.
         const double scale = static_cast<double>(std::mt19937::max());
         x += (2 * ((*perturbRandom)() / scale) - 1) / 1000;

@@ -249,11 +249,15 @@ public:
     // Every contour is given as its edges, each once, in any order; each vertex
     // of a contour joins exactly two of them. An edge from a vertex to itself
     // bounds nothing and is ignored, as is a contour outside 0..kMaxContour.
-    // With perturb, each new event moves by at most 0.001 in x and y.
+    // With perturb, each new event moves by at most 0.001 in x and y, each
+    // triangulation its own way: the perturbed triangulations made after a
+    // RestartPerturbations move their points as those made after the one
+    // before did.
     void AddEdge(D3_Vertex* p, D3_Vertex* q, int32_t contour, bool perturb);
     // The event of the vertex on the contour that still waits for its second
     // edge, else a new one.
     D3_TriEvent* AddPoint(D3_Vertex* vertex, int32_t contour, bool perturb);
+    static void RestartPerturbations();
     void SetTextureProjection(const D3_Vector& origin, const D3_Vector& axisU, const D3_Vector& axisV);
 
     // Runs the sweep; without append the output is emptied first. Returns the
@@ -440,8 +444,8 @@ private:
     // short list, or the table once the list grew past kOpenScan.
     std::vector<D3_TriEvent*> openList;
     std::unordered_map<OpenKey, D3_TriEvent*, OpenKeyHash> openEvents;
-    // Its own generator with a fixed seed, so that a perturbed retry gives the
-    // same result whatever else the process draws; seeded on first use.
+    // Its own generator, so that a perturbed retry does not depend on what
+    // else the process draws; seeded on first use (AddEdge).
     std::unique_ptr<std::mt19937> perturbRandom;
 
     // State of one run. Chains and path nodes are pooled like events and

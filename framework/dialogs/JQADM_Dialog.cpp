@@ -15,6 +15,7 @@ namespace {
 
 SPPluginRef sPluginRef = nullptr;
 bool sPluginRefSet = false;
+uint32_t sPluginRefGeneration = 0;
 std::string sPendingTitle;
 int32_t sMessagePictureID = kJQADM_DefaultMessagePictureID;
 int32_t sCriticalPictureID = kJQADM_DefaultCriticalPictureID;
@@ -148,10 +149,15 @@ bool JQADM_Dialog::IsTimerRunning() const
 void JQADM_Dialog::SetPluginRef(SPPluginRef plugin)
 {
     JQADM_BindKitSuites();
-    if (sPluginRefSet)
+    // A plug-in loaded again in the same process must not make its dialogs
+    // with the reference of the load before: the first call of each
+    // generation wins.
+    const uint32_t generation = QXW_AISuiteManager::Generation();
+    if (sPluginRefSet && sPluginRefGeneration == generation)
         return;
     sPluginRef = plugin;
     sPluginRefSet = true;
+    sPluginRefGeneration = generation;
 }
 
 SPPluginRef JQADM_Dialog::GetPluginRef()

@@ -6,7 +6,8 @@
 // Control changes reach ItemChanged.
 //
 // Also the toolkit's process-wide values: the plug-in reference every dialog
-// and picture is made with (the first SetPluginRef wins), the pending title
+// and picture is made with (the first SetPluginRef of the plug-in's
+// generation wins, QXW_AISuiteManager::BeginGeneration), the pending title
 // of the next dialog, the picture ids of the message and critical dialogs,
 // and the one dialog timer: at most one dialog owns it at a time, and
 // starting it for another dialog ends the running one first (its
@@ -44,7 +45,8 @@ public:
     // Stops this dialog's timer, if it runs.
     ~JQADM_Dialog() override;
 
-    // The first call wins; later calls change nothing.
+    // The first call of a plug-in generation wins; later calls of the same
+    // generation change nothing.
     static void SetPluginRef(SPPluginRef plugin);
     static SPPluginRef GetPluginRef();
     static void SetMessagePictureID(int32_t id);

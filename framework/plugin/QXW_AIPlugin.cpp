@@ -45,6 +45,9 @@ const char* const kFrameworkSuites[] = {
 
 constexpr int32_t kAccessSuiteVersion = 3;
 
+// Plug-in objects alive in this process: one, but in tests.
+int sLiveObjects = 0;
+
 }  // namespace
 
 QXW_AIPlugin::QXW_AIPlugin(SPMessageData* message)
@@ -54,6 +57,10 @@ QXW_AIPlugin::QXW_AIPlugin(SPMessageData* message)
       fAppShutdownNotifier(nullptr), fSuiteManager(&QXW_AISuiteManager::Instance()), fAccess(nullptr),
       fPluginRef(message ? message->self : nullptr), fStartupError(0), fResourcesPath()
 {
+    // The first object since the last one went begins a generation: what
+    // an earlier load left in the suite table is not this one's.
+    if (sLiveObjects++ == 0)
+        fSuiteManager->BeginGeneration();
     const SPBasicSuite* basic = message ? message->basic : nullptr;
     // The manager gets the basic suite before anything can stop construction:
     // a plug-in left without access still has its product constructor acquire
@@ -97,6 +104,7 @@ QXW_AIPlugin::QXW_AIPlugin(SPMessageData* message)
 
 QXW_AIPlugin::~QXW_AIPlugin()
 {
+    --sLiveObjects;
     // Notifiers first: their destructors clear their slots in the container.
     delete fAppStartupNotifier;
     delete fAppShutdownNotifier;

@@ -422,6 +422,28 @@ void QXW_AISuiteManager::Reset()
     fBasic = nullptr;
 }
 
+namespace {
+uint32_t sGeneration = 0;
+}  // namespace
+
+void QXW_AISuiteManager::BeginGeneration()
+{
+    ++sGeneration;
+    fLevel = 0;
+    size_t count = 0;
+    QXW_SuiteRow* rows = QXW_SuiteTable(&count);
+    for (size_t i = 0; i < count; ++i) {
+        rows[i].needed = false;
+        if (rows[i].reference != &sSPBasic.ptr)
+            *rows[i].reference = nullptr;
+    }
+}
+
+uint32_t QXW_AISuiteManager::Generation()
+{
+    return sGeneration;
+}
+
 void QXW_AISuiteManager::SetBasicSuite(const SPBasicSuite* basic)
 {
     fBasic = basic;

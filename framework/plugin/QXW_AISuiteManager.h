@@ -151,6 +151,14 @@ public:
 
     // Level 0, no basic suite; the rows stay as they are.
     void Reset();
+    // A new generation of the plug-in: the host unloaded it and loads it
+    // again, and in the same process the statics of the load before may
+    // still hold what it needed and acquired. Every row forgets that (the
+    // current basic suite excepted), as in a fresh load, and the level goes
+    // back to 0. The plug-in object's construction starts each generation.
+    void BeginGeneration();
+    // The number of generations begun in this process.
+    static uint32_t Generation();
     // Stores the basic suite for the manager's own calls and makes it the
     // current basic suite.
     void SetBasicSuite(const SPBasicSuite* basic);

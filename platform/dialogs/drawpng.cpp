@@ -142,8 +142,10 @@ void OutlineBox(cairo_t* cr, double x, double y, double w, double h, uint32_t rg
 }
 
 // UTF-8 text with its baseline starting at (x, y), one fixed advance per
-// glyph.
-void ShowText(cairo_t* cr, int32_t font, const std::string& utf8, double x, double y)
+// glyph; with `ownAdvances`, each glyph at the font's own advance instead,
+// pressed together evenly where the text would come out wider than the
+// fixed advances make it (the width a plug-in measured it with).
+void ShowText(cairo_t* cr, int32_t font, const std::string& utf8, double x, double y, bool ownAdvances = false)
 {
     if (utf8.empty())
         return;
@@ -164,7 +166,24 @@ void ShowText(cairo_t* cr, int32_t font, const std::string& utf8, double x, doub
     cairo_status_t status = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), x, y, utf8.data(),
                                                              static_cast<int>(utf8.size()), &glyphs, &count,
                                                              nullptr, nullptr, nullptr);
-    if (status == CAIRO_STATUS_SUCCESS) {
+    if (status == CAIRO_STATUS_SUCCESS && ownAdvances) {
+        // text_to_glyphs placed the glyphs at the font's advances already.
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), glyphs, count, &extents);
+        const double measured = DialogManager::TextWidth(font, utf8);
+        // Pressed, the glyphs' origins move closer and the last glyph ends
+        // where the measured width does.
+        const double lastOrigin = count > 0 ? glyphs[count - 1].x - x : 0;
+        const double lastAdvance = extents.x_advance - lastOrigin;
+        const double scale = extents.x_advance > measured && lastOrigin > 0
+                                 ? std::max(0.0, (measured - lastAdvance) / lastOrigin)
+                                 : 1.0;
+        for (int i = 0; i < count; ++i) {
+            glyphs[i].x = x + (glyphs[i].x - x) * scale;
+            glyphs[i].y = y;
+        }
+        cairo_show_glyphs(cr, glyphs, count);
+    } else if (status == CAIRO_STATUS_SUCCESS) {
         int advance = DialogManager::FontAdvance(font);
         for (int i = 0; i < count; ++i) {
             glyphs[i].x = x + double(i) * advance;
@@ -798,7 +817,10 @@ void DialogManager::DrawerText(AdmDrawer* drawer, const char* hostText, ADMPoint
     record.width = TextWidth(drawer->font, record.text);
     drawRecords_.push_back(record);
     SetColour(drawer->cr, drawer->colour);
-    ShowText(drawer->cr, drawer->font, record.text, point.h, point.v);
+    // What a plug-in draws over its own pictures (the 3D view's caption)
+    // is spaced as the font spaces it; the fixed advances stay the width
+    // it is measured and laid out by.
+    ShowText(drawer->cr, drawer->font, record.text, point.h, point.v, true);
 }
 
 void DialogManager::DrawerTextInBox(AdmDrawer* drawer, const ADMRect& box, const char* hostText)

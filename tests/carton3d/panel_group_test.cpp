@@ -5,6 +5,7 @@
 #include "carton3d/D3_Carton.h"
 #include "carton3d/D3_CartonFlap.h"
 #include "carton3d/D3_PanelGroup.h"
+#include "carton3d/D3_Triangulation.h"
 #include "carton_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +405,8 @@ TEST(PanelGroupSplit, SameMeshWhereverTheVerticesLie)
             for (size_t s = 1; s < panels.size(); ++s)
                 ASSERT_TRUE(group.TryAdd(panels[s]));
             std::unique_ptr<D3_Carton> copy(new D3_Carton);
+            // Both layouts' retries move the points the same ways.
+            D3_Triangulation::RestartPerturbations();
             ASSERT_TRUE(group.SplitIntoCarton(copy.get(), true, perturb));
             for (size_t s = 0; s < panels.size(); ++s) {
                 const D3_CartonFlap* made = copy->FindPanel(int32_t(s + 1));

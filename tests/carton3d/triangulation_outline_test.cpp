@@ -239,17 +239,25 @@ TEST(D3TriangulationOutlines, ALaterRunGivesTheSameCover)
 
 // The perturbed retry of the carton keeps working on these outlines: its
 // triangles stay within the perturbation of the region (corners keep their
-// true places, so a sliver may turn over by as much as the perturbation),
-// and none of them has no area.
+// true places, so a sliver may turn over by as much as the perturbation:
+// each corner the sweep saw moved by at most 0.001 in x and in y, which
+// changes a triangle's area by at most half that move, 0.001 * sqrt 2,
+// times its perimeter, and twice its square), and none of them has no area. Every retry moves
+// the points its own way; each of these is the first of a copy's retries.
 TEST(D3TriangulationOutlines, PerturbedInputStillTriangulates)
 {
+    auto perimeter = [](const Triangle2D& t) {
+        auto side = [](const Point& p, const Point& q) { return std::hypot(q[0] - p[0], q[1] - p[1]); };
+        return side(t.a, t.b) + side(t.b, t.c) + side(t.c, t.a);
+    };
     for (const ClassCase& c : ClassCases()) {
         SCOPED_TRACE(c.name);
+        D3_Triangulation::RestartPerturbations();
         const RunResult run = Triangulate(c.rings, true);
         ASSERT_GE(run.result, 0);
         long double area = 0;
         for (const Triangle2D& t : run.triangles) {
-            EXPECT_LE(SignedArea(t), 1e-6);
+            EXPECT_LE(SignedArea(t), 0.00071 * perimeter(t) + 4e-6);
             area -= SignedArea(t);
         }
         EXPECT_NEAR(OddEvenArea(c.rings), static_cast<double>(area), 0.2);

@@ -574,46 +574,63 @@ TEST(D3Triangulation, EventKindsAndLeftNeighbour)
     EXPECT_EQ(2, triangulation.Triangulate(false));
 }
 
+// The star of the perturbation tests, fed perturbed into a new
+// triangulation as each pass of the artifact-free copy feeds its panels.
+void FeedPerturbedStar(D3_VertexPool& pool, D3_Triangulation& triangulation)
+{
+    std::mt19937 random(77);
+    const Loop star = Star(random, 40, 0, 0, 10);
+    std::vector<D3_Vertex*> corners;
+    for (const Point& p : star)
+        corners.push_back(pool.Add(p[0], p[1], 0, p[0], p[1], 0, 0, 0));
+    for (size_t i = 0; i < corners.size(); ++i)
+        triangulation.AddEdge(corners[i], corners[(i + 1) % corners.size()], 0, true);
+}
+
+// The swept places of the events of `passes` successive triangulations of
+// the star, made after the perturbations were restarted; with `drawRand`,
+// the C library's generator is seeded and drawn from between them.
+std::vector<std::vector<std::pair<double, double>>> PerturbedPasses(int passes, bool drawRand)
+{
+    D3_Triangulation::RestartPerturbations();
+    std::vector<std::vector<std::pair<double, double>>> places;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (drawRand) {
+            std::srand(12345 + pass);
+            for (int i = 0; i < 17; ++i)
+                (void)std::rand();
+        }
+        D3_VertexPool pool;
+        D3_Triangulation triangulation(kUp);
+        FeedPerturbedStar(pool, triangulation);
+        places.emplace_back();
+        for (const D3_TriEvent* e : triangulation.SortedEvents()) {
+            EXPECT_LE(std::fabs(e->sweepX - e->vertex->position.x), 0.001);
+            EXPECT_LE(std::fabs(e->sweepY - e->vertex->position.y), 0.001);
+            places.back().push_back({e->sweepX, e->sweepY});
+        }
+        EXPECT_EQ(38, triangulation.Triangulate(false)) << "pass " << pass;
+    }
+    return places;
+}
+
 TEST(D3Triangulation, PerturbationIsBoundedAndReproducible)
 {
-    auto build = [](D3_VertexPool& pool, D3_Triangulation& triangulation) {
-        std::mt19937 random(77);
-        const Loop star = Star(random, 40, 0, 0, 10);
-        std::vector<D3_Vertex*> corners;
-        for (const Point& p : star)
-            corners.push_back(pool.Add(p[0], p[1], 0, p[0], p[1], 0, 0, 0));
-        for (size_t i = 0; i < corners.size(); ++i)
-            triangulation.AddEdge(corners[i], corners[(i + 1) % corners.size()], 0, true);
-    };
-    D3_VertexPool poolA, poolB;
-    D3_Triangulation a(kUp), b(kUp);
-    build(poolA, a);
-    // Other users of the process-wide generator change nothing.
-    std::srand(12345);
-    for (int i = 0; i < 17; ++i)
-        (void)std::rand();
-    build(poolB, b);
-
-    bool anyMoved = false;
-    for (const D3_TriEvent* e : a.SortedEvents()) {
-        EXPECT_LE(std::fabs(e->sweepX - e->vertex->position.x), 0.001);
-        EXPECT_LE(std::fabs(e->sweepY - e->vertex->position.y), 0.001);
-        anyMoved = anyMoved || e->sweepX != e->vertex->position.x;
+    // Each pass a new triangulation of the same points, as the retries of
+    // the artifact-free copy make them: each moves the points its own way,
+    // every event by at most 0.001 in x and in y.
+    constexpr int kPasses = 10;  // as many as the export's copy tries
+    const auto places = PerturbedPasses(kPasses, false);
+    ASSERT_EQ(size_t(kPasses), places.size());
+    for (int pass = 0; pass < kPasses; ++pass) {
+        EXPECT_EQ(40u, places[pass].size());
+        for (int other = 0; other < pass; ++other)
+            EXPECT_NE(places[other], places[pass]) << "passes " << other << " and " << pass << " moved alike";
     }
-    EXPECT_TRUE(anyMoved);
-    ASSERT_EQ(38, a.Triangulate(false));
-    ASSERT_EQ(38, b.Triangulate(false));
-    for (int i = 0; i < 38; ++i) {
-        EXPECT_EQ(poolA.IndexOf(a.output[i].a), poolB.IndexOf(b.output[i].a));
-        EXPECT_EQ(poolA.IndexOf(a.output[i].b), poolB.IndexOf(b.output[i].b));
-        EXPECT_EQ(poolA.IndexOf(a.output[i].c), poolB.IndexOf(b.output[i].c));
-    }
-    auto ea = a.SortedEvents().begin();
-    for (const D3_TriEvent* e : b.SortedEvents()) {
-        EXPECT_EQ((*ea)->sweepX, e->sweepX);
-        EXPECT_EQ((*ea)->sweepY, e->sweepY);
-        ++ea;
-    }
+    // Restarted, they move the same ways again, whatever the process draws
+    // from the C library's generator meanwhile.
+    EXPECT_EQ(places, PerturbedPasses(kPasses, true));
+    EXPECT_EQ(places, PerturbedPasses(kPasses, false));
 
     // A reused event keeps the position of its first use.
     D3_VertexPool pool;

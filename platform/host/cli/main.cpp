@@ -1,5 +1,6 @@
 // standin-host [--host-version N] <folder>
 // standin-host [--host-version N] --main-job OUT [--box W,H,D] [--angle A] <folder>
+// standin-host --help
 //
 // Without --main-job: loads every "<Name>.plugin/Contents/<Name>.so" below
 // the folder in path order, sends start-up and application-started, prints
@@ -21,17 +22,21 @@
 
 namespace {
 
+void PrintUsage(FILE* to)
+{
+    fprintf(to,
+            "usage: standin-host [--host-version 13|14|15] <folder>\n"
+            "       standin-host [--host-version 13|14|15] --main-job OUT [--box W,H,D] [--angle A] <folder>\n"
+            "       W, H, D in millimetres from 0.1 to 5000; A in degrees from -180 to 180\n");
+}
+
 // Every refusal names what was wrong and ends with the usage, exit code 2,
 // before anything is loaded or written.
 int Usage(const std::string& reason = std::string())
 {
     if (!reason.empty())
         fprintf(stderr, "standin-host: %s\n", reason.c_str());
-    fprintf(
-        stderr,
-        "usage: standin-host [--host-version 13|14|15] <folder>\n"
-        "       standin-host [--host-version 13|14|15] --main-job OUT [--box W,H,D] [--angle A] <folder>\n"
-        "       W, H, D in millimetres from 0.1 to 5000; A in degrees from -180 to 180\n");
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -70,7 +75,11 @@ int main(int argc, char** argv)
         if (takesValue && i + 1 >= argc)
             return Usage(option + " needs a value");
         std::string why;
-        if (option == "--host-version") {
+        if (option == "--help") {
+            // Asked for: the usage on the output, and nothing else done.
+            PrintUsage(stdout);
+            return 0;
+        } else if (option == "--host-version") {
             const char* text = argv[++i];
             char* end = nullptr;
             long value = strtol(text, &end, 10);

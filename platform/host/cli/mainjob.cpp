@@ -7,10 +7,13 @@
 #include "platform/host/cli/mainjob.h"
 
 #include <cairo.h>
+#include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,21 +165,88 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
+constexpr char kRunFolderPrefix[] = "kv-main-job.";
+
+// A name mkdtemp makes from the run folder's pattern: the prefix and six
+// letters or digits.
+bool IsRunFolderName(const char* name)
+{
+    const size_t prefix = sizeof kRunFolderPrefix - 1;
+    if (strncmp(name, kRunFolderPrefix, prefix) != 0 || strlen(name) != prefix + 6)
+        return false;
+    for (const char* c = name + prefix; *c; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+// Removes the run folders in `base` that no run holds any more: a run
+// holds its folder locked (flock) from just after making it to its end,
+// and the lock goes with the process, also when it is killed. Only this
+// user's folders (not links) are looked at; a folder is emptied and
+// removed while this run holds its lock, so that no run can take it
+// meanwhile.
+void RemoveDeadRunFolders(const std::string& base)
+{
+    DIR* folder = opendir(base.c_str());
+    if (!folder)
+        return;
+    std::vector<std::string> dead;
+    while (dirent* entry = readdir(folder)) {
+        if (!IsRunFolderName(entry->d_name))
+            continue;
+        const std::string path = base + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+            continue;
+        dead.push_back(path);
+    }
+    closedir(folder);
+    for (const std::string& path : dead) {
+        const int held = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        if (flock(held, LOCK_EX | LOCK_NB) == 0) {
+            // Depth first and without following links: only what lies inside.
+            nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+        close(held);
+    }
+}
+
 // A private temporary folder for the run, named as the plug-ins' temporary
 // folder (TMPDIR, whose temporary-items folder the toolkit uses, and JQ_TMP
 // of the path services); the environment is restored and the folder with
-// all it holds removed at the end.
+// all it holds removed at the end. The folders that killed runs left
+// behind go first.
 class RunFolder {
 public:
     RunFolder()
     {
         const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/kv-main-job.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data()))
+        const std::string folder = base && *base == '/' ? base : "/tmp";
+        RemoveDeadRunFolders(folder);
+        const std::string pattern = folder + "/" + kRunFolderPrefix + "XXXXXX";
+        // Locked at once; a run removing dead folders may have taken this
+        // one in the moment before, in which case it is gone: make another.
+        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            if (!mkdtemp(name.data()))
+                return;
+            const int held = open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat locked, named;
+            if (held >= 0 && flock(held, LOCK_EX) == 0 && fstat(held, &locked) == 0 &&
+                lstat(name.data(), &named) == 0 && locked.st_dev == named.st_dev &&
+                locked.st_ino == named.st_ino) {
+                path_ = name.data();
+                held_ = held;
+            } else if (held >= 0) {
+                close(held);
+            }
+        }
+        if (path_.empty())
             return;
-        path_ = name.data();
         Keep("TMPDIR");
         Keep("JQ_TMP");
         setenv("TMPDIR", path_.c_str(), 1);
@@ -194,6 +264,7 @@ public:
         }
         // Depth first and without following links: only what lies inside.
         nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        close(held_);
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
@@ -207,6 +278,7 @@ private:
         saved_[name] = {value != nullptr, value ? value : ""};
     }
     std::string path_;
+    int held_ = -1;  // the folder, locked while the run is on
     std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
@@ -1136,9 +1208,16 @@ bool Job::PictureDocument()
                     middle = {int16_t(x), int16_t(y)};
                 }
             }
-    if (!palette_ || !cartonView_ || best < 0) {
+    if (!palette_ || !cartonView_ || count == 0) {
         Fail("the carton view shows no red panel to double-click (no turn of the view showed the front "
              "panel)");
+        return false;
+    }
+    if (best < 0) {
+        // A front panel a few pixels thin (metres beside millimetres): the
+        // view shows it, but no point of it lies well inside.
+        Fail("the carton view shows the front panel's red (" + std::to_string(count) +
+             " red pixels) but nowhere five pixels across, so no point well inside it to double-click");
         return false;
     }
     fprintf(log_, "  double click on the red panel at (%d, %d) of the carton view\n", middle.h, middle.v);

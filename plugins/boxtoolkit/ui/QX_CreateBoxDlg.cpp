@@ -293,6 +293,19 @@ void QX_CreateBoxDlg::ItemChanged(JQADM_Item* item)
                 "of their panel, are too narrow. Make the box larger.");
             return;
         }
+        // The fold counts every panel but folds along no fold line shorter
+        // than 1.5 mm: it leaves such a fold open, its panels unjoined, and
+        // the saved design then holds no fold from its base panel and
+        // reads back with no folding angles (every box with a side under
+        // 1.5 mm). Refused here too, with that reason.
+        if (!EveryFoldJoinsItsPanels()) {
+            foldCleanup(&session);
+            foldInit(&session);
+            JQADM_MessageAlert(
+                "The box is too small to be folded: a side of it is shorter than 1.5 mm, the shortest "
+                "line the fold folds along. Make the box larger.");
+            return;
+        }
         anglesPage->Init(nullptr);
         anglesPage->Show(true);
         ShowDesignItems(false);
@@ -317,6 +330,17 @@ void QX_CreateBoxDlg::ItemChanged(JQADM_Item* item)
 bool QX_CreateBoxDlg::OnTimer()
 {
     return anglesPage ? anglesPage->AnimationStep() : false;
+}
+
+bool QX_CreateBoxDlg::EveryFoldJoinsItsPanels()
+{
+    const int folds = foldFoldCount(&session);
+    for (int i = 1; i <= folds; ++i) {
+        const FoldLine* fold = foldGetFold(&session, i);
+        if (!fold || fold->open)
+            return false;
+    }
+    return true;
 }
 
 bool QX_CreateBoxDlg::BuildPreview()

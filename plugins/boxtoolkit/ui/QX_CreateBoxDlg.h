@@ -52,6 +52,9 @@ public:
     // can be made or written, or the design does not fold or has no panel
     // there.
     bool BuildPreview();
+    // Whether the preview's fold joins the two panels of every fold line
+    // (the fold leaves one open that it does not fold along).
+    bool EveryFoldJoinsItsPanels();
     void ShowDesignItems(bool show);
     // Attaches the stored creases of the panel and, through them, of the
     // panels beyond.

@@ -11,6 +11,7 @@
 #include "designlib/fold/foldiface.h"
 #include "support/expanding_design.h"
 #include "support/temp_dir.h"
+#include "support/time_limits.h"
 
 namespace foldexpansion {
 
@@ -49,7 +50,7 @@ TEST(FoldExpansion, DesignThatExpandsTooFarIsRefusedWithItsCode)
                 EXPECT_EQ(0, foldPanelCount(&s));
                 EXPECT_EQ(0, foldBasePanel(&s));
                 // Refused by the bound, not after folding what it expands to.
-                EXPECT_LT(seconds, 2.0);
+                EXPECT_LT(seconds, testsupport::TimeLimit(2.0));
             } else {
                 EXPECT_NE(FOLD_EXPANDS_TOO_FAR, code);
                 EXPECT_EQ(0, code);

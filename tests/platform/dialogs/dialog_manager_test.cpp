@@ -491,6 +491,90 @@ TEST_F(DialogManagerTest, TheKitReachesDrawAndTrackOverrides)
     palette.Destroy();
 }
 
+// A control that draws one text at a point over a white picture, as the 3D
+// view draws its caption.
+class Captioned : public BaseADMItem {
+public:
+    Captioned(ADMDialogRef dialog, const char* text)
+        : BaseADMItem(dialog, kADMUniqueItemID, "ADM User Type", ADMRect{0, 0, 20, 400}, 0), text(text)
+    {}
+    void Draw(ADMDrawerRef drawer) override
+    {
+        const ADMDrawerSuite* drawing = ADMKit_Drawer();
+        const ADMRGBColor white = {0xFFFF, 0xFFFF, 0xFFFF}, black = {0, 0, 0};
+        drawing->SetRGBColor(drawer, &white);
+        const ADMRect all = {0, 0, 20, 400};
+        drawing->FillRect(drawer, &all);
+        drawing->SetRGBColor(drawer, &black);
+        const ADMPoint baseline = {5, 15};
+        drawing->DrawText(drawer, text, &baseline);
+        width = drawing->GetTextWidth(drawer, text);
+    }
+    const char* text;
+    int32_t width = 0;
+};
+
+// Text drawn at a point is spaced as the font spaces it: the picture is the
+// one cairo's own text layout makes of it in the dialog font (DejaVu Sans,
+// 11 pixels), letter for letter, where the text fits the width it is
+// measured by; a text wider than that is pressed together evenly into it.
+TEST_F(DialogManagerTest, TextDrawnAtAPointKeepsTheFontsSpacing)
+{
+    Probe palette;
+    palette.Create(nullptr, "Caption", 16100, 3, 0);
+    for (const char* text : {"Double click a panel to display it in the document window", "illicit lilt",
+                             "WWW MMM mmm"}) {
+        SCOPED_TRACE(text);
+        auto* captioned = new Captioned(palette.GetDialogRef(), text);
+        const standin::Raster picture = manager().DrawItem(manager().ItemOf(captioned->GetItemRef()));
+        ASSERT_EQ(400, picture.width);
+
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 20);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 11);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text, &extents);
+        const bool fits = extents.x_advance <= captioned->width;
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 5, 15);
+        cairo_show_text(cr, text);
+        cairo_surface_flush(surface);
+
+        // Columns holding ink: the drawn text's against cairo's.
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int lastInk = 0, differing = 0;
+        for (int x = 0; x < 400; ++x) {
+            bool inked = false, expected = false;
+            for (int y = 0; y < 20; ++y) {
+                inked = inked || (picture.At(x, y) & 0xFF) < 128;
+                const uint32_t rgb = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x];
+                expected = expected || (rgb & 0xFF) < 128;
+            }
+            differing += inked != expected;
+            if (inked)
+                lastInk = x;
+        }
+        if (fits)
+            EXPECT_EQ(0, differing) << "columns where the ink differs from cairo's layout";
+        else
+            EXPECT_GT(differing, 0);
+        EXPECT_LE(lastInk, 5 + captioned->width) << "within the width it was measured by";
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    palette.Destroy();
+}
+
 TEST_F(DialogManagerTest, DefaultTrackingByType)
 {
     Probe palette;

@@ -106,6 +106,35 @@ TEST(ViewerStartup, AcquiresEveryRequiredSuiteInEachGeneration)
     }
 }
 
+// A host that unloads the viewer and loads it again within one process
+// gets a plug-in that starts as the first one did: it asks for each suite
+// once, and its dialogs are made with the reference of the plug-in now
+// loaded, not of the one before. In process nothing is unloaded at all,
+// so every generation finds what the one before left in its statics.
+TEST(ViewerStartup, EachGenerationInOneProcessStartsAfresh)
+{
+    for (viewertest::Mode mode : {viewertest::Mode::kInProcess, viewertest::Mode::kSharedObject}) {
+        fwtest::factory() = [](SPMessageData* message) { return new QX_3DMvdPlugin(message); };
+        for (int generation = 1; generation <= 3; ++generation) {
+            SCOPED_TRACE(std::string(viewertest::ModeName(mode)) + ", generation " + std::to_string(generation));
+            standin::Host host(15);
+            standin::LoadResult loaded = mode == viewertest::Mode::kInProcess
+                                             ? host.LoadInProcess(viewertest::kViewerName, &QXW_PluginEntry)
+                                             : host.Load(viewertest::ViewerSo(15));
+            ASSERT_TRUE(loaded.loaded) << loaded.error;
+            host.AppStarted();
+            const std::vector<standin::AdmDialog*> dialogs = standin::Dialogs(host).Dialogs();
+            EXPECT_FALSE(dialogs.empty()) << "the palette";
+            for (const standin::AdmDialog* dialog : dialogs)
+                EXPECT_EQ(viewertest::kViewerName, host.PluginName(dialog->plugin)) << dialog->TitleUtf8();
+            host.Quit();
+            EXPECT_EQ(std::vector<std::string>{},
+                      testsupport::SuiteUseProblems(host.SuiteLog(), viewertest::kViewerName, kViewerSuiteSets));
+        }
+        QX_3DMvdPlugin::SetFoldCalls(nullptr);
+    }
+}
+
 TEST(ViewerStartup, TheHost15BuildIsRefusedByHost14)
 {
     standin::Host host(14);

@@ -658,11 +658,13 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, MainJob, ::testing::Values(15, 13));
 
-// standin-host with the arguments, its output and errors as one text; the
-// exit code in `code` (-1 when it did not exit).
-std::string RunProgram(const std::string& arguments, int* code)
+// standin-host with the arguments, its output and errors as one text (the
+// output alone without `withErrors`); the exit code in `code` (-1 when it
+// did not exit).
+std::string RunProgram(const std::string& arguments, int* code, bool withErrors = true)
 {
-    const std::string command = std::string(KV_STANDIN_HOST) + " " + arguments + " 2>&1";
+    const std::string command =
+        std::string(KV_STANDIN_HOST) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     std::string log;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -817,7 +819,8 @@ TEST(MainJobProgram, ALinkedOutputFolderAndASavesLeftoverAreTheJobsOwn)
 // Interrupted while a picture is half written (the safe save's write raises
 // the signal): SIGTERM leaves no temporary file in the output folder and
 // removes the run's temporary folder; after SIGKILL, which cannot be
-// caught, the next run into the same folder succeeds.
+// caught, the next run into the same folder succeeds and removes the
+// killed run's temporary folder. A run that is still on keeps its own.
 class MainJobInterrupted : public ::testing::Test {
 protected:
     // Fixed places, made afresh: the death tests run their statement in a
@@ -826,11 +829,15 @@ protected:
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         base = std::string(KV_MAINJOB_WORK_DIR) + "/main-job-interrupted";
-        mainjob::RemoveInFlight(nullptr, base.c_str());
-        ASSERT_EQ(0, mkdir(base.c_str(), 0755));
         out = base + "/out";
         temporary = base + "/tmp";
-        ASSERT_EQ(0, mkdir(temporary.c_str(), 0755));
+        // The held run of a test finds the folders its test made.
+        held = getenv("KV_MAINJOB_HELD") != nullptr;
+        if (!held) {
+            mainjob::RemoveInFlight(nullptr, base.c_str());
+            ASSERT_EQ(0, mkdir(base.c_str(), 0755));
+            ASSERT_EQ(0, mkdir(temporary.c_str(), 0755));
+        }
         const char* before = getenv("TMPDIR");
         hadTmpdir = before != nullptr;
         oldTmpdir = before ? before : "";
@@ -839,7 +846,8 @@ protected:
     void TearDown() override
     {
         hadTmpdir ? setenv("TMPDIR", oldTmpdir.c_str(), 1) : unsetenv("TMPDIR");
-        mainjob::RemoveInFlight(nullptr, base.c_str());
+        if (!held)
+            mainjob::RemoveInFlight(nullptr, base.c_str());
     }
     // In the child: the first write of a safe save sends the signal.
     static void RunUntilSignal(const std::string& out, int signal)
@@ -870,7 +878,7 @@ protected:
     }
 
     std::string base, out, temporary, oldTmpdir;
-    bool hadTmpdir = false;
+    bool hadTmpdir = false, held = false;
 };
 
 TEST_F(MainJobInterrupted, SigtermCleansUpAndSigkillLeavesWhatTheNextRunRemoves)
@@ -892,14 +900,98 @@ TEST_F(MainJobInterrupted, SigtermCleansUpAndSigkillLeavesWhatTheNextRunRemoves)
     std::vector<std::string> outputs(std::begin(mainjob::kOutputFiles), std::end(mainjob::kOutputFiles));
     std::sort(outputs.begin(), outputs.end());
     EXPECT_EQ(outputs, Entries(out));
-    // The killed run's own temporary folder is the one thing left in the
-    // temporary folder (nothing can remove it); this run's is gone.
-    const std::vector<std::string> left = Entries(temporary);
-    ASSERT_EQ(1u, left.size());
-    EXPECT_EQ(0u, left[0].find("kv-main-job."));
-    const std::string killed = temporary + "/" + left[0];
-    mainjob::RemoveInFlight("", killed.c_str());
-    EXPECT_TRUE(Entries(temporary).empty());
+    // The killed run's temporary folder, and this run's, are gone.
+    EXPECT_EQ(std::vector<std::string>{}, Entries(temporary));
+
+    // Killed runs one after another: each removes the folder of the one
+    // before, and leaves its own.
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EXIT(RunUntilSignal(out, SIGKILL), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(1u, Entries(temporary).size());
+    // Folders of runs killed long ago, with what they held, go too; what
+    // else the temporary folder holds stays.
+    for (int run = 0; run < 2; ++run) {
+        std::string pattern = temporary + "/kv-main-job.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        ASSERT_EQ(0, mkdir((pattern + "/Temporary Items").c_str(), 0755));
+        FILE* f = fopen((pattern + "/Temporary Items/tmp0.box").c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fclose(f);
+    }
+    EXPECT_EQ(3u, Entries(temporary).size());
+    for (const char* name : {"kv-main-job.notes", "kv-main-job"}) {
+        FILE* f = fopen((temporary + "/" + name).c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fclose(f);
+    }
+    ASSERT_EQ(0, mkdir((temporary + "/kv-main-job.kept").c_str(), 0755));
+    ASSERT_EQ(0, symlink(base.c_str(), (temporary + "/kv-main-job.alink").c_str()));
+    const std::string again = RunJobInProcess(out, &code);
+    EXPECT_EQ(0, code) << again;
+    EXPECT_EQ((std::vector<std::string>{"kv-main-job", "kv-main-job.alink", "kv-main-job.kept",
+                                        "kv-main-job.notes"}),
+              Entries(temporary));
+    EXPECT_EQ((std::vector<std::string>{"out", "tmp"}), Entries(base)) << "the link was not followed";
+    EXPECT_EQ(6u, Entries(out).size());
+}
+
+// A run that is still on keeps its temporary folder while another run goes
+// from start to end. The run held before it quits is this test in a new
+// run of this program (a forked copy of a process that has run the job may
+// hang in the graphics library's threads): it says it is held by making
+// the file "held" and goes on once the file "release" is there.
+TEST_F(MainJobInterrupted, ARunThatIsStillOnKeepsItsTemporaryFolder)
+{
+    if (getenv("KV_MAINJOB_HELD")) {
+        mainjob::Options options;
+        options.out = out;
+        options.plugins = JobPlugins(15);
+        const std::string held = base + "/held", release = base + "/release";
+        options.beforeQuit = [&](standin::Host&) {
+            fclose(fopen(held.c_str(), "w"));
+            for (int i = 0; i < 6000 && !Exists(release); ++i)
+                usleep(50000);
+        };
+        int code = -1;
+        const std::string printed = RunJobLogged(options, &code);
+        EXPECT_EQ(0, code) << printed;
+        return;
+    }
+    // Everything made before the fork: the child only calls exec.
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        environment.push_back(*e);
+    char heldMode[] = "KV_MAINJOB_HELD=1";
+    environment.push_back(heldMode);
+    environment.push_back(nullptr);
+    char program[] = "test_main_job";
+    char filter[] = "--gtest_filter=MainJobInterrupted.ARunThatIsStillOnKeepsItsTemporaryFolder";
+    char* arguments[] = {program, filter, nullptr};
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        execve("/proc/self/exe", arguments, environment.data());
+        _exit(127);
+    }
+    for (int i = 0; i < 6000 && !Exists(base + "/held"); ++i)
+        usleep(50000);
+    ASSERT_TRUE(Exists(base + "/held"));
+    const std::vector<std::string> live = Entries(temporary);
+    ASSERT_EQ(1u, live.size());
+    EXPECT_EQ(0u, live[0].find("kv-main-job."));
+    const std::vector<std::string> itsFiles = Entries(temporary + "/" + live[0]);
+
+    int code = -1;
+    const std::string printed = RunJobInProcess(base + "/second", &code);
+    EXPECT_EQ(0, code) << printed;
+    EXPECT_EQ(live, Entries(temporary)) << "the live run's folder stays; the second run's is gone";
+    EXPECT_EQ(itsFiles, Entries(temporary + "/" + live[0]));
+
+    fclose(fopen((base + "/release").c_str(), "w"));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::vector<std::string>{}, Entries(temporary));
 }
 
 // The host-13 plug-ins in host 15: each refuses to start, and the host
@@ -1005,6 +1097,50 @@ TEST(MainJobProgram, ARefusedOptionWritesNothing)
     }
 }
 
+// --help prints the usage and ends well (exit 0), before anything is
+// loaded or written, wherever it stands among the other options.
+TEST(MainJobProgram, HelpPrintsTheUsage)
+{
+    JobFolder folder;
+    for (const std::string& arguments :
+         {std::string("--help"), "--main-job '" + folder.Out() + "' --help '" + JobPlugins(15) + "'",
+          "--main-job '" + folder.Out() + "' --box 1,2,3 '" + JobPlugins(15) + "' --help"}) {
+        int code = -1;
+        const std::string log = RunProgram(arguments, &code, false);
+        EXPECT_EQ(0, code) << arguments << "\n" << log;
+        EXPECT_EQ(0u, log.find("usage: standin-host [--host-version 13|14|15] <folder>\n")) << log;
+        EXPECT_NE(std::string::npos, log.find("--main-job OUT [--box W,H,D] [--angle A] <folder>")) << log;
+        EXPECT_EQ(std::string::npos, log.find("unknown option")) << log;
+        struct stat info;
+        EXPECT_NE(0, lstat(folder.Out().c_str(), &info)) << arguments;
+    }
+}
+
+// A front panel a few pixels thin in the carton view (5000 x 40 mm beside a
+// side of 100 mm): the view shows its red, but nowhere with red all round
+// a point to double-click well inside it; step 7 says so, with how much
+// red it saw, rather than that no turn showed the panel.
+TEST(MainJobProgram, AFrontPanelTooThinToDoubleClickIsSaidSo)
+{
+    JobFolder folder;
+    int code = -1;
+    const std::string log = RunProgram(
+        "--main-job '" + folder.Out() + "' --box 5000,40,100 '" + JobPlugins(15) + "'", &code);
+    EXPECT_EQ(1, code) << log;
+    const size_t turned = log.find("turned the view by a drag of");
+    ASSERT_NE(std::string::npos, turned) << log;
+    const size_t red = log.find("red ", turned);
+    ASSERT_NE(std::string::npos, red) << log;
+    const long redSeen = strtol(log.c_str() + red + 4, nullptr, 10);
+    EXPECT_GT(redSeen, 0) << log;
+    const size_t failed = log.find("step 7 failed: ");
+    ASSERT_NE(std::string::npos, failed) << log;
+    const std::string message = log.substr(failed, log.find('\n', failed) - failed);
+    EXPECT_EQ(std::string::npos, message.find("no turn of the view showed")) << message;
+    EXPECT_NE(std::string::npos, message.find(std::to_string(redSeen) + " red pixels")) << message;
+    EXPECT_EQ(5u, FolderFiles(folder).size()) << log;
+}
+
 // Without the import plug-in the first step fails and the run stops there,
 // saying why and listing the (no) files written.
 TEST(MainJobProgram, AMissingPlugInStopsTheRunAtItsStep)
@@ -1073,10 +1209,18 @@ const RangeRow kRangeRows[] = {
     {"60,40,100", "180", false, kFoldedFlat, nullptr},
     {"10,10,10", "80", true, "", nullptr},
     {"500,300,800", "80", true, "", nullptr},
-    // The largest the fields take, and the smallest cube whose glue flaps
-    // the fold still finds.
+    // The largest the fields take, and the smallest cube the fold folds:
+    // its sides are the shortest lines the fold folds along.
     {"5000,5000,5000", "80", true, "", nullptr},
     {"1.5,1.5,1.5", "80", true, "", nullptr},
+    // Just under: the fold would find every panel but leave the sides
+    // unfolded, and the toolkit refuses the box before anything is saved.
+    {"1.49,1.49,1.49", "80", false, "refused",
+     "step 2 failed: \"Continue\" kept the Create Basic Box dialog on its design page: The box is too small "
+     "to be folded: a side of it is shorter than 1.5 mm"},
+    {"1.2,1.2,1.2", "80", false, "refused",
+     "step 2 failed: \"Continue\" kept the Create Basic Box dialog on its design page: The box is too small "
+     "to be folded: a side of it is shorter than 1.5 mm"},
     // The smallest the fields take: the fold drops a die under 2 mm across,
     // and the toolkit says it cannot preview the box.
     {"0.1,0.1,0.1", "80", false, "refused",

@@ -61,9 +61,14 @@ protected:
     }
     // The create dialog's user: the worked-example net, "Continue", then
     // "Save As..." (or "Cancel").
-    void QueueCreateDialog(bool save)
+    // With `size`, that text goes into the three dimension fields before
+    // "Continue"; `refused` then records whether "Continue" kept the design
+    // page, and the dialog is cancelled there; else the Save As dialog is
+    // answered with `path`.
+    void QueueCreateDialog(bool save, const char* size = nullptr, bool* refused = nullptr,
+                           const std::string& path = std::string())
     {
-        standin::Dialogs(host).QueueModalScript([save](standin::DialogDriver& driver) {
+        standin::Dialogs(host).QueueModalScript([this, save, size, refused, path](standin::DialogDriver& driver) {
             driver.Settle();
             auto* item = driver.Find("ADM User Type", nullptr, 0);
             auto* view = static_cast<QX_LayoutViewer*>(static_cast<BaseADMItem*>(item->userData));
@@ -82,8 +87,20 @@ protected:
                 driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
                 return;
             }
+            if (size)
+                for (size_t field = 0; field < 3; ++field)
+                    driver.EnterText(driver.Find(kADMTextEditType, nullptr, field), size);
             driver.Click(driver.Find(kADMTextPushButtonType, "Continue"));
-            driver.Click(driver.Find(kADMTextPushButtonType, "Save As..."));
+            standin::AdmItem* saveAs = driver.Find(kADMTextPushButtonType, "Save As...");
+            if (refused)
+                *refused = !saveAs || !saveAs->visible;
+            if (refused && *refused) {
+                driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
+                return;
+            }
+            if (!path.empty())
+                standin::User(host).answers.push_back(standin::DialogAnswer::Choose(path));
+            driver.Click(saveAs);
         });
     }
     ASErr RunCreate()
@@ -186,6 +203,49 @@ TEST_F(CreateBoxCommandTest, CancellingEndsQuietlyWithNothingWritten)
     EXPECT_EQ(1u, standin::User(host).shown.size());
     EXPECT_TRUE(CreateCommandCalls().empty());
     EXPECT_FALSE(Exists(saved.file("box.box")));
+}
+
+// Small cubes, in hundredths of a millimetre, across the sizes where the
+// glue flaps (a tenth of a side) come near the least the fold takes as a
+// panel and the sides near the shortest line it folds along (1.5 mm): each
+// is either refused at "Continue" with the reason, nothing written, or
+// saved as a file that folds again, read by the fold engine apart from the
+// dialog, into its thirteen panels with a base panel and the angles from
+// it, which the viewer needs. Every cube under 1.5 mm is refused.
+TEST_F(CreateBoxCommandTest, EverySmallCubeIsRefusedAtContinueOrSavedWithItsAngles)
+{
+    ServeImport();
+    int refusedCount = 0, savedCount = 0;
+    for (int hundredths = 110; hundredths <= 160; ++hundredths) {
+        char size[16];
+        snprintf(size, sizeof size, "%d.%02d", hundredths / 100, hundredths % 100);
+        SCOPED_TRACE(std::string("cube of ") + size + " mm");
+        const size_t alertsBefore = standin::Dialogs(host).Alerts().size();
+        const std::string path = saved.file(std::string("cube") + std::to_string(hundredths) + ".box");
+        bool refused = false;
+        QueueCreateDialog(true, size, &refused, path);
+        EXPECT_EQ(0, RunCreate());
+        EXPECT_EQ(hundredths < 150, refused);
+        const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host).Alerts();
+        if (refused) {
+            ++refusedCount;
+            ASSERT_EQ(alertsBefore + 1, alerts.size());
+            EXPECT_EQ(0u, alerts.back().TextUtf8().find("The box is too small to be folded"));
+            EXPECT_FALSE(Exists(path));
+            continue;
+        }
+        ++savedCount;
+        EXPECT_EQ(alertsBefore, alerts.size());
+        FoldSession session{};
+        foldInit(&session);
+        ASSERT_EQ(1, foldOpen(&session, BOX_DESIGN_KEY, path.c_str()));
+        ASSERT_EQ(0, foldCompute(&session));
+        EXPECT_EQ(13, foldPanelCount(&session));
+        EXPECT_GT(foldBasePanel(&session), 0) << "the saved file has folding angles";
+        foldCleanup(&session);
+    }
+    EXPECT_EQ(40, refusedCount);
+    EXPECT_EQ(11, savedCount);
 }
 
 }  // namespace
