@@ -335,9 +335,33 @@ struct VolumeTree {
 struct KeptList {
     bool oneTree;
     float margin;
+    double largest;  // coordinate of the boxes, as the build took it
     std::vector<BBox> boxesA, boxesB;
     std::vector<LeafPairs::Pair> pairs;
 };
+
+WideBox widened(const BBox &b, double widen)
+{
+    return {b.xmin - widen, b.ymin - widen, b.xmax + widen, b.ymax + widen};
+}
+
+// The pairs of a kept list of a wider margin that a build at this one
+// finds (widen as the build works it out): a leaf with itself, and leaves
+// whose boxes meet widened as the build widens them.
+void narrowKept(const KeptList &kept, double widen, std::vector<LeafPairs::Pair> *out)
+{
+    out->clear();
+    if (kept.oneTree) {
+        const double half = widen / 2;
+        for (const LeafPairs::Pair &p : kept.pairs)
+            if (p.a == p.b || meet(widened(kept.boxesA[p.b], half), widened(kept.boxesA[p.a], half)))
+                out->push_back(p);
+        return;
+    }
+    for (const LeafPairs::Pair &p : kept.pairs)
+        if (meet(widened(kept.boxesB[p.b], widen), widened(kept.boxesA[p.a], 0)))
+            out->push_back(p);
+}
 
 // The working storage of the builds of one thread, kept from one build to
 // the next: a fold build takes the list many times, each time of trees of
@@ -351,7 +375,7 @@ struct BuildWork {
     // While a scope keeps lists (LeafPairsKeptScope): the last few lists,
     // and which goes next.
     int keeping = 0;
-    KeptList kept[2];
+    KeptList kept[4];
     size_t keptCount = 0, keptNext = 0;
 };
 
@@ -422,24 +446,6 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
         return false;
     const std::vector<LayerNode *> &leavesA = index->sides[LEAF_PAIRS_A].leaves;
     const std::vector<LayerNode *> &leavesB = index->sides[index->oneTree ? LEAF_PAIRS_A : LEAF_PAIRS_B].leaves;
-    // The pairs follow from the leaves' boxes in rank order and the margin
-    // alone: a build over the same boxes (the same trees, unchanged since,
-    // or a copy of them) takes a kept list's pairs as that build gave them.
-    if (work.keeping > 0) {
-        boxesOf(leavesA, &work.boxesA);
-        work.boxesB.clear();
-        if (!index->oneTree)
-            boxesOf(leavesB, &work.boxesB);
-        for (size_t k = 0; k < work.keptCount; k++) {
-            const KeptList &kept = work.kept[k];
-            if (kept.oneTree == index->oneTree && std::memcmp(&kept.margin, &margin, sizeof margin) == 0 &&
-                sameBoxes(kept.boxesA, work.boxesA) && sameBoxes(kept.boxesB, work.boxesB)) {
-                index->pairs.assign(kept.pairs.begin(), kept.pairs.end());
-                index->built = true;
-                return true;
-            }
-        }
-    }
     // The descents test in float (x + margin against y); the list is taken
     // wider by a few units of the last place of the largest coordinate, and
     // so holds every pair they accept, pieces cut later included.
@@ -453,6 +459,29 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
                                     std::fabs((double)leaf->box.ymin), std::fabs((double)leaf->box.ymax)});
     }
     double widen = (double)margin + 1e-4 + 1e-5 * largest;
+    // The pairs follow from the leaves' boxes in rank order and the margin
+    // alone: a build over the same boxes (the same trees, unchanged since,
+    // or a copy of them) takes a kept list's pairs as that build gave them,
+    // or, where the kept list's margin was wider, those of its pairs that
+    // meet at this one, tested as a build tests them.
+    if (work.keeping > 0) {
+        boxesOf(leavesA, &work.boxesA);
+        work.boxesB.clear();
+        if (!index->oneTree)
+            boxesOf(leavesB, &work.boxesB);
+        for (size_t k = 0; k < work.keptCount; k++) {
+            const KeptList &kept = work.kept[k];
+            if (kept.oneTree != index->oneTree || !(kept.margin >= margin) || !sameBoxes(kept.boxesA, work.boxesA) ||
+                !sameBoxes(kept.boxesB, work.boxesB))
+                continue;
+            if (std::memcmp(&kept.margin, &margin, sizeof margin) == 0)
+                index->pairs.assign(kept.pairs.begin(), kept.pairs.end());
+            else
+                narrowKept(kept, (double)margin + 1e-4 + 1e-5 * kept.largest, &index->pairs);
+            index->built = true;
+            return true;
+        }
+    }
     VolumeTree &volumes = work.volumes;
     if (index->oneTree) {
         // Each box widened by half the margin on both sides of a pair.
@@ -475,6 +504,7 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
         work.keptCount = std::min(work.keptCount + 1, std::size(work.kept));
         kept.oneTree = index->oneTree;
         kept.margin = margin;
+        kept.largest = largest;
         kept.boxesA.swap(work.boxesA);
         kept.boxesB.swap(work.boxesB);
         kept.pairs.assign(index->pairs.begin(), index->pairs.end());

@@ -90,9 +90,11 @@ private:
 
 // While one of these lives, the list builds of its thread keep the last
 // few lists they made, and a build over leaves whose boxes (rank by rank)
-// and margin are those of a kept list takes its pairs instead of finding
-// them again: a fold build takes the list of the same trees, unchanged or
-// copied, many times. The kept lists go when the last scope ends.
+// are those of a kept list takes its pairs instead of finding them again:
+// all of them at the same margin, those that meet at its own from a list of
+// a wider margin. A fold build takes the list of the same trees, unchanged
+// or copied, many times, at the crossing and at the overlap margins. The
+// kept lists go when the last scope ends.
 class LeafPairsKeptScope {
 public:
     LeafPairsKeptScope();

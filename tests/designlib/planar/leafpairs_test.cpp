@@ -324,10 +324,12 @@ TEST(LeafPairs, ListInKeptStorageIsTheFreshList)
 }
 
 // Within a kept-lists scope a build over leaves with the boxes of a list
-// made before takes that list's pairs: each build there gives the pairs a
-// fresh build outside gives, in the same order, whether it met the same
-// tree again, a copy of it, another tree in between, another margin, or a
-// leaf's box changed since.
+// made before takes that list's pairs, or those of a list of a wider margin
+// that meet at its own: each build there gives the pairs a fresh build
+// outside gives (in any order: the descents only count a slice's pairs and
+// take a lone one), whether it met the same tree again, a copy of it,
+// another tree in between, a narrower or a wider margin, or a leaf's box
+// changed since.
 TEST(LeafPairs, ListsKeptInAScopeAreTheFreshListsOfTheSameBoxes)
 {
     LayerNode *ring = serratedring::treeOf(serratedring::ring(300), true, 31);
@@ -337,45 +339,52 @@ TEST(LeafPairs, ListsKeptInAScopeAreTheFreshListsOfTheSameBoxes)
     leavesOf(ring, &leaves);
     LayerNode *moved = const_cast<LayerNode *>(leaves[17]);
     const BBox at = moved->box;
-    auto pairsOf = [](LayerNode *a, LayerNode *b, float margin) {
-        LeafPairs list;
-        EXPECT_TRUE(leafPairsBuild(&list, a, b, margin));
-        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto sorted = [](const LeafPairs &list) {
+        Pairs pairs;
         for (const LeafPairs::Pair &p : list.pairs)
             pairs.emplace_back(p.a, p.b);
+        std::sort(pairs.begin(), pairs.end());
         return pairs;
     };
-    const auto self = pairsOf(ring, ring, 0.005f), wide = pairsOf(ring, ring, 0.5f),
-               across = pairsOf(ring, other, 0.5f);
-    moved->box.xmax += 3;
-    const auto afterMove = pairsOf(ring, ring, 0.005f);
+    auto pairsOf = [&](LayerNode *a, LayerNode *b, float margin) {
+        LeafPairs list;
+        EXPECT_TRUE(leafPairsBuild(&list, a, b, margin));
+        return sorted(list);
+    };
+    const Pairs self = pairsOf(ring, ring, 0.005f), wide = pairsOf(ring, ring, 0.8f), mid = pairsOf(ring, ring, 0.3f),
+                across = pairsOf(ring, other, 0.5f), acrossNarrow = pairsOf(ring, other, 0.05f);
+    auto move = [&] { moved->box = {at.xmin - 3, at.ymin - 3, at.xmax + 3, at.ymax + 3}; };
+    move();
+    const Pairs afterMove = pairsOf(ring, ring, 0.005f);
     moved->box = at;
     ASSERT_NE(self, afterMove) << "the moved leaf meets other leaves";
     ASSERT_NE(self, wide);
+    ASSERT_NE(mid, wide);
+    ASSERT_NE(across, acrossNarrow);
     {
         LeafPairsKeptScope scope;
         const struct {
             LayerNode *a, *b;
             float margin;
             bool move;
-            const std::vector<std::pair<uint32_t, uint32_t>> &want;
+            const Pairs &want;
         } builds[] = {
-            {ring, ring, 0.005f, false, self},   {ring, other, 0.5f, false, across},
-            {ring, ring, 0.005f, false, self},   {copy, copy, 0.005f, false, self},
-            {ring, ring, 0.5f, false, wide},     {ring, ring, 0.005f, true, afterMove},
-            {ring, ring, 0.005f, false, self},   {ring, other, 0.5f, false, across},
+            {ring, ring, 0.005f, false, self},  {ring, other, 0.5f, false, across},
+            {ring, ring, 0.005f, false, self},  {copy, copy, 0.005f, false, self},
+            {ring, ring, 0.8f, false, wide},    {copy, copy, 0.3f, false, mid},
+            {ring, ring, 0.005f, true, afterMove},
+            {ring, ring, 0.005f, false, self},  {ring, other, 0.05f, false, acrossNarrow},
+            {ring, other, 0.5f, false, across},
         };
         int step = 0;
         for (const auto &build : builds) {
             SCOPED_TRACE(step++);
             if (build.move)
-                moved->box.xmax += 3;
+                move();
             LeafPairsLease lease;
-            std::vector<std::pair<uint32_t, uint32_t>> got;
             ASSERT_TRUE(leafPairsBuild(lease.get(), build.a, build.b, build.margin));
-            for (const LeafPairs::Pair &p : lease.get()->pairs)
-                got.emplace_back(p.a, p.b);
-            EXPECT_EQ(got, build.want);
+            EXPECT_EQ(sorted(*lease.get()), build.want);
             // A descent reorders its list: the kept pairs stay as built.
             std::reverse(lease.get()->pairs.begin(), lease.get()->pairs.end());
             moved->box = at;
