@@ -7,6 +7,11 @@
 // a crossing's two events stay next to each other, and the contour number
 // breaks every tie, so that shared points and touching contours resolve the
 // same way in the event list and in the active edge list.
+//
+// Beside it: the active edge list and the storage a thread's triangulations
+// hand on (D3_TriStorage.cpp), the ring repairs before the sweep
+// (D3_TriRingRepair.cpp), the ring rebuild it falls back on
+// (D3_TriRings.cpp) and the chains (D3_TriChain.cpp).
 #include "carton3d/D3_Triangulation.h"
 
 #include <algorithm>
@@ -225,6 +230,7 @@ bool D3_TriEdge::IsRightOf(double x, double y, int32_t pointContour, int32_t poi
 
 D3_Triangulation::D3_Triangulation(const D3_Vector& normal)
 {
+    TakeRecycled(*this);
     if (IsZero(normal))
         return;
     const double length = std::sqrt(D3_Dot(normal, normal));
@@ -236,7 +242,10 @@ D3_Triangulation::D3_Triangulation(const D3_Vector& normal)
     faceNormal = D3_CrossProduct(uAxis, vAxis);
 }
 
-D3_Triangulation::~D3_Triangulation() = default;
+D3_Triangulation::~D3_Triangulation()
+{
+    GiveRecycled(*this);
+}
 
 size_t D3_Triangulation::OpenKeyHash::operator()(const OpenKey& key) const
 {
@@ -474,205 +483,9 @@ void D3_Triangulation::ResetRunStorage()
     active.clear(storedParity ? flags.size() : 0);
     chainPool.Reset();
     nodePool.Reset();
-    lastStartEdge = nullptr;
+    lastStartEdge = lastStartLeftEdge = nullptr;
     spareNodes = nullptr;
     openChainCount = 0;
-}
-
-D3_Triangulation::EdgeList::EdgeList()
-{
-    sentinel.previous = sentinel.next = &sentinel;
-}
-
-void D3_Triangulation::EdgeList::Replace(ActiveNode* node, ActiveNode* with)
-{
-    ActiveNode* parent = node->parent;
-    if (!parent)
-        root = with;
-    else if (parent->left == node)
-        parent->left = with;
-    else
-        parent->right = with;
-    if (with)
-        with->parent = parent;
-}
-
-void D3_Triangulation::EdgeList::Rotate(ActiveNode* child)
-{
-    // child moves up over its parent, the in-order sequence unchanged.
-    ActiveNode* parent = child->parent;
-    Replace(parent, child);
-    if (parent->left == child) {
-        parent->left = child->right;
-        if (child->right)
-            child->right->parent = parent;
-        child->right = parent;
-    } else {
-        parent->right = child->left;
-        if (child->left)
-            child->left->parent = parent;
-        child->left = parent;
-    }
-    parent->parent = child;
-}
-
-D3_Triangulation::EdgeList::iterator D3_Triangulation::EdgeList::insert(iterator position)
-{
-    ActiveNode* node = spare;
-    if (node) {
-        spare = node->next;
-    } else {
-        node = new (nodes.Take()) ActiveNode;
-        node->slot = used;
-        ++used;
-        // The parity bytes grow a block at a time as well.
-        if (parity.size() < static_cast<size_t>(used) * parityStride)
-            parity.resize(nodes.Capacity() * parityStride);
-    }
-    node->edge = D3_TriEdge();
-    node->inUse = true;
-    node->left = node->right = nullptr;
-    // xorshift: the tree's shape must not depend on anything outside.
-    randomState ^= randomState << 13;
-    randomState ^= randomState >> 17;
-    randomState ^= randomState << 5;
-    node->priority = randomState;
-    ActiveNode* after = position.node;
-    ActiveNode* before = after->previous;
-    ++count;
-    if (KeepTree()) {
-        // In the tree: the left child of the node it goes before, or where
-        // that has one, the right child of its predecessor (which then has
-        // none).
-        if (!root) {
-            root = node;
-            node->parent = nullptr;
-        } else if (after != &sentinel && !after->left) {
-            after->left = node;
-            node->parent = after;
-        } else {
-            before->right = node;
-            node->parent = before;
-        }
-        while (node->parent && node->parent->priority < node->priority)
-            Rotate(node);
-    }
-    node->next = after;
-    node->previous = before;
-    before->next = node;
-    after->previous = node;
-    return iterator(node);
-}
-
-void D3_Triangulation::EdgeList::erase(iterator position)
-{
-    ActiveNode* node = position.node;
-    --count;
-    if (KeepTree()) {
-        // Down to a leaf, keeping the priority order, then off the tree.
-        while (node->left || node->right) {
-            ActiveNode* child = !node->right                                   ? node->left
-                                : !node->left                                  ? node->right
-                                : node->left->priority > node->right->priority ? node->left
-                                                                               : node->right;
-            Rotate(child);
-        }
-        Replace(node, nullptr);
-    }
-    node->inUse = false;
-    node->previous->next = node->next;
-    node->next->previous = node->previous;
-    node->next = spare;
-    spare = node;
-}
-
-void D3_Triangulation::EdgeList::clear(size_t parityBytes)
-{
-    for (ActiveNode* node = sentinel.next; node != &sentinel; node = node->next)
-        node->inUse = false;
-    sentinel.previous = sentinel.next = &sentinel;
-    root = nullptr;
-    treeValid = true;
-    sinceLookup = 0;
-    count = 0;
-    used = 0;
-    nodes.Reset();
-    spare = nullptr;
-    parityStride = parityBytes;
-}
-
-bool D3_Triangulation::EdgeList::KeepTree()
-{
-    if (!treeValid)
-        return false;
-    // Past this many changes without a lookup, rebuilding the tree at the
-    // next lookup costs less than keeping it.
-    if (++sinceLookup > std::max<int32_t>(32, count / 4))
-        treeValid = false;
-    return treeValid;
-}
-
-void D3_Triangulation::EdgeList::BuildTree()
-{
-    // The tree of the list's order and the nodes' priorities is one tree
-    // (the priorities differ): the one that keeping it would have given.
-    // Built left to right, holding the path down the right side.
-    spine.clear();
-    for (ActiveNode* node = sentinel.next; node != &sentinel; node = node->next) {
-        ActiveNode* below = nullptr;
-        while (!spine.empty() && spine.back()->priority < node->priority) {
-            below = spine.back();
-            spine.pop_back();
-        }
-        node->left = below;
-        if (below)
-            below->parent = node;
-        node->right = nullptr;
-        node->parent = spine.empty() ? nullptr : spine.back();
-        if (node->parent)
-            node->parent->right = node;
-        spine.push_back(node);
-    }
-    root = spine.empty() ? nullptr : spine.front();
-    treeValid = true;
-}
-
-bool D3_Triangulation::EdgeList::Precedes(const ActiveNode* a, const ActiveNode* b)
-{
-    UseTree();
-    // Ranks from the root: the path to each node read as left / right turns.
-    // Treap depth is O(log k), so the paths are short.
-    const auto depth = [](const ActiveNode* n) {
-        int32_t d = 0;
-        for (; n->parent; n = n->parent)
-            ++d;
-        return d;
-    };
-    int32_t depthA = depth(a), depthB = depth(b);
-    const ActiveNode* fromA = nullptr;  // the child of the common ancestor on a's side
-    const ActiveNode* fromB = nullptr;
-    while (depthA > depthB) {
-        fromA = a;
-        a = a->parent;
-        --depthA;
-    }
-    while (depthB > depthA) {
-        fromB = b;
-        b = b->parent;
-        --depthB;
-    }
-    while (a != b) {
-        fromA = a;
-        fromB = b;
-        a = a->parent;
-        b = b->parent;
-    }
-    // a is the common ancestor now.
-    if (!fromA)
-        return fromB == a->right;  // a itself, b below it
-    if (!fromB)
-        return fromA == a->left;  // b itself, a below it
-    return fromA == a->left;
 }
 
 void D3_Triangulation::RegisterEnd(D3_TriEdge* edge)
@@ -800,293 +613,6 @@ void D3_Triangulation::RelabelRight(EdgeList::iterator start, EdgeList::iterator
 
 // ---------------------------------------------------------------------------
 // The sweep
-
-bool D3_Triangulation::HasRepeatedRingPoint() const
-{
-    for (size_t i = 1; i < events.size(); ++i) {
-        const D3_TriEvent* a = events[i - 1];
-        const D3_TriEvent* b = events[i];
-        if (a->sweepX == b->sweepX && a->sweepY == b->sweepY && a->contour == b->contour &&
-            a->ring == b->ring)
-            return true;
-    }
-    return false;
-}
-
-namespace {
-
-// The neighbour of e along its ring other than `not`.
-D3_TriEvent* OtherNeighbour(const D3_TriEvent* e, const D3_TriEvent* not_)
-{
-    return e->firstNeighbour == not_ ? e->secondNeighbour : e->firstNeighbour;
-}
-
-// Settles e's kind and neighbour order again for its two neighbours.
-void Relink(D3_TriEvent* e, D3_TriEvent* first, D3_TriEvent* second)
-{
-    e->firstNeighbour = e->secondNeighbour = nullptr;
-    e->kind = 0;
-    D3_TriEvent::Link(e, first);
-    D3_TriEvent::Link(e, second);
-}
-
-// Points e's link to `from` at `to` instead.
-void Redirect(D3_TriEvent* e, const D3_TriEvent* from, D3_TriEvent* to)
-{
-    if (e->firstNeighbour == from)
-        e->firstNeighbour = to;
-    else if (e->secondNeighbour == from)
-        e->secondNeighbour = to;
-}
-
-constexpr int32_t kDroppedEvent = -1;
-
-}  // namespace
-
-void D3_Triangulation::DropRepeatedPoints()
-{
-    // Dropped events are marked and leave the list at the end.
-    bool dropped = false;
-    for (size_t i = 1; i < events.size(); ++i) {
-        D3_TriEvent* e = events[i];
-        D3_TriEvent* f = events[i - 1];
-        // Equal points sort next to each other (one place, one contour, one
-        // ring); only complete contour points are taken apart.
-        if (e->kind >= 3 || f->kind >= 3 || e->kind < 0 || f->kind < 0 ||
-            !SamePosition(f, e->sweepX, e->sweepY) || e->contour != f->contour || e->ring != f->ring ||
-            !e->secondNeighbour || !f->secondNeighbour)
-            continue;
-        if (e->firstNeighbour != f && e->secondNeighbour != f)
-            continue;                           // the ring passes here twice: the rebuild's work
-        D3_TriEvent* g = OtherNeighbour(e, f);  // e's other side
-        D3_TriEvent* h = OtherNeighbour(f, e);  // f's other side
-        if (g->kind >= 3 || h->kind >= 3 || !g->secondNeighbour)
-            continue;
-        dropped = true;
-        e->kind = kDroppedEvent;
-        --pointEventCount;
-        if (g == f || g == h) {
-            // Two or three points in all: the ring bounds nothing.
-            for (D3_TriEvent* rest : {f, g})
-                if (rest->kind != kDroppedEvent) {
-                    rest->kind = kDroppedEvent;
-                    --pointEventCount;
-                }
-            continue;
-        }
-        // f takes e's place on the ring.
-        Relink(g, OtherNeighbour(g, e), f);
-        Relink(f, h, g);
-        // In a run of more than two, f may repeat its new neighbour still:
-        // it moves up to be compared with the event after it (equal events
-        // may stand in any order among themselves).
-        std::swap(events[i], events[i - 1]);
-    }
-    if (dropped)
-        RemoveDroppedEvents();
-}
-
-void D3_Triangulation::RemoveDroppedEvents()
-{
-    events.erase(std::remove_if(events.begin(), events.end(),
-                                [](const D3_TriEvent* e) { return e->kind == kDroppedEvent; }),
-                 events.end());
-}
-
-bool D3_Triangulation::NumberLoop(D3_TriEvent* start)
-{
-    const int32_t ring = kFirstRing - ringCount++;
-    const size_t limit = events.size();
-    size_t count = 0;
-    D3_TriEvent* previous = nullptr;
-    D3_TriEvent* current = start;
-    do {
-        current->ring = ring;
-        ++count;
-        D3_TriEvent* next = previous ? OtherNeighbour(current, previous) : current->firstNeighbour;
-        previous = current;
-        current = next;
-    } while (current && current != start && count <= limit);
-    if (count > 2)
-        return false;
-    // Out along one edge and back: the two edges cancel.
-    D3_TriEvent* other = start->firstNeighbour;
-    for (D3_TriEvent* gone : {start, other})
-        if (gone->kind != kDroppedEvent) {
-            gone->kind = kDroppedEvent;
-            --pointEventCount;
-        }
-    return true;
-}
-
-void D3_Triangulation::CancelCoincidentEdges()
-{
-    for (const D3_TriEvent* e : events)
-        if (e->kind >= 3 || !e->secondNeighbour)
-            return;  // crossings of an earlier run, or an open ring: the rebuild's work
-    const auto drop = [this](D3_TriEvent* e) {
-        e->kind = kDroppedEvent;
-        --pointEventCount;
-    };
-    const auto samePlace = [](const D3_TriEvent* e, const D3_TriEvent* f) {
-        return SamePosition(e, f->sweepX, f->sweepY);
-    };
-    // Cancels the edge p-q against p2-q2 (p at p2's place, q at q2's), both
-    // of one contour: p takes p2's other edge and q takes q2's, which joins
-    // what is left of the rings through them. Crossing the pair turns the
-    // contour's parity over twice, so every fill rule selects what it did.
-    const auto cancel = [&](D3_TriEvent* p, D3_TriEvent* q, D3_TriEvent* p2, D3_TriEvent* q2) {
-        D3_TriEvent* a = OtherNeighbour(p, q);
-        D3_TriEvent* b = OtherNeighbour(p2, q2);
-        if (q == q2) {
-            // A spike p-q-p2: q goes, p takes p2's place.
-            for (const D3_TriEvent* e : {a, b})
-                if (e == p || e == p2 || e == q)
-                    return false;
-            drop(q);
-            drop(p2);
-            Redirect(b, p2, p);
-            Relink(p, a, b);
-            if (a != b)
-                Relink(b, OtherNeighbour(b, p), p);
-            NumberLoop(p);
-            return true;
-        }
-        D3_TriEvent* c = OtherNeighbour(q, p);
-        D3_TriEvent* d = OtherNeighbour(q2, p2);
-        for (const D3_TriEvent* e : {a, b, c, d})
-            if (e == p || e == p2 || e == q || e == q2)
-                return false;  // the pair shares a further edge: the rebuild's work
-        drop(p2);
-        drop(q2);
-        Redirect(b, p2, p);
-        Redirect(d, q2, q);
-        Relink(p, a, b);
-        Relink(q, c, d);
-        if (a != b)
-            Relink(b, OtherNeighbour(b, p), p);
-        if (c != d)
-            Relink(d, OtherNeighbour(d, q), q);
-        // The rest falls into one loop or two.
-        const int32_t before = q->ring;
-        NumberLoop(p);
-        if (q->kind != kDroppedEvent && q->ring == before)
-            NumberLoop(q);
-        return true;
-    };
-    bool changed = true, any = false;
-    while (changed) {
-        changed = false;
-        size_t start = 0;
-        for (size_t i = 1; i <= events.size(); ++i) {
-            // Events of one place and one contour stand together.
-            if (i < events.size() && events[i]->contour == events[start]->contour &&
-                samePlace(events[i], events[start]))
-                continue;
-            for (size_t j = start; j < i; ++j)
-                for (size_t k = j + 1; k < i; ++k) {
-                    D3_TriEvent* p = events[j];
-                    D3_TriEvent* p2 = events[k];
-                    if (p->kind == kDroppedEvent || p2->kind == kDroppedEvent)
-                        continue;
-                    bool done = false;
-                    for (D3_TriEvent* q : {p->firstNeighbour, p->secondNeighbour}) {
-                        for (D3_TriEvent* q2 : {p2->firstNeighbour, p2->secondNeighbour})
-                            if (samePlace(q, q2) && !samePlace(p, q) && cancel(p, q, p2, q2)) {
-                                done = true;
-                                break;
-                            }
-                        if (done)
-                            break;
-                    }
-                    changed |= done;
-                }
-            start = i;
-        }
-        any |= changed;
-    }
-    if (!any)
-        return;
-    RemoveDroppedEvents();
-    // The new ring numbers order the events at the joined places.
-    std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
-        return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
-    });
-}
-
-void D3_Triangulation::SplitRingsWherePassedTwice()
-{
-    for (const D3_TriEvent* e : events)
-        if (e->kind >= 3 || !e->secondNeighbour)
-            return;  // crossings of an earlier run, or an open ring: the rebuild's work
-    const size_t limit = events.size();
-    bool dropped = false;
-    for (size_t i = 1; i < events.size(); ++i) {
-        D3_TriEvent* a = events[i - 1];
-        D3_TriEvent* b = events[i];
-        if (a->kind < 0 || b->kind < 0 || !SamePosition(a, b->sweepX, b->sweepY) || a->contour != b->contour ||
-            a->ring != b->ring)
-            continue;
-        // Only a place the ring passes exactly twice.
-        const auto samePoint = [a](const D3_TriEvent* e) {
-            return SamePosition(e, a->sweepX, a->sweepY) && e->contour == a->contour && e->ring == a->ring;
-        };
-        if ((i >= 2 && samePoint(events[i - 2])) || (i + 1 < events.size() && samePoint(events[i + 1])))
-            continue;
-        // The ring runs a1 a a2 ... b1 b b2 ... back to a1. Joined a to b2
-        // and b to a2 instead, it falls into the loop b a2 ... b1 and the
-        // loop a b2 ... a1. Every event keeps the same two edges, so every
-        // contour keeps its odd-even region.
-        D3_TriEvent* a1 = a->firstNeighbour;
-        D3_TriEvent* a2 = a->secondNeighbour;
-        D3_TriEvent* b1 = b->firstNeighbour;
-        D3_TriEvent* b2 = b->secondNeighbour;
-        if (a1 == b || a2 == b || b1 == a || b2 == a)
-            continue;  // neighbours: left for the rebuild
-        // Which of b's neighbours comes after b on the way from a through a2,
-        // and the size of each loop. A loop within a hair of rounding of its
-        // coordinates is left to the rebuild, which tells a region that
-        // rounding cannot tell from nothing.
-        const auto walk = [limit, a](D3_TriEvent* from, D3_TriEvent* first, const D3_TriEvent* to,
-                                     D3_TriEvent*& last, bool& small) {
-            double x0 = a->sweepX, x1 = a->sweepX, y0 = a->sweepY, y1 = a->sweepY;
-            D3_TriEvent* previous = from;
-            D3_TriEvent* current = first;
-            for (size_t step = 0; current && current != to && current != from && step <= limit; ++step) {
-                x0 = std::min(x0, current->sweepX);
-                x1 = std::max(x1, current->sweepX);
-                y0 = std::min(y0, current->sweepY);
-                y1 = std::max(y1, current->sweepY);
-                D3_TriEvent* next = OtherNeighbour(current, previous);
-                previous = current;
-                current = next;
-            }
-            last = previous;
-            const double largest = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
-            small = !(std::max(x1 - x0, y1 - y0) > 1e-9 * largest);
-            return current == to;
-        };
-        bool small1 = false, small2 = false;
-        D3_TriEvent* last = nullptr;
-        if (!walk(a, a2, b, b1, small1))
-            continue;
-        b2 = OtherNeighbour(b, b1);
-        if (!walk(b, b2, a, last, small2) || small1 || small2)
-            continue;
-        Redirect(a2, a, b);
-        Redirect(b2, b, a);
-        Relink(a, a1, b2);
-        Relink(b, b1, a2);
-        for (D3_TriEvent* loop : {a, b})
-            dropped |= NumberLoop(loop);
-    }
-    if (dropped)
-        RemoveDroppedEvents();
-    // The new ring numbers order the events at the split places.
-    std::stable_sort(events.begin(), events.end(), [](const D3_TriEvent* p, const D3_TriEvent* q) {
-        return D3_TriEvent::IsBefore(q, p->sweepX, p->sweepY, p->contour, p->ring);
-    });
-}
 
 int32_t D3_Triangulation::Triangulate(bool append)
 {
@@ -1313,16 +839,21 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
         }
         return edge.IsRightOf(v->sweepX, v->sweepY, v->contour, v->ring);
     };
-    // Start events side by side (a row of teeth met left to right) put
-    // their edges next to each other: the place right of the last start's
-    // right edge is tried before the tree. It is the place the tree finds
-    // wherever it is one: the edge there is left of v and the next one is
-    // not.
+    // Start events side by side (a row of teeth met left to right, or
+    // right to left where the row leans against the sweep line) put their
+    // edges next to each other: the places right of the last start's right
+    // edge and left of its left edge are tried before the tree. Each is the
+    // place the tree finds wherever it is one: the edge before it is left
+    // of v and the edge after it is not.
     EdgeList::iterator p;
     const EdgeList::iterator finger(lastStartEdge);
+    const EdgeList::iterator leftFinger(lastStartLeftEdge);
     if (lastStartEdge && lastStartEdge->inUse && !rightOf(*finger) &&
         (std::next(finger) == active.end() || rightOf(*std::next(finger))))
         p = std::next(finger);
+    else if (lastStartLeftEdge && lastStartLeftEdge->inUse && rightOf(*leftFinger) &&
+             (leftFinger == active.begin() || !rightOf(*std::prev(leftFinger))))
+        p = leftFinger;
     else
         p = active.FirstRightOf(rightOf);
     // The region v lies in, left of p; inside the new edges v's contour
@@ -1361,6 +892,7 @@ bool D3_Triangulation::StartEvent(D3_TriEvent* v)
     RegisterEnd(&*leftEdge);
     RegisterEnd(&*rightEdge);
     lastStartEdge = rightEdge.node;
+    lastStartLeftEdge = leftEdge.node;
     if (storedParity) {
         CopyParity(active.Parity(leftEdge.node), flags.data(), flags.size());
         flags[v->contour] ^= 1;

@@ -67,6 +67,13 @@ public:
         return slot;
     }
     void Reset() { current = inBlock = 0; }
+    // Exchanges the blocks with another pool's; both start over.
+    void Swap(D3_TriPool& other)
+    {
+        blocks.swap(other.blocks);
+        Reset();
+        other.Reset();
+    }
     // Slots in all blocks allocated so far.
     size_t Capacity() const
     {
@@ -367,6 +374,10 @@ private:
         bool Precedes(const ActiveNode* a, const ActiveNode* b);
         // The parity bytes of the region right of the node's edge.
         uint8_t* Parity(const ActiveNode* node) { return parity.data() + node->slot * parityStride; }
+        // Exchanges the node blocks and buffers with those kept aside; only
+        // while the list is empty.
+        void SwapStorage(D3_TriPool<ActiveNode, 16>& otherNodes, std::vector<uint8_t>& otherParity,
+                           std::vector<ActiveNode*>& otherSpine);
 
     private:
         ActiveNode sentinel;
@@ -490,6 +501,12 @@ private:
         void pop();
         void clear();
         void reserve(size_t count) { entries.reserve(count); }
+        // Exchanges the entries' buffer with another; the queue is empty after.
+        void SwapEntries(std::vector<QueuedCrossing>& other)
+        {
+            clear();
+            entries.swap(other);
+        }
 
     private:
         static constexpr int32_t kRuns = 4;
@@ -521,7 +538,8 @@ private:
     std::vector<D3_TriEvent*> swept;         // the events in the order taken, once the queue was used
     std::vector<uint8_t> flags;
     EdgeList active;
-    ActiveNode* lastStartEdge = nullptr;  // the right edge the last start event made
+    ActiveNode* lastStartEdge = nullptr;      // the right edge the last start event made
+    ActiveNode* lastStartLeftEdge = nullptr;  // and its left edge
     // Past this many contours the parity bytes per active edge would cost
     // more memory than the rescans from the left that they save.
     static constexpr size_t kStoredParityLimit = 1024;
@@ -566,6 +584,18 @@ private:
         spareNodes = node;
     }
     void ResetRunStorage();
+    // The buffers and pools of a triangulation that has ended, kept for the
+    // next one the thread makes: a sweep of thousands of points needs a
+    // megabyte or two, and handing it back to the allocator at every end
+    // lets the heap shrink and grow again each time, page by page, which
+    // can cost more than the sweep. Taken by the constructor, given back
+    // (emptied) by the destructor.
+    struct Recycled;
+    static thread_local std::unique_ptr<Recycled> recycled;
+    bool tookRecycled = false;  // this object holds the thread's kept buffers
+    void SwapStorage(Recycled& with);
+    static void TakeRecycled(D3_Triangulation& triangulation);
+    static void GiveRecycled(D3_Triangulation& triangulation);
     // Numbers the rings of the pending events, then sorts them into the list.
     void MergePendingEvents();
     void NumberRing(D3_TriEvent* start);

@@ -172,6 +172,8 @@ QX_LoadedModel::QX_LoadedModel(const char* filePath, const QX_FoldCalls& calls)
             throw kCurvedCreases;
         if (checkCode == FOLD_EXPANDS_TOO_FAR)
             throw kExpandsTooFar;
+        if (checkCode == FOLD_WORK_BOUND)
+            throw kWorkBound;
         throw kNoCarton;
     }
     const size_t length = std::strlen(filePath);

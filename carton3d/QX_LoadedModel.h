@@ -23,7 +23,7 @@ public:
     bool fold90 = false;         // no base panel: every crease folded 90 degrees
 
     // The load codes. Their numbers are what callers that catch them have
-    // always been given; 6, 9 and 14 are the fold check's own codes.
+    // always been given; 6, 9, 13 and 14 are the fold check's own codes.
     // The fold interface could not open the file, and it is no bag-model
     // file with a surface either.
     static constexpr int32_t kUnreadable = 1;
@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kCurvedCreases = 9;  // the design has curved creases
     // Its special rules expand to more pieces than a design may.
     static constexpr int32_t kExpandsTooFar = 14;
+    // The fold build reached one of its work bounds and refused the design.
+    static constexpr int32_t kWorkBound = 13;
 
     // Through the fold engine.
     explicit QX_LoadedModel(const char* filePath);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (int32_t code) {
         if (code != QX_LoadedModel::kUnreadable && code != QX_LoadedModel::kNoCarton &&
             code != QX_LoadedModel::kOpenCuts && code != QX_LoadedModel::kCurvedCreases &&
-            code != QX_LoadedModel::kExpandsTooFar)
+            code != QX_LoadedModel::kExpandsTooFar && code != QX_LoadedModel::kWorkBound)
             abort();
     }
     return 0;

@@ -310,6 +310,11 @@ void dsgnBuildDesign(DesignReader *reader)
                 break;
             int kind = reader->element.kind;
             if (kind == ELEM_GROUP_END) {
+                // A group's layer keeps the real box of what it holds, also
+                // when it holds annotations. Emptying the box of such a layer
+                // would keep its text strokes out of region queries, but the
+                // lines beside them too: the fold engine finds a panel's
+                // lines by region queries and would lose them.
                 if (skip == 0) {
                     if (top > 0)
                         top--;

@@ -146,6 +146,117 @@ static void bezierRefine(BezierSearch *s, float lo, float hi, double density)
     }
 }
 
+static float bezierDistSq(const CurveCubic *c, float t, const Point2 *q)
+{
+    Point2 b;
+    cubicPoint(c, t, &b);
+    float dx = b.x - q->x;
+    float dy = b.y - q->y;
+    return dx * dx + dy * dy;
+}
+
+// A lower bound of the squared distance from q to the piece [t0, t1]: the
+// piece lies in the hull of its own four control points (curvePiece's), and
+// so in their box.
+static float bezierPieceBound(const CurveCubic *c, float t0, float t1, const Point2 *q)
+{
+    Point2 a, b;
+    cubicPoint(c, t0, &a);
+    cubicPoint(c, t1, &b);
+    float third = (t1 - t0) / 3.0f;
+    float dax = (3.0f * c->ax * t0 + 2.0f * c->bx) * t0 + c->cx;
+    float day = (3.0f * c->ay * t0 + 2.0f * c->by) * t0 + c->cy;
+    float dbx = (3.0f * c->ax * t1 + 2.0f * c->bx) * t1 + c->cx;
+    float dby = (3.0f * c->ay * t1 + 2.0f * c->by) * t1 + c->cy;
+    const Point2 hull[4] = {a, {a.x + dax * third, a.y + day * third}, {b.x - dbx * third, b.y - dby * third}, b};
+    float xmin = hull[0].x, xmax = hull[0].x, ymin = hull[0].y, ymax = hull[0].y;
+    for (const Point2 &h : hull) {
+        xmin = std::fmin(xmin, h.x);
+        xmax = std::fmax(xmax, h.x);
+        ymin = std::fmin(ymin, h.y);
+        ymax = std::fmax(ymax, h.y);
+    }
+    float dx = std::fmax(std::fmax(xmin - q->x, q->x - xmax), 0.0f);
+    float dy = std::fmax(std::fmax(ymin - q->y, q->y - ymax), 0.0f);
+    return dx * dx + dy * dy;
+}
+
+// Windows kept per pass by bezierRefineBasins.
+#define BEZIER_BASIN_WIDTH 2
+
+// As bezierRefine, but a pass narrows around each sample that is nearer than
+// its neighbours (the two nearest of them), not only around the best: on a
+// turn tighter than the sample spacing the best sample of a pass can sit in
+// the basin next to the nearest point's. The density rule and the 7 samples
+// a window are bezierRefine's.
+static void bezierRefineBasins(BezierSearch *s, float lo, float hi, double density)
+{
+    float windowLo[BEZIER_BASIN_WIDTH] = {lo};
+    float windowHi[BEZIER_BASIN_WIDTH] = {hi};
+    int windows = 1;
+    for (int pass = 0; windows > 0 && pass < BEZIER_NEAREST_MAX_PASSES; pass++) {
+        // The nearest local minima of this pass's samples, best first.
+        float candT[BEZIER_BASIN_WIDTH];
+        float candDist[BEZIER_BASIN_WIDTH];
+        float candHalf[BEZIER_BASIN_WIDTH];
+        int cands = 0;
+        for (int w = 0; w < windows; w++) {
+            float span = windowHi[w] - windowLo[w];
+            double want = density * span + 0.5;
+            int v;
+            if (!(want >= 2.0))  // also NaN
+                v = 2;
+            else if (want > 1e9)
+                v = 1000000000;
+            else
+                v = (int)want;
+            int k = v < 6 ? v : 6;
+            float sampleT[7];
+            float sampleDist[7];
+            for (int i = 0; i <= k; i++) {
+                s->t = windowLo[w] + span * (float)i / (float)k;
+                sampleT[i] = s->t;
+                sampleDist[i] = bezierDistSq(&s->cubic, s->t, &s->target);
+                curveBezierSample(s);
+            }
+            if (v < 6)
+                continue;  // this window is fine enough
+            for (int i = 0; i <= k; i++) {
+                if ((i > 0 && sampleDist[i] > sampleDist[i - 1]) || (i < k && sampleDist[i] > sampleDist[i + 1]))
+                    continue;
+                // Insert by distance; a sample as near as one kept, within
+                // half a spacing of it, is the same basin.
+                float half = span / (float)k;
+                bool same = false;
+                for (int c = 0; c < cands; c++)
+                    same = same || std::fabs(candT[c] - sampleT[i]) < 0.5f * half;
+                if (same)
+                    continue;
+                int at = cands;
+                while (at > 0 && sampleDist[i] < candDist[at - 1])
+                    at--;
+                if (at >= BEZIER_BASIN_WIDTH)
+                    continue;
+                for (int c = (cands < BEZIER_BASIN_WIDTH ? cands : BEZIER_BASIN_WIDTH - 1); c > at; c--) {
+                    candT[c] = candT[c - 1];
+                    candDist[c] = candDist[c - 1];
+                    candHalf[c] = candHalf[c - 1];
+                }
+                candT[at] = sampleT[i];
+                candDist[at] = sampleDist[i];
+                candHalf[at] = half;
+                if (cands < BEZIER_BASIN_WIDTH)
+                    cands++;
+            }
+        }
+        for (int c = 0; c < cands; c++) {
+            windowLo[c] = clampUnit(candT[c] - candHalf[c]);
+            windowHi[c] = clampUnit(candT[c] + candHalf[c]);
+        }
+        windows = cands;
+    }
+}
+
 // (B(t) - q) . B'(t): half the derivative of the squared distance.
 static float bezierDistSlope(const CurveCubic *c, float t, const Point2 *q)
 {
@@ -156,12 +267,25 @@ static float bezierDistSlope(const CurveCubic *c, float t, const Point2 *q)
     return (b.x - q->x) * dx + (b.y - q->y) * dy;
 }
 
+// Coarse steps refined apart from the first search, at most.
+#define BEZIER_NEAREST_BASINS 3
+
 // Eleven coarse samples, then windows shrinking around the best of them.
 // Where the curve passes near itself the best coarse sample can lie in the
 // wrong basin (a point on the curve came out 1.5 away), so every coarse step
 // in which the distance turns from falling to rising is refined as well and
 // the nearest result wins; the result is never farther than the best
 // coarse basin's.
+//
+// On a tight turn two basins can share one coarse step, or lie on both sides
+// of the best coarse sample, with none of the slopes turning (a point on the
+// curve came out 0.026 away, at t 0.139 for 0.037). So the coarse steps that
+// can still hold a nearer point than the one found, by the box of their
+// control points, are refined too, the nearest boxes first and at most
+// three, each keeping two basins a pass. Their result replaces the one found
+// only when it is nearer and lies in another basin (more than the windows'
+// margin of 0.02 away): a second look at the same basin would only move the
+// foot by the sample spacing.
 float curveBezierNearest(const Point2 *p, float tolerance, const Point2 *ctrl, float *t, Point2 *foot)
 {
     BezierSearch s;
@@ -171,8 +295,10 @@ float curveBezierNearest(const Point2 *p, float tolerance, const Point2 *ctrl, f
     s.bestT = 0.0f;
     s.bestPoint = ctrl[0];
     float slope[11];
+    float coarse[11];
     for (int i = 0; i <= 10; i++) {
         s.t = 0.1f * (float)i;
+        coarse[i] = bezierDistSq(&s.cubic, s.t, p);
         curveBezierSample(&s);
         slope[i] = bezierDistSlope(&s.cubic, s.t, p);
     }
@@ -193,6 +319,36 @@ float curveBezierNearest(const Point2 *p, float tolerance, const Point2 *ctrl, f
         other.bestDistSq = 1e22f;
         bezierRefine(&other, clampUnit(lo - 0.02f), clampUnit(hi + 0.02f), density);
         if (other.bestDistSq < best.bestDistSq)
+            best = other;
+    }
+
+    // The coarse steps by their bound, then by their nearer end.
+    int order[10];
+    float bound[10];
+    for (int i = 0; i < 10; i++) {
+        bound[i] = bezierPieceBound(&s.cubic, 0.1f * (float)i, 0.1f * (float)(i + 1), p);
+        float nearEnd = std::fmin(coarse[i], coarse[i + 1]);
+        int at = i;
+        while (at > 0) {
+            int j = order[at - 1];
+            float jNear = std::fmin(coarse[j], coarse[j + 1]);
+            if (!(bound[i] < bound[j] || (bound[i] == bound[j] && nearEnd < jNear)))
+                break;
+            order[at] = j;
+            at--;
+        }
+        order[at] = i;
+    }
+    float foundT = best.bestT;
+    for (int r = 0; r < BEZIER_NEAREST_BASINS; r++) {
+        int i = order[r];
+        if (!(bound[i] < best.bestDistSq))
+            break;  // the later steps' bounds are no smaller
+        BezierSearch other = s;
+        other.bestDistSq = 1e22f;
+        bezierRefineBasins(&other, clampUnit(0.1f * (float)i - 0.02f), clampUnit(0.1f * (float)(i + 1) + 0.02f),
+                           density);
+        if (other.bestDistSq < best.bestDistSq && std::fabs(other.bestT - foundT) > 0.02f)
             best = other;
     }
     if (t != nullptr)

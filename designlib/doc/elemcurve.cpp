@@ -340,7 +340,10 @@ void elemOffset(const DesignElement *element, float distance, bool keep, float m
     float d = distance;
     if (element->line.auxType == 'e' && element->lineType == 32767)
         d = 0.0f;
-    bool drop = element->line.seg.length < GEOM_TOL;
+    // Only the moved copy is judged by its length, below: a tiny arc moved
+    // outwards grows, and dropping it for the original's length would leave
+    // a gap in the offset outline.
+    bool drop = false;
     Segment *s = &c->line.seg;
     if (s->radius > 0.0f) {
         float r = s->radius;

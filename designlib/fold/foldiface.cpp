@@ -29,6 +29,8 @@
 #include "designlib/fold/structlayer.h"
 #include "designlib/fold/tri.h"
 
+static_assert(FOLD_WORK_BOUND == FSTRUCT_WORK_BOUND, "the interface passes the build's refusal on as it is");
+
 int32_t foldStrictChecks = 1;
 float foldShowGapsUpTo = 3.175f;
 
@@ -523,6 +525,12 @@ int foldCompute(FoldSession *s)
     for (DesignElement *list : s->resultLists)
         foldDropDuplicateArcs(list, fstructCreaseGapMarkerList());
     s->replacedCreases = new FoldReplacedCreases();
+    // A refused build collected no line list: replacing the creases by it
+    // would take every crease out of the design. The design stays as read.
+    if (code == FSTRUCT_WORK_BOUND) {
+        elemFreeList(fstructCreaseGapMarkerList());
+        return code;
+    }
     replaceCreases(s->design, restored, s->replacedCreases);
     return code;
 }

@@ -58,9 +58,11 @@ struct PanelGeometry {
 extern int32_t foldStrictChecks;  // 1 at start
 extern float foldShowGapsUpTo;    // 3.175 at start
 
-// The code of foldCompute for a design whose special rules expand to more
-// pieces than a design may (ruleexp.h): it is not folded at all.
-enum { FOLD_EXPANDS_TOO_FAR = 14 };
+// The codes of foldCompute for a design it refuses: one whose build reached
+// a work bound (the fold structure build's own code, FSTRUCT_WORK_BOUND),
+// and one whose special rules expand to more pieces than a design may
+// (ruleexp.h), which is not folded at all.
+enum { FOLD_WORK_BOUND = 13, FOLD_EXPANDS_TOO_FAR = 14 };
 
 int foldInit(FoldSession *s);
 // 1 when the design was opened with the box design file key, else 0 (the
@@ -68,7 +70,7 @@ int foldInit(FoldSession *s);
 // that already holds a design opens no other (0).
 int foldOpen(FoldSession *s, const char *key, const char *path);
 // 0 when the fold structure was built, else a fold check code (1, 6, 8, 9,
-// 10, 11, 12; 6 also without an opened design; FOLD_EXPANDS_TOO_FAR). Replaces the structure and
+// 10, 11, 12; 6 also without an opened design; FOLD_WORK_BOUND, FOLD_EXPANDS_TOO_FAR). Replaces the structure and
 // the result lists of an earlier run, and the design's straight creases by
 // the pieces the build cut them into. A second run on the same session
 // sees the design as it was opened: the crease layers the first run made

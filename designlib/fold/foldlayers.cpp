@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "designlib/doc/elemcurve.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/loops/loopfind.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/msplit.h"
 
 // Line types at or above this mark pieces cut at a crossing.

@@ -10,7 +10,7 @@
 
 #include "designlib/doc/dvar.h"
 #include "designlib/doc/rule.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 
 int32_t foldScaleColour(int32_t colour, float factor)
 {

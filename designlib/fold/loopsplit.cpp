@@ -9,7 +9,7 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/chain.h"
 #include "designlib/doc/elemcurve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/offset.h"
 
 float contourListLength(const Contour *list)

@@ -12,8 +12,11 @@
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
+#include "designlib/doc/rule.h"
+#include "designlib/planar/chainlayer.h"
+#include "designlib/planar/classify.h"
 #include "designlib/planar/contourwalk.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/interior.h"
 #include "designlib/fold/foldmat.h"
 
 // First step of every search, and the finer one tried when it fails.
@@ -242,19 +245,73 @@ static bool seamAndSlitsRejected(LoopSearch *search, DesignElement *chain)
     return false;
 }
 
+// Whether line/arc y runs back along x within the point tolerance. The two
+// pieces of a walk there and back are cut at the same points, but their
+// sweeps are worked out from distances along each, which differ in the last
+// bits.
+static bool walksBackAlong(const DesignElement *x, const DesignElement *y)
+{
+    if (x->kind != ELEM_LINE || y->kind != ELEM_LINE)
+        return false;
+    const Segment *a = &x->line.seg, *b = &y->line.seg;
+    if (!geomSamePoint(&a->start, &b->end) || !geomSamePoint(&a->end, &b->start) ||
+        !(std::fabs(a->radius - b->radius) < GEOM_TOL))
+        return false;
+    return a->radius < 0 || (a->sweep * b->sweep < 0 && std::fabs(a->sweep + b->sweep) * a->radius < GEOM_TOL);
+}
+
+// A walk that turned back at the free end of a crease or another rule: a
+// crease short of everything divides no panel, and the turn-back is for
+// slits (cut lines) only.
+static bool turnsBackOnNonCut(const DesignElement *chain)
+{
+    for (const DesignElement *e = chain; e != nullptr && e->next != nullptr; e = e->next)
+        if (e->lineType != RULE_CUT && walksBackAlong(e, e->next))
+            return true;
+    return false;
+}
+
+// Takes the spikes of the turn-backs out of a loop: every piece followed by
+// its own way back, innermost first, so that a branching slit goes whole.
+static void dropTurnBacks(DesignElement **list)
+{
+    std::vector<DesignElement **> passed;
+    DesignElement **link = list;
+    while (*link != nullptr && (*link)->next != nullptr) {
+        DesignElement *p = *link;
+        DesignElement *q = p->next;
+        if (walksBackAlong(p, q)) {
+            *link = q->next;
+            p->next = nullptr;
+            q->next = nullptr;
+            elemFree(&p);
+            elemFree(&q);
+            if (!passed.empty()) {
+                link = passed.back();
+                passed.pop_back();
+            }
+            continue;
+        }
+        passed.push_back(link);
+        link = &p->next;
+    }
+}
+
 void faceTraceLoop(LoopSearch *search, float step)
 {
     search->result = nullptr;
     search->creaseMet = 0;
     Point2 start = search->probe;
     DesignElement *chain;
+    int mode = search->turnBack ? TRACE_MODE_TURN_BACK : 0;
     if (search->candidates != nullptr) {
-        chain = traceContourListed(search->candidates, &search->filter, &start, search->heading, &start, 0, 0, step);
+        chain = traceContourListed(search->candidates, &search->filter, &start, search->heading, &start, 0, mode,
+                                   step);
     } else {
         LayerScope scope;
         scopeInit(search->design, search->layer, &scope);
         chain = traceContourIndexed(search->layerIndex, scope, &search->filter, &start, search->heading, &start, 0,
-                                    0, step);
+                                    mode, step);
     }
     if (chain == nullptr)
         return;
@@ -279,6 +336,8 @@ void faceTraceLoop(LoopSearch *search, float step)
         }
         rejected = std::fabs(area) < 10 * step;
     }
+    if (!rejected && search->turnBack)
+        rejected = turnsBackOnNonCut(chain);
     if (!rejected)
         rejected = seamAndSlitsRejected(search, chain);
     if (rejected) {
@@ -384,6 +443,24 @@ static void traceKeepingSmaller(LoopSearch *search, float step)
     }
 }
 
+// Steps 3 and 4: the first step, the finer one, then the gap steps.
+static void traceSteps(LoopSearch *search, const FoldStructure *structure, float g)
+{
+    faceTraceLoop(search, FACE_FIRST_STEP);
+    if (search->result == nullptr)
+        faceTraceLoop(search, FACE_FINE_STEP);
+    if (structure->noCreases)
+        return;
+    float steps[6];
+    int n = faceStepList(g, steps);
+    for (int i = 0; i < n; i++) {
+        if (search->result == nullptr || search->creaseMet)
+            traceKeepingSmaller(search, steps[i]);
+        if (steps[i] >= g && search->result != nullptr)
+            break;
+    }
+}
+
 static void chainBox(const DesignElement *list, BBox *box)
 {
     geomBBoxEmpty(box);
@@ -392,6 +469,22 @@ static void chainBox(const DesignElement *list, BBox *box)
         elemBBox(e, &b);
         geomBBoxUnion(&b, box);
     }
+}
+
+// Whether a piece of the refined loop runs through the inside of the result:
+// where the result is narrower than the refine size the walk steps across
+// it, and the loop then cuts the panel in two instead of dropping a detour.
+static bool runsThrough(const DesignElement *loop, const std::vector<const DesignElement *> &result)
+{
+    LayerNode *tree = treeOfCopies(result);
+    bool through = false;
+    for (const DesignElement *e = loop; e != nullptr && !through; e = e->next) {
+        Point2 mid;
+        elemMidPoint(e, &mid);
+        through = loopClassifyPoint(&mid, tree, GEOM_TOL) == LOOP_INSIDE;
+    }
+    nodeFreeTree(&tree);
+    return through;
 }
 
 // Step 8: a finer walk round the result itself, which drops detours the
@@ -425,7 +518,7 @@ static void refineResult(LoopSearch *search)
     if (loop == nullptr)
         return;
     float refined = chainSignedArea(loop);
-    if (refined > 0.01f * area && refined < 0.95f * area) {
+    if (refined > 0.01f * area && refined < 0.95f * area && !runsThrough(loop, index.elements())) {
         elemFreeList(&search->result);
         search->result = loop;
     } else {
@@ -433,8 +526,26 @@ static void refineResult(LoopSearch *search)
     }
 }
 
+// Whether a point inside the result lies inside the panel's outline: two
+// thin panels side by side pass the box, centre and area tests as one.
+static bool sameRegion(const std::vector<const DesignElement *> &result, Point2 *inside, bool *found,
+                       const FoldPanel *panel)
+{
+    if (!*found) {
+        LayerNode *tree = treeOfCopies(result);
+        loopInteriorPoint(tree, inside);
+        nodeFreeTree(&tree);
+        *found = true;
+    }
+    return panel->outsideLayer == nullptr ||
+           loopClassifyPoint(inside, panel->outsideLayer, GEOM_TOL) != LOOP_OUTSIDE;
+}
+
 static bool isDuplicate(const FoldStructure *structure, const DesignElement *result)
 {
+    std::vector<const DesignElement *> pieces;
+    Point2 inside = {0, 0};
+    bool found = false;
     BBox box;
     chainBox(result, &box);
     Point2 centre;
@@ -456,7 +567,12 @@ static bool isDuplicate(const FoldStructure *structure, const DesignElement *res
         if (panelArea <= 0)
             continue;
         float ratio = area / panelArea;
-        if (ratio > 0.9f && ratio < 1.1f)
+        if (!(ratio > 0.9f && ratio < 1.1f))
+            continue;
+        if (pieces.empty())
+            for (const DesignElement *e = result; e != nullptr; e = e->next)
+                pieces.push_back(e);
+        if (sameRegion(pieces, &inside, &found, p))
             return true;
     }
     return false;
@@ -594,19 +710,14 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         search.layerIndex = candidateIndex.get();
     }
 
-    faceTraceLoop(&search, FACE_FIRST_STEP);
-    if (search.result == nullptr)
-        faceTraceLoop(&search, FACE_FINE_STEP);
-    if (!structure->noCreases) {
-        float g = document != nullptr && document->fold != nullptr ? document->fold->closeGaps : 0;
-        float steps[6];
-        int n = faceStepList(g, steps);
-        for (int i = 0; i < n; i++) {
-            if (search.result == nullptr || search.creaseMet)
-                traceKeepingSmaller(&search, steps[i]);
-            if (steps[i] >= g && search.result != nullptr)
-                break;
-        }
+    float g = document != nullptr && document->fold != nullptr ? document->fold->closeGaps : 0;
+    traceSteps(&search, structure, g);
+    if (search.result == nullptr) {
+        // A slit (a cut with a free end) reaching into the panel further
+        // than the steps jump ends every walk: walk back from its free end,
+        // so that it becomes a spike of the outline (dropped below).
+        search.turnBack = 1;
+        traceSteps(&search, structure, g);
     }
     filterReset(&search.filter);
     search.candidates = nullptr;
@@ -631,6 +742,8 @@ void faceFindPanel(Design *document, Design *design, LayerNode *pieceLayer, Fold
         return;
     }
     refineResult(&search);
+    if (search.turnBack)
+        dropTurnBacks(&search.result);
     if (isDuplicate(structure, search.result)) {
         elemFreeList(&search.result);
         return;

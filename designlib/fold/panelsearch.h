@@ -48,6 +48,7 @@ struct LoopSearch {
     QueryFilter filter;        // cuts and creases
     uint8_t reverse;           // reverse clockwise loops (outline mode)
     uint8_t creaseMet;         // the last loop ran back along a straight crease
+    uint8_t turnBack;          // the traces walk back from free ends (slits)
 };
 
 // A line/arc of a fold line type that is straight.

@@ -2,11 +2,13 @@
 // structure build for the design's single piece.
 #include "designlib/fold/piecebuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "designlib/core/isect.h"
 #include "designlib/core/xform.h"
@@ -20,6 +22,9 @@
 #include "designlib/fold/foldmat.h"
 #include "designlib/fold/panelcontents.h"
 #include "designlib/fold/panelsearch.h"
+#include "designlib/loops/loopfind.h"
+#include "designlib/planar/classify.h"
+#include "designlib/planar/msplit.h"
 
 #define PIECE_FLAT_ANGLE 3.14159265f
 
@@ -579,6 +584,157 @@ void pieceMergeFallbackPanels(FoldStructure *s)
     }
 }
 
+// ---- Creases across windows -----------------------------------------------------------------
+
+// Whether an element of the outline lies on e (both its ends within 0.01).
+static bool outlineOn(const DesignElement *outline, const DesignElement *e)
+{
+    for (const DesignElement *o = outline; o != nullptr; o = o->next) {
+        if (o->kind != e->kind)
+            continue;
+        Point2 a, b, foot;
+        float along, d1, d2;
+        elemStart(o, &a);
+        elemEnd(o, &b);
+        elemNearest(&a, e, &foot, &along, &d1);
+        elemNearest(&b, e, &foot, &along, &d2);
+        if (d1 < 0.01f && d2 < 0.01f)
+            return true;
+    }
+    return false;
+}
+
+// The holes of the piece's cut lines (closed loops at even nesting depth:
+// its windows), each with its tree.
+static Contour *pieceHoles(FacePieceElements *piece)
+{
+    DesignElement *cuts = nullptr, *tail = nullptr;
+    for (const DesignElement *e : piece->curves())
+        if (e->lineType == RULE_CUT)
+            elemAppendTail(elemCopy(e), &cuts, &tail);
+    LayerNode *tree = nullptr;
+    layerBuild(cuts, 1, &tree);
+    if (tree == nullptr)
+        return nullptr;
+    loopSplitTrees(tree, tree);
+    DesignElement *gaps = nullptr;
+    float areaSum, areaDiff;
+    int16_t outer, count, level;
+    Contour *loops = nullptr;
+    loopFindLoops(LOOP_MODE_DEPTH, 0.01f, &tree, &gaps, &areaSum, &areaDiff, &outer, &loops, &count, &level);
+    elemFreeList(&gaps);
+    nodeFreeTree(&tree);
+    Contour *holes = nullptr;
+    while (loops != nullptr) {
+        Contour *c = loops;
+        loops = c->next;
+        c->next = nullptr;
+        if (c->orientationClass == LOOP_CLASS_HOLE && c->tree != nullptr) {
+            c->next = holes;
+            holes = c;
+        } else {
+            contourFree(&c);
+        }
+    }
+    return holes;
+}
+
+// A crease piece inside a window folds nothing: the panel searches from it
+// find the parts of the window as panels, joined only to each other. Where
+// the folds make more than one group of joined panels, or a group of two,
+// every group all of whose creases lie inside windows is dropped, and the
+// cut lines its panels used up count again, so that a window such a crease
+// lay in alone becomes a hole of its panel. The crease stays in the piece.
+static void dropWindowFolds(FoldStructure *s, FacePieceElements *piece)
+{
+    std::vector<FoldPanel *> panels;
+    for (FoldPanel *p = s->panels; p != nullptr; p = p->next)
+        panels.push_back(p);
+    auto indexOf = [&panels](const FoldPanel *p) {
+        for (size_t i = 0; i < panels.size(); i++)
+            if (panels[i] == p)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<int> group(panels.size());
+    for (size_t i = 0; i < group.size(); i++)
+        group[i] = static_cast<int>(i);
+    auto root = [&group](int i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
+        int a = indexOf(f->panelA), b = indexOf(f->panelB);
+        if (!f->open && a >= 0 && b >= 0)
+            group[root(a)] = root(b);
+    }
+    std::vector<int> size(panels.size(), 0);
+    int groups = 0;
+    bool pair = false;
+    for (size_t i = 0; i < panels.size(); i++)
+        size[root(static_cast<int>(i))]++;
+    for (size_t i = 0; i < panels.size(); i++)
+        if (root(static_cast<int>(i)) == static_cast<int>(i)) {
+            groups++;
+            pair = pair || size[i] == 2;
+        }
+    if (groups < 2 && !pair)
+        return;
+    Contour *holes = pieceHoles(piece);
+    if (holes == nullptr)
+        return;
+    // A group is in a window unless one of its folds is not.
+    std::vector<char> inWindow(panels.size(), 0), seen(panels.size(), 0);
+    for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
+        int a = indexOf(f->panelA), b = indexOf(f->panelB);
+        if (f->open || a < 0 || b < 0 || f->crease == nullptr)
+            continue;
+        Point2 mid;
+        elemMidPoint(f->crease, &mid);
+        bool inside = false;
+        for (Contour *h = holes; h != nullptr && !inside; h = h->next)
+            inside = loopClassifyPoint(&mid, h->tree, GEOM_TOL) == LOOP_INSIDE;
+        int g = root(a);
+        inWindow[g] = (seen[g] ? inWindow[g] : 1) && inside;
+        seen[g] = 1;
+    }
+    contourFreeList(&holes);
+    std::vector<FoldPanel *> dropped;
+    for (size_t i = 0; i < panels.size(); i++)
+        if (inWindow[root(static_cast<int>(i))])
+            dropped.push_back(panels[i]);
+    if (dropped.empty())
+        return;
+    auto isDropped = [&dropped](const FoldPanel *p) {
+        return p != nullptr && std::find(dropped.begin(), dropped.end(), p) != dropped.end();
+    };
+    for (DesignElement *e : piece->curves()) {
+        if (e->line.penWeight != 0 || faceIsStraightCrease(e))
+            continue;
+        bool used = false, kept = false;
+        for (FoldPanel *p : panels) {
+            if (!outlineOn(p->outline, e))
+                continue;
+            if (isDropped(p))
+                used = true;
+            else
+                kept = true;
+        }
+        // Any positive counter lets the panel contents take it.
+        if (used && !kept)
+            e->line.penWeight = 1;
+    }
+    FoldLine *next;
+    for (FoldLine *f = s->folds; f != nullptr; f = next) {
+        next = f->next;
+        if (isDropped(f->panelA) || isDropped(f->panelB))
+            unlinkFold(s, f);
+    }
+    for (FoldPanel *p : dropped)
+        unlinkPanel(s, p);
+}
+
 // ---- The build ---------------------------------------------------------------------------
 
 static void shareAngles(FoldStructure *s)
@@ -672,6 +828,8 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
         if (!noCreases && f->panelA == nullptr && f->panelB == nullptr)
             unlinkFold(s, f);
     }
+    if (!noCreases)
+        dropWindowFolds(s, &pieceElements);
     s->foldOrder = s->folds;
     for (FoldLine *f = s->folds; f != nullptr; f = f->next)
         f->orderNext = f->next;

@@ -4,6 +4,8 @@
 // dangling chains, splits outlines along inner chains that run from edge to
 // edge (through holes on the way), and decides the result code.
 #include "designlib/fold/structbuild.h"
+#include "designlib/planar/chainlayer.h"
+#include "designlib/planar/workbound.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +22,6 @@
 #include "designlib/planar/classify.h"
 #include "designlib/loops/edgegraph.h"
 #include "designlib/fold/flatten.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/leafpairs.h"
 #include "designlib/fold/foldmat.h"
 #include "designlib/loops/loopfind.h"
@@ -803,12 +804,15 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
         crit = &(*crit)->nextCrit;
     *crit = types;
 
+    workBoundReset();
     LayerNode *layer =
         fstructCollectStructure(design, design->root, document, &filter, settings, &view, request.keepNames);
     DesignElement *markers = nullptr;
     FoldPanel *pieces = nullptr;
     FoldStructure *result = nullptr;
-    if (fstructCreaseSplitsSpent()) {
+    if (workBoundReached()) {
+        fstructSetLineList(nullptr);
+    } else if (fstructCreaseSplitsSpent()) {
         // Creases crossing so often that splitting them ran out of its bound:
         // as with too many cut elements, no piece is built of it.
         fstructSetLineList(fstructCollectLines(design, layer));
@@ -816,9 +820,12 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
     } else {
         splitOverlaps(layer, layer, 0.005f);
         fstructSetLineList(fstructCollectLines(design, layer));
-        pieces = fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code,
-                                   &markers);
+        if (!workBoundReached())
+            pieces = fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code,
+                                       &markers);
     }
+    if (workBoundReached())
+        *code = FSTRUCT_WORK_BOUND;
     if (*code == 0) {
         if (pieces == nullptr) {
             *code = FSTRUCT_NO_PIECE;
@@ -845,6 +852,8 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
                                        board.flute, strict, &pieceCode, &markers);
             if (*code == 0)
                 *code = pieceCode;
+            if (workBoundReached())
+                *code = FSTRUCT_WORK_BOUND;
             if (result != nullptr) {
                 // The face layer now belongs to the document.
                 if (layer == face)
@@ -910,8 +919,16 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
         }
     }
 
+    // A refused build shows nothing: its markers tell of work it gave up.
+    if (*code == FSTRUCT_WORK_BOUND) {
+        elemFreeList(&markers);
+        fstructSetLineList(nullptr);
+    }
     xformElementList(&view, markers);
     *markersOut = markers;
+    // The flag stays clear outside a build: no later caller of the bounded
+    // loops is stopped by a refusal it had no part in.
+    workBoundReset();
     return result;
 }
 

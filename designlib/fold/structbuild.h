@@ -18,7 +18,10 @@ enum {
     FSTRUCT_NO_PIECE = 6,
     FSTRUCT_OUTLINE_GAPS = 10,
     FSTRUCT_LOOSE_CUTS = 11,
-    FSTRUCT_SEVERAL_PIECES = 12
+    FSTRUCT_SEVERAL_PIECES = 12,
+    // The build reached one of its work bounds (designlib/planar/workbound.h)
+    // and gave up: the drawing is no design the engine can fold.
+    FSTRUCT_WORK_BOUND = 13
 };
 
 struct FstructBuildRequest {

@@ -9,6 +9,7 @@
 // query down the tree would answer it), so that neither a design's size nor
 // its key order multiplies their cost.
 #include "designlib/fold/structlayer.h"
+#include "designlib/planar/workbound.h"
 
 #include <cmath>
 #include <cstdio>
@@ -979,7 +980,13 @@ LayerNode *fstructCollectStructure(Design *design, LayerNode *layer, Design *doc
     }
     float k = settings != nullptr ? std::fmax(0.25f, extend / 2) : 4.0f;
     int splitsLeft = kMaxCreaseSplits;
-    while (splitPass(lines, w.creases, k, settings, &splitsLeft) && splitsLeft > 0) {}
+    // A pass splits what crosses and the next one finds nothing; passes
+    // that go on finding new crossings are bounded by the creases' count.
+    const int64_t passLimit = workBoundLimit(WORK_CREASE_PASSES, elemCount(w.creases));
+    int64_t passes = 1;
+    while (splitPass(lines, w.creases, k, settings, &splitsLeft) && splitsLeft > 0 &&
+           workBoundCharge(WORK_CREASE_PASSES, ++passes, passLimit)) {}
+    workBoundCharge(WORK_CREASE_PASSES, passes, passLimit);
     gCreaseSplitsSpent = splitsLeft <= 0;
     addSubLayer(root, w.creases, "CREASES");
     return root;

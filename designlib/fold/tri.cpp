@@ -13,7 +13,13 @@
 // it becomes when every vertex moves inwards, along the bisector of its
 // corner, by an infinitesimal step: ties between points that coincide are
 // decided by that step (the first and then second order terms of the
-// moved orientation), so the two sides of a bridge never meet.
+// moved orientation), so the two sides of a bridge never meet. Where the
+// ring passes a point twice other than along a bridge (two windows meeting
+// at a corner, a window meeting the outline), the passes' corners can
+// overlap, and no step separates them: the ring is first rewired there into
+// rings that meet only at that point (rewireTouches), and a side of no
+// length is left out of the ring; a triangle without area stands for each
+// side that rewiring or leaving out took away.
 //
 // An outline that crosses itself has no such pieces; when the sweep finds
 // its state inconsistent it gives the polygon to an ear clipper instead,
@@ -29,6 +35,7 @@
 #include "designlib/fold/tri.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -169,6 +176,16 @@ struct Ring {
     // Positions holding the same point: the position of the point's first
     // holder in sweep order; -1 for a point held once.
     std::vector<int32_t> twin;
+    // The outline order where it was rewired where it touches itself (see
+    // rewireTouches); empty for the ring as drawn.
+    std::vector<int32_t> next, prev;
+    // Rings the rewiring made of the outline, and for each of its swaps the
+    // two positions and their successors before the swap.
+    int cycles = 1;
+    std::vector<std::array<int32_t, 4>> swaps;
+
+    int succ(int v) const { return next.empty() ? (v + 1 == n ? 0 : v + 1) : next[(size_t)v]; }
+    int pred(int v) const { return prev.empty() ? (v == 0 ? n - 1 : v - 1) : prev[(size_t)v]; }
 
     // Sign of the turn a -> b -> c: exact for float input (the differences
     // and products fit a double; the rounded difference keeps its sign).
@@ -200,7 +217,9 @@ int distinctNeighbour(const Ring &ring, int v, int step)
 {
     const Vec &p = ring.point[v];
     for (int k = 1, w = v; k < ring.n; k++) {
-        w = (w + step + ring.n) % ring.n;
+        w = step > 0 ? ring.succ(w) : ring.pred(w);
+        if (w == v)
+            break;
         if (ring.point[w].x != p.x || ring.point[w].y != p.y)
             return w;
     }
@@ -213,37 +232,35 @@ Vec unit(Vec v)
     return length > 0 ? Vec{v.x / length, v.y / length} : Vec{0, 0};
 }
 
-void makeRing(Ring *ring, const Point2 *points, int n, bool reversed)
+// The inward bisector: the sum of the two edges' left normals (the inside
+// is on the left of a counter-clockwise ring). At a corner that turns back
+// on itself, the tip of a slit, the inside is all round but the slit, and
+// the step goes straight on.
+Vec bisectorBetween(const Vec &before, const Vec &at, const Vec &after)
 {
-    ring->n = n;
-    ring->point.resize((size_t)n);
-    for (int i = 0; i < n; i++) {
-        const Point2 &p = points[reversed ? n - 1 - i : i];
-        ring->point[(size_t)i] = {(double)p.x, (double)p.y};
-    }
-    // The inward bisector: the sum of the two edges' left normals (the inside
-    // is on the left of a counter-clockwise ring). At a corner that turns
-    // back on itself, the tip of a slit, the inside is all round but the
-    // slit, and the step goes straight on.
-    ring->bisector.assign((size_t)n, Vec{0, 0});
-    for (int v = 0; v < n; v++) {
-        int before = distinctNeighbour(*ring, v, -1), after = distinctNeighbour(*ring, v, 1);
-        if (before < 0 || after < 0)
-            continue;
-        Vec in = unit(minus(ring->point[v], ring->point[before]));
-        Vec out = unit(minus(ring->point[after], ring->point[v]));
-        Vec sum = {-in.y - out.y, in.x + out.x};
-        if (std::hypot(sum.x, sum.y) < 1e-9)
-            sum = in;
-        ring->bisector[v] = unit(sum);
-    }
-    // Sweep order: falling y, then rising x (the sweep line leans a little),
-    // then the step.
-    std::vector<int32_t> order((size_t)n);
-    for (int i = 0; i < n; i++)
-        order[(size_t)i] = i;
-    const std::vector<Vec> &pt = ring->point, &bis = ring->bisector;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    Vec in = unit(minus(at, before));
+    Vec out = unit(minus(after, at));
+    Vec sum = {-in.y - out.y, in.x + out.x};
+    if (std::hypot(sum.x, sum.y) < 1e-9)
+        sum = in;
+    return unit(sum);
+}
+
+void setBisector(Ring *ring, int v)
+{
+    int before = distinctNeighbour(*ring, v, -1), after = distinctNeighbour(*ring, v, 1);
+    ring->bisector[v] = before < 0 || after < 0
+                            ? Vec{0, 0}
+                            : bisectorBetween(ring->point[before], ring->point[v], ring->point[after]);
+}
+
+// Sweep order: falling y, then rising x (the sweep line leans a little),
+// then the step.
+struct SweepLess {
+    const Vec *pt, *bis;
+    explicit SweepLess(const Ring *ring) : pt(ring->point.data()), bis(ring->bisector.data()) {}
+    bool operator()(int32_t a, int32_t b) const
+    {
         if (pt[a].y != pt[b].y)
             return pt[a].y > pt[b].y;
         if (pt[a].x != pt[b].x)
@@ -253,23 +270,218 @@ void makeRing(Ring *ring, const Point2 *points, int n, bool reversed)
         if (bis[a].x != bis[b].x)
             return bis[a].x < bis[b].x;
         return a < b;
-    });
+    }
+};
+
+// Directions round a point, counter-clockwise from east; exact for the
+// differences of float points.
+bool belowEast(const Vec &v)
+{
+    return v.y < 0 || (v.y == 0 && v.x < 0);
+}
+
+bool turnsBefore(const Vec &a, const Vec &b)
+{
+    bool ha = belowEast(a), hb = belowEast(b);
+    if (ha != hb)
+        return hb;
+    return cross(a, b) > 0;
+}
+
+bool sameDirection(const Vec &a, const Vec &b)
+{
+    return belowEast(a) == belowEast(b) && cross(a, b) == 0;
+}
+
+// Where the outline passes one point more than once, each pass holds the
+// corner between the side it leaves by and the side it came in by
+// (counter-clockwise, the inside on its left). Two windows touching at a
+// corner, or a window touching the outline, are often joined so that these
+// corners overlap: the pass along one window's sides holds the other
+// window's corner too, and no small inward step separates the passes. Read
+// round the point, the sides there still alternate, leaving and coming in,
+// and pairing each side that leaves with the next one that comes in gives
+// corners that do not overlap: the outline is rewired so, which cuts it at
+// the point into rings that touch there and nowhere else. Each rewiring is
+// a series of swaps of two passes' successors; each swap must cut a ring in
+// two, and every ring must wind counter-clockwise, or the outline is left
+// as it is (one that crosses itself). Returns whether it was rewired.
+bool rewireTouches(Ring *ring, std::vector<int32_t> &order)
+{
+    const int n = ring->n;
+    const std::vector<Vec> &pt = ring->point;
+    struct Side {
+        Vec direction;
+        int32_t pass;
+        bool leaves;
+    };
+    std::vector<Side> sides;
+    std::vector<int32_t> next, groups;  // groups: [from, to) of order, in pairs
+    std::vector<std::array<int32_t, 4>> swaps;
+    for (int from = 0; from < n;) {
+        int to = from + 1;
+        const Vec &p = pt[order[(size_t)from]];
+        while (to < n && pt[order[(size_t)to]].x == p.x && pt[order[(size_t)to]].y == p.y)
+            to++;
+        const int passes = to - from;
+        const int first = from;
+        from = to;
+        if (passes < 2)
+            continue;
+        if (passes == 2) {
+            // The common case, a bridge's end: the two corners follow each
+            // other round the point, out a, in a, out b, in b (in first
+            // where two sides run the same way), and nothing changes.
+            const int32_t a = order[(size_t)first], b = order[(size_t)first + 1];
+            const Vec oa = minus(pt[ring->succ(a)], p), ia = minus(pt[ring->pred(a)], p);
+            const Vec ob = minus(pt[ring->succ(b)], p), ib = minus(pt[ring->pred(b)], p);
+            auto upper = [&oa](const Vec &v) {
+                double c = cross(oa, v);
+                return c < 0 || (c == 0 && oa.x * v.x + oa.y * v.y < 0);
+            };
+            auto same = [&](const Vec &u, const Vec &v) { return upper(u) == upper(v) && cross(u, v) == 0; };
+            auto before = [&](const Vec &u, const Vec &v) {
+                bool hu = upper(u), hv = upper(v);
+                return hu != hv ? hv : cross(u, v) > 0;
+            };
+            const bool nonzero = (oa.x != 0 || oa.y != 0) && (ia.x != 0 || ia.y != 0) &&
+                                 (ob.x != 0 || ob.y != 0) && (ib.x != 0 || ib.y != 0);
+            if (nonzero && !same(ia, oa) && !same(ob, oa) && !same(ob, ib) && !before(ob, ia) &&
+                (same(ib, oa) || before(ob, ib)))
+                continue;
+        }
+        sides.clear();
+        bool usable = true;
+        for (int k = first; k < to && usable; k++) {
+            int32_t v = order[(size_t)k];
+            Vec leave = minus(pt[ring->succ(v)], p), come = minus(pt[ring->pred(v)], p);
+            usable = (leave.x != 0 || leave.y != 0) && (come.x != 0 || come.y != 0);
+            sides.push_back({leave, v, true});
+            sides.push_back({come, v, false});
+        }
+        if (!usable)
+            continue;
+        // At one direction a side coming in goes first: the corner before
+        // it closes where the next one opens (a bridge's two sides).
+        std::sort(sides.begin(), sides.end(), [](const Side &a, const Side &b) {
+            if (sameDirection(a.direction, b.direction))
+                return !a.leaves && b.leaves;
+            return turnsBefore(a.direction, b.direction);
+        });
+        const size_t m = sides.size();
+        for (size_t t = 0; t < m && usable; t++) {
+            const Side &a = sides[t], &b = sides[(t + 1) % m];
+            usable = a.leaves != b.leaves &&
+                     !(sameDirection(a.direction, b.direction) && (a.pass == b.pass || a.leaves));
+        }
+        if (!usable)
+            continue;
+        bool rewired = false;
+        for (size_t t = 0; t < m; t++)
+            if (sides[t].leaves && sides[(t + 1) % m].pass != sides[t].pass)
+                rewired = true;
+        if (!rewired)
+            continue;
+        if (next.empty()) {
+            next.resize((size_t)n);
+            for (int v = 0; v < n; v++)
+                next[(size_t)v] = ring->succ(v);
+        }
+        // The pass coming in after each side that leaves goes on along it.
+        for (size_t t = 0; t < m; t++) {
+            if (!sides[t].leaves)
+                continue;
+            int32_t target = ring->succ(sides[t].pass), pass = sides[(t + 1) % m].pass;
+            if (next[pass] == target)
+                continue;
+            int32_t holder = first;
+            while (next[order[(size_t)holder]] != target)
+                holder++;
+            int32_t other = order[(size_t)holder];
+            swaps.push_back({pass, next[pass], other, next[other]});
+            std::swap(next[pass], next[other]);
+        }
+        groups.push_back(first);
+        groups.push_back(to);
+    }
+    if (swaps.empty())
+        return false;
+    std::vector<char> seen((size_t)n, 0);
+    int cycles = 0;
+    for (int start = 0; start < n; start++) {
+        if (seen[start])
+            continue;
+        double area = 0;
+        for (int v = start; !seen[v]; v = next[v]) {
+            seen[v] = 1;
+            area += cross(pt[v], pt[next[v]]);
+        }
+        if (!(area > 0))
+            return false;
+        cycles++;
+    }
+    if (cycles != 1 + (int)swaps.size())
+        return false;
+    ring->next = next;
+    ring->prev.resize((size_t)n);
+    for (int v = 0; v < n; v++)
+        ring->prev[next[v]] = v;
+    ring->cycles = cycles;
+    ring->swaps = swaps;
+    for (size_t g = 0; g < groups.size(); g += 2) {
+        for (int k = groups[g]; k < groups[g + 1]; k++)
+            setBisector(ring, order[(size_t)k]);
+        std::sort(order.begin() + groups[g], order.begin() + groups[g + 1], SweepLess{ring});
+    }
+    return true;
+}
+
+void makeRing(Ring *ring, const Point2 *points, int n, bool reversed)
+{
+    ring->n = n;
+    ring->point.resize((size_t)n);
+    for (int i = 0; i < n; i++) {
+        const Point2 &p = points[reversed ? n - 1 - i : i];
+        ring->point[(size_t)i] = {(double)p.x, (double)p.y};
+    }
+    const std::vector<Vec> &pt = ring->point;
+    ring->bisector.resize((size_t)n);
+    for (int v = 0; v < n; v++) {
+        const int before = v == 0 ? n - 1 : v - 1, after = v + 1 == n ? 0 : v + 1;
+        const bool repeated = (pt[before].x == pt[v].x && pt[before].y == pt[v].y) ||
+                              (pt[after].x == pt[v].x && pt[after].y == pt[v].y);
+        if (repeated)
+            setBisector(ring, v);
+        else
+            ring->bisector[v] = bisectorBetween(pt[before], pt[v], pt[after]);
+    }
+    std::vector<int32_t> order((size_t)n);
+    for (int i = 0; i < n; i++)
+        order[(size_t)i] = i;
+    std::sort(order.begin(), order.end(), SweepLess{ring});
+    auto findTwins = [&] {
+        bool any = false;
+        ring->twin.assign((size_t)n, -1);
+        for (int i = 1; i < n; i++) {
+            const Vec &a = pt[order[(size_t)i - 1]], &b = pt[order[(size_t)i]];
+            if (a.x == b.x && a.y == b.y) {
+                int32_t first = ring->twin[order[(size_t)i - 1]];
+                if (first < 0)
+                    first = ring->twin[order[(size_t)i - 1]] = order[(size_t)i - 1];
+                ring->twin[order[(size_t)i]] = first;
+                any = true;
+            }
+        }
+        return any;
+    };
+    if (findTwins() && rewireTouches(ring, order))
+        findTwins();
     ring->rank.resize((size_t)n);
     for (int i = 0; i < n; i++)
         ring->rank[(size_t)order[(size_t)i]] = i;
-    ring->twin.assign((size_t)n, -1);
-    for (int i = 1; i < n; i++) {
-        const Vec &a = pt[order[(size_t)i - 1]], &b = pt[order[(size_t)i]];
-        if (a.x == b.x && a.y == b.y) {
-            int32_t first = ring->twin[order[(size_t)i - 1]];
-            if (first < 0)
-                first = ring->twin[order[(size_t)i - 1]] = order[(size_t)i - 1];
-            ring->twin[order[(size_t)i]] = first;
-        }
-    }
     ring->type.resize((size_t)n);
     for (int v = 0; v < n; v++) {
-        int u = (v + n - 1) % n, w = (v + 1) % n;
+        int u = ring->pred(v), w = ring->succ(v);
         bool prevBelow = ring->rank[u] > ring->rank[v], nextBelow = ring->rank[w] > ring->rank[v];
         if (prevBelow != nextBelow) {
             ring->type[v] = VERTEX_REGULAR;
@@ -450,8 +662,8 @@ struct SweepRun {
         for (int i = 0; i < n; i++)
             p.addNode(i);
         for (int i = 0; i < n; i++) {
-            p.next[i] = (i + 1) % n;
-            p.prev[i] = (i + n - 1) % n;
+            p.next[i] = ring.succ(i);
+            p.prev[i] = ring.pred(i);
         }
         std::vector<int32_t> order((size_t)n);
         for (int i = 0; i < n; i++)
@@ -488,7 +700,7 @@ struct SweepRun {
                 break;
             }
             default:
-                if (ring.rank[(v + 1) % n] > ring.rank[v]) {
+                if (ring.rank[ring.succ(v)] > ring.rank[v]) {
                     // On a west chain: the inside is to the east.
                     int e = takeEdgeInto(node);
                     int from = node;
@@ -649,7 +861,7 @@ void triangulateBySweep(const Ring &ring, Output *out)
         triangulateMonotone(ring, piece, out);
         pieceCount++;
     }
-    if (pieceCount != p.diagonals + 1)
+    if (pieceCount != p.diagonals + ring.cycles)
         throw NotSimple{};
 }
 
@@ -690,8 +902,8 @@ void triangulateByEars(const Ring &ring, Output *out)
     const int n = ring.n;
     std::vector<int32_t> before((size_t)n), after((size_t)n);
     for (int i = 0; i < n; i++) {
-        before[i] = (i + n - 1) % n;
-        after[i] = (i + 1) % n;
+        before[(size_t)i] = ring.pred(i);
+        after[(size_t)i] = ring.succ(i);
     }
     long work = 0;
     auto isEar = [&](int a, int b, int c) {
@@ -709,22 +921,42 @@ void triangulateByEars(const Ring &ring, Output *out)
                 return false;
         return true;
     };
-    int left = n, corner = 0, misses = 0;
-    while (left > 3) {
-        int a = before[corner], b = corner, c = after[corner];
-        if (misses >= left || isEar(a, b, c)) {
-            out->triangles.insert(out->triangles.end(), {a, b, c});
-            after[a] = c;
-            before[c] = a;
-            left--;
-            corner = c;
-            misses = 0;
-        } else {
-            corner = c;
-            misses++;
+    // Ring by ring, where the outline was cut where it touches itself.
+    std::vector<char> taken((size_t)n, 0);
+    for (int first = 0; first < n; first++) {
+        if (taken[first])
+            continue;
+        int left = 0;
+        for (int v = first; !taken[v]; v = after[v]) {
+            taken[v] = 1;
+            left++;
         }
+        int corner = first, misses = 0;
+        while (left > 3) {
+            int a = before[corner], b = corner, c = after[corner];
+            if (misses >= left || isEar(a, b, c)) {
+                out->triangles.insert(out->triangles.end(), {a, b, c});
+                after[a] = c;
+                before[c] = a;
+                left--;
+                corner = c;
+                misses = 0;
+            } else {
+                corner = c;
+                misses++;
+            }
+        }
+        out->triangles.insert(out->triangles.end(), {before[corner], corner, after[corner]});
     }
-    out->triangles.insert(out->triangles.end(), {before[corner], corner, after[corner]});
+}
+
+// Where the outline was cut at a point it touches itself, the two sides the
+// swap took away come back as triangles without area, one on each: the
+// triangles then still number n - 2 and have the outline as their border.
+void addTouchTriangles(const Ring &ring, Output *out)
+{
+    for (const std::array<int32_t, 4> &s : ring.swaps)
+        out->triangles.insert(out->triangles.end(), {s[0], s[1], s[2], s[2], s[3], s[0]});
 }
 
 }  // namespace
@@ -739,23 +971,44 @@ int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
         return nullptr;
     double area = 0;
     bool finite = true;
+    int repeats = 0;
     for (int i = 0; i < n; i++) {
         const Point2 &a = points[i], &b = points[(i + 1) % n];
         finite = finite && std::isfinite(a.x) && std::isfinite(a.y);
         area += (double)a.x * b.y - (double)b.x * a.y;
+        repeats += a.x == b.x && a.y == b.y ? 1 : 0;
     }
+    // A side of no length (a point repeated at once: the bridge between two
+    // windows that touch where the bridge's ray meets the other) has no
+    // direction for the sweep to read. The ring is made of the positions
+    // that differ from the one before; each one left out comes back as a
+    // triangle without area on its two sides, (before, it, next kept).
+    std::vector<Point2> kept;
+    std::vector<int32_t> keptFrom;
+    if (repeats > 0 && repeats <= n - 3) {
+        for (int i = 0; i < n; i++) {
+            const Point2 &a = points[(i + n - 1) % n], &b = points[i];
+            if (a.x != b.x || a.y != b.y) {
+                kept.push_back(b);
+                keptFrom.push_back(i);
+            }
+        }
+    }
+    const bool compact = !kept.empty();
+    const int m = compact ? (int)kept.size() : n;
     // The sweep works on a counter-clockwise ring; a clockwise outline is
     // read backwards, and its triangles are turned back at the end.
     const bool reversed = area < 0;
     Ring ring;
-    makeRing(&ring, points, n, reversed);
+    makeRing(&ring, compact ? kept.data() : points, m, reversed);
     Output out{&ring, {}};
     out.triangles.reserve(3 * (size_t)(n - 2));
     bool swept = false;
     if (finite) {
         try {
             triangulateBySweep(ring, &out);
-            swept = out.triangles.size() == 3 * (size_t)(n - 2);
+            addTouchTriangles(ring, &out);
+            swept = out.triangles.size() == 3 * (size_t)(m - 2);
         } catch (const NotSimple &) {
             swept = false;
         }
@@ -763,6 +1016,7 @@ int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
     if (!swept) {
         out.triangles.clear();
         triangulateByEars(ring, &out);
+        addTouchTriangles(ring, &out);
     }
     // The largest triangle goes first: callers take the first triangle's
     // normal as the panel's (the carton's up vector is the base panel's), and
@@ -784,16 +1038,38 @@ int32_t *fstructTriangulate(const Point2 *points, int n, int mode, int *count)
     int32_t *triangles = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * 3 * (size_t)(n - 2)));
     if (triangles == nullptr)
         return nullptr;
-    for (int t = 0; t < made && t < n - 2; t++) {
+    int written = 0;
+    for (int t = 0; t < made && written < n - 2; t++) {
         int32_t corners[3];
         for (int k = 0; k < 3; k++) {
             int32_t position = out.triangles[3 * (size_t)t + (size_t)k];
-            corners[k] = reversed ? n - 1 - position : position;
+            position = reversed ? m - 1 - position : position;
+            corners[k] = compact ? keptFrom[(size_t)position] : position;
         }
         if (reversed)
             std::swap(corners[1], corners[2]);
-        std::copy(corners, corners + 3, triangles + 3 * t);
+        std::copy(corners, corners + 3, triangles + 3 * written++);
     }
-    *count = std::min(made, n - 2);
+    if (compact) {
+        auto repeated = [&](int i) {
+            const Point2 &a = points[(i + n - 1) % n], &b = points[i];
+            return a.x == b.x && a.y == b.y;
+        };
+        std::vector<int32_t> after((size_t)n, -1);
+        for (int k = 2 * n - 1, next = -1; k >= 0; k--) {
+            const int i = k % n;
+            if (k < n)
+                after[(size_t)i] = next;
+            if (!repeated(i))
+                next = i;
+        }
+        for (int i = 0; i < n && written < n - 2; i++) {
+            if (!repeated(i))
+                continue;
+            const int32_t flat[3] = {(i + n - 1) % n, i, after[(size_t)i]};
+            std::copy(flat, flat + 3, triangles + 3 * written++);
+        }
+    }
+    *count = written;
     return triangles;
 }

@@ -30,7 +30,11 @@ void fstructPanelOutline(DesignElement *list);
 // counter-clockwise outline). Points on a straight run of the outline (the
 // hinge points a neighbour panel shares) are fanned from a vertex off their
 // line, so no triangle has zero area unless the outline itself folds onto a
-// line there. The result depends on the points alone. Fewer than three
+// line there, or touches itself at a point other than along a bridge
+// (windows meeting at a corner, a window meeting the outline), or repeats
+// a point at once: there the triangles still tile the region, and the
+// count is made up by triangles without area, each with two corners at
+// that point. The result depends on the points alone. Fewer than three
 // points give *count 0 and null, no point being read. mode must be 0.
 // An outline that crosses itself gets its n - 2 triangles all the same, cut
 // off corner by corner.

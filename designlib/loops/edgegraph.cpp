@@ -19,8 +19,8 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/cisect.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/planar/pointcell.h"
 #include "designlib/doc/query.h"

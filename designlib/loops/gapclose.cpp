@@ -18,8 +18,9 @@
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
 #include "designlib/loops/edgegraph.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/msplit.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/planar/pointcell.h"
 #include "designlib/planar/split.h"
 #include "designlib/doc/query.h"
@@ -454,7 +455,8 @@ void loopGapClose(int mode, float tolerance, LoopEdge **edges, LoopVertex **node
     // whole is split and built into a new graph.
     elemConcat(splitPieces, gapLines);
     int16_t counter = layerLastKey(edgeLayer);
-    for (DesignElement *e = *gapLines; e != nullptr;) {
+    int64_t added = 0;
+    for (DesignElement *e = *gapLines; e != nullptr; added++) {
         DesignElement *next = e->next;
         e->next = nullptr;
         layerAppendNumbered(e, &edgeLayer, &counter);
@@ -463,7 +465,20 @@ void loopGapClose(int mode, float tolerance, LoopEdge **edges, LoopVertex **node
     *gapLines = nullptr;
     loopGraphRelease(edges, nodes, false);
     loopVertexGiveList(&deadEnds);
-    loopSplitTrees(edgeLayer, edgeLayer);
+    // The gap lines may cross the rest anywhere, and the rest may cross
+    // itself still (the outline search splits only its first crossings): a
+    // pile of curves crossing everywhere would make pieces without end for
+    // the tracing and the nesting that follow. Past the bound the loop
+    // finder gets no graph, and the fold build refuses the design.
+    const int64_t lines = static_cast<int64_t>(index.items.size()) + added;
+    const int64_t limit = workBoundLimit(WORK_CROSSING_PIECES, lines);
+    int64_t used = 0;
+    const bool within = loopSplitTreesBounded(edgeLayer, edgeLayer, limit, &used);
+    workBoundCharge(WORK_CROSSING_PIECES, within ? used : limit + 1, limit);
+    if (!within) {
+        nodeFreeTree(&edgeLayer);
+        return;
+    }
     int16_t group;
     loopBuildGraph(edgeLayer, 1, &group, edges, nodes);
     nodeFreeTree(&edgeLayer);
@@ -610,7 +625,7 @@ DesignElement *loopGapLines(Design *design, LayerNode *layer, const DesignElemen
         tree = treeOver(list);
     }
     DesignElement *lines = gapLinesOfTree(&tree, tolerance);
-    if (layer != nullptr) {
+    if (layer != nullptr && !workBoundReached()) {
         LayerNode *typeTree = loopLayerCutTree(design, layer, nullptr, 1);
         elemConcat(gapLinesOfTree(&typeTree, tolerance), &lines);
     }

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
 #include "designlib/loops/edgegraph.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/loops/looptrace.h"
 #include "designlib/planar/nest.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -182,7 +183,11 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
     DepthIndex index;
     indexBuild(items, &index);
     std::vector<int> candidates;
-    for (int j = 1; j <= (int)items.size(); j++) {
+    // The tests are counted against their bound; past it the passes end
+    // (the fold build then refuses the design).
+    int64_t tests = 0;
+    const int64_t limit = workBoundLimit(WORK_INSIDE_TESTS, static_cast<int64_t>(items.size()));
+    for (int j = 1; j <= (int)items.size() && tests <= limit; j++) {
         bool changed = false;
         for (size_t i = 0; i < items.size(); i++) {
             if ((*depth)[i] != j)
@@ -202,6 +207,8 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
             for (int k : candidates) {
                 if ((size_t)k == i || (*depth)[k] != j)
                     continue;
+                if (++tests > limit)
+                    break;
                 if (loopContourInside(items[i], items[k])) {
                     (*depth)[i] = j + 1;
                     changed = true;
@@ -212,6 +219,7 @@ static void depthPasses(const std::vector<Contour *> &items, std::vector<int> *d
         if (!changed)
             break;
     }
+    workBoundCharge(WORK_INSIDE_TESTS, tests, limit);
 }
 
 Contour *loopLargestContour(Contour *contours)
@@ -256,6 +264,38 @@ static bool lastCurve(const DesignElement *list, Point2 *end)
     return any;
 }
 
+// A loop whose start lies on the region's boundary (a hole touching its
+// outline at the node its ring starts from) is placed by its other ends, in
+// order, and when every end lies on the boundary by its elements' middles:
+// one outside puts it outside, else one inside puts it inside.
+static int16_t classifyLoopOnBoundary(const Contour *c, LayerNode *region)
+{
+    for (const DesignElement *e = c->elements; e != nullptr; e = e->next) {
+        if (!isCurve(e))
+            continue;
+        Point2 p;
+        elemEnd(e, &p);
+        int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        if (cls != LOOP_ON_BOUNDARY)
+            return cls;
+    }
+    int16_t found = LOOP_ON_BOUNDARY;
+    for (const DesignElement *e = c->elements; e != nullptr; e = e->next) {
+        if (!isCurve(e))
+            continue;
+        CurveParam curve;
+        curveFromElement(e, &curve);
+        Point2 p;
+        curveParamPoint(&curve, 0.5f, &p);
+        int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        if (cls == LOOP_OUTSIDE || cls == LOOP_NO_REGION)
+            return cls;
+        if (cls == LOOP_INSIDE)
+            found = cls;
+    }
+    return found;
+}
+
 int loopOuterCheck(Contour *contours)
 {
     Contour *largest = loopLargestContour(contours);
@@ -290,6 +330,8 @@ int loopOuterCheck(Contour *contours)
         int16_t cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
         if (cls == LOOP_ON_BOUNDARY && c->orientationClass == LOOP_CLASS_OPEN && lastCurve(c->elements, &p))
             cls = loopClassifyPointEx(&p, region, nullptr, nullptr);
+        else if (cls == LOOP_ON_BOUNDARY && c->orientationClass != LOOP_CLASS_OPEN)
+            cls = classifyLoopOnBoundary(c, region);
         if (cls == LOOP_INSIDE)
             inside++;
         else

@@ -196,13 +196,17 @@ int ioSymbolTableIO(io_buf* io, int mode)
         return 0;
     }
     // A counting pass first gives every class used inside the symbols its
-    // class-table entry.
-    int32_t count = drawing->symbolCount;
+    // class-table entry. It also enters in the table each symbol that is used
+    // only inside another's definition (its instance is met here for the
+    // first time), so the pass runs on over the entries it adds, and the
+    // count is taken after it: taken before, such a symbol would be written
+    // without its definition.
     uint8_t emit = io->emit;
     io->emit = 0;
-    for (int32_t k = 0; k < count; ++k)
+    for (int32_t k = 0; k < drawing->symbolCount; ++k)
         vtlFormat(io, VTL("SG"), &drawing->symbols[k]->name, &drawing->symbols[k]->objects);
     io->emit = emit;
+    int32_t count = drawing->symbolCount;
     vtlFormat(io, VTL("i"), &count);
     for (int32_t k = count - 1; k >= 0; --k)
         symbolIO(io, drawing->symbols[k], m);

@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "designlib/planar/foldchain.h"
 #include "designlib/core/isect.h"
 #include "designlib/core/xform.h"
+#include "designlib/planar/chainlayer.h"
 
 // ---- Split parameters ------------------------------------------------------------
 

@@ -18,7 +18,7 @@
 #include "designlib/doc/chain.h"
 #include "designlib/core/pool.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/leafindex.h"
 #include "designlib/planar/pointcell.h"
 #include "designlib/core/isect.h"
@@ -1642,6 +1642,17 @@ static DesignElement *makeDetourCircle(TraceWalk *w, const DesignElement *piece)
     return nullptr;
 }
 
+// A piece whose end is free is walked to its end and back along itself
+// (ownership passes in): the piece joins the chain, its reverse comes back.
+static DesignElement *turnedBack(TraceWalk *w, DesignElement *piece)
+{
+    DesignElement *back = elemCopy(piece);
+    back->next = nullptr;
+    geomSegReverse(&back->line.seg);
+    chainAppend(w, piece);
+    return back;
+}
+
 // One step from the current piece (ownership passes in): the piece ends up in
 // the chain (or freed) and *next receives the following piece or null.
 // Returns false when the step fails.
@@ -1665,6 +1676,10 @@ static bool traceStep(TraceWalk *w, DesignElement *piece, DesignElement **next)
     Segment cur;
     pieceSeg(piece, &cur);
     if (w->hits == nullptr) {
+        if (piece->kind == ELEM_LINE && w->mode == TRACE_MODE_TURN_BACK && !isDetour(piece)) {
+            *next = turnedBack(w, piece);
+            return true;
+        }
         if (piece->kind == ELEM_LINE) {
             elemFree(&piece);
             return false;
@@ -1746,6 +1761,10 @@ static bool traceStep(TraceWalk *w, DesignElement *piece, DesignElement **next)
         if (chosen.hit == nullptr && isLine && w->nearest >= cur.length - kTol) {
             // Nothing leaves the end of the piece: the walk ends here.
             traceFinishPiece(piece, &w->crossPoint, w->nearest);
+            if (w->mode == TRACE_MODE_TURN_BACK && !isDetour(piece)) {
+                *next = turnedBack(w, piece);
+                return true;
+            }
             chainAppend(w, piece);
             return true;
         }
@@ -2134,7 +2153,7 @@ static DesignElement *walkContour(TraceWalk *w, const LayerScope *scope, const Q
         elemFreeList(&w->chain);
         return nullptr;
     }
-    if (mode == 0 && !closed) {
+    if ((mode == 0 || mode == TRACE_MODE_TURN_BACK) && !closed) {
         w->failure = TRACE_FAIL_DEAD_END;
         elemFreeList(&w->chain);
         return nullptr;

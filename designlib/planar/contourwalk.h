@@ -58,6 +58,11 @@ struct TraceHit {
     TraceHit *next;
 };
 
+// Walk modes besides 0 and 3: as mode 0, but a piece whose end is free
+// (nothing there to turn onto) is walked back along itself, so that a slit
+// or a dangling line becomes a spike of the closed walk instead of ending it.
+#define TRACE_MODE_TURN_BACK 4
+
 // Walks the layer of scope over the elements that filter lets through,
 // starting on the element through *start heading at startAngle, turning left
 // (side 0) or right (side 1) at each meeting. mode 0: only a walk that comes

@@ -12,8 +12,8 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/planar/nest.h"
 #include "designlib/core/xform.h"

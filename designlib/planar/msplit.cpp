@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/leafpairs.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
@@ -298,6 +298,10 @@ struct Descent {
     LeafPairs *pairs;  // the near leaf pairs, or null
     std::vector<LayerNode *> pathA, pathB;
     uint64_t visits;
+    // DESCENT_TOL with a bound: the crossings it may still split (-1
+    // unbounded), and whether the bound was passed (the descent then ends).
+    int64_t cutsLeft = -1;
+    bool stopped = false;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -344,6 +348,13 @@ static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
         loopIntersectTol(ea, eb, d->tolerance, &count, hits);
         if (count <= 0)
             return 0;
+        if (d->cutsLeft >= 0) {
+            if (d->cutsLeft < count) {
+                d->stopped = true;
+                return 0;
+            }
+            d->cutsLeft -= count;
+        }
         loopSplitLeaf(hits, count, 1, a);
         loopHitsSwap(hits, count);
         loopSplitLeaf(hits, count, 1, b);
@@ -380,7 +391,7 @@ static inline bool descentIntoA(const Descent *d, LayerNode *a, LayerNode *b)
 // Whether a call ends at once: nothing to do, or the work is already done.
 static inline bool descentSkips(Descent *d, int budget, const LayerNode *a, const LayerNode *b)
 {
-    if (a == nullptr || b == nullptr)
+    if (a == nullptr || b == nullptr || d->stopped)
         return true;
     if (d->kind == DESCENT_CROSS && d->found)
         return true;
@@ -662,6 +673,15 @@ void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
     Descent d = {DESCENT_TOL, tolerance, false, nullptr, {}, {}, 0};
     descentRun(&d, 0, a, b);
+}
+
+bool loopSplitTreesBounded(LayerNode *a, LayerNode *b, int64_t limit, int64_t *used)
+{
+    Descent d = {DESCENT_TOL, GEOM_TOL, false, nullptr, {}, {}, 0};
+    d.cutsLeft = limit;
+    descentRun(&d, 0, a, b);
+    *used = limit - d.cutsLeft;
+    return !d.stopped;
 }
 
 void loopSplitTrees(LayerNode *a, LayerNode *b)

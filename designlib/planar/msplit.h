@@ -58,6 +58,11 @@ int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b);
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b);
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance);
 void loopSplitTrees(LayerNode *a, LayerNode *b);
+// loopSplitTrees splitting at most limit crossings (hits of a pair counted
+// alike, at their ends too); *used the crossings split. False when the next
+// pair would pass the limit: the descent ends there, the trees consistent,
+// with the pieces cut so far.
+bool loopSplitTreesBounded(LayerNode *a, LayerNode *b, int64_t limit, int64_t *used);
 
 // Writes each element's class against the region into its order key and
 // removes split marks. The second argument is always 0; the result carries

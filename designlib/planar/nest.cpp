@@ -5,6 +5,8 @@
 // contours of other groups for later passes) and bridges the holes into it
 // from right to left, so that a hole's ray may land on a hole bridged before.
 #include "designlib/planar/nest.h"
+#include "designlib/planar/chainlayer.h"
+#include "designlib/planar/workbound.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -13,7 +15,6 @@
 #include "designlib/doc/curve.h"
 #include "designlib/planar/cisect.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
@@ -255,6 +256,31 @@ bool loopContourInside(Contour *inner, Contour *outer)
         if (c != LOOP_ON_BOUNDARY)
             return c == LOOP_INSIDE;
     }
+    // Every end lies on the outer boundary (a circle or a diamond inscribed
+    // in a square): the ends cannot tell, the elements' middles can, or,
+    // where every middle touches too (a half circle not split where it
+    // touches the square), their quarter points. Each of them is asked: one
+    // outside (a contour that leaves through a corner of the outer one and
+    // comes back) says outside; a contour that runs along the boundary
+    // everywhere (the outer one itself) stays outside too.
+    for (float t : {0.5f, 0.25f}) {
+        bool within = false;
+        relink(inner);
+        for (const DesignElement *e = inner->elements; e != nullptr; e = e->next) {
+            if (!isCurve(e))
+                continue;
+            CurveParam curve;
+            curveFromElement(e, &curve);
+            Point2 p;
+            curveParamPoint(&curve, t, &p);
+            int16_t c = loopClassifyPointEx(&p, outer->tree, nullptr, nullptr);
+            if (c == LOOP_OUTSIDE || c == LOOP_NO_REGION)
+                return false;
+            within = within || c == LOOP_INSIDE;
+        }
+        if (within)
+            return true;
+    }
     return false;
 }
 
@@ -397,6 +423,20 @@ static Contour *rightmostHole(Contour *holes)
     return best;
 }
 
+// A contour-inside test of the nesting, counted against its bound; once
+// past it every test answers no at once (the nesting still ends, and the
+// fold build refuses the design).
+static bool insideCounted(Contour *inner, Contour *outer, int64_t *tests, int64_t limit)
+{
+    if (*tests > limit)
+        return false;
+    if (++*tests > limit) {
+        workBoundCharge(WORK_INSIDE_TESTS, *tests, limit);
+        return false;
+    }
+    return loopContourInside(inner, outer);
+}
+
 void loopNestContours(int joining, Contour **list, int16_t *counter)
 {
     (void)joining;
@@ -423,6 +463,8 @@ void loopNestContours(int joining, Contour **list, int16_t *counter)
         }
         c = next;
     }
+    int64_t tests = 0;
+    const int64_t testLimit = workBoundLimit(WORK_INSIDE_TESTS, static_cast<int64_t>(area.size()));
     Contour *result = nullptr, *resultTail = nullptr;
     while (input != nullptr) {
         Contour *outline = outermost(input, area);
@@ -430,7 +472,7 @@ void loopNestContours(int joining, Contour **list, int16_t *counter)
         Contour *holes = nullptr;
         for (Contour *c = input; c != nullptr;) {
             Contour *next = c->next;
-            if (loopContourInside(c, outline))
+            if (insideCounted(c, outline, &tests, testLimit))
                 loopContourMove(c, &input, &holes);
             c = next;
         }
@@ -439,7 +481,7 @@ void loopNestContours(int joining, Contour **list, int16_t *counter)
             Contour *next = h->next;
             bool other = h->number > 0 && outline->number > 0 && h->number != outline->number;
             for (Contour *g = holes; g != nullptr && !other; g = g->next)
-                other = g != h && loopContourInside(h, g);
+                other = g != h && insideCounted(h, g, &tests, testLimit);
             if (other)
                 loopContourMove(h, &holes, &others);
             h = next;
@@ -464,6 +506,8 @@ void loopNestContours(int joining, Contour **list, int16_t *counter)
         for (resultTail = outline; resultTail->next != nullptr;)
             resultTail = resultTail->next;
     }
+    if (tests <= testLimit)
+        workBoundCharge(WORK_INSIDE_TESTS, tests, testLimit);
     *list = result;
 }
 

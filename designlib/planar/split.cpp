@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/leafpairs.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
 
@@ -31,6 +32,63 @@ static bool splitOverlapFlag;
 // Elements split in two so far (each a new leaf, the only way the traversal
 // makes nodes).
 static unsigned long splitPiecesMade;
+
+// The work of the running call against its bounds (see workbound.h). The
+// bounds need the number of lines of the two trees, which is counted only
+// once the work passes the bounds' floors: the calls of real designs
+// mostly never get there and never pay for the count.
+static LayerNode *splitRootA, *splitRootB;
+static int64_t splitPairsUsed, splitPiecesUsed;
+static int64_t splitPairsLimit, splitPiecesLimit;  // 0 while not known
+static int64_t splitLines;                         // -1 while not counted
+static bool splitStopped;                          // a bound was reached
+
+static int64_t countLines(LayerNode *root)
+{
+    int64_t n = 0;
+    NodeStack stack;
+    nodeStackInit(&stack);
+    nodeStackPush(&stack, root);
+    while (stack.count > 0) {
+        LayerNode *x = nodeStackPop(&stack);
+        if (x == nullptr)
+            continue;
+        if (x->type == NODE_LEAF) {
+            n += x->element != nullptr && x->element->kind == ELEM_LINE;
+            continue;
+        }
+        if (x->type == NODE_INSTANCE || (x->info != nullptr && x->info->instance != nullptr))
+            continue;
+        nodeStackPush(&stack, x->right);
+        nodeStackPush(&stack, x->left);
+    }
+    nodeStackFree(&stack);
+    return n;
+}
+
+static int64_t splitBound(WorkBoundKind kind)
+{
+    if (splitLines < 0)
+        splitLines = countLines(splitRootA) + (splitRootB != splitRootA ? countLines(splitRootB) : 0);
+    return workBoundLimit(kind, splitLines);
+}
+
+// Counts one unit of work of the kind; false (and the call stopped) once
+// its bound is passed.
+static bool splitSpend(WorkBoundKind kind, int64_t *used, int64_t *limit)
+{
+    ++*used;
+    if (*limit == 0) {
+        if (*used <= workBoundLimit(kind, 0))
+            return true;
+        *limit = splitBound(kind);
+    }
+    if (*used <= *limit)
+        return true;
+    workBoundCharge(kind, *used, *limit);
+    splitStopped = true;
+    return false;
+}
 
 void splitSetTolerance(float tolerance)
 {
@@ -75,8 +133,30 @@ static bool alongInside(float along, float length)
     return along > -GEOM_TOL && along < length + GEOM_TOL;
 }
 
+// Whether p may lie within the tolerance of s's circle, as geomProject
+// measures it: only a distance clearly beyond it (by far more than the
+// rounding of a float projection) says no.
+static inline bool mayLieOnCircle(const Point2 *p, const Segment *s, float tolerance)
+{
+    const double dx = (double)p->x - s->centre.x, dy = (double)p->y - s->centre.y;
+    const double offset = std::sqrt(dx * dx + dy * dy) - s->radius;
+    const double slack = 1e-3 + 1e-5 * (std::fabs((double)p->x) + std::fabs((double)p->y) +
+                                        std::fabs((double)s->centre.x) + std::fabs((double)s->centre.y) +
+                                        std::fabs((double)s->radius));
+    return !(std::fabs(offset) > tolerance + slack);
+}
+
 bool splitArcsCoincide(const Segment *x, const Segment *y, float tolerance)
 {
+    // The overlap needs two ends inside the other arc, each within the
+    // tolerance of its circle (an end inside but further off fails the
+    // test below): fewer than two ends near the other circle settle it
+    // without the angles, which a crowd of arcs round one spot asks of
+    // every pair.
+    if (mayLieOnCircle(&x->start, y, tolerance) + mayLieOnCircle(&x->end, y, tolerance) +
+            mayLieOnCircle(&y->start, x, tolerance) + mayLieOnCircle(&y->end, x, tolerance) <
+        2)
+        return false;
     float lo = 1e10f, hi = -1e10f, dev = 0;
     Point2 foot;
     float along, offset;
@@ -311,6 +391,8 @@ static void splitInTwo(LayerNode *leaf, const Point2 *p1, const Point2 *p2)
     }
     if (free == 0)
         return;
+    if (!splitSpend(WORK_OVERLAP_PIECES, &splitPiecesUsed, &splitPiecesLimit))
+        return;
     splitPiecesMade++;
     if (free > key + 1 && s != nullptr) {
         splitShiftKeys(s->left, static_cast<int16_t>(key + 1), static_cast<int16_t>(free));
@@ -403,7 +485,9 @@ static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *le
     DesignElement *eb = leafB->element, *ea = leafA->element;
     if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE)
         return;
-    if (eb == ea || eb->lineType == SPLIT_REMOVAL_MARK)
+    if (eb == ea || eb->lineType == SPLIT_REMOVAL_MARK || splitStopped)
+        return;
+    if (!splitSpend(WORK_OVERLAP_PAIRS, &splitPairsUsed, &splitPairsLimit))
         return;
     int code;
     Point2 p1, p2;
@@ -641,7 +725,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     uint64_t visits = 0;
     long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;
     bool taken = false;
-    while (!steps.empty()) {
+    while (!steps.empty() && !splitStopped) {
         PairStep step = steps.back();
         steps.pop_back();
         StepSlice slice = {0, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace, 0};
@@ -830,7 +914,8 @@ void splitPurgeMarked(LayerNode *root)
 void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
 {
     splitSetTolerance(tolerance);
-    if (a == nullptr || b == nullptr)
+    // A build that has reached a work bound is refused: nothing more to do.
+    if (a == nullptr || b == nullptr || workBoundReached())
         return;
     SplitWork *work = static_cast<SplitWork *>(std::calloc(1, sizeof(SplitWork)));
     if (work == nullptr)
@@ -838,7 +923,22 @@ void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance)
     scopeInit(nullptr, a, &work->scopeA);
     scopeInit(nullptr, b, &work->scopeB);
     work->sameTree = splitSameScope(&work->scopeA, &work->scopeB);
+    splitRootA = a;
+    splitRootB = b;
+    splitPairsUsed = splitPiecesUsed = 0;
+    splitPairsLimit = splitPiecesLimit = 0;
+    splitLines = -1;
+    splitStopped = false;
     splitTraverse(work, b, a);
+    // The fractions of a call that stayed within its bounds, for the
+    // measurement of how far real designs are from them.
+    if (!splitStopped) {
+        if (splitPairsLimit != 0 || splitPairsUsed > workBoundLimit(WORK_OVERLAP_PAIRS, 0) / 10)
+            workBoundCharge(WORK_OVERLAP_PAIRS, splitPairsUsed, splitBound(WORK_OVERLAP_PAIRS));
+        if (splitPiecesUsed > 0)
+            workBoundCharge(WORK_OVERLAP_PIECES, splitPiecesUsed, splitBound(WORK_OVERLAP_PIECES));
+    }
+    splitRootA = splitRootB = nullptr;
     if (splitOverlapFlag)
         splitPurgeMarked(a);
     std::free(work);

@@ -18,8 +18,8 @@
 #include "designlib/doc/query.h"
 #include "designlib/doc/rule.h"
 #include "designlib/fold/basepanel.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/fold/structlayer.h"
 #include "designlib/toolkit/curvearc.h"
 

@@ -155,21 +155,24 @@ TEST(FoldedTray, FilesThatAreNotCartons)
     }
 }
 
-// The design whose creases once split for ever: the load ends, refused as
-// a design that opened but made no carton (its check code is 1), and so
-// does a second load after it.
-TEST(FoldedTray, TheDesignThatOnceNeverFoldedIsRefused)
+// The design whose creases once split for ever: the load ends with a
+// carton (the tray's base holds a cut from a crease, a slit, and is a panel
+// with the four walls), and so does a second load after it.
+TEST(FoldedTray, TheDesignThatOnceNeverFoldedLoads)
 {
     const std::string path = foldfixture::FoldNeverEndsPath();
     ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
     for (int run = 0; run < 2; ++run) {
-        int thrown = 0;
+        int thrown = 0, flaps = 0;
         try {
             QX_LoadedModel holder(path.c_str());
+            if (holder.model != nullptr && holder.model->IsCarton())
+                flaps = holder.model->GetFlapCount();
         } catch (int32_t code) {
             thrown = code;
         }
-        EXPECT_EQ(2, thrown) << run;
+        EXPECT_EQ(0, thrown) << run;
+        EXPECT_EQ(5, flaps) << run;
     }
 }
 

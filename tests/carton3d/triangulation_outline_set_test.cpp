@@ -30,6 +30,13 @@ std::string OutlineFolder()
     return std::string(source ? source : ".") + "/tests/carton3d/outlines";
 }
 
+// The real-looking outlines: thousands of points, holes touching, shared
+// vertices and collinear runs.
+std::string RealOutlineFolder()
+{
+    return OutlineFolder() + "/real";
+}
+
 enum class Variant {
     kDrawn,
     kMirrored,
@@ -106,12 +113,12 @@ Box BoxOf(const std::vector<Loop>& rings)
     return ::testing::AssertionSuccess();
 }
 
-TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTrianglesOfPositiveArea)
+void ExpectEveryOutlineCovered(const std::string& folder, size_t least)
 {
-    const std::vector<std::string> names = testsupport::outlines::Names(OutlineFolder());
-    ASSERT_GE(names.size(), 20u) << "no outline set in " << OutlineFolder();
+    const std::vector<std::string> names = testsupport::outlines::Names(folder);
+    ASSERT_GE(names.size(), least) << "no outline set in " << folder;
     for (const std::string& name : names) {
-        const std::vector<Loop> drawn = testsupport::outlines::Read(OutlineFolder() + "/" + name);
+        const std::vector<Loop> drawn = testsupport::outlines::Read(folder + "/" + name);
         ASSERT_FALSE(drawn.empty()) << name;
         for (Variant variant : {Variant::kDrawn, Variant::kMirrored, Variant::kReversed, Variant::kTurned}) {
             SCOPED_TRACE(name + ", " + VariantName(variant));
@@ -140,6 +147,16 @@ TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTriangles
             }
         }
     }
+}
+
+TEST(D3TriangulationOutlineSet, EveryOutlineIsCoveredExactlyByClockwiseTrianglesOfPositiveArea)
+{
+    ExpectEveryOutlineCovered(OutlineFolder(), 20);
+}
+
+TEST(D3TriangulationOutlineSet, EveryRealLookingOutlineIsCoveredExactlyByClockwiseTrianglesOfPositiveArea)
+{
+    ExpectEveryOutlineCovered(RealOutlineFolder(), 8);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -399,6 +401,95 @@ TEST(D3Triangulation, CollinearOverlapOfOrderedContoursFails)
         ASSERT_EQ(2, triangulation.Triangulate(false));
         Geom region = input.ContourRegion(0);
         EXPECT_TRUE(Covers(TrianglesOf(triangulation), region.get(), input.contours, 3));
+    }
+}
+
+// The corners of every output triangle in order, as points.
+std::vector<std::array<double, 6>> CornersOf(const D3_Triangulation& triangulation)
+{
+    std::vector<std::array<double, 6>> corners;
+    for (const D3_Triangle& t : triangulation.output)
+        corners.push_back({t.a->position.x, t.a->position.y, t.b->position.x, t.b->position.y, t.c->position.x,
+                           t.c->position.y});
+    return corners;
+}
+
+TEST(D3Triangulation, StorageKeptBetweenTriangulationsChangesNoResult)
+{
+    // A thread's triangulations hand their buffers on to the next one: a
+    // large sweep's to a small one, a failed run's, two alive at once, the
+    // panel rule's four runs. Each gives what a first triangulation gives.
+    PlanarInput comb, square, overlap, squares;
+    comb.AddLoop(0, Comb(400));
+    square.AddLoop(0, Rectangle(0, 0, 10, 10));
+    square.AddLoop(0, Diamond(5, 5, 2));
+    AddCollinearOverlap(overlap);
+    squares.AddLoop(0, Rectangle(0, 0, 4, 4));
+    squares.AddLoop(1, Rectangle(2, 1, 6.5, 5));
+    const auto run = [](PlanarInput& input) {
+        D3_Triangulation triangulation(kUp);
+        input.Feed(triangulation, false);
+        const int32_t count = triangulation.Triangulate(false);
+        return std::make_pair(count, CornersOf(triangulation));
+    };
+    const auto panelRuns = [](PlanarInput& input) {
+        D3_PanelTriangulation triangulation(kUp);
+        input.Feed(triangulation, false);
+        std::vector<int32_t> counts;
+        for (int32_t k = 0; k < 2; ++k)
+            for (int r = 0; r < 4; ++r)
+                counts.push_back(triangulation.TriangulatePanel(k, r >= 2, r % 2 == 1, r > 0));
+        return std::make_pair(counts, CornersOf(triangulation));
+    };
+    const auto squareFirst = run(square);
+    const auto squaresFirst = panelRuns(squares);
+    ASSERT_EQ(8, squareFirst.first);
+    const auto combFirst = run(comb);
+    ASSERT_GT(combFirst.first, 1000);
+    EXPECT_EQ(squareFirst, run(square));  // on the comb's buffers
+    EXPECT_EQ(-1, run(overlap).first);
+    EXPECT_EQ(squareFirst, run(square));  // after a failed run
+    EXPECT_EQ(squaresFirst, panelRuns(squares));
+    {
+        // Two at once: the second makes its own; both give theirs back.
+        D3_Triangulation outer(kUp);
+        comb.Feed(outer, false);
+        EXPECT_EQ(squareFirst, run(square));
+        EXPECT_EQ(combFirst.first, outer.Triangulate(false));
+        EXPECT_EQ(combFirst.second, CornersOf(outer));
+    }
+    EXPECT_EQ(combFirst, run(comb));
+    EXPECT_EQ(squareFirst, run(square));
+}
+
+TEST(D3Triangulation, RunsOfRepeatedPointsCoverThePolygonWithoutThem)
+{
+    // Random star polygons whose points are written up to four times in a
+    // row (and the closing point after the last), as exports give them:
+    // every copy sorts to one place, in the event list in any order. The
+    // triangles cover the polygon without the copies exactly: its count of
+    // n - 2, GEOS's area, clockwise triangles of positive area.
+    std::mt19937 random(83);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Loop star = Star(random, 5 + static_cast<int>(random() % 40), 0, 0, 20);
+        Loop written;
+        for (const Point& p : star)
+            for (int copies = 1 + static_cast<int>(random() % 4); copies > 0; --copies)
+                written.push_back(p);
+        if (trial % 2)
+            written.push_back(star.front());
+        PlanarInput input, plain;
+        input.AddLoop(0, written);
+        plain.AddLoop(0, star);
+        D3_Triangulation triangulation(kUp);
+        input.Feed(triangulation, false);
+        ASSERT_EQ(static_cast<int32_t>(star.size()) - 2, triangulation.Triangulate(false));
+        const std::vector<Triangle2D> triangles = TrianglesOf(triangulation);
+        Geom region = plain.ContourRegion(0);
+        EXPECT_TRUE(NearlyEqual(AreaOf(triangles), Area(region.get()), 1e-12));
+        for (const Triangle2D& t : triangles)
+            EXPECT_LT((t.b[0] - t.a[0]) * (t.c[1] - t.a[1]) - (t.b[1] - t.a[1]) * (t.c[0] - t.a[0]), 0);
     }
 }
 

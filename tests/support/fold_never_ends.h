@@ -12,13 +12,36 @@
 
 namespace foldfixture {
 
-// The fixture's path, empty when KV_SOURCE_DIR (set by CTest) is not.
-inline std::string FoldNeverEndsPath()
+// A fixture's path, empty when KV_SOURCE_DIR (set by CTest) is not.
+inline std::string FoldFixturePath(const char* name)
 {
     const char* source = std::getenv("KV_SOURCE_DIR");
     if (source == nullptr || *source == '\0')
         return std::string();
-    return std::string(source) + "/tests/support/files/fold-never-ends.box";
+    return std::string(source) + "/tests/support/files/" + name;
+}
+
+inline std::string FoldNeverEndsPath()
+{
+    return FoldFixturePath("fold-never-ends.box");
+}
+
+// Two files of the design-build and object-import fuzzers' corpora that
+// reach the fold with a damaged group table. fold-never-ends-2.box (1,140
+// bytes): a rule expanded into 11,562 short arcs piled in a 12 mm square,
+// which cross each other everywhere, so the loop finder's split after gap
+// closing made 1.5 million pieces for the tracing and nesting to follow.
+// fold-slow.box (2,234 bytes): 4,101 arcs of radius 70 to 130 round one
+// spot, each box overlapping every other: overlap splitting compared all
+// 16.8 million pairs, three times, each through the angles of both arcs.
+// Both now reach a work bound of the build and are refused.
+inline std::string FoldNeverEnds2Path()
+{
+    return FoldFixturePath("fold-never-ends-2.box");
+}
+inline std::string FoldSlowPath()
+{
+    return FoldFixturePath("fold-slow.box");
 }
 
 }  // namespace foldfixture

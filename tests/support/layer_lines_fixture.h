@@ -11,7 +11,7 @@
 
 #include "designlib/doc/curve.h"
 #include "designlib/loops/edgegraph.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/loop.h"
 #include "region_fixture.h"
 

@@ -371,6 +371,8 @@ const char* QX_FoldBasePanelPage::ProblemText(int code)
         return "Design has more than one piece and cannot be folded.";
     case FOLD_EXPANDS_TOO_FAR:
         return "The special rules of this design expand too far and it cannot be folded.";
+    case FOLD_WORK_BOUND:
+        return "The design could not be folded: it needs more work than the fold allows.";
     default:
         return "An unknown error occurred.  This may lead into an incorrect or incomplete structural design. "
                " "

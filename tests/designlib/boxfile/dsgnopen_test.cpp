@@ -12,6 +12,7 @@
 
 #include "designlib/boxfile/dsgnopen.h"
 #include "designlib/doc/dvar.h"
+#include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
 #include "designlib/doc/rule.h"
 #include "support/box_file_builder.h"
@@ -261,6 +262,56 @@ TEST_F(DesignOpen, BuildMakesLayersFromGroups)
     EXPECT_EQ(kinds[2], ELEM_BEZIER);
     EXPECT_LT(keys[0], keys[1]);
     EXPECT_LT(keys[1], keys[2]);
+}
+
+// A group holding a text keeps the real box of its layer: the fold engine
+// finds the group's lines by region queries, which pass over a layer whose
+// box is empty.
+TEST_F(DesignOpen, GroupWithATextKeepsItsLinesInRegionQueries)
+{
+    BoxFileBuilder b;
+    b.GroupType(7);
+    b.BeginGroup("PANEL");
+    b.LineType(2);
+    b.Move(100, 100);
+    b.Line(110, 100);
+    b.TextHeight(3.0f);
+    b.Text(0, 30, 0, "AB");
+    b.EndGroup();
+    ASSERT_EQ(Open(b.Finish(), DSGN_OPEN_FOLD), 1);
+    dsgnBuildDesign(&reader_);
+    ASSERT_NE(reader_.design, nullptr);
+    taken_ = reader_.design;
+    LayerNode* panel = layerFind(taken_, taken_->root, "PANEL");
+    ASSERT_NE(panel, nullptr);
+
+    const Point2 start = {104, 100};
+    const Point2 end = {106, 100};
+    DesignElement* region = elemNewLine(&start, &end);
+    for (LayerNode* layer : {taken_->root, panel}) {
+        SCOPED_TRACE(layer == panel ? "from the group's layer" : "from the root");
+        int found = 0;
+        int strokes = 0;
+        ElementQuery* q = nullptr;
+        queryOpenLayer(layer, region, 0.005f, xformIdentity(), &q);
+        DesignElement* e = nullptr;
+        while ((q = queryNext(&q, &e)) != nullptr) {
+            if (!e)
+                continue;
+            if (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END) {
+                elemFree(&e);
+                continue;
+            }
+            if (e->kind == ELEM_LINE && e->lineType == 2 && e->line.seg.start.x == 100 &&
+                e->line.seg.start.y == 100 && e->line.seg.end.x == 110)
+                ++found;
+            else if (e->line.seg.start.y > 25)
+                ++strokes;  // the text's, far from the region
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(strokes, 0);
+    }
+    elemFree(&region);
 }
 
 // A file without item-number records numbers its items 0, 100, 200, ...:

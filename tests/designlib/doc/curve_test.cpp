@@ -457,6 +457,81 @@ TEST_F(CurveTest, BezierNearestAgreesWithDenseSampling)
     }
 }
 
+// A tight turn: the curve passes within 0.03 of the point at t = 0.0374
+// again near t = 0.139, and the best of the coarse samples (t = 0.1) lies
+// between the two. The search, the trim and the chain lookup built on it must
+// all take the point's own place on the curve.
+TEST_F(CurveTest, BezierNearestOnATightTurn)
+{
+    const Point2 p[4] = {{13.0747f, -6.34907f}, {18.6168f, -12.079f}, {-11.417f, 18.2064f}, {0.739679f, 5.56196f}};
+    const LD onT = 0.0374L;
+    PointL on = bezierPointL(p, onT);
+    Point2 q = {(float)on.x, (float)on.y};
+    float t = -1;
+    Point2 foot;
+    float d2 = curveBezierNearest(&q, CURVE_NEAREST_TOL, p, &t, &foot);
+    EXPECT_NEAR(t, (double)onT, 0.003);
+    EXPECT_LT(std::sqrt(d2), 0.005f);
+
+    // The Bezier kept up to the point runs along the first 0.0374 of the
+    // curve: its middle is the original's point at about half that.
+    DesignElement *e = bezierElem(p);
+    elemTrimAt(1, &q, e);
+    PointL mid = bezierPointL(e->bezier.p, 0.5L);
+    PointL want = bezierPointL(p, onT / 2);
+    EXPECT_LT((double)std::hypot(mid.x - want.x, mid.y - want.y), 0.01);
+    elemFree(&e);
+
+    DesignElement *list = bezierElem(p);
+    float fraction = -1;
+    Point2 at;
+    EXPECT_EQ(chainNearestElem(list, &q, &fraction, &at), list);
+    EXPECT_NEAR(fraction, (double)onT, 0.005);
+    elemFreeList(&list);
+}
+
+// Points on random curves at the trimming tolerance: the distance found is
+// the oracle's within what the search's density promises, the parameter
+// spacing of its last pass (under 1.25 / density) times the fastest speed of
+// the curve, halved. The oracle is the nearest of dense samples and of the
+// point's own parameter (about 0: the point is on the curve, rounded to
+// float); the dense samples give the fastest speed.
+TEST_F(CurveTest, BezierNearestFindsPointsOnRandomCurves)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-20, 20);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const int dense = 500;
+    int misses = 0;
+    for (int i = 0; i < 20000; i++) {
+        Point2 p[4] = {{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+        LD onT = unit(rng);
+        PointL on = bezierPointL(p, onT);
+        Point2 q = {(float)on.x, (float)on.y};
+        LD oracle = std::hypot(on.x - q.x, on.y - q.y);
+        LD fastest = 0;
+        for (int k = 0; k <= dense; k++) {
+            PointL b = bezierPointL(p, (LD)k / dense);
+            oracle = std::min(oracle, std::hypot(b.x - q.x, b.y - q.y));
+            fastest = std::max(fastest, speed(p, (LD)k / dense));
+        }
+        LD legs = std::hypot((LD)p[1].x - p[0].x, (LD)p[1].y - p[0].y) +
+                  std::hypot((LD)p[3].x - p[2].x, (LD)p[3].y - p[2].y) +
+                  std::hypot((LD)p[3].x - p[0].x, (LD)p[3].y - p[0].y);
+        LD density = 2 * legs / CURVE_NEAREST_TOL;
+        LD allowed = fastest * 0.625L / density + 1e-4L;
+        float t;
+        Point2 foot;
+        float d = std::sqrt(curveBezierNearest(&q, CURVE_NEAREST_TOL, p, &t, &foot));
+        if (d > oracle + allowed) {
+            ++misses;
+            ADD_FAILURE() << "case " << i << " on t " << (double)onT << ": found t " << t << " at " << d
+                          << ", allowed " << (double)(oracle + allowed);
+        }
+    }
+    EXPECT_EQ(misses, 0);
+}
+
 TEST_F(CurveTest, BezierNearestEndsOnBadInput)
 {
     const float inf = INFINITY;
@@ -567,6 +642,9 @@ TEST_F(CurveTest, OffsetTable)
         return e;
     };
     auto tiny = []() { return line(0, 0, 0.004f, 0); };
+    // 0.003 long: its copy 0.4 further out is 0.123 long and must stay, or
+    // the offset outline has a gap there.
+    auto tinyArc = []() { return arc(0, 0, 0.01f, 0, 0.3f); };
     const Case cases[] = {
         {"ccw arc grows", ccw, 2, false, 0.015f, true, 12, {12, 0}, {0, 12}, 0},
         {"cw arc shrinks", cw, 2, false, 0.015f, true, 8, {0, 8}, {8, 0}, 0},
@@ -576,6 +654,14 @@ TEST_F(CurveTest, OffsetTable)
         {"line moves left", horizontal, -3, false, 0.015f, true, -1, {0, 3}, {10, 3}, 0},
         {"marked line stays", marked, 3, false, 0.015f, true, -1, {0, 0}, {10, 0}, 0},
         {"tiny line dropped", tiny, 1, true, 0.015f, false, -1, {0, 0}, {0.004f, 0}, 0},
+        {"tiny arc grows, kept", tinyArc, 0.4f, true, 0.015f, true, 0.41f, {0.41f, 0},
+         {0.41f * std::cos(0.3f), 0.41f * std::sin(0.3f)}, 0},
+        {"tiny arc grows, kept without the keep flag", tinyArc, 0.4f, false, 0.015f, true, 0.41f, {0.41f, 0},
+         {0.41f * std::cos(0.3f), 0.41f * std::sin(0.3f)}, 0},
+        // Inwards it stays tiny: straightened (0.0015 under the minimum),
+        // then dropped for its length.
+        {"tiny arc shrinks, dropped", tinyArc, -0.005f, true, 0.015f, false, -1, {0.005f, 0},
+         {0.005f * std::cos(0.3f), 0.005f * std::sin(0.3f)}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,7 +684,7 @@ TEST_F(CurveTest, OffsetTable)
                 EXPECT_NEAR(copy->line.seg.length, std::hypot(t.x - s.x, t.y - s.y), 1e-4);
             } else {
                 EXPECT_NEAR(copy->line.seg.radius, c.radius, 1e-5);
-                EXPECT_NEAR(copy->line.seg.length, c.radius * 1.5707964f, 1e-4);
+                EXPECT_NEAR(copy->line.seg.length, c.radius * std::fabs(e->line.seg.sweep), 1e-4);
             }
             EXPECT_EQ(copy->line.flags, c.flags);
             elemFree(&copy);

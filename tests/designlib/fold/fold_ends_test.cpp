@@ -1,5 +1,5 @@
 // The fold compute always ends: the design that once split its creases for
-// ever ends with its check code, and a design whose creases cross so often
+// ever ends with its panels, and a design whose creases cross so often
 // that their splitting reaches its bound ends with the code of a design of
 // which no piece can be built. CTest's timeout is what catches a hang here.
 #include <gtest/gtest.h>
@@ -38,10 +38,11 @@ TEST(FoldEnds, TheDesignThatSplitItsCreasesForEverEndsWithItsCode)
     // first, as the toolkit's recompute does.
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        // With a closing and an extension distance of 0 the tray's creases
-        // divide no panel: "no panels were found".
-        EXPECT_EQ(PIECE_NO_PANELS, ComputeFile(path, &panels));
-        EXPECT_EQ(0, panels);
+        // The tray's base holds a branching cut from a crease, longer than
+        // the closing distance of 0: a slit inside the base, which with the
+        // four walls makes five panels.
+        EXPECT_EQ(0, ComputeFile(path, &panels));
+        EXPECT_EQ(5, panels);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "designlib/fold/folddoc.h"
 #include "designlib/doc/elemcurve.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 

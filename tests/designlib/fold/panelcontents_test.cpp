@@ -12,9 +12,9 @@
 
 #include "designlib/doc/elemcurve.h"
 #include "designlib/doc/query.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/fold/foldlayers.h"
 #include "designlib/fold/piecebuild.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 

@@ -11,7 +11,7 @@
 
 #include "designlib/doc/elemcurve.h"
 #include "designlib/fold/folddoc.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_fixture.h"
 #include "support/piece_builder.h"
 #include "support/region_fixture.h"

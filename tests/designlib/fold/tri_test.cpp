@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/geometry.hpp>
+#include <geos_c.h>
 #include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
@@ -19,17 +20,25 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "designlib/doc/chain.h"
+#include "designlib/fold/folddoc.h"
+#include "designlib/fold/foldrec.h"
+#include "designlib/fold/structbuild.h"
+#include "designlib/fold/structlayer.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/planar/nest.h"
 #include "designlib/doc/elemcurve.h"
+#include "support/layer_fixture.h"
 #include "support/panel_shapes.h"
+#include "support/piece_builder.h"
 #include "support/region_fixture.h"
 
 namespace {
@@ -277,6 +286,417 @@ TEST(PanelTriangulate, OutlineTouchingItselfAtAPoint)
     }
     EXPECT_EQ(flat, 2);
     EXPECT_NEAR(total, 100 - 2.5 - 5, 1e-9);
+}
+
+// GEOS, for regions whose windows touch each other or the outline at
+// points: its overlay takes holes that touch, where Boost.Geometry's gives
+// intersections larger than the triangle.
+class GeosReference {
+public:
+    GeosReference() : h_(GEOS_init_r()) {}
+    ~GeosReference()
+    {
+        for (GEOSGeometry *g : owned_)
+            GEOSGeom_destroy_r(h_, g);
+        GEOS_finish_r(h_);
+    }
+    GeosReference(const GeosReference &) = delete;
+    GeosReference &operator=(const GeosReference &) = delete;
+
+    GEOSGeometry *polygon(const std::vector<Point2> &outline, const std::vector<std::vector<Point2>> &windows)
+    {
+        std::vector<GEOSGeometry *> holes;
+        for (const std::vector<Point2> &w : windows)
+            holes.push_back(ring(w));
+        return keep(GEOSGeom_createPolygon_r(h_, ring(outline), holes.data(), (unsigned)holes.size()));
+    }
+    GEOSGeometry *triangle(const Point2 &a, const Point2 &b, const Point2 &c)
+    {
+        return keep(GEOSGeom_createPolygon_r(h_, ring({a, b, c}), nullptr, 0));
+    }
+    // The union of the polygons, which it takes over.
+    GEOSGeometry *unionOf(std::vector<GEOSGeometry *> parts)
+    {
+        for (GEOSGeometry *g : parts)
+            owned_.erase(std::find(owned_.begin(), owned_.end(), g));
+        GEOSGeometry *all =
+            GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), (unsigned)parts.size());
+        GEOSGeometry *merged = GEOSUnaryUnion_r(h_, all);
+        GEOSGeom_destroy_r(h_, all);
+        return keep(merged);
+    }
+    GEOSGeometry *intersection(const GEOSGeometry *a, const GEOSGeometry *b)
+    {
+        return keep(GEOSIntersection_r(h_, a, b));
+    }
+    double area(const GEOSGeometry *g)
+    {
+        double a = -1;
+        GEOSArea_r(h_, g, &a);
+        return a;
+    }
+    std::string invalidity(const GEOSGeometry *g)
+    {
+        if (GEOSisValid_r(h_, g) == 1)
+            return "";
+        char *why = GEOSisValidReason_r(h_, g);
+        std::string text = why != nullptr ? why : "invalid";
+        GEOSFree_r(h_, why);
+        return text;
+    }
+
+private:
+    GEOSGeometry *ring(const std::vector<Point2> &pts)
+    {
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h_, (unsigned)pts.size() + 1, 2);
+        for (size_t i = 0; i <= pts.size(); i++) {
+            const Point2 &p = pts[i % pts.size()];
+            GEOSCoordSeq_setX_r(h_, seq, (unsigned)i, p.x);
+            GEOSCoordSeq_setY_r(h_, seq, (unsigned)i, p.y);
+        }
+        return GEOSGeom_createLinearRing_r(h_, seq);
+    }
+    GEOSGeometry *keep(GEOSGeometry *g)
+    {
+        EXPECT_NE(g, nullptr);
+        if (g != nullptr)
+            owned_.push_back(g);
+        return g;
+    }
+
+    GEOSContextHandle_t h_;
+    std::vector<GEOSGeometry *> owned_;
+};
+
+// The triangles of an outline that touches itself at points (windows
+// meeting at a corner, a window meeting the outline) tile the region GEOS
+// makes of the outline and its windows: every triangle is inside it, their
+// areas add up to its area, and so does their union. Triangles without area
+// are the one kind a touch needs, two corners at the touching point; flats
+// counts them when it is not -1.
+void expectTilesTouching(const std::vector<Point2> &pts, const std::vector<Point2> &outline,
+                         const std::vector<std::vector<Point2>> &windows, int flats, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    Triangles t = triangulate(pts);
+    expectWellFormed(pts, t);
+    expectOutlineIsBorder(pts, t);
+    GeosReference geos;
+    GEOSGeometry *region = geos.polygon(outline, windows);
+    EXPECT_EQ(geos.invalidity(region), "");
+    const double regionArea = geos.area(region);
+    double total = 0;
+    int flat = 0;
+    std::vector<GEOSGeometry *> cover;
+    for (const auto &tri : t.list) {
+        const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
+        double area = signedArea(a, b, c);
+        EXPECT_GE(area, 0) << "triangle " << tri[0] << " " << tri[1] << " " << tri[2];
+        total += area;
+        if (area == 0) {
+            flat++;
+            auto same = [](const Point2 &p, const Point2 &q) { return p.x == q.x && p.y == q.y; };
+            EXPECT_TRUE(same(a, b) || same(b, c) || same(a, c))
+                << "a triangle without area away from a touch: " << tri[0] << " " << tri[1] << " " << tri[2];
+            continue;
+        }
+        GEOSGeometry *piece = geos.triangle(a, b, c);
+        EXPECT_NEAR(geos.area(geos.intersection(piece, region)), std::fabs(area), 1e-7 * regionArea)
+            << "triangle " << tri[0] << " " << tri[1] << " " << tri[2] << " leaves the region";
+        cover.push_back(piece);
+    }
+    if (flats >= 0) {
+        EXPECT_EQ(flat, flats);
+    }
+    EXPECT_NEAR(total, regionArea, 1e-7 * regionArea);
+    EXPECT_NEAR(geos.area(geos.unionOf(cover)), regionArea, 1e-7 * regionArea) << "the triangles overlap";
+}
+
+// Outlines that touch themselves at a point other than a bridge's ends: the
+// sweep cuts the outline there into rings that touch only at that point,
+// one triangle without area giving back each side the cut took away.
+TEST(PanelTriangulate, OutlineTouchingItselfAwayFromItsBridges)
+{
+    const std::vector<Point2> kSquare = square(0, 0, 20, 20);
+    struct Case {
+        const char *name;
+        std::vector<Point2> outline;
+        std::vector<std::vector<Point2>> windows;
+        std::vector<Point2> ring;  // as given; empty: made by contour nesting from the rest
+        int flats;                 // -1: not counted
+    } cases[] = {
+        // Each window joined to a corner of the outline by its own bridge:
+        // the pass round one window holds the other window's corner too.
+        {"windows touching at a corner, as one ring",
+         kSquare,
+         {square(5, 5, 8, 8), square(8, 8, 11, 11)},
+         {{0, 0}, {5, 5}, {5, 8}, {8, 8}, {8, 5}, {5, 5}, {0, 0}, {20, 0},
+          {20, 20}, {11, 11}, {11, 8}, {8, 8}, {8, 11}, {11, 11}, {20, 20}, {0, 20}},
+         2},
+        {"windows touching at a corner", kSquare, {square(5, 5, 8, 8), square(8, 8, 11, 11)}, {}, -1},
+        {"windows touching at a corner, the other diagonal",
+         kSquare,
+         {square(5, 8, 8, 11), square(8, 5, 11, 8)},
+         {},
+         -1},
+        {"a window touching the outline at its corner",
+         {{0, 0}, {10, 0}, {20, 0}, {20, 20}, {0, 20}},
+         {{{10, 0}, {13, 4}, {10, 8}, {7, 4}}},
+         {},
+         -1},
+        {"three windows meeting at one point",
+         kSquare,
+         {{{10, 10}, {14, 10}, {12, 13.5f}},
+          {{10, 10}, {8, 13.5f}, {6, 10}},
+          {{10, 10}, {8, 6.5f}, {12, 6.5f}}},
+         {},
+         -1},
+        {"a row of windows touching corner to corner",
+         square(0, 0, 40, 20),
+         {square(4, 4, 8, 8), square(8, 8, 12, 12), square(12, 4, 16, 8), square(16, 8, 20, 12)},
+         {},
+         -1},
+    };
+    for (Case &c : cases) {
+        std::vector<Point2> pts = c.ring;
+        Panel panel;
+        if (pts.empty()) {
+            panel = makePanel(c.outline, c.windows);
+            pts = starts(panel.chain);
+        }
+        expectTilesTouching(pts, c.outline, c.windows, c.flats, c.name);
+        std::vector<Point2> backwards(pts.rbegin(), pts.rend());
+        Triangles t = triangulate(backwards);
+        expectWellFormed(backwards, t);
+        double total = 0;
+        for (const auto &tri : t.list) {
+            double area = signedArea(backwards[tri[0]], backwards[tri[1]], backwards[tri[2]]);
+            EXPECT_LE(area, 0) << c.name << ": read backwards";
+            total += area;
+        }
+        EXPECT_NEAR(-total, bg::area(triToBoost(Panel{c.outline, c.windows, nullptr, 0})), 1e-6)
+            << c.name << ": read backwards";
+        elemFreeList(&panel.chain);
+    }
+}
+
+std::string drawing(const std::vector<Point2> &outline, const std::vector<std::vector<Point2>> &windows)
+{
+    std::string text = "outline";
+    char buffer[64];
+    for (const Point2 &p : outline) {
+        std::snprintf(buffer, sizeof buffer, " (%.9g,%.9g)", p.x, p.y);
+        text += buffer;
+    }
+    for (const std::vector<Point2> &w : windows) {
+        text += "\nwindow";
+        for (const Point2 &p : w) {
+            std::snprintf(buffer, sizeof buffer, " (%.9g,%.9g)", p.x, p.y);
+            text += buffer;
+        }
+    }
+    return text;
+}
+
+// Seeded panels whose windows touch each other and the outline at points:
+// diamonds on a jittered lattice, each with its corners on the midpoints
+// of its cell's sides, so that windows in neighbouring cells meet at the
+// point between them and windows in the rim's cells meet the outline, which
+// runs through every corner and side midpoint of the rim.
+TEST(PanelTriangulate, SeededPanelsWithTouchingWindows)
+{
+    std::mt19937 rng(8113);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int touching = 0;
+    for (int trial = 0; trial < 80; trial++) {
+        const int cols = 2 + (int)(unit(rng) * 5), rows = 2 + (int)(unit(rng) * 4);
+        const double size = 2 + 18 * unit(rng), ox = 100 * unit(rng), oy = 100 * unit(rng);
+        // Lattice points on a grid of half cells: (2i, 2j) corners, one odd
+        // coordinate a side's midpoint.
+        std::vector<Point2> grid((size_t)(2 * cols + 1) * (2 * rows + 1));
+        auto at = [&](int i, int j) -> Point2 & { return grid[(size_t)j * (2 * cols + 1) + i]; };
+        for (int j = 0; j <= 2 * rows; j++)
+            for (int i = 0; i <= 2 * cols; i++)
+                at(i, j) = {(float)(ox + size * (0.5 * i + 0.3 * (unit(rng) - 0.5))),
+                            (float)(oy + size * (0.5 * j + 0.3 * (unit(rng) - 0.5)))};
+        // Windows are taken in a random order while their touches, with
+        // each other and with the outline, make no cycle: a cycle would
+        // cut the panel in two.
+        std::vector<char> chosen((size_t)cols * rows, 0);
+        std::vector<int> group((size_t)cols * rows + 1), cells((size_t)cols * rows);
+        for (size_t k = 0; k < group.size(); k++)
+            group[k] = (int)k;
+        std::function<int(int)> root = [&](int k) { return group[k] == k ? k : group[k] = root(group[k]); };
+        for (size_t k = 0; k < cells.size(); k++)
+            cells[k] = (int)k;
+        std::shuffle(cells.begin(), cells.end(), rng);
+        const int rim = cols * rows;
+        for (int c : cells) {
+            if (unit(rng) > 0.7)
+                continue;
+            const int i = c % cols, j = c / cols;
+            std::vector<int> meets;
+            if (i > 0 && chosen[c - 1])
+                meets.push_back(root(c - 1));
+            if (i + 1 < cols && chosen[c + 1])
+                meets.push_back(root(c + 1));
+            if (j > 0 && chosen[c - cols])
+                meets.push_back(root(c - cols));
+            if (j + 1 < rows && chosen[c + cols])
+                meets.push_back(root(c + cols));
+            for (bool onRim : {i == 0, i + 1 == cols, j == 0, j + 1 == rows})
+                if (onRim)
+                    meets.push_back(root(rim));
+            std::vector<int> distinct = meets;
+            std::sort(distinct.begin(), distinct.end());
+            if (std::unique(distinct.begin(), distinct.end()) != distinct.end())
+                continue;
+            chosen[c] = 1;
+            for (int g : meets)
+                group[g] = c;
+        }
+        std::vector<Point2> outline;
+        for (int i = 0; i < 2 * cols; i++)
+            outline.push_back(at(i, 0));
+        for (int j = 0; j < 2 * rows; j++)
+            outline.push_back(at(2 * cols, j));
+        for (int i = 2 * cols; i > 0; i--)
+            outline.push_back(at(i, 2 * rows));
+        for (int j = 2 * rows; j > 0; j--)
+            outline.push_back(at(0, j));
+        std::vector<std::vector<Point2>> windows;
+        for (int j = 0; j < rows; j++)
+            for (int i = 0; i < cols; i++)
+                if (chosen[j * cols + i])
+                    windows.push_back({at(2 * i + 1, 2 * j), at(2 * i + 2, 2 * j + 1), at(2 * i + 1, 2 * j + 2),
+                                       at(2 * i, 2 * j + 1)});
+        if (windows.empty())
+            continue;
+        touching += windows.size() > 1 ? 1 : 0;
+        for (bool prepare : {true, false}) {
+            Panel panel = makePanel(outline, windows, prepare);
+            std::vector<Point2> pts = starts(panel.chain);
+            expectTilesTouching(pts, outline, windows, -1,
+                                "panel " + std::to_string(trial) + (prepare ? "" : ", not prepared"));
+            elemFreeList(&panel.chain);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "trial " << trial << ":\n" << drawing(outline, windows);
+                return;
+            }
+        }
+    }
+    EXPECT_GT(touching, 50);
+}
+
+// The same ring with a bow tie in its top side: the outline crosses itself
+// and goes to the ear clipper, which takes the rings cut at the touching
+// corner too, so that no triangle lies over a window.
+TEST(PanelTriangulate, ClipperCutsNoEarOverTouchingWindows)
+{
+    const std::vector<Point2> ring = {{0, 0},   {5, 5},   {5, 8},   {8, 8},   {8, 5},   {5, 5},   {0, 0},
+                                      {20, 0},  {20, 20}, {11, 11}, {11, 8},  {8, 8},   {8, 11},  {11, 11},
+                                      {20, 20}, {16, 20}, {12, 24}, {16, 24}, {12, 20}, {0, 20}};
+    GeosReference geos;
+    GEOSGeometry *windows[2] = {geos.polygon(square(5, 5, 8, 8), {}), geos.polygon(square(8, 8, 11, 11), {})};
+    // Every start along the ring: the clipper's first ear moves with it.
+    for (size_t shift = 0; shift < ring.size(); shift++) {
+        SCOPED_TRACE(shift);
+        std::vector<Point2> pts(ring.begin() + shift, ring.end());
+        pts.insert(pts.end(), ring.begin(), ring.begin() + shift);
+        Triangles t = triangulate(pts);
+        expectWellFormed(pts, t);
+        expectOutlineIsBorder(pts, t);
+        for (const auto &tri : t.list) {
+            const Point2 &a = pts[tri[0]], &b = pts[tri[1]], &c = pts[tri[2]];
+            if (signedArea(a, b, c) == 0)
+                continue;
+            GEOSGeometry *piece = geos.triangle(a, b, c);
+            for (GEOSGeometry *w : windows)
+                EXPECT_NEAR(geos.area(geos.intersection(piece, w)), 0, 1e-9)
+                    << "triangle " << tri[0] << " " << tri[1] << " " << tri[2] << " over a window";
+        }
+    }
+}
+
+// The same through the structure build, as the fold interface hands a
+// panel out: a 100 x 50 sheet creased at x = 50, the right panel holding
+// two square windows that meet at (70, 20).
+class BuiltPanelTriangulate : public layerfix::PoolTest {
+protected:
+    void SetUp() override
+    {
+        layerfix::PoolTest::SetUp();
+        document = foldNewDesign();
+        design = piecefix::newDesign();
+    }
+    void TearDown() override
+    {
+        elemFreeList(&rest);
+        elemFreeList(&closed);
+        elemFreeList(&openGaps);
+        fstructReleaseModuleLists();
+        piecefix::freeDesign(&design);
+        foldFreeDesign(&document);
+        foldReleasePools();
+        layerfix::PoolTest::TearDown();
+    }
+    void add(DesignElement *e) { layerfix::insert(design->root, e); }
+    void box(float x0, float y0, float x1, float y1, int key)
+    {
+        add(layerfix::line(x0, y0, x1, y0, key, 1));
+        add(layerfix::line(x1, y0, x1, y1, key + 1, 1));
+        add(layerfix::line(x1, y1, x0, y1, key + 2, 1));
+        add(layerfix::line(x0, y1, x0, y0, key + 3, 1));
+    }
+    FoldStructure *build()
+    {
+        FstructBuildRequest request;
+        request.document = document;
+        request.design = design;
+        request.allItems = true;
+        request.strict = 1;
+        request.gaps = &gaps;
+        FstructBuildResult built = fstructBuild(request);
+        code = built.code;
+        rest = built.rest;
+        closed = built.closedGaps;
+        openGaps = built.openGaps;
+        return built.first;
+    }
+
+    Design *document = nullptr;
+    Design *design = nullptr;
+    GapSettings gaps = {1.5625f, 3.175f, 1.5875f};
+    int32_t code = -1;
+    DesignElement *rest = nullptr, *closed = nullptr, *openGaps = nullptr;
+};
+
+TEST_F(BuiltPanelTriangulate, WindowsTouchingAtACorner)
+{
+    box(0, 0, 100, 50, 100);
+    add(layerfix::line(50, 0, 50, 50, 200, 2));
+    const std::vector<std::vector<Point2>> windows = {square(60, 10, 70, 20), square(70, 20, 80, 30)};
+    box(60, 10, 70, 20, 300);
+    box(70, 20, 80, 30, 400);
+    FoldStructure *s = build();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(s->panelCount, 2);
+    int checked = 0;
+    for (FoldPanel *p = s->panels; p != nullptr; p = p->next) {
+        BBox box;
+        elemListBBox(p->outline, &box);
+        if (box.xmin < 49)
+            continue;
+        // What the fold interface does with a panel's outline.
+        DesignElement *polygon = elemCopyList(p->outline);
+        fstructPanelOutline(polygon);
+        std::vector<Point2> pts = starts(polygon);
+        elemFreeList(&polygon);
+        expectTilesTouching(pts, square(50, 0, 100, 50), windows, -1, "right panel");
+        checked++;
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 TEST(PanelTriangulate, ClockwiseOutlineGetsClockwiseTriangles)

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
+#include "designlib/planar/msplit.h"
 #include "designlib/loops/gapclose.h"
 #include "support/layer_lines_fixture.h"
 #include "support/region_fixture.h"
@@ -170,6 +171,99 @@ TEST(LoopFinder, OuterCheck)
 
     Contour *none = nullptr;
     EXPECT_EQ(loopOuterCheck(none), 1);
+}
+
+// The square -5..5, its sides split at the given points, and inside it a
+// loop every end of which lies on the square: an inscribed circle (four
+// quarter arcs, or two half arcs ending on the square's left and right
+// sides) or an inscribed diamond.
+struct Inscribed {
+    const char *name;
+    std::vector<Point2> squareSplits;  // where the square's sides are split
+    int shape;                         // 0 quarter arcs, 1 half arcs, 2 diamond
+    float area;                        // of the inscribed loop
+};
+
+DesignElement *inscribedLayer(const Inscribed &c)
+{
+    std::vector<Point2> ring = {{-5, -5}};
+    const Point2 corners[4] = {{5, -5}, {5, 5}, {-5, 5}, {-5, -5}};
+    // Each side's split point, where there is one, before its end corner.
+    const Point2 mids[4] = {{0, -5}, {5, 0}, {0, 5}, {-5, 0}};
+    for (int k = 0; k < 4; k++) {
+        for (const Point2 &p : c.squareSplits)
+            if (p.x == mids[k].x && p.y == mids[k].y)
+                ring.push_back(p);
+        if (k < 3)
+            ring.push_back(corners[k]);
+    }
+    DesignElement *all = polygon(ring);
+    const float quarter = (float)(M_PI / 2);
+    switch (c.shape) {
+    case 0:
+        for (int k = 0; k < 4; k++)
+            elemAppend(&all, regionfix::arcThrough(mids[(k + 1) % 4], mids[(k + 2) % 4], quarter));
+        break;
+    case 1:
+        elemAppend(&all, regionfix::arcThrough({5, 0}, {-5, 0}, 2 * quarter));
+        elemAppend(&all, regionfix::arcThrough({-5, 0}, {5, 0}, 2 * quarter));
+        break;
+    default:
+        all = linefix::list({all, polygon({{5, 0}, {0, 5}, {-5, 0}, {0, -5}})});
+        break;
+    }
+    int16_t key = 100;
+    for (DesignElement *e = all; e != nullptr; e = e->next)
+        e->orderKey = key++;
+    return all;
+}
+
+// A loop all of whose ends lie on the outline is a hole when the rest of it
+// lies inside: classed 2 by depth, and bridged into the outline for faces.
+TEST(LoopFinder, LoopsWithEveryEndOnTheOutlineAreHoles)
+{
+    const std::vector<Point2> all = {{0, -5}, {5, 0}, {0, 5}, {-5, 0}};
+    const float circle = (float)(M_PI * 25);
+    const Inscribed cases[] = {
+        {"circle in quarter arcs", all, 0, circle},
+        // Not split where the arcs touch the top and bottom sides: the
+        // middles of both arcs lie on the square.
+        {"circle in half arcs", {{5, 0}, {-5, 0}}, 1, circle},
+        {"diamond", all, 2, 50},
+    };
+    for (const Inscribed &c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerNode *tree = loopLayerOf(inscribedLayer(c));
+        Found depth;
+        find(LOOP_MODE_DEPTH, 0.01f, &tree, &depth);
+        ASSERT_EQ(depth.list.size(), 2u);
+        EXPECT_EQ(depth.list[0]->orientationClass, LOOP_CLASS_HOLE);
+        EXPECT_EQ(depth.list[0]->sequence, 2);
+        EXPECT_NEAR(area(depth.list[0]), -c.area, 1e-2);
+        EXPECT_EQ(depth.list[1]->orientationClass, LOOP_CLASS_OUTLINE);
+        EXPECT_NEAR(area(depth.list[1]), 100, 1e-3);
+        nodeFreeTree(&tree);
+
+        tree = loopLayerOf(inscribedLayer(c));
+        Found faces;
+        find(LOOP_MODE_FACE, 0.01f, &tree, &faces);
+        // One group: the square's pieces and the bridged hole, which reads
+        // bridge in, round the hole, bridge out.
+        int groups = 0, bridges = 0, holes = 0;
+        float total = 0;
+        for (Contour *k : faces.list) {
+            groups += k->number >= 1000 ? 1 : 0;
+            holes += k->orientationClass == LOOP_CLASS_HOLE ? 1 : 0;
+            for (DesignElement *e = k->elements; e != nullptr; e = e->next)
+                bridges += e->lineType == kLineTypeBridge ? 1 : 0;
+            total += area(k);
+        }
+        EXPECT_EQ(groups, 1);
+        EXPECT_EQ(holes, 1);
+        EXPECT_EQ(bridges, 2);
+        EXPECT_NEAR(total, 100 - c.area, 1e-2);
+        nodeFreeTree(&tree);
+    }
 }
 
 TEST(LoopFinder, FaceModeGroupNumbersAndNesting)
@@ -422,6 +516,79 @@ TEST(LoopWriteBack, GroupedModeFilesInsideThenOutside)
         nodeCollectElements(const_cast<LayerNode *>(outlines[0]), &first);
         EXPECT_GT(chainSignedArea(first), 0.0f);
         EXPECT_EQ(layerfix::checkTree(root), 0);
+        nodeFreeTree(&root);
+    }
+}
+
+// Holes that touch their outline: a triangle whose corner lies on the
+// outline's right side (its ring starts there) or on its corner, or with
+// every corner on the outline. They are holes inside the
+// outline: the outer check holds, the outline is filed under "OUTSIDE" and
+// the hole under "INSIDE".
+TEST(LoopWriteBack, HolesTouchingTheirOutlineAreFiledAsHoles)
+{
+    struct Case {
+        const char *name;
+        std::vector<Point2> outline;  // 0..20 square, split where the hole touches
+        std::vector<Point2> hole;
+        float holeArea;
+    } cases[] = {
+        {"triangle touching the right side",
+         {{0, 0}, {20, 0}, {20, 10}, {20, 20}, {0, 20}},
+         {{20, 10}, {15, 5}, {15, 15}},
+         25},
+        {"triangle touching the corner", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{20, 20}, {12, 16}, {16, 12}}, 24},
+        {"triangle with every corner on the outline",
+         {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 20}},
+         {{20, 10}, {10, 20}, {10, 0}},
+         100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = [&c] {
+            LayerNode *root = layerNewNamed("CUT");
+            int key = 100;
+            for (DesignElement *e = linefix::list({polygon(c.outline), polygon(c.hole)}); e != nullptr;) {
+                DesignElement *next = e->next;
+                e->next = nullptr;
+                e->orderKey = (int16_t)(key += 10);
+                layerfix::insert(root, e);
+                e = next;
+            }
+            return root;
+        };
+        LayerNode *root = layer();
+        Found f;
+        find(LOOP_MODE_OPEN, 0.01f, &root, &f);
+        EXPECT_EQ(f.outer, 0);
+        ASSERT_EQ(f.list.size(), 2u);
+        EXPECT_EQ(f.list[0]->orientationClass, LOOP_CLASS_HOLE);
+        EXPECT_NEAR(area(f.list[0]), -c.holeArea, 1e-3);
+        EXPECT_EQ(f.list[1]->orientationClass, LOOP_CLASS_OUTLINE);
+        EXPECT_NEAR(area(f.list[1]), 400, 1e-3);
+        nodeFreeTree(&root);
+
+        root = layer();
+        DesignElement *gap = nullptr;
+        float sum, diff;
+        int16_t outer = -1;
+        loopFindLoopsLayer(LOOP_MODE_OPEN, 0.01f, &root, &gap, &sum, &diff, &outer);
+        EXPECT_EQ(outer, 0);
+        ASSERT_NE(root, nullptr);
+        std::vector<const LayerNode *> groups = subLayers(root);
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(layerfix::name(groups[0]), "INSIDE");
+        EXPECT_EQ(layerfix::name(groups[1]), "OUTSIDE");
+        std::vector<const LayerNode *> holes = subLayers(groups[0]), outlines = subLayers(groups[1]);
+        ASSERT_EQ(holes.size(), 1u);
+        ASSERT_EQ(outlines.size(), 1u);
+        EXPECT_EQ(layerfix::name(holes[0]), "H1");
+        EXPECT_EQ(layerfix::name(outlines[0]), "F1");
+        DesignElement *first;
+        nodeCollectElements(const_cast<LayerNode *>(holes[0]), &first);
+        EXPECT_NEAR(chainSignedArea(first), -c.holeArea, 1e-3);
+        nodeCollectElements(const_cast<LayerNode *>(outlines[0]), &first);
+        EXPECT_NEAR(chainSignedArea(first), 400, 1e-3);
         nodeFreeTree(&root);
     }
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "designlib/doc/chain.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "support/layer_lines_fixture.h"
 
 namespace {

@@ -374,6 +374,83 @@ TEST_F(ObjLoadTest, LayerAndSymbolTables)
     EXPECT_EQ(std::memcmp(drawing->layers[0].word, word1, 4), 0);
 }
 
+// Symbols that are not in the drawing's table yet enter it as the writer
+// meets their instances: "Outer" from the model, "Inner" only from inside
+// Outer's definition, "Deepest" only from inside Inner's. Every one must be
+// written with its definition. The table's count is read from the file's own
+// bytes (header word of section 3, then the count in its short form), and
+// the definitions through the reader.
+TEST_F(ObjLoadTest, SymbolsUsedOnlyInsideDefinitionsAreWrittenWithThem)
+{
+    for (int release : {100, 212, 700}) {
+        SCOPED_TRACE(release);
+        // A fresh drawing each time: writing enters the symbols in its table.
+        DrawingBuilder builder;
+        int layer = builder.AddLayer("Layer1");
+        ObjModel* model = builder.AddModel("Model 1");
+        auto looseSymbol = [&](const char* name) {
+            DrawingBuilder::InDrawing scope(builder.drawing());
+            ObjSymbol* symbol = ioAllocArray<ObjSymbol>(nullptr, nullptr, 1);
+            symbol->name = ioStrDup(name, static_cast<int32_t>(std::strlen(name)), nullptr);
+            symbol->flags = 1;
+            return symbol;
+        };
+        ObjSymbol* outer = looseSymbol("Outer");
+        ObjSymbol* inner = looseSymbol("Inner");
+        ObjSymbol* deepest = looseSymbol("Deepest");
+        DrawingBuilder::Append(&deepest->objects, builder.Line(layer, 3, 0, 3, 1));
+        DrawingBuilder::Append(&inner->objects, builder.Line(layer, 2, 0, 2, 1));
+        DrawingBuilder::Append(&inner->objects, builder.Instance(layer, deepest, 0, 0));
+        DrawingBuilder::Append(&outer->objects, builder.Line(layer, 1, 0, 1, 1));
+        DrawingBuilder::Append(&outer->objects, builder.Instance(layer, inner, 0, 0));
+        DrawingBuilder::Add(model, builder.Instance(layer, outer, 5, 5));
+        ASSERT_EQ(builder.drawing()->symbolCount, 0);
+
+        std::string path = dir_.file("nested.obj");
+        ASSERT_EQ(builder.Write(path, release), 0);
+        std::string bytes = testsupport::ReadFile(path);
+        ASSERT_GE(bytes.size(), 24u);
+        uint32_t section3 = 0;
+        for (int k = 0; k < 4; ++k)
+            section3 = (section3 << 8) | static_cast<uint8_t>(bytes[20 + k]);
+        ASSERT_LT(section3, bytes.size());
+        EXPECT_EQ(static_cast<uint8_t>(bytes[section3]), 3);  // 0..63 take one byte
+
+        ObjDrawing* read = Open(path);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->symbolCount, 3);
+        ObjModel* readModel = objFindModel(read, "Model 1");
+        ASSERT_NE(readModel, nullptr);
+        ASSERT_NE(readModel->objects, nullptr);
+        ASSERT_EQ(readModel->objects->type, OBJ_CLASS_INSTANCE);
+        // Follow the chain of definitions: each holds its line, then (but the
+        // last) an instance of the next symbol.
+        ObjSymbol* symbol = static_cast<ObjInstance*>(readModel->objects)->instance.symbol;
+        const struct {
+            const char* name;
+            double lineX;
+            bool hasInstance;
+        } chain[] = {{"Outer", 1, true}, {"Inner", 2, true}, {"Deepest", 3, false}};
+        for (const auto& link : chain) {
+            SCOPED_TRACE(link.name);
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_STREQ(symbol->name, link.name);
+            EXPECT_EQ(objFindSymbol(read, link.name, false), symbol);
+            ObjObject* first = symbol->objects;
+            ASSERT_NE(first, nullptr);
+            ASSERT_EQ(first->type, OBJ_CLASS_LINE);
+            EXPECT_EQ(static_cast<ObjLine*>(first)->start[0], link.lineX);
+            if (!link.hasInstance) {
+                EXPECT_EQ(first->next, nullptr);
+                break;
+            }
+            ASSERT_NE(first->next, nullptr);
+            ASSERT_EQ(first->next->type, OBJ_CLASS_INSTANCE);
+            symbol = static_cast<ObjInstance*>(first->next)->instance.symbol;
+        }
+    }
+}
+
 TEST_F(ObjLoadTest, NamedFramesGoAheadInFileOrder)
 {
     Image image;

@@ -1,6 +1,7 @@
 // Contour walk: small drawings built by code, walked from a point, and the
 // walked chain checked piece by piece (ends, kinds, line types) and as a
 // whole (closure, signed area against the drawing's own area).
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/contourwalk.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "support/layer_fixture.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/doc/elemcurve.h"
 
 namespace {
 
@@ -178,6 +179,52 @@ TEST(TraceContour, DanglingLine)
     ASSERT_EQ(ps.size(), 2u);
     EXPECT_NEAR(ps[1]->line.seg.end.x, 50, 1e-4);
     EXPECT_NEAR(ps[1]->line.seg.end.y, 30, 1e-4);
+}
+
+// In the turn-back mode a free end sends the walk back along the piece it
+// came by: a slit from a rectangle's edge (straight, or a hook of two
+// pieces) becomes a spike of the closed walk, walked there and back, and
+// the walk still closes at its start. Lines that bound nothing come back as
+// a closed walk round them that encloses no area.
+TEST(TraceContour, TurnBackModeWalksSlitsThereAndBack)
+{
+    struct Case {
+        const char *name;
+        std::vector<DesignElement *> slit;
+        size_t spikePieces;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"straight slit", {line(60, 50, 60, 35)}, 2});
+    cases.push_back({"hooked slit", {line(60, 50, 60, 35), line(60, 35, 70, 30)}, 4});
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DesignElement *> all = {line(0, 0, 100, 0), line(100, 0, 100, 50), line(100, 50, 0, 50),
+                                            line(0, 50, 0, 0)};
+        all.insert(all.end(), c.slit.begin(), c.slit.end());
+        Drawing d(all);
+        ChainFree plain{d.walk({10, 0}, 0.0f, 0, 0)};
+        EXPECT_EQ(plain.chain, nullptr);
+        ChainFree back{d.walk({10, 0}, 0.0f, 0, TRACE_MODE_TURN_BACK)};
+        ASSERT_NE(back.chain, nullptr);
+        expectWellFormed(back.chain, true);
+        std::vector<const DesignElement *> ps = pieces(back.chain);
+        // Four sides, the top one cut at the slit, and the spike.
+        ASSERT_EQ(ps.size(), 6u + c.spikePieces);
+        for (size_t i = 0; i < c.spikePieces / 2; i++) {
+            const Segment &out = ps[3 + i]->line.seg, &in = ps[3 + c.spikePieces - 1 - i]->line.seg;
+            EXPECT_TRUE(geomSamePoint(&out.start, &in.end));
+            EXPECT_TRUE(geomSamePoint(&out.end, &in.start));
+        }
+        EXPECT_NEAR(chainSignedArea(back.chain), 5000, 0.01);
+    }
+    Drawing lone({line(0, 0, 50, 0), line(50, 0, 50, 30)});
+    ChainFree tree{lone.walk({10, 0}, 0.0f, 0, TRACE_MODE_TURN_BACK)};
+    ASSERT_NE(tree.chain, nullptr);
+    expectWellFormed(tree.chain, true);
+    EXPECT_NEAR(chainSignedArea(tree.chain), 0, 1e-3);
+    // Out to the dangling end and back, then on past the start, where the
+    // walk closes.
+    EXPECT_NEAR(elemListLength(tree.chain), 2 * (40 + 30), 1e-3);
 }
 
 // Gaps smaller than the size are stepped over: the result closes, and a

@@ -3,6 +3,7 @@
 // a circular window) checked for contour count, area, bridges, what became
 // of list B and that list A is untouched; the helpers on small fixtures; and
 // seeded polygon pairs, some with holes, against Boost.Geometry.
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/loopregion.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "designlib/planar/nest.h"
 #include "designlib/doc/elemcurve.h"

@@ -2,16 +2,23 @@
 // closed chains (checked for continuity, closure, area and the keyhole
 // bridges), groups and islands stay apart, and the geometric helpers
 // (inside test, rightmost point, ray) on small fixtures.
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/nest.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "designlib/doc/chain.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/planar/msplit.h"
 #include "support/region_fixture.h"
 
@@ -296,8 +303,14 @@ TEST(ContourInside, Cases)
         {"start and rightmost on the boundary, a later end inside",
          {{0, 2}, {10, 2}, {10, 4}, {5, 6}, {0, 4}},
          true},
-        {"start and rightmost on the boundary, other ends too", {{0, 2}, {10, 2}, {10, 4}, {0, 4}}, false},
+        // Every end on the boundary: the middles of the sides decide.
+        {"a strip across, every end on the boundary", {{0, 2}, {10, 2}, {10, 4}, {0, 4}}, true},
+        {"inscribed diamond", {{10, 5}, {5, 10}, {0, 5}, {5, 0}}, true},
+        {"inscribed diamond, drawn clockwise", {{10, 5}, {5, 0}, {0, 5}, {5, 10}}, true},
+        {"on the boundary all round", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
         {"in the notch of an L (boxes nest)", {{6, 6}, {9, 6}, {9, 9}, {6, 9}}, false},
+        {"in the notch of an L, every corner on the L", {{5, 5}, {10, 5}, {5, 10}}, false},
+        {"in the notch of an L, along its sides first", {{10, 5}, {5, 5}, {5, 10}}, false},
     };
     // An L: the square 0..10 without its upper right quarter 5..10.
     Contour *ell = contour(polygon({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}));
@@ -309,8 +322,116 @@ TEST(ContourInside, Cases)
         EXPECT_FALSE(loopContourInside(outer, inner)) << c.name << " (reversed roles)";
         contourFree(&inner);
     }
+    // A circle inscribed in the square, in quarter arcs from one point where
+    // it touches the square to the next: every end on the boundary, and the
+    // arcs' middles inside.
+    const Point2 touches[4] = {{10, 5}, {5, 10}, {0, 5}, {5, 0}};
+    DesignElement *circle = nullptr;
+    for (int k = 0; k < 4; k++)
+        elemAppend(&circle, regionfix::arcThrough(touches[k], touches[(k + 1) % 4], (float)(M_PI / 2)));
+    Contour *inscribed = contour(circle);
+    EXPECT_TRUE(loopContourInside(inscribed, square)) << "inscribed circle";
+    EXPECT_FALSE(loopContourInside(square, inscribed)) << "inscribed circle (reversed roles)";
+    contourFree(&inscribed);
     contourFree(&ell);
     contourFree(&square);
+}
+
+// Seeded polygons whose every corner lies on a star-shaped outline (the
+// outline split there, as the loop finder's input is): inside when their
+// sides run inside it, not when one runs outside, as Boost.Geometry sees
+// the two polygons. Polygons with a side that leaves the outline and comes
+// back are not drawn: a contour the loop finder hands over never crosses
+// another.
+TEST(ContourInside, SeededPolygonsWithEveryCornerOnTheOutline)
+{
+    namespace bg = boost::geometry;
+    using BPoint = bg::model::d2::point_xy<double>;
+    using BPolygon = bg::model::polygon<BPoint, false>;
+    using BLine = bg::model::linestring<BPoint>;
+    std::mt19937 rng(2205);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int inside = 0, outside = 0;
+    for (int trial = 0; trial < 400; trial++) {
+        const int n = 3 + (int)(unit(rng) * 10);
+        const bool convex = trial % 3 == 0;
+        std::vector<Point2> outline;
+        for (int i = 0; i < n; i++) {
+            double a = (i + 0.1 + 0.8 * unit(rng)) * 2 * M_PI / n;
+            double r = convex ? 10 : 4 + 8 * unit(rng);
+            outline.push_back({(float)(r * std::cos(a)), (float)(r * std::sin(a))});
+        }
+        // Corners of the inner polygon: on the outline's sides, at their
+        // ends or inside them, in the outline's order.
+        const int k = 3 + (int)(unit(rng) * 4);
+        std::vector<std::pair<double, Point2>> marks;
+        for (int j = 0; j < k; j++) {
+            int side = (int)(unit(rng) * n);
+            float f = unit(rng) < 0.3 ? 0.0f : (float)(0.1 + 0.8 * unit(rng));
+            const Point2 &p = outline[side], &q = outline[(side + 1) % n];
+            marks.push_back({side + f, {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)}});
+        }
+        std::sort(marks.begin(), marks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        marks.erase(std::unique(marks.begin(), marks.end(),
+                                [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    marks.end());
+        if (marks.size() < 3)
+            continue;
+        std::vector<Point2> split, inner;
+        size_t next = 0;
+        for (int i = 0; i < n; i++) {
+            split.push_back(outline[i]);
+            for (; next < marks.size() && marks[next].first < i + 1; next++)
+                if (marks[next].first > i)
+                    split.push_back(marks[next].second);
+        }
+        for (const auto &m : marks)
+            inner.push_back(m.second);
+        BPolygon outer, in;
+        for (const Point2 &p : outline)
+            bg::append(outer.outer(), BPoint(p.x, p.y));
+        for (const Point2 &p : inner)
+            bg::append(in.outer(), BPoint(p.x, p.y));
+        bg::correct(outer);
+        bg::correct(in);
+        if (!bg::is_valid(in) || bg::area(in) < 1e-3)
+            continue;
+        // Each side of the inner polygon wholly inside the outline, or with
+        // its middle part wholly outside, or along the outline (it says
+        // nothing); at least one inside and none outside is inside.
+        BLine ring;
+        for (size_t j = 0; j <= outline.size(); j++)
+            bg::append(ring, BPoint(outline[j % n].x, outline[j % n].y));
+        bool clean = true, anyInside = false, anyOutside = false;
+        for (size_t j = 0; j < inner.size() && clean; j++) {
+            const Point2 &a = inner[j], &b = inner[(j + 1) % inner.size()];
+            if (bg::distance(BPoint((a.x + b.x) / 2.0, (a.y + b.y) / 2.0), ring) < 1e-3)
+                continue;
+            BLine side;
+            bg::append(side, BPoint(a.x + 1e-4 * (b.x - a.x), a.y + 1e-4 * (b.y - a.y)));
+            bg::append(side, BPoint(b.x - 1e-4 * (b.x - a.x), b.y - 1e-4 * (b.y - a.y)));
+            bool in_ = bg::within(side, outer), out_ = bg::disjoint(side, outer);
+            clean = in_ || out_;
+            anyInside = anyInside || in_;
+            anyOutside = anyOutside || out_;
+        }
+        if (!clean)
+            continue;
+        const bool allInside = anyInside && !anyOutside;
+        const bool expected = allInside;
+        Contour *o = contour(polygon(split));
+        Contour *c = contour(polygon(inner));
+        EXPECT_EQ(loopContourInside(c, o), expected) << "trial " << trial;
+
+        Contour *backwards = contour(polygon(std::vector<Point2>(inner.rbegin(), inner.rend())));
+        EXPECT_EQ(loopContourInside(backwards, o), expected) << "trial " << trial << ", drawn the other way";
+        (expected ? inside : outside)++;
+        contourFree(&o);
+        contourFree(&c);
+        contourFree(&backwards);
+    }
+    EXPECT_GT(inside, 60);
+    EXPECT_GT(outside, 30);
 }
 
 TEST(RightmostAndRay, ArcsBeziersAndLines)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "designlib/core/elem.h"
-#include "designlib/planar/foldchain.h"
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/offset.h"
 
 namespace {

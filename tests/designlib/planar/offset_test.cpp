@@ -1,6 +1,7 @@
 // Chain offsetting: outlines built by code, offset, and the result checked
 // against the exact offset geometry (sides, radii, areas) and for being made
 // of closed loops running the wanted way.
+#include "designlib/planar/chainlayer.h"
 #include "designlib/planar/offset.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include "support/layer_fixture.h"
 #include "support/region_fixture.h"
 #include "designlib/doc/curve.h"
-#include "designlib/planar/foldchain.h"
 #include "designlib/core/xform.h"
 
 namespace {

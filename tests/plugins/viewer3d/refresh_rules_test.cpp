@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include <string>
@@ -25,6 +26,9 @@
 #include "plugins/viewer3d/ui/QX_PlacedDesignReader.h"
 #include "support/box_file_builder.h"
 #include "support/carton_designs.h"
+#include "support/fold_never_ends.h"
+#include "platform/host/actions.h"
+#include "support/time_limits.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -297,19 +301,19 @@ TEST_F(RefreshRules, FoldInterfaceFailuresAreToldUnlessQuiet)
     const QX_FoldCalls cannotOpen = RefreshRulesFailingCalls(true);
     const QX_FoldCalls noPiece = RefreshRulesFailingCalls(false);
     const QX_FoldCalls tooFar = RefreshRulesFailingCalls(false, true);
+    ASSERT_TRUE(w.Start());
+    const std::string path = w.WriteDesign("cube.box", cartons::cubeNetDesign().bytes);
     struct Case {
         const QX_FoldCalls* calls;
-        const char* secondary;
+        std::string secondary;
     };
     const Case cases[] = {
         {&cannotOpen, "Kelvra Plyview 3D is unable to read in the structural design file that is placed in "
                       "the host document"},
         {&noPiece, "The cut lines of the Plyview 3D box file do not form a loop."},
-        {&tooFar, "The structural design file cube.box expands too far: its special rules make more lines "
-                  "than Kelvra Plyview 3D can fold."},
+        {&tooFar, "The structural design file " + path +
+                      " expands too far: its special rules make more lines than Kelvra Plyview 3D can fold."},
     };
-    ASSERT_TRUE(w.Start());
-    const std::string path = w.WriteDesign("cube.box", cartons::cubeNetDesign().bytes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.secondary);
         QX_3DMvdPlugin::SetFoldCalls(c.calls);
@@ -327,6 +331,83 @@ TEST_F(RefreshRules, FoldInterfaceFailuresAreToldUnlessQuiet)
         w.host.Broadcast("AI Art Selection Changed Notifier");
         EXPECT_EQ(1u, w.messages.size());
         EXPECT_EQ(nullptr, w.Viewer()->GetCurrentModel());
+    }
+}
+
+// A design the fold refuses at its work bounds: the user is told, by the
+// file's path, as soon as the refusal comes, and the document keeps what
+// it held (no up vector, fold-90 flag or panel order written for it).
+TEST_F(RefreshRules, AFoldRefusedAtItsWorkBoundsIsToldByItsPath)
+{
+    const double kLimitMs = testsupport::TimeLimit(2.0) * 1000;
+    const std::string fixture = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
+    ASSERT_TRUE(w.Start());
+    const std::string path = w.WriteDesign("never ends.box", testsupport::ReadFile(fixture));
+    standin::Document& doc = standin::NewDocument(w.host);
+    viewertest::WritePlacement(doc, path);
+    const std::string before = standin::DumpDocument(doc);
+    w.messages.clear();
+    w.AnswerMessage();
+    const auto t0 = std::chrono::steady_clock::now();
+    w.host.Broadcast(kKelvraBoxTagsAddedNotifier);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, kLimitMs);
+    ASSERT_EQ(1u, w.messages.size());
+    EXPECT_EQ("The Plyview 3D box file cannot be converted to 3D", w.messages[0].message);
+    EXPECT_EQ("The design " + path + " could not be folded: it needs more work than the fold allows.",
+              w.messages[0].secondary);
+    EXPECT_EQ(QX_3DLoadFailureSecondary(QX_LoadedModel::kWorkBound, path.c_str()), w.messages[0].secondary);
+    EXPECT_EQ(nullptr, w.Viewer()->GetCurrentModel());
+    EXPECT_EQ(before, standin::DumpDocument(doc));
+    EXPECT_FALSE(w.UpdateAndIsEnabled("Export...", "Actions"));
+    EXPECT_EQ(0u, w.PendingScripts());
+}
+
+// The refusal's text takes the path as it is: a path holding printf
+// conversions is shown, not read as a format.
+TEST(RefreshRulesText, TheRefusalNamesAnyPathAsItIs)
+{
+    for (const std::string path : {"/tmp/box.box", "/tmp/100%s %d %n.box", ""}) {
+        const std::string expected =
+            "The design " + path + " could not be folded: it needs more work than the fold allows.";
+        EXPECT_EQ(expected, QX_3DLoadFailureSecondary(QX_LoadedModel::kWorkBound, path.c_str()));
+    }
+    const std::string longPath = "/" + std::string(kQX3DPathSize - 2, 'p');
+    EXPECT_NE(std::string::npos, QX_3DLoadFailureSecondary(QX_LoadedModel::kWorkBound, longPath.c_str()).find(longPath));
+}
+
+// A translation of the refusal is used only when it reads the one path the
+// text is given; one asking for other arguments is passed over.
+TEST(RefreshRulesText, TheRefusalIsTranslatedOnlyWithTheSameArguments)
+{
+    const struct {
+        const char* translation;
+        std::string expected;
+    } cases[] = {
+        {"Der Entwurf %s ist nicht faltbar\\.", "Der Entwurf /tmp/a.box ist nicht faltbar."},
+        {"Der Entwurf %d ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+        {"Der Entwurf %s %s ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+        {"Der Entwurf %n ist nicht faltbar\\.",
+         "The design /tmp/a.box could not be folded: it needs more work than the fold allows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        ViewerWorld w{Mode::kInProcess};
+        std::string resources = w.plugins.path();
+        for (const char* part : {"/Vantrelis", "/KelvraPlyview3D.plugin", "/Contents", "/Resources"}) {
+            resources += part;
+            mkdir(resources.c_str(), 0700);
+        }
+        testsupport::WriteFile(resources + "/3_dq.asc",
+                               std::string("\"The design %s could not be folded: it needs more work than the "
+                                           "fold allows\\.\": \"") +
+                                   c.translation + "\"\n");
+        ASSERT_TRUE(w.Start());
+        EXPECT_EQ(c.expected, QX_3DLoadFailureSecondary(QX_LoadedModel::kWorkBound, "/tmp/a.box"));
     }
 }
 

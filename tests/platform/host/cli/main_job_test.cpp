@@ -34,6 +34,7 @@
 #include "designlib/boxfile/dsgnopen.h"
 #include "designlib/boxfile/dsgnread.h"
 #include "designlib/fold/foldiface.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/toolkit/foldext.h"
 #include "platform/host/cli/interruption.h"
 #include "platform/host/cli/mainjob.h"
@@ -480,6 +481,30 @@ void CheckU3D(const std::string& u3d, const std::string& folded)
         }
 }
 
+// The job's designs keep well clear of the fold's work bounds: folded again
+// here (the plug-ins' engines keep their own counts), each uses less than a
+// tenth of every bound. The two files are every design the job folds: the
+// preview's is the one saved as box.box, and the viewer loads the folded one.
+void ExpectWithinATenthOfEveryBound(const std::string& path)
+{
+    double fractions[WORK_BOUND_KINDS];
+    workBoundTakeFractions(fractions);
+    FoldSession session;
+    foldInit(&session);
+    ASSERT_EQ(1, foldOpen(&session, BOX_DESIGN_KEY, path.c_str())) << path;
+    EXPECT_EQ(0, foldCompute(&session)) << path;
+    foldCleanup(&session);
+    workBoundTakeFractions(fractions);
+    std::string used;
+    for (int k = 0; k < WORK_BOUND_KINDS; ++k) {
+        char figure[64];
+        snprintf(figure, sizeof figure, " %s %.5f", workBoundName(WorkBoundKind(k)), fractions[k]);
+        used += figure;
+        EXPECT_LT(fractions[k], 0.1) << path << ": " << workBoundName(WorkBoundKind(k));
+    }
+    printf("%s: used fractions of the work bounds:%s\n", path.c_str(), used.c_str());
+}
+
 // --- The run -------------------------------------------------------------------------------
 
 struct JobResult {
@@ -544,6 +569,8 @@ TEST_P(MainJob, EveryOutputReadsBackAsTheRunMadeIt)
     }
     ExpectFolds(box, 90);
     ExpectFolds(folded, 180 - kJobAngle);
+    ExpectWithinATenthOfEveryBound(box);
+    ExpectWithinATenthOfEveryBound(folded);
 
     // The document: the folded file placed (its paths follow the file's
     // import stream, checked inside the run), both announced to the viewer,

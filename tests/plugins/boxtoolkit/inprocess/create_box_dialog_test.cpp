@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "box_readback.h"
+#include "designlib/planar/workbound.h"
 #include "designlib/toolkit/foldext.h"
 #include "fold_dialog_fixture.h"
 #include "platform/host/preferences.h"
@@ -303,6 +304,42 @@ TEST_F(CreateBoxDialogTest, NoTemporaryFolderKeepsTheDesignPageWithAMessage)
     ASSERT_EQ(1u, standin::Dialogs(host).Alerts().size());
     EXPECT_EQ("The preview of the box could not be made.", standin::Dialogs(host).Alerts()[0].TextUtf8());
     EXPECT_EQ(0, foldPanelCount(&dialog->session));
+}
+
+// A preview the fold refuses at a work bound (lowered here: no basic box
+// comes near one) is told at "Continue"; the dialog stays on the design page
+// with nothing folded, and the bound as shipped folds the box again.
+TEST_F(CreateBoxDialogTest, APreviewRefusedAtAWorkBoundKeepsTheDesignPage)
+{
+    for (const double scale : {1e-12, 1.0}) {
+        SCOPED_TRACE(scale);
+        const size_t alertsBefore = standin::Dialogs(host).Alerts().size();
+        double fractions[WORK_BOUND_KINDS];
+        workBoundTakeFractions(fractions);  // clears the kind refused last
+        workBoundSetScale(WORK_OVERLAP_PAIRS, scale);
+        bool designPage = false;
+        std::unique_ptr<QX_CreateBoxDlg> dialog = RunCreate([&](standin::DialogDriver& driver) {
+            BuildExampleNet(driver);
+            driver.Click(Button(driver, "Continue"));
+            designPage = View(driver)->IsVisible() && Button(driver, "Continue")->visible;
+            driver.Click(Button(driver, "Cancel"));
+        });
+        workBoundSetScale(WORK_OVERLAP_PAIRS, 1);
+        ASSERT_NE(nullptr, dialog);
+        const std::vector<standin::AlertRecord>& alerts = standin::Dialogs(host).Alerts();
+        if (scale < 1) {
+            EXPECT_EQ(WORK_OVERLAP_PAIRS, workBoundLastRefused());
+            EXPECT_TRUE(designPage);
+            ASSERT_EQ(alertsBefore + 1, alerts.size());
+            EXPECT_EQ("The preview of the box could not be made.", alerts.back().TextUtf8());
+            EXPECT_EQ(0, foldPanelCount(&dialog->session));
+        } else {
+            EXPECT_EQ(-1, workBoundLastRefused());
+            EXPECT_FALSE(designPage);
+            EXPECT_EQ(alertsBefore, alerts.size());
+            EXPECT_EQ(13, foldPanelCount(&dialog->session));
+        }
+    }
 }
 
 // A box whose glue flaps (a tenth of their panel's shorter side) the fold

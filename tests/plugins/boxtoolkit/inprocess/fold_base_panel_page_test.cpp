@@ -306,6 +306,7 @@ TEST(BasePanelPageTexts, OneTextPerFoldCheckCode)
             "incomplete structural design.  Please correct."},
         {9, "Cannot fold curved creases."},
         {12, "Design has more than one piece and cannot be folded."},
+        {13, "The design could not be folded: it needs more work than the fold allows."},
         {14, "The special rules of this design expand too far and it cannot be folded."},
         {99, unknown},
         {-1, unknown},
@@ -353,21 +354,43 @@ TEST_F(BasePanelPageTest, GappedDesignShowsItsProblemUntilTheGapIsClosed)
     });
 }
 
-// The design whose creases once split for ever: the page opens, its compute
-// ends with the code of a design without panels and shows that problem; a
-// changed distance computes again and ends too.
-TEST_F(BasePanelPageTest, TheDesignThatOnceNeverFoldedShowsItsProblem)
+// The design whose creases once split for ever: the page opens and its
+// compute ends with the tray's five panels (its base holds a cut from a
+// crease, a slit), showing no problem; a changed distance computes again
+// and ends the same.
+TEST_F(BasePanelPageTest, TheDesignThatOnceNeverFoldedShowsNoProblem)
 {
     const std::string path = foldfixture::FoldNeverEndsPath();
     ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
     OpenDesign(path);
     HoldPage(dialog);
     RunDialog(dialog, [&](standin::DialogDriver& driver) {
-        EXPECT_EQ(1, page->problemCode);
-        EXPECT_EQ(QX_FoldBasePanelPage::ProblemText(1), Record(page->problemText)->TextUtf8());
-        EXPECT_TRUE(Record(page->problemText)->visible);
+        EXPECT_EQ(0, page->problemCode);
+        EXPECT_FALSE(Record(page->problemText)->visible);
+        EXPECT_EQ(5, foldPanelCount(&session));
         driver.EnterText(Record(page->extendCreasesField), "1 pt");
-        EXPECT_NE(0, page->problemCode);
+        EXPECT_EQ(0, page->problemCode);
+        EXPECT_FALSE(Record(page->problemText)->visible);
+        EndDialog();
+    });
+}
+
+// A design the fold refuses at its work bounds: the page opens within the
+// time the fold allows, shows the refusal, and offers no base panel to go
+// on with.
+TEST_F(BasePanelPageTest, ADesignRefusedAtTheWorkBoundsShowsTheRefusal)
+{
+    const std::string path = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(path.empty()) << "KV_SOURCE_DIR names the source tree";
+    OpenDesign(path);
+    HoldPage(dialog);
+    RunDialog(dialog, [&](standin::DialogDriver&) {
+        EXPECT_EQ(13, page->problemCode);
+        EXPECT_EQ("The design could not be folded: it needs more work than the fold allows.",
+                  Record(page->problemText)->TextUtf8());
+        EXPECT_TRUE(Record(page->problemText)->visible);
+        EXPECT_TRUE(Record(page->problemIcon)->visible);
+        EXPECT_FALSE(Record(page->continueButton)->enabled);
         EndDialog();
     });
 }

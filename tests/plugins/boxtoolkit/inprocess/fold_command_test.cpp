@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@
 #include "designlib/toolkit/foldext.h"
 #include "fold_dialog_fixture.h"
 #include "framework/plugin/HandleListPair.h"
+#include "platform/host/actions.h"
 #include "plugins/boxtoolkit/plugin/QX_ToolkitMenus.h"
 #include "plugins/shared/KelvraDurUvivozSuite.h"
 #include "support/fold_box_fixtures.h"
+#include "support/fold_never_ends.h"
+#include "support/temp_dir.h"
+#include "support/time_limits.h"
 
 namespace {
 
@@ -117,6 +122,48 @@ TEST_F(FoldCommandTest, NoPlacedDesignOrOneThatDoesNotOpenIsReported)
     EXPECT_EQ("Failed to open " + saved.file("gone.box") + ".",
               standin::Dialogs(host).Alerts()[1].TextUtf8());
     EXPECT_TRUE(standin::Dialogs(host).ModalLog().empty());
+}
+
+// The placed design is one the fold refuses at its work bounds: the wizard
+// opens promptly on the refusal, "Continue" stays off, and cancelling it
+// leaves the file, the document and the placing suite untouched.
+TEST_F(FoldCommandTest, ADesignRefusedAtTheWorkBoundsIsShownAndLeftAsItWas)
+{
+    const double kLimitMs = testsupport::TimeLimit(2.0) * 1000;
+    const std::string fixture = foldfixture::FoldNeverEnds2Path();
+    ASSERT_FALSE(fixture.empty()) << "KV_SOURCE_DIR names the source tree";
+    const std::string bytes = testsupport::ReadFile(fixture);
+    testsupport::WriteFile(placedPath, bytes);
+    standin::Document& doc = standin::NewDocument(host);
+    standin::DocumentBuilder b(doc);
+    standin::Layer* data = b.AddLayer("Data");
+    b.Tag(data->group, kQPF_LayerTypeTag, "MorvexCAD");
+    b.Tag(data->group, "QPF_CG_MvdSpec", placedPath);
+    const std::string before = standin::DumpDocument(doc);
+
+    std::string shown;
+    bool continueEnabled = true;
+    standin::Dialogs(host).QueueModalScript([&](standin::DialogDriver& driver) {
+        driver.Settle();
+        const char* refusal = "The design could not be folded: it needs more work than the fold allows.";
+        standin::AdmItem* label = driver.Find(kADMTextStaticType, refusal);
+        if (label && label->visible)
+            shown = label->TextUtf8();
+        continueEnabled = driver.Find(kADMTextPushButtonType, "Continue")->enabled;
+        driver.Click(driver.Find(kADMTextPushButtonType, "Cancel"));
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, RunFold());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, kLimitMs);
+    EXPECT_EQ("The design could not be folded: it needs more work than the fold allows.", shown);
+    EXPECT_FALSE(continueEnabled);
+    EXPECT_EQ(std::vector<std::string>{kFoldWizardTitle}, ModalTitles());
+    EXPECT_TRUE(standin::Dialogs(host).Alerts().empty());
+    EXPECT_EQ(bytes, testsupport::ReadFile(placedPath));
+    EXPECT_EQ(before, standin::DumpDocument(doc));
+    EXPECT_TRUE(FoldCommandCalls().empty());
 }
 
 // The wizard cancelled: 0, nothing written, no Save As dialog.

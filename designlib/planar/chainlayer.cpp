@@ -1,6 +1,5 @@
 // Chain and layer helpers shared by the face building, the panel outlines,
 // the overlap splitting, the contour walk and the loop and face finding.
-#include "designlib/planar/foldchain.h"
 
 #include <cmath>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "designlib/doc/curve.h"
 #include "designlib/core/xform.h"
 #include "designlib/doc/elemcurve.h"
+#include "designlib/planar/chainlayer.h"
 
 // ---- Areas ---------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // Chain and layer helpers: areas (against long-double Green integration for
 // Beziers), spikes, key walks over every tree shape, tolerances, covering.
-#include "designlib/planar/foldchain.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "designlib/planar/chainlayer.h"
 #include "support/bezier_reference.h"
 #include "support/layer_fixture.h"
 #include "designlib/doc/chain.h"

@@ -1,12 +1,14 @@
-// Chain and layer helpers of the fold engine: the signed area of a chain,
-// out-and-back spikes, walking the order keys of a layer tree, the parameter
-// tolerance of an arc, the margin box test, and whether one element list
-// lies along another. They hold no state between calls.
+// Chain and layer helpers of the planar kernel, which the loop finder and
+// the fold engine use too: the signed area of a chain, out-and-back spikes,
+// walking the order keys of a layer tree, the parameter tolerance of an arc,
+// the margin box test, and whether one element list lies along another.
+// They hold no state between calls.
 #pragma once
 
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
 #include "designlib/doc/layer.h"
+#include "designlib/planar/chainlayer.h"
 
 // Signed area enclosed by a chain of lines, arcs and Beziers, counter-
 // clockwise positive; an open chain is closed by the straight line from its
