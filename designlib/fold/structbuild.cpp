@@ -22,6 +22,7 @@
 #include "designlib/planar/classify.h"
 #include "designlib/loops/edgegraph.h"
 #include "designlib/fold/flatten.h"
+#include "designlib/planar/leafpairs.h"
 #include "designlib/fold/foldmat.h"
 #include "designlib/loops/loopfind.h"
 #include "designlib/fold/loopsplit.h"
@@ -941,7 +942,13 @@ FstructBuildResult fstructBuild(const FstructBuildRequest &request)
     int32_t code = 0;
     uint8_t hasCreases = 0;
     DesignElement *markers = nullptr;
-    out.first = buildStructures(request, &code, &markers, &hasCreases);
+    {
+        // The build's pair descents take the leaf-pair list of the same
+        // trees again and again; what one found serves the next until the
+        // build ends.
+        LeafPairsKeptScope keptLists;
+        out.first = buildStructures(request, &code, &markers, &hasCreases);
+    }
     out.code = code;
     out.hasCreases = hasCreases != 0;
     out.closedGaps = elemTakeType(2, &markers);

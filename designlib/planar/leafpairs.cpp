@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -50,31 +52,29 @@ bool contains(const BBox &outer, const BBox &inner)
 // finite.
 struct RankFrame {
     LayerNode *node;
-    size_t place;  // of the node, or (for a right child) of its parent
-    uint8_t step;  // 0 enter the node, 1 its children done, 2 a right child about to be entered
+    uint32_t rightOf;  // for a right child, its parent's place; else kLeafPairsNoPlace
 };
 
 bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vector<RankFrame> *work)
 {
     std::vector<LeafPairs::Place> &places = side->places;
     places.clear();
-    std::vector<RankFrame> &stack = *work;
-    stack.clear();
-    stack.push_back({root, 0, 0});
-    uint32_t rank = 0;
     side->leaves.clear();
-    while (!stack.empty()) {
-        RankFrame f = stack.back();
-        stack.pop_back();
+    // The stack as plain storage: a push is a store and a count, with no
+    // call into the vector's growth on the way.
+    std::vector<RankFrame> &stack = *work;
+    if (stack.size() < 64)
+        stack.resize(64);
+    size_t depth = 0;
+    stack[depth++] = {root, kLeafPairsNoPlace};
+    uint32_t rank = 0;
+    while (depth > 0) {
+        const RankFrame f = stack[--depth];
         LayerNode *x = f.node;
-        if (f.step == 1) {
-            places[f.place].hi = rank;
-            continue;
-        }
         if (x == nullptr)
             continue;
-        if (f.step == 2)
-            places[f.place].right = (uint32_t)places.size();
+        if (f.rightOf != kLeafPairsNoPlace)
+            places[f.rightOf].right = (uint32_t)places.size();
         if (x->type == NODE_INSTANCE || (x->info != nullptr && x->info->instance != nullptr))
             return false;
         if (x->type == NODE_LEAF) {
@@ -95,10 +95,22 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
         // Such a layer lends its box alone to a branch over it and a leaf.
         if (x->info != nullptr && x->info->layerType == 991)
             index->nested = false;
-        places.push_back({x, rank, rank, kLeafPairsNoPlace});
-        stack.push_back({x, places.size() - 1, 1});
-        stack.push_back({x->right, places.size() - 1, 2});
-        stack.push_back({x->left, 0, 0});
+        // hi is filled in below, once the ranks of the subtree are known:
+        // until then it says whether a left child follows.
+        places.push_back({x, rank, x->left != nullptr ? kLeafPairsNoPlace : rank, kLeafPairsNoPlace});
+        if (depth + 2 > stack.size())
+            stack.resize(2 * stack.size());
+        stack[depth++] = {x->right, (uint32_t)places.size() - 1};
+        stack[depth++] = {x->left, kLeafPairsNoPlace};
+    }
+    // A node's leaves end where its right child's do, or else its left
+    // child's (the next place); children come after their parent.
+    for (size_t p = places.size(); p-- > 0;) {
+        LeafPairs::Place &place = places[p];
+        if (place.right != kLeafPairsNoPlace)
+            place.hi = places[place.right].hi;
+        else if (place.hi == kLeafPairsNoPlace)
+            place.hi = places[p + 1].hi;
     }
     size_t slots = 1024;
     while (slots < 2 * places.size())
@@ -317,6 +329,40 @@ struct VolumeTree {
     }
 };
 
+// A list a build of this thread made while lists were kept: its pairs in
+// the order the build gave them and what they follow from alone, the
+// leaves' boxes rank by rank on each side and the margin.
+struct KeptList {
+    bool oneTree;
+    float margin;
+    double largest;  // coordinate of the boxes, as the build took it
+    std::vector<BBox> boxesA, boxesB;
+    std::vector<LeafPairs::Pair> pairs;
+};
+
+WideBox widened(const BBox &b, double widen)
+{
+    return {b.xmin - widen, b.ymin - widen, b.xmax + widen, b.ymax + widen};
+}
+
+// The pairs of a kept list of a wider margin that a build at this one
+// finds (widen as the build works it out): a leaf with itself, and leaves
+// whose boxes meet widened as the build widens them.
+void narrowKept(const KeptList &kept, double widen, std::vector<LeafPairs::Pair> *out)
+{
+    out->clear();
+    if (kept.oneTree) {
+        const double half = widen / 2;
+        for (const LeafPairs::Pair &p : kept.pairs)
+            if (p.a == p.b || meet(widened(kept.boxesA[p.b], half), widened(kept.boxesA[p.a], half)))
+                out->push_back(p);
+        return;
+    }
+    for (const LeafPairs::Pair &p : kept.pairs)
+        if (meet(widened(kept.boxesB[p.b], widen), widened(kept.boxesA[p.a], 0)))
+            out->push_back(p);
+}
+
 // The working storage of the builds of one thread, kept from one build to
 // the next: a fold build takes the list many times, each time of trees of
 // much the same size.
@@ -325,9 +371,27 @@ struct BuildWork {
     VolumeTree volumes, order;
     std::vector<std::pair<uint32_t, uint32_t>> queryStack;
     std::vector<VolumeTree::NodePair> joinStack;
+    std::vector<BBox> boxesA, boxesB;
+    // While a scope keeps lists (LeafPairsKeptScope): the last few lists,
+    // and which goes next.
+    int keeping = 0;
+    KeptList kept[4];
+    size_t keptCount = 0, keptNext = 0;
 };
 
 thread_local BuildWork buildWork;
+
+void boxesOf(const std::vector<LayerNode *> &leaves, std::vector<BBox> *boxes)
+{
+    boxes->resize(leaves.size());
+    for (size_t r = 0; r < leaves.size(); r++)
+        (*boxes)[r] = leaves[r]->box;
+}
+
+bool sameBoxes(const std::vector<BBox> &a, const std::vector<BBox> &b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(BBox)) == 0);
+}
 
 // Lists given back by the descents of this thread, for the next to take.
 thread_local std::vector<std::unique_ptr<LeafPairs>> spareLists;
@@ -395,6 +459,29 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
                                     std::fabs((double)leaf->box.ymin), std::fabs((double)leaf->box.ymax)});
     }
     double widen = (double)margin + 1e-4 + 1e-5 * largest;
+    // The pairs follow from the leaves' boxes in rank order and the margin
+    // alone: a build over the same boxes (the same trees, unchanged since,
+    // or a copy of them) takes a kept list's pairs as that build gave them,
+    // or, where the kept list's margin was wider, those of its pairs that
+    // meet at this one, tested as a build tests them.
+    if (work.keeping > 0) {
+        boxesOf(leavesA, &work.boxesA);
+        work.boxesB.clear();
+        if (!index->oneTree)
+            boxesOf(leavesB, &work.boxesB);
+        for (size_t k = 0; k < work.keptCount; k++) {
+            const KeptList &kept = work.kept[k];
+            if (kept.oneTree != index->oneTree || !(kept.margin >= margin) || !sameBoxes(kept.boxesA, work.boxesA) ||
+                !sameBoxes(kept.boxesB, work.boxesB))
+                continue;
+            if (std::memcmp(&kept.margin, &margin, sizeof margin) == 0)
+                index->pairs.assign(kept.pairs.begin(), kept.pairs.end());
+            else
+                narrowKept(kept, (double)margin + 1e-4 + 1e-5 * kept.largest, &index->pairs);
+            index->built = true;
+            return true;
+        }
+    }
     VolumeTree &volumes = work.volumes;
     if (index->oneTree) {
         // Each box widened by half the margin on both sides of a pair.
@@ -411,8 +498,36 @@ bool leafPairsBuild(LeafPairs *index, LayerNode *a, LayerNode *b, float margin)
             for (size_t i = 0; i < order.ranks.size(); i++)
                 volumes.query(order.ranks[i], order.boxes[i], &index->pairs, &work.queryStack);
     }
+    if (work.keeping > 0) {
+        KeptList &kept = work.kept[work.keptNext];
+        work.keptNext = (work.keptNext + 1) % std::size(work.kept);
+        work.keptCount = std::min(work.keptCount + 1, std::size(work.kept));
+        kept.oneTree = index->oneTree;
+        kept.margin = margin;
+        kept.largest = largest;
+        kept.boxesA.swap(work.boxesA);
+        kept.boxesB.swap(work.boxesB);
+        kept.pairs.assign(index->pairs.begin(), index->pairs.end());
+    }
     index->built = true;
     return true;
+}
+
+LeafPairsKeptScope::LeafPairsKeptScope()
+{
+    buildWork.keeping++;
+}
+
+LeafPairsKeptScope::~LeafPairsKeptScope()
+{
+    BuildWork &work = buildWork;
+    if (--work.keeping > 0)
+        return;
+    // The kept lists go with the scope, storage and all.
+    for (KeptList &kept : work.kept)
+        kept = KeptList();
+    work.keptCount = 0;
+    work.keptNext = 0;
 }
 
 uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,

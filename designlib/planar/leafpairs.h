@@ -88,6 +88,21 @@ private:
     LeafPairs *list_;
 };
 
+// While one of these lives, the list builds of its thread keep the last
+// few lists they made, and a build over leaves whose boxes (rank by rank)
+// are those of a kept list takes its pairs instead of finding them again:
+// all of them at the same margin, those that meet at its own from a list of
+// a wider margin. A fold build takes the list of the same trees, unchanged
+// or copied, many times, at the crossing and at the overlap margins. The
+// kept lists go when the last scope ends.
+class LeafPairsKeptScope {
+public:
+    LeafPairsKeptScope();
+    ~LeafPairsKeptScope();
+    LeafPairsKeptScope(const LeafPairsKeptScope &) = delete;
+    LeafPairsKeptScope &operator=(const LeafPairsKeptScope &) = delete;
+};
+
 // Narrows the slice [begin, end) of the list to the pairs whose leaf on
 // the given side lies below node, moving them to its front, and returns
 // their end. A node the index does not know keeps the whole slice (and

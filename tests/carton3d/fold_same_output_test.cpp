@@ -1,5 +1,5 @@
 // What the fold engine makes of every design of the fold output tests, of
-// small serrated trays in the three numberings of the sheet benchmark, and
+// small trays of both shapes in the three numberings of the sheet benchmark, and
 // of the design that once never finished folding, as two digests per design
 // taken bit for bit: the structure (check code, base, each panel's outline
 // and inside elements with their kinds, order keys, line types and end
@@ -14,6 +14,7 @@
 // comparing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,18 @@ TEST(FoldSameOutput, EveryDesignKeepsItsPanelsFoldsKeysAndBorders)
         int lines = 0;
         files.emplace_back(n.name, testsupport::SerratedTrayFile(60, lines, 1, n.numbering));
     }
+    const struct {
+        const char* name;
+        testsupport::TrayNumbering numbering;
+    } toothed[] = {{"tray toothed on every side, 120 lines a long edge, as read", testsupport::TrayNumbering::AsRead},
+                   {"tray toothed on every side, 120 lines a long edge, drawing order",
+                    testsupport::TrayNumbering::DrawingOrder},
+                   {"tray toothed on every side, 120 lines a long edge, scrambled",
+                    testsupport::TrayNumbering::Scrambled}};
+    for (const auto& n : toothed) {
+        int lines = 0;
+        files.emplace_back(n.name, testsupport::ToothedTrayFile(120, lines, 1, n.numbering));
+    }
     files.emplace_back("fold-never-ends.box", testsupport::ReadFile(foldfixture::FoldNeverEndsPath()));
     const bool print = std::getenv("KV_FOLD_SAME_PRINT") != nullptr;
     size_t compared = 0;
@@ -223,6 +236,67 @@ TEST(FoldSameOutput, EveryDesignKeepsItsPanelsFoldsKeysAndBorders)
     }
     if (!print) {
         EXPECT_EQ(std::size(kExpected), compared) << "every design of the table was folded";
+    }
+}
+
+// Every panel's geometry, placed and flat, through the fold interface as the
+// viewer asks for it: the points and the triangles in the order they come.
+uint64_t geometryOf(const std::string& path)
+{
+    Digest d;
+    FoldSession s;
+    foldInit(&s);
+    if (foldOpen(&s, BOX_DESIGN_KEY, path.c_str()) == 1 && foldCompute(&s) == 0) {
+        const int count = foldPanelCount(&s), base = foldBasePanel(&s);
+        d.add(count);
+        foldFromPanel(&s, base > 0 ? base : 1);
+        for (int n = 1; n <= count; ++n)
+            for (int placed : {1, 0}) {
+                PanelGeometry g{};
+                d.add(foldGetPanelGeometry(&s, n, placed, &g));
+                d.add(g.pointCount);
+                d.add(g.triangleCount);
+                d.bytes(g.points, sizeof(float) * 3 * size_t(std::max(0, g.pointCount)));
+                d.bytes(g.triangles, sizeof(int32_t) * 3 * size_t(std::max(0, g.triangleCount)));
+                foldFreePanelGeometry(&s, &g);
+            }
+    }
+    foldCleanup(&s);
+    return d.h;
+}
+
+// The trays of the sheet benchmark's two shapes, small, in its three
+// numberings: their panels' points and triangles, in order, stay as they were
+// before the fold build's later speed work.
+TEST(FoldSameOutput, BenchTraysKeepTheirPanelPointsAndTrianglesInOrder)
+{
+    const struct {
+        bool toothed;
+        testsupport::TrayNumbering numbering;
+        uint64_t geometry;
+    } trays[] = {
+        {false, testsupport::TrayNumbering::AsRead, 0x09703b1b17439c5aull},
+        {false, testsupport::TrayNumbering::DrawingOrder, 0x0016d9c7389a7062ull},
+        {false, testsupport::TrayNumbering::Scrambled, 0x0016d9c7389a7062ull},
+        {true, testsupport::TrayNumbering::AsRead, 0x1fae9bf5c8b0b5ceull},
+        {true, testsupport::TrayNumbering::DrawingOrder, 0x2dc6b56033f834b6ull},
+        {true, testsupport::TrayNumbering::Scrambled, 0x2dc6b56033f834b6ull},
+    };
+    const bool print = std::getenv("KV_FOLD_SAME_PRINT") != nullptr;
+    testsupport::TempDir dir;
+    for (const auto& tray : trays) {
+        int lines = 0;
+        const std::string path = dir.file("tray.box");
+        testsupport::WriteFile(path, tray.toothed ? testsupport::ToothedTrayFile(120, lines, 1, tray.numbering)
+                                                  : testsupport::SerratedTrayFile(60, lines, 1, tray.numbering));
+        const uint64_t got = geometryOf(path);
+        if (print) {
+            std::printf("0x%016llxull\n", (unsigned long long)got);
+            continue;
+        }
+        SCOPED_TRACE(std::string(tray.toothed ? "toothed" : "serrated") + " tray, numbering " +
+                     std::to_string(int(tray.numbering)));
+        EXPECT_EQ(tray.geometry, got);
     }
 }
 

@@ -3,8 +3,9 @@
 // way the descents test boxes: the list holds each near pair once and no
 // pair far apart; a slice narrowed to two nodes holds exactly the listed
 // pairs below both, also where a child's slice is found from its parent's
-// place; a list built in kept storage is the fresh one; the way down from a
-// node to a leaf follows the links.
+// place; a list built in kept storage is the fresh one, and so is a list
+// taken from those a scope keeps; the way down from a node to a leaf
+// follows the links.
 #include "designlib/planar/leafpairs.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,78 @@ TEST(LeafPairs, ListInKeptStorageIsTheFreshList)
     }
     nodeFreeTree(&large);
     nodeFreeTree(&small);
+    nodeFreeTree(&other);
+}
+
+// Within a kept-lists scope a build over leaves with the boxes of a list
+// made before takes that list's pairs, or those of a list of a wider margin
+// that meet at its own: each build there gives the pairs a fresh build
+// outside gives (in any order: the descents only count a slice's pairs and
+// take a lone one), whether it met the same tree again, a copy of it,
+// another tree in between, a narrower or a wider margin, or a leaf's box
+// changed since.
+TEST(LeafPairs, ListsKeptInAScopeAreTheFreshListsOfTheSameBoxes)
+{
+    LayerNode *ring = serratedring::treeOf(serratedring::ring(300), true, 31);
+    LayerNode *copy = serratedring::treeOf(serratedring::ring(300), true, 31);
+    LayerNode *other = serratedring::treeOf(scattered(80, 32), true, 33);
+    std::vector<const LayerNode *> leaves;
+    leavesOf(ring, &leaves);
+    LayerNode *moved = const_cast<LayerNode *>(leaves[17]);
+    const BBox at = moved->box;
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto sorted = [](const LeafPairs &list) {
+        Pairs pairs;
+        for (const LeafPairs::Pair &p : list.pairs)
+            pairs.emplace_back(p.a, p.b);
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    auto pairsOf = [&](LayerNode *a, LayerNode *b, float margin) {
+        LeafPairs list;
+        EXPECT_TRUE(leafPairsBuild(&list, a, b, margin));
+        return sorted(list);
+    };
+    const Pairs self = pairsOf(ring, ring, 0.005f), wide = pairsOf(ring, ring, 0.8f), mid = pairsOf(ring, ring, 0.3f),
+                across = pairsOf(ring, other, 0.5f), acrossNarrow = pairsOf(ring, other, 0.05f);
+    auto move = [&] { moved->box = {at.xmin - 3, at.ymin - 3, at.xmax + 3, at.ymax + 3}; };
+    move();
+    const Pairs afterMove = pairsOf(ring, ring, 0.005f);
+    moved->box = at;
+    ASSERT_NE(self, afterMove) << "the moved leaf meets other leaves";
+    ASSERT_NE(self, wide);
+    ASSERT_NE(mid, wide);
+    ASSERT_NE(across, acrossNarrow);
+    {
+        LeafPairsKeptScope scope;
+        const struct {
+            LayerNode *a, *b;
+            float margin;
+            bool move;
+            const Pairs &want;
+        } builds[] = {
+            {ring, ring, 0.005f, false, self},  {ring, other, 0.5f, false, across},
+            {ring, ring, 0.005f, false, self},  {copy, copy, 0.005f, false, self},
+            {ring, ring, 0.8f, false, wide},    {copy, copy, 0.3f, false, mid},
+            {ring, ring, 0.005f, true, afterMove},
+            {ring, ring, 0.005f, false, self},  {ring, other, 0.05f, false, acrossNarrow},
+            {ring, other, 0.5f, false, across},
+        };
+        int step = 0;
+        for (const auto &build : builds) {
+            SCOPED_TRACE(step++);
+            if (build.move)
+                move();
+            LeafPairsLease lease;
+            ASSERT_TRUE(leafPairsBuild(lease.get(), build.a, build.b, build.margin));
+            EXPECT_EQ(sorted(*lease.get()), build.want);
+            // A descent reorders its list: the kept pairs stay as built.
+            std::reverse(lease.get()->pairs.begin(), lease.get()->pairs.end());
+            moved->box = at;
+        }
+    }
+    nodeFreeTree(&ring);
+    nodeFreeTree(&copy);
     nodeFreeTree(&other);
 }
 
