@@ -443,16 +443,21 @@ void freeContours(Contour **list)
 
 }  // namespace
 
-FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer, int32_t analyse,
-                             int32_t strict, const GapSettings *settings, uint8_t *hasCreases, int32_t *code,
-                             DesignElement **markers)
+FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
 {
+    Design *document = request.document;
+    Design *design = request.design;
+    LayerNode **layer = request.layer;
+    const GapSettings *settings = request.gaps;
+    FstructPiecesResult result;
     LayerNode *l = *layer;
     FoldPanel *piece = foldPanelNew();
     piece->faceLayer = l;
     piece->outsideLayer = l;
-    if (analyse == 0)
-        return piece;
+    if (!request.analyseOutline) {
+        result.pieces = piece;
+        return result;
+    }
 
     // Cut lines of the structure layer, outside layers of layer type 19.
     QueryFilter filter;
@@ -489,14 +494,14 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
                 cutCount++;
                 continue;
             }
-            *hasCreases = 1;
+            result.hasCreases = true;
             elemFree(&e);
         }
     }
     filterFreeCriteria(&filter.criteria);
     if (cuts == nullptr) {
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     bool singleFullCircle = cutCount == 1 && elemIsFullCircle(cuts);
 
@@ -511,14 +516,14 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     if (elemCount(cuts) > kMaxCutElements) {
         elemFreeList(&cuts);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     DesignElement *flat = elemFlattenCapped(0.0f, cuts);
     elemFreeList(&cuts);
     if (elemCount(flat) > kMaxCutElements) {
         elemFreeList(&flat);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     DesignElement *keptCopy = elemCopyList(flat);
     LayerNode *y = nullptr;
@@ -532,7 +537,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         state->closeGaps = g;
 
     DesignElement *joins = nullptr;
-    elemConcat(fstructFindGaps(&joins, y, kTol, g), markers);
+    elemConcat(fstructFindGaps(&joins, y, kTol, g), &result.markers);
 
     Contour *all = nullptr;
     DesignElement *gapLines = nullptr;
@@ -627,9 +632,9 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     }
     float loopLength = contourListLength(loops);
     if (loopLength < 0.1f || unclosed) {
-        *code = FSTRUCT_OUTLINE_GAPS;
+        result.code = FSTRUCT_OUTLINE_GAPS;
     } else if (contourListLength(dangling) > 0.02f * loopLength) {
-        *code = FSTRUCT_LOOSE_CUTS;
+        result.code = FSTRUCT_LOOSE_CUTS;
         looseCuts = loopContoursToList(&dangling);
         elemSetLineType(looseCuts, 1);
     }
@@ -638,7 +643,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     freeContours(&used);
     freeContours(&dangling);
 
-    if (*code == 0) {
+    if (result.code == 0) {
         BBox lb;
         geomBBoxEmpty(&lb);
         for (Contour *f = loops; f != nullptr; f = f->next) {
@@ -648,18 +653,18 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         float ySize = (yBox.xmax - yBox.xmin) + (yBox.ymax - yBox.ymin);
         float lSize = loops != nullptr ? (lb.xmax - lb.xmin) + (lb.ymax - lb.ymin) : 0;
         if (ySize * 0.97f - kTol > lSize)
-            *code = FSTRUCT_LOOSE_CUTS;
+            result.code = FSTRUCT_LOOSE_CUTS;
     }
-    if (strict == 0 && *code == FSTRUCT_LOOSE_CUTS) {
+    if (!request.strictChecks && result.code == FSTRUCT_LOOSE_CUTS) {
         // Forgiven: the loose cuts are no marker. Only their lines go, as
         // always; a Bezier among them stays.
-        *code = 0;
+        result.code = 0;
         elemDeleteIf(
             &looseCuts, [](const DesignElement *e, const void *) { return e->kind == ELEM_LINE; }, nullptr);
     }
     elemConcat(looseCuts, &found);
-    elemConcat(found, markers);
-    if (*code != 0)
+    elemConcat(found, &result.markers);
+    if (result.code != 0)
         freeContours(&loops);
 
     if (settings != nullptr && settings->showGapsUpTo > g + kTol) {
@@ -667,15 +672,15 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         layerBuild(keptCopy, 0, &copyLayer);
         keptCopy = nullptr;
         if (copyLayer != nullptr) {
-            elemConcat(fstructFindGaps(nullptr, copyLayer, g, settings->showGapsUpTo), markers);
+            elemConcat(fstructFindGaps(nullptr, copyLayer, g, settings->showGapsUpTo), &result.markers);
             nodeFreeTree(&copyLayer);
         }
     }
     elemFreeList(&keptCopy);
-    if (*code != 0) {
+    if (result.code != 0) {
         elemFreeList(&joins);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
 
     contourDropSmall(2, 0.5f, &loops);
@@ -728,11 +733,14 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         }
         piece->faceLayer = l;
         piece->outsideLayer = l;
-        return piece;
+        result.pieces = piece;
+        return result;
     }
     foldPanelRelease(&piece);
-    if (n >= 2)
-        return pieces;  // several pieces: the build gives them up unused
+    if (n >= 2) {
+        result.pieces = pieces;  // several pieces: the build gives them up unused
+        return result;
+    }
     int16_t oc, ic;
     piecePrintWalk(document, l, pieces, PRINT_WALK_PIECES_OUTSIDE, &oc, &ic);
     for (FoldPanel *p = pieces; p != nullptr; p = p->next) {
@@ -746,7 +754,8 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     }
     piecePrintWalk(document, l, pieces, PRINT_WALK_PIECES_PRINT, &oc, &ic);
     nodeFreeTree(layer);
-    return pieces;
+    result.pieces = pieces;
+    return result;
 }
 
 // ---- The build ------------------------------------------------------------------------
@@ -774,10 +783,6 @@ void freePieces(FoldPanel **pieces)
 
 namespace {
 
-// The outline analysis that fstructFindPieces runs for any value but 0;
-// the build always asks for it.
-const int32_t kAnalyseOutline = 2;
-
 FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code, DesignElement **markersOut,
                                uint8_t *hasCreases)
 {
@@ -785,7 +790,6 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
     Design *design = request.design;
     const GapSettings *settings = request.gaps;
     const int32_t strict = request.strict;
-    const int32_t analyse = kAnalyseOutline;
     foldReleaseLastBuild(document);
 
     BoardSettings board;
@@ -819,9 +823,21 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
     } else {
         splitOverlaps(layer, layer, 0.005f);
         fstructSetLineList(fstructCollectLines(design, layer));
-        if (!workBoundReached())
-            pieces = fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code,
-                                       &markers);
+        if (!workBoundReached()) {
+            FstructPiecesRequest find;
+            find.document = document;
+            find.design = design;
+            find.layer = &layer;
+            find.analyseOutline = true;
+            find.strictChecks = strict != 0;
+            find.gaps = settings;
+            FstructPiecesResult found = fstructFindPieces(find);
+            pieces = found.pieces;
+            *code = found.code;
+            elemConcat(found.markers, &markers);
+            if (found.hasCreases)
+                *hasCreases = 1;
+        }
     }
     if (workBoundReached())
         *code = FSTRUCT_WORK_BOUND;
