@@ -441,25 +441,11 @@ void freeContours(Contour **list)
     contourFreeList(list);
 }
 
-}  // namespace
-
-FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
+// Copies of the cut lines of the structure layer l, outside layers of
+// layer type 19, in query order; *cutCount counts them, and *hasCreases is
+// set when the layer holds any other admitted line.
+DesignElement *collectCuts(Design *design, LayerNode *l, int *cutCount, bool *hasCreases)
 {
-    Design *document = request.document;
-    Design *design = request.design;
-    LayerNode **layer = request.layer;
-    const GapSettings *settings = request.gaps;
-    FstructPiecesResult result;
-    LayerNode *l = *layer;
-    FoldPanel *piece = foldPanelNew();
-    piece->faceLayer = l;
-    piece->outsideLayer = l;
-    if (!request.analyseOutline) {
-        result.pieces = piece;
-        return result;
-    }
-
-    // Cut lines of the structure layer, outside layers of layer type 19.
     QueryFilter filter;
     filterForTypes("0..2,19,100..", "1..6,8..9,15,206,223,224", &filter);
     LayerScope scope;
@@ -467,7 +453,6 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
     ElementQuery *q = nullptr;
     queryOpen(&scope, nullptr, kTol, &filter, 0, xformIdentity(), true, &q);
     DesignElement *cuts = nullptr, *cutsTail = nullptr;
-    int cutCount = 0;
     if (q != nullptr) {
         q->markerMode = 1;
         bool in19 = false;
@@ -491,14 +476,103 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
                     continue;
                 }
                 elemAppendTail(e, &cuts, &cutsTail);
-                cutCount++;
+                (*cutCount)++;
                 continue;
             }
-            result.hasCreases = true;
+            *hasCreases = true;
             elemFree(&e);
         }
     }
     filterFreeCriteria(&filter.criteria);
+    return cuts;
+}
+
+// Holes: smaller loops inside a larger one move from *loops to *holes.
+// The loops do not change while they are sorted, so their boxes are taken
+// once.
+void moveHoles(Contour **loops, Contour **holes)
+{
+    std::vector<std::pair<Contour *, BBox>> boxes;
+    for (Contour *c = *loops; c != nullptr; c = c->next)
+        boxes.push_back({c, chainBox(c->elements)});
+    auto size = [](const BBox &b) { return (b.xmax - b.xmin) + (b.ymax - b.ymin); };
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (size_t i = 0; i < boxes.size() && !moved; i++) {
+            Contour *o = boxes[i].first;
+            const BBox ob = boxes[i].second;
+            for (size_t j = 0; j < boxes.size(); j++) {
+                Contour *f = boxes[j].first;
+                const BBox &fb = boxes[j].second;
+                if (f == o || !boxesOverlap(ob, fb, 0) || !(size(fb) < size(ob)))
+                    continue;
+                if (classify(chainMid(f->elements), o) != 1)
+                    continue;
+                contourUnlink(f, loops);
+                f->next = nullptr;
+                contourAppend(f, holes);
+                boxes.erase(boxes.begin() + static_cast<long>(j));
+                moved = true;
+                break;
+            }
+        }
+    }
+}
+
+// Loops crossing themselves more than a little are dropped; *dropped and
+// *kept add up the lengths of the loops dropped and kept.
+void dropSelfCrossing(Contour **loops, float *dropped, float *kept)
+{
+    Contour **link = loops;
+    while (*link != nullptr) {
+        Contour *f = *link;
+        float length = elemListLength(f->elements);
+        DesignElement *copy = elemCopyList(f->elements);
+        loopClearSplitMarks(copy);
+        LayerNode *t = nullptr;
+        layerBuild(copy, 0, &t);
+        int marked = 0;
+        if (t != nullptr && loopSplitTreesOverlap(10000, t, t) > 0) {
+            DesignElement *pieces = nullptr;
+            nodeCollectElements(t, &pieces);
+            for (DesignElement *e = pieces; e != nullptr; e = e->next)
+                if (e->lineType > 29999)
+                    marked++;
+        }
+        nodeFreeTree(&t);
+        if (marked > 3) {
+            *dropped += length;
+            *link = f->next;
+            f->next = nullptr;
+            contourFree(&f);
+        } else {
+            *kept += length;
+            link = &f->next;
+        }
+    }
+}
+
+}  // namespace
+
+FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
+{
+    Design *document = request.document;
+    Design *design = request.design;
+    LayerNode **layer = request.layer;
+    const GapSettings *settings = request.gaps;
+    FstructPiecesResult result;
+    LayerNode *l = *layer;
+    FoldPanel *piece = foldPanelNew();
+    piece->faceLayer = l;
+    piece->outsideLayer = l;
+    if (!request.analyseOutline) {
+        result.pieces = piece;
+        return result;
+    }
+
+    int cutCount = 0;
+    DesignElement *cuts = collectCuts(design, l, &cutCount, &result.hasCreases);
     if (cuts == nullptr) {
         foldPanelRelease(&piece);
         return result;
@@ -561,34 +635,7 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
         }
     }
 
-    // Holes: smaller loops inside a larger one. The loops do not change
-    // while they are sorted, so their boxes are taken once.
-    std::vector<std::pair<Contour *, BBox>> boxes;
-    for (Contour *c = loops; c != nullptr; c = c->next)
-        boxes.push_back({c, chainBox(c->elements)});
-    auto size = [](const BBox &b) { return (b.xmax - b.xmin) + (b.ymax - b.ymin); };
-    bool moved = true;
-    while (moved) {
-        moved = false;
-        for (size_t i = 0; i < boxes.size() && !moved; i++) {
-            Contour *o = boxes[i].first;
-            const BBox ob = boxes[i].second;
-            for (size_t j = 0; j < boxes.size(); j++) {
-                Contour *f = boxes[j].first;
-                const BBox &fb = boxes[j].second;
-                if (f == o || !boxesOverlap(ob, fb, 0) || !(size(fb) < size(ob)))
-                    continue;
-                if (classify(chainMid(f->elements), o) != 1)
-                    continue;
-                contourUnlink(f, &loops);
-                f->next = nullptr;
-                contourAppend(f, &holes);
-                boxes.erase(boxes.begin() + static_cast<long>(j));
-                moved = true;
-                break;
-            }
-        }
-    }
+    moveHoles(&loops, &holes);
 
     innerChains(&loops, &holes, &open, &used, &dangling);
 
@@ -685,35 +732,8 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
 
     contourDropSmall(2, 0.5f, &loops);
 
-    // Loops crossing themselves more than a little are dropped.
     float dropped = 0, kept = 0;
-    Contour **link = &loops;
-    while (*link != nullptr) {
-        Contour *f = *link;
-        float length = elemListLength(f->elements);
-        DesignElement *copy = elemCopyList(f->elements);
-        loopClearSplitMarks(copy);
-        LayerNode *t = nullptr;
-        layerBuild(copy, 0, &t);
-        int marked = 0;
-        if (t != nullptr && loopSplitTreesOverlap(10000, t, t) > 0) {
-            DesignElement *pieces = nullptr;
-            nodeCollectElements(t, &pieces);
-            for (DesignElement *e = pieces; e != nullptr; e = e->next)
-                if (e->lineType > 29999)
-                    marked++;
-        }
-        nodeFreeTree(&t);
-        if (marked > 3) {
-            dropped += length;
-            *link = f->next;
-            f->next = nullptr;
-            contourFree(&f);
-        } else {
-            kept += length;
-            link = &f->next;
-        }
-    }
+    dropSelfCrossing(&loops, &dropped, &kept);
 
     FoldPanel *pieces = nullptr;
     int n = fstructPiecesFromLoops(&loops, &pieces);
