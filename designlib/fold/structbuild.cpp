@@ -442,20 +442,11 @@ void freeContours(Contour **list)
     contourFreeList(list);
 }
 
-}  // namespace
-
-FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer, int32_t analyse,
-                             int32_t strict, const GapSettings *settings, uint8_t *hasCreases, int32_t *code,
-                             DesignElement **markers)
+// Copies of the cut lines of the structure layer l, outside layers of
+// layer type 19, in query order; *cutCount counts them, and *hasCreases is
+// set when the layer holds any other admitted line.
+DesignElement *collectCuts(Design *design, LayerNode *l, int *cutCount, bool *hasCreases)
 {
-    LayerNode *l = *layer;
-    FoldPanel *piece = foldPanelNew();
-    piece->faceLayer = l;
-    piece->outsideLayer = l;
-    if (analyse == 0)
-        return piece;
-
-    // Cut lines of the structure layer, outside layers of layer type 19.
     QueryFilter filter;
     filterForTypes("0..2,19,100..", "1..6,8..9,15,206,223,224", &filter);
     LayerScope scope;
@@ -463,7 +454,6 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     ElementQuery *q = nullptr;
     queryOpen(&scope, nullptr, kTol, &filter, 0, xformIdentity(), true, &q);
     DesignElement *cuts = nullptr, *cutsTail = nullptr;
-    int cutCount = 0;
     if (q != nullptr) {
         q->markerMode = 1;
         bool in19 = false;
@@ -487,17 +477,106 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
                     continue;
                 }
                 elemAppendTail(e, &cuts, &cutsTail);
-                cutCount++;
+                (*cutCount)++;
                 continue;
             }
-            *hasCreases = 1;
+            *hasCreases = true;
             elemFree(&e);
         }
     }
     filterFreeCriteria(&filter.criteria);
+    return cuts;
+}
+
+// Holes: smaller loops inside a larger one move from *loops to *holes.
+// The loops do not change while they are sorted, so their boxes are taken
+// once.
+void moveHoles(Contour **loops, Contour **holes)
+{
+    std::vector<std::pair<Contour *, BBox>> boxes;
+    for (Contour *c = *loops; c != nullptr; c = c->next)
+        boxes.push_back({c, chainBox(c->elements)});
+    auto size = [](const BBox &b) { return (b.xmax - b.xmin) + (b.ymax - b.ymin); };
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (size_t i = 0; i < boxes.size() && !moved; i++) {
+            Contour *o = boxes[i].first;
+            const BBox ob = boxes[i].second;
+            for (size_t j = 0; j < boxes.size(); j++) {
+                Contour *f = boxes[j].first;
+                const BBox &fb = boxes[j].second;
+                if (f == o || !boxesOverlap(ob, fb, 0) || !(size(fb) < size(ob)))
+                    continue;
+                if (classify(chainMid(f->elements), o) != 1)
+                    continue;
+                contourUnlink(f, loops);
+                f->next = nullptr;
+                contourAppend(f, holes);
+                boxes.erase(boxes.begin() + static_cast<long>(j));
+                moved = true;
+                break;
+            }
+        }
+    }
+}
+
+// Loops crossing themselves more than a little are dropped; *dropped and
+// *kept add up the lengths of the loops dropped and kept.
+void dropSelfCrossing(Contour **loops, float *dropped, float *kept)
+{
+    Contour **link = loops;
+    while (*link != nullptr) {
+        Contour *f = *link;
+        float length = elemListLength(f->elements);
+        DesignElement *copy = elemCopyList(f->elements);
+        loopClearSplitMarks(copy);
+        LayerNode *t = nullptr;
+        layerBuild(copy, 0, &t);
+        int marked = 0;
+        if (t != nullptr && loopSplitTreesOverlap(10000, t, t) > 0) {
+            DesignElement *pieces = nullptr;
+            nodeCollectElements(t, &pieces);
+            for (DesignElement *e = pieces; e != nullptr; e = e->next)
+                if (e->lineType > 29999)
+                    marked++;
+        }
+        nodeFreeTree(&t);
+        if (marked > 3) {
+            *dropped += length;
+            *link = f->next;
+            f->next = nullptr;
+            contourFree(&f);
+        } else {
+            *kept += length;
+            link = &f->next;
+        }
+    }
+}
+
+}  // namespace
+
+FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
+{
+    Design *document = request.document;
+    Design *design = request.design;
+    LayerNode **layer = request.layer;
+    const GapSettings *settings = request.gaps;
+    FstructPiecesResult result;
+    LayerNode *l = *layer;
+    FoldPanel *piece = foldPanelNew();
+    piece->faceLayer = l;
+    piece->outsideLayer = l;
+    if (!request.analyseOutline) {
+        result.pieces = piece;
+        return result;
+    }
+
+    int cutCount = 0;
+    DesignElement *cuts = collectCuts(design, l, &cutCount, &result.hasCreases);
     if (cuts == nullptr) {
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     bool singleFullCircle = cutCount == 1 && elemIsFullCircle(cuts);
 
@@ -512,14 +591,14 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     if (elemCount(cuts) > kMaxCutElements) {
         elemFreeList(&cuts);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     DesignElement *flat = elemFlattenCapped(0.0f, cuts);
     elemFreeList(&cuts);
     if (elemCount(flat) > kMaxCutElements) {
         elemFreeList(&flat);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
     DesignElement *keptCopy = elemCopyList(flat);
     LayerNode *y = nullptr;
@@ -533,7 +612,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         state->closeGaps = g;
 
     DesignElement *joins = nullptr;
-    elemConcat(fstructFindGaps(&joins, y, kTol, g), markers);
+    elemConcat(fstructFindGaps(&joins, y, kTol, g), &result.markers);
 
     Contour *all = nullptr;
     DesignElement *gapLines = nullptr;
@@ -557,34 +636,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         }
     }
 
-    // Holes: smaller loops inside a larger one. The loops do not change
-    // while they are sorted, so their boxes are taken once.
-    std::vector<std::pair<Contour *, BBox>> boxes;
-    for (Contour *c = loops; c != nullptr; c = c->next)
-        boxes.push_back({c, chainBox(c->elements)});
-    auto size = [](const BBox &b) { return (b.xmax - b.xmin) + (b.ymax - b.ymin); };
-    bool moved = true;
-    while (moved) {
-        moved = false;
-        for (size_t i = 0; i < boxes.size() && !moved; i++) {
-            Contour *o = boxes[i].first;
-            const BBox ob = boxes[i].second;
-            for (size_t j = 0; j < boxes.size(); j++) {
-                Contour *f = boxes[j].first;
-                const BBox &fb = boxes[j].second;
-                if (f == o || !boxesOverlap(ob, fb, 0) || !(size(fb) < size(ob)))
-                    continue;
-                if (classify(chainMid(f->elements), o) != 1)
-                    continue;
-                contourUnlink(f, &loops);
-                f->next = nullptr;
-                contourAppend(f, &holes);
-                boxes.erase(boxes.begin() + static_cast<long>(j));
-                moved = true;
-                break;
-            }
-        }
-    }
+    moveHoles(&loops, &holes);
 
     innerChains(&loops, &holes, &open, &used, &dangling);
 
@@ -628,9 +680,9 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     }
     float loopLength = contourListLength(loops);
     if (loopLength < 0.1f || unclosed) {
-        *code = FSTRUCT_OUTLINE_GAPS;
+        result.code = FSTRUCT_OUTLINE_GAPS;
     } else if (contourListLength(dangling) > 0.02f * loopLength) {
-        *code = FSTRUCT_LOOSE_CUTS;
+        result.code = FSTRUCT_LOOSE_CUTS;
         looseCuts = loopContoursToList(&dangling);
         elemSetLineType(looseCuts, 1);
     }
@@ -639,7 +691,7 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     freeContours(&used);
     freeContours(&dangling);
 
-    if (*code == 0) {
+    if (result.code == 0) {
         BBox lb;
         geomBBoxEmpty(&lb);
         for (Contour *f = loops; f != nullptr; f = f->next) {
@@ -649,18 +701,18 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         float ySize = (yBox.xmax - yBox.xmin) + (yBox.ymax - yBox.ymin);
         float lSize = loops != nullptr ? (lb.xmax - lb.xmin) + (lb.ymax - lb.ymin) : 0;
         if (ySize * 0.97f - kTol > lSize)
-            *code = FSTRUCT_LOOSE_CUTS;
+            result.code = FSTRUCT_LOOSE_CUTS;
     }
-    if (strict == 0 && *code == FSTRUCT_LOOSE_CUTS) {
+    if (!request.strictChecks && result.code == FSTRUCT_LOOSE_CUTS) {
         // Forgiven: the loose cuts are no marker. Only their lines go, as
         // always; a Bezier among them stays.
-        *code = 0;
+        result.code = 0;
         elemDeleteIf(
             &looseCuts, [](const DesignElement *e, const void *) { return e->kind == ELEM_LINE; }, nullptr);
     }
     elemConcat(looseCuts, &found);
-    elemConcat(found, markers);
-    if (*code != 0)
+    elemConcat(found, &result.markers);
+    if (result.code != 0)
         freeContours(&loops);
 
     if (settings != nullptr && settings->showGapsUpTo > g + kTol) {
@@ -668,48 +720,21 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         layerBuild(keptCopy, 0, &copyLayer);
         keptCopy = nullptr;
         if (copyLayer != nullptr) {
-            elemConcat(fstructFindGaps(nullptr, copyLayer, g, settings->showGapsUpTo), markers);
+            elemConcat(fstructFindGaps(nullptr, copyLayer, g, settings->showGapsUpTo), &result.markers);
             nodeFreeTree(&copyLayer);
         }
     }
     elemFreeList(&keptCopy);
-    if (*code != 0) {
+    if (result.code != 0) {
         elemFreeList(&joins);
         foldPanelRelease(&piece);
-        return nullptr;
+        return result;
     }
 
     contourDropSmall(2, 0.5f, &loops);
 
-    // Loops crossing themselves more than a little are dropped.
     float dropped = 0, kept = 0;
-    Contour **link = &loops;
-    while (*link != nullptr) {
-        Contour *f = *link;
-        float length = elemListLength(f->elements);
-        DesignElement *copy = elemCopyList(f->elements);
-        loopClearSplitMarks(copy);
-        LayerNode *t = nullptr;
-        layerBuild(copy, 0, &t);
-        int marked = 0;
-        if (t != nullptr && loopSplitTreesOverlap(10000, t, t) > 0) {
-            DesignElement *pieces = nullptr;
-            nodeCollectElements(t, &pieces);
-            for (DesignElement *e = pieces; e != nullptr; e = e->next)
-                if (e->lineType > 29999)
-                    marked++;
-        }
-        nodeFreeTree(&t);
-        if (marked > 3) {
-            dropped += length;
-            *link = f->next;
-            f->next = nullptr;
-            contourFree(&f);
-        } else {
-            kept += length;
-            link = &f->next;
-        }
-    }
+    dropSelfCrossing(&loops, &dropped, &kept);
 
     FoldPanel *pieces = nullptr;
     int n = fstructPiecesFromLoops(&loops, &pieces);
@@ -729,11 +754,14 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
         }
         piece->faceLayer = l;
         piece->outsideLayer = l;
-        return piece;
+        result.pieces = piece;
+        return result;
     }
     foldPanelRelease(&piece);
-    if (n >= 2)
-        return pieces;  // several pieces: the build gives them up unused
+    if (n >= 2) {
+        result.pieces = pieces;  // several pieces: the build gives them up unused
+        return result;
+    }
     int16_t oc, ic;
     piecePrintWalk(document, l, pieces, PRINT_WALK_PIECES_OUTSIDE, &oc, &ic);
     for (FoldPanel *p = pieces; p != nullptr; p = p->next) {
@@ -747,7 +775,8 @@ FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer
     }
     piecePrintWalk(document, l, pieces, PRINT_WALK_PIECES_PRINT, &oc, &ic);
     nodeFreeTree(layer);
-    return pieces;
+    result.pieces = pieces;
+    return result;
 }
 
 // ---- The build ------------------------------------------------------------------------
@@ -775,10 +804,6 @@ void freePieces(FoldPanel **pieces)
 
 namespace {
 
-// The outline analysis that fstructFindPieces runs for any value but 0;
-// the build always asks for it.
-const int32_t kAnalyseOutline = 2;
-
 FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code, DesignElement **markersOut,
                                uint8_t *hasCreases)
 {
@@ -786,7 +811,6 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
     Design *design = request.design;
     const GapSettings *settings = request.gaps;
     const int32_t strict = request.strict;
-    const int32_t analyse = kAnalyseOutline;
     foldReleaseLastBuild(document);
 
     BoardSettings board;
@@ -820,9 +844,21 @@ FoldStructure *buildStructures(const FstructBuildRequest &request, int32_t *code
     } else {
         splitOverlaps(layer, layer, 0.005f);
         fstructSetLineList(fstructCollectLines(design, layer));
-        if (!workBoundReached())
-            pieces = fstructFindPieces(document, design, &layer, analyse, strict, settings, hasCreases, code,
-                                       &markers);
+        if (!workBoundReached()) {
+            FstructPiecesRequest find;
+            find.document = document;
+            find.design = design;
+            find.layer = &layer;
+            find.analyseOutline = true;
+            find.strictChecks = strict != 0;
+            find.gaps = settings;
+            FstructPiecesResult found = fstructFindPieces(find);
+            pieces = found.pieces;
+            *code = found.code;
+            elemConcat(found.markers, &markers);
+            if (found.hasCreases)
+                *hasCreases = 1;
+        }
     }
     if (workBoundReached())
         *code = FSTRUCT_WORK_BOUND;

@@ -49,13 +49,26 @@ struct FstructBuildResult {
 // done and nothing is reported.
 FstructBuildResult fstructBuild(const FstructBuildRequest &request);
 
-// The pieces of the structure layer *layer (piece records: outline, face
-// and outside layer), null when it holds no usable cut line. Sets *code to
-// 10 or 11 (strict only) for outline faults, appends markers to *markers.
-// With one piece (or analyse 0) that piece's face layer is *layer itself.
-FoldPanel *fstructFindPieces(Design *document, Design *design, LayerNode **layer, int32_t analyse,
-                             int32_t strict, const GapSettings *settings, uint8_t *hasCreases, int32_t *code,
-                             DesignElement **markers);
+struct FstructPiecesRequest {
+    Design *document = nullptr;    // the fold document: takes the gap-closing distance of a first build
+    Design *design = nullptr;      // the opened design
+    LayerNode **layer = nullptr;   // the structure layer; freed when its elements go to the pieces
+    bool analyseOutline = true;    // false: the whole layer is the one piece
+    bool strictChecks = false;     // false forgives loose cuts (code 11)
+    const GapSettings *gaps = nullptr;  // may be null
+};
+
+struct FstructPiecesResult {
+    FoldPanel *pieces = nullptr;      // piece records: outline, face and outside layer
+    int32_t code = FSTRUCT_OK;        // FSTRUCT_OUTLINE_GAPS or FSTRUCT_LOOSE_CUTS; then no pieces
+    DesignElement *markers = nullptr;  // gap circles and loose cuts, the caller's
+    bool hasCreases = false;           // the layer holds a line other than a cut
+};
+
+// The pieces of the structure layer, none when it holds no usable cut
+// line. With one piece (or no analysis) that piece's face layer is the
+// structure layer itself.
+FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request);
 
 // An open chain inside loop F with an end on piece S (F itself or the last
 // piece of a walk); with holes given it must also touch a hole. Unlinked

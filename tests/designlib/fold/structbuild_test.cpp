@@ -149,10 +149,17 @@ TEST_F(StructBuildTest, SmallGapClosingLineIsAJoinLinesCutLayer)
     boxWithGap(1);
     LayerNode *layer = fstructCollectStructure(design, design->root, document, nullptr, &gaps, nullptr, 0);
     ASSERT_NE(layer, nullptr);
-    uint8_t creases = 0;
-    DesignElement *markers = nullptr;
-    code = 0;  // the analysis only ever sets a fault code
-    FoldPanel *pieces = fstructFindPieces(document, design, &layer, 1, 1, &gaps, &creases, &code, &markers);
+    FstructPiecesRequest find;
+    find.document = document;
+    find.design = design;
+    find.layer = &layer;
+    find.analyseOutline = true;
+    find.strictChecks = true;
+    find.gaps = &gaps;
+    FstructPiecesResult found = fstructFindPieces(find);
+    code = found.code;
+    FoldPanel *pieces = found.pieces;
+    DesignElement *markers = found.markers;
     EXPECT_EQ(code, 0);
     ASSERT_NE(pieces, nullptr);
     EXPECT_EQ(pieces->next, nullptr);
