@@ -119,26 +119,34 @@ static float clampUnit(float t)
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
+// The steps a pass samples a window of that span in: what the density asks
+// for, at least 2 (also for NaN) and at most 6; fewer than 6 means the
+// window is fine enough to stop at.
+static int bezierWindowSteps(double density, float span)
+{
+    double want = density * span + 0.5;
+    int v;
+    if (!(want >= 2.0))  // also NaN
+        v = 2;
+    else if (want > 1e9)
+        v = 1000000000;
+    else
+        v = (int)want;
+    return v < 6 ? v : 6;
+}
+
 // Samples the window [lo, hi], then windows around the new best, until the
 // sample spacing reaches what the density asks for: at most 7 samples a pass.
 static void bezierRefine(BezierSearch *s, float lo, float hi, double density)
 {
     for (int pass = 0;; pass++) {
         float span = hi - lo;
-        double want = density * span + 0.5;
-        int v;
-        if (!(want >= 2.0))  // also NaN
-            v = 2;
-        else if (want > 1e9)
-            v = 1000000000;
-        else
-            v = (int)want;
-        int k = v < 6 ? v : 6;
+        int k = bezierWindowSteps(density, span);
         for (int i = 0; i <= k; i++) {
             s->t = lo + span * (float)i / (float)k;
             curveBezierSample(s);
         }
-        if (v < 6 || pass + 1 >= BEZIER_NEAREST_MAX_PASSES)
+        if (k < 6 || pass + 1 >= BEZIER_NEAREST_MAX_PASSES)
             break;
         float half = span / (float)k;
         lo = clampUnit(s->bestT - half);
@@ -202,15 +210,7 @@ static void bezierRefineBasins(BezierSearch *s, float lo, float hi, double densi
         int cands = 0;
         for (int w = 0; w < windows; w++) {
             float span = windowHi[w] - windowLo[w];
-            double want = density * span + 0.5;
-            int v;
-            if (!(want >= 2.0))  // also NaN
-                v = 2;
-            else if (want > 1e9)
-                v = 1000000000;
-            else
-                v = (int)want;
-            int k = v < 6 ? v : 6;
+            int k = bezierWindowSteps(density, span);
             float sampleT[7];
             float sampleDist[7];
             for (int i = 0; i <= k; i++) {
@@ -219,7 +219,7 @@ static void bezierRefineBasins(BezierSearch *s, float lo, float hi, double densi
                 sampleDist[i] = bezierDistSq(&s->cubic, s->t, &s->target);
                 curveBezierSample(s);
             }
-            if (v < 6)
+            if (k < 6)
                 continue;  // this window is fine enough
             for (int i = 0; i <= k; i++) {
                 if ((i > 0 && sampleDist[i] > sampleDist[i - 1]) || (i < k && sampleDist[i] > sampleDist[i + 1]))
