@@ -47,6 +47,34 @@ inline void AddTrayFoldSettings(BoxFileBuilder& b)
     b.EndVarGroup();
 }
 
+// Item numbers for the drawing-order and scrambled files: even numbers from
+// 2 up, one per line, within the 16 bits of the record, shuffled by the seed
+// for the scrambled one.
+inline std::vector<int> TrayItemKeys(int count, TrayNumbering numbering, unsigned seed)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < count; ++i)
+        keys.push_back(2 + 2 * i);
+    if (numbering == TrayNumbering::Scrambled)
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(seed));
+    return keys;
+}
+
+// The tray's four creases (the walls' hinges), numbered as the file asks.
+inline void AddTrayHinges(BoxFileBuilder& b, const double (&hinges)[4][4], TrayNumbering numbering,
+                          const std::vector<int>& keys, size_t& next, std::vector<TraySegment>* segments)
+{
+    for (int k = 0; k < 4; ++k) {
+        b.ItemNumber(numbering == TrayNumbering::AsRead ? 100 * (k + 1) : keys[next++]);
+        b.LineType(2);
+        b.Move(float(hinges[k][0]), float(hinges[k][1]));
+        b.Line(float(hinges[k][2]), float(hinges[k][3]));
+        if (segments)
+            segments->push_back(
+                {float(hinges[k][0]), float(hinges[k][1]), float(hinges[k][2]), float(hinges[k][3])});
+    }
+}
+
 // The file's bytes; lines gets the count of line elements, segments (when
 // given) each line's ends.
 inline std::string SerratedTrayFile(int pieces, int& lines, double scale = 1,
@@ -69,29 +97,15 @@ inline std::string SerratedTrayFile(int pieces, int& lines, double scale = 1,
     int outlineLines = 0;
     for (const Run& run : runs)
         outlineLines += run.serrated ? pieces : 1;
-    // Item numbers for the drawing-order and scrambled files: even numbers
-    // from 2 up, one per line, within the 16 bits of the record.
-    std::vector<int> keys;
-    for (int i = 0; i < 4 + outlineLines; ++i)
-        keys.push_back(2 + 2 * i);
-    if (numbering == TrayNumbering::Scrambled)
-        std::shuffle(keys.begin(), keys.end(), std::mt19937(71));
+    std::vector<int> keys = TrayItemKeys(4 + outlineLines, numbering, 71);
     size_t next = 0;
 
     BoxFileBuilder b;
     b.ItemNumber(100);
     b.BeginGroup("TRAY");
     lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        b.ItemNumber(numbering == TrayNumbering::AsRead ? 100 * (k + 1) : keys[next++]);
-        b.LineType(2);
-        b.Move(float(hinges[k][0]), float(hinges[k][1]));
-        b.Line(float(hinges[k][2]), float(hinges[k][3]));
-        if (segments)
-            segments->push_back(
-                {float(hinges[k][0]), float(hinges[k][1]), float(hinges[k][2]), float(hinges[k][3])});
-        ++lines;
-    }
+    AddTrayHinges(b, hinges, numbering, keys, next, segments);
+    lines += 4;
     b.LineType(1);
     float x = float(runs[0].x0), y = float(runs[0].y0);
     b.Move(x, y);
@@ -147,27 +161,15 @@ inline std::string ToothedTrayFile(int pieces, int& lines, double scale = 1,
         counts.push_back(std::max(4, int(std::lround(pieces * length / L))));
         outlineLines += counts.back();
     }
-    std::vector<int> keys;
-    for (int i = 0; i < 4 + outlineLines; ++i)
-        keys.push_back(2 + 2 * i);
-    if (numbering == TrayNumbering::Scrambled)
-        std::shuffle(keys.begin(), keys.end(), std::mt19937(83));
+    std::vector<int> keys = TrayItemKeys(4 + outlineLines, numbering, 83);
     size_t next = 0;
 
     BoxFileBuilder b;
     b.ItemNumber(100);
     b.BeginGroup("TRAY");
     lines = 0;
-    for (int k = 0; k < 4; ++k) {
-        b.ItemNumber(numbering == TrayNumbering::AsRead ? 100 * (k + 1) : keys[next++]);
-        b.LineType(2);
-        b.Move(float(hinges[k][0]), float(hinges[k][1]));
-        b.Line(float(hinges[k][2]), float(hinges[k][3]));
-        if (segments)
-            segments->push_back(
-                {float(hinges[k][0]), float(hinges[k][1]), float(hinges[k][2]), float(hinges[k][3])});
-        ++lines;
-    }
+    AddTrayHinges(b, hinges, numbering, keys, next, segments);
+    lines += 4;
     b.LineType(1);
     float x = float(runs[0].x0), y = float(runs[0].y0);
     b.Move(x, y);
