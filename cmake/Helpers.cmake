@@ -140,6 +140,12 @@ function(kv_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # The optimised test tree builds them only when asked: the sanitizer tree
+  # already keeps them compiling and the release tree gives the figures, so a
+  # third build of every benchmark would only lengthen the test run.
+  if(KV_TESTS AND NOT KV_SANITIZE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # kv_fuzz_extra_seeds(name out_var)
