@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "designlib/core/pool.h"
 #include "designlib/core/xform.h"
@@ -155,6 +157,77 @@ static inline void unionInto(const BBox &src, BBox *dst)
         dst->xmax = src.xmax;
     if (src.ymax > dst->ymax)
         dst->ymax = src.ymax;
+}
+
+LayerNode *nodeCopyTree(const LayerNode *tree)
+{
+    if (tree == nullptr)
+        return nullptr;
+    // Trees of equal keys can be chains thousands of nodes deep: the walk
+    // keeps its nodes on a heap stack, each with the copy's slot to fill.
+    struct Step {
+        const LayerNode *from;
+        LayerNode *parent;
+        LayerNode **slot;
+    };
+    LayerNode *copy = nullptr;
+    std::vector<Step> stack;
+    std::unordered_map<const DesignElement *, DesignElement *> copies;
+    std::vector<const DesignElement *> originals;
+    stack.push_back({tree, nullptr, &copy});
+    bool plain = true;
+    while (!stack.empty() && plain) {
+        Step step = stack.back();
+        stack.pop_back();
+        const LayerNode *x = step.from;
+        if (x->info != nullptr || (x->type != NODE_LEAF && x->type != NODE_BRANCH)) {
+            plain = false;
+            break;
+        }
+        LayerNode *n = nodeNew();
+        n->type = x->type;
+        n->box = x->box;
+        n->unbounded = x->unbounded;
+        n->chainState = x->chainState;
+        n->lowKey = x->lowKey;
+        n->highKey = x->highKey;
+        n->parent = step.parent;
+        *step.slot = n;
+        if (x->type == NODE_LEAF) {
+            const DesignElement *e = x->element;
+            if (e != nullptr) {
+                n->element = e->kind == ELEM_GROUP ? nullptr : elemCopy(e);
+                if (n->element == nullptr || !copies.emplace(e, n->element).second) {
+                    plain = false;
+                    break;
+                }
+                originals.push_back(e);
+            }
+            continue;
+        }
+        if (x->right != nullptr)
+            stack.push_back({x->right, n, &n->right});
+        if (x->left != nullptr)
+            stack.push_back({x->left, n, &n->left});
+    }
+    for (size_t i = 0; i < originals.size() && plain; i++) {
+        const DesignElement *next = originals[i]->next;
+        if (next == nullptr)
+            continue;
+        auto found = copies.find(next);
+        if (found == copies.end())
+            plain = false;
+        else
+            copies[originals[i]]->next = found->second;
+    }
+    if (!plain) {
+        // Unlinked first: freeing the tree frees each leaf's element.
+        for (auto &c : copies)
+            c.second->next = nullptr;
+        nodeFreeTree(&copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 LayerNode *nodeJoin(LayerNode *left, LayerNode *right)

@@ -224,5 +224,11 @@ DesignElement *nodeCollectElements(LayerNode *tree, DesignElement **firstOut);
 void nodeAdoptChildren(LayerNode *node);
 void nodeRemove(LayerNode *node);
 void nodeFreeTreeKeep(LayerNode **treeSlot);
+// A copy of a tree of element leaves and plain branches: the same shape,
+// boxes, keys and states, each leaf with a copy of its element, and the
+// copies linked by next as the originals are. Null for an empty tree, one
+// with layers, instances or groups, or one whose elements link to elements
+// outside it: such a tree is not copied.
+LayerNode *nodeCopyTree(const LayerNode *tree);
 void nodeClear(LayerNode *node);
 LayerNode *layerInsertElement(DesignElement *element, LayerNode *tree, LayerNode **leafOut);

@@ -8,13 +8,27 @@
 
 DesignElement *fstructFindGaps(DesignElement **keep, LayerNode *layer, float shortest, float distance)
 {
+    return fstructFindGapsKept(keep, layer, shortest, distance, nullptr);
+}
+
+DesignElement *fstructFindGapsKept(DesignElement **keep, LayerNode *layer, float shortest, float distance,
+                                   LoopGapSplit *split)
+{
     if (layer == nullptr)
         return nullptr;
-    LayerNode *cuts = loopLayerCutTree(nullptr, layer, nullptr, 1);
-    if (cuts == nullptr)
-        return nullptr;
-    DesignElement *joins = loopFindGapLines(&cuts, distance + 0.005f);
-    nodeFreeTree(&cuts);
+    DesignElement *joins = nullptr;
+    if (split != nullptr && split->kept) {
+        joins = loopGapLinesOfKept(split, distance + 0.005f);
+    } else {
+        LayerNode *cuts = loopLayerCutTree(nullptr, layer, nullptr, 1);
+        if (cuts == nullptr) {
+            if (split != nullptr)
+                split->kept = true;
+            return nullptr;
+        }
+        joins = loopFindGapLinesKept(&cuts, distance + 0.005f, split);
+        nodeFreeTree(&cuts);
+    }
     if (joins == nullptr)
         return nullptr;
     elemSetStyle(joins, 2, 1);

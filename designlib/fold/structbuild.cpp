@@ -611,8 +611,12 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
     if (state != nullptr && state->structures == nullptr)
         state->closeGaps = g;
 
+    // The gaps shown further on are sought among the same lines: their
+    // split is kept for that search.
+    const bool showsGaps = settings != nullptr && settings->showGapsUpTo > g + kTol;
+    LoopGapSplit ySplit;
     DesignElement *joins = nullptr;
-    elemConcat(fstructFindGaps(&joins, y, kTol, g), &result.markers);
+    elemConcat(fstructFindGapsKept(&joins, y, kTol, g, showsGaps ? &ySplit : nullptr), &result.markers);
 
     Contour *all = nullptr;
     DesignElement *gapLines = nullptr;
@@ -715,15 +719,19 @@ FstructPiecesResult fstructFindPieces(const FstructPiecesRequest &request)
     if (result.code != 0)
         freeContours(&loops);
 
-    if (settings != nullptr && settings->showGapsUpTo > g + kTol) {
+    if (showsGaps) {
+        // keptCopy holds the lines y was built from, as they were before the
+        // joins went in: their cut tree is the one split above.
         LayerNode *copyLayer = nullptr;
         layerBuild(keptCopy, 0, &copyLayer);
         keptCopy = nullptr;
         if (copyLayer != nullptr) {
-            elemConcat(fstructFindGaps(nullptr, copyLayer, g, settings->showGapsUpTo), &result.markers);
+            elemConcat(fstructFindGapsKept(nullptr, copyLayer, g, settings->showGapsUpTo, &ySplit),
+                       &result.markers);
             nodeFreeTree(&copyLayer);
         }
     }
+    loopGapSplitFree(&ySplit);
     elemFreeList(&keptCopy);
     if (result.code != 0) {
         elemFreeList(&joins);

@@ -512,14 +512,9 @@ void loopRemoveTinySelfLoops(LoopEdge **edges, LoopVertex **nodes)
 
 // ---- Gap lines of a layer ----------------------------------------------------------------
 
-DesignElement *loopFindGapLines(LayerNode **tree, float tolerance)
+// The graph and gap step of mode 4 on a tree already split (freed here).
+static DesignElement *gapLinesOfSplit(LayerNode **tree, float tolerance)
 {
-    if (tree == nullptr || *tree == nullptr)
-        return nullptr;
-    if (loopSplitTreesBudget(LOOP_GAP_CROSSING_BUDGET, *tree, *tree) >= LOOP_GAP_CROSSING_BUDGET) {
-        nodeFreeTree(tree);
-        return nullptr;
-    }
     LoopEdge *edges = nullptr;
     LoopVertex *nodes = nullptr;
     int16_t group;
@@ -533,6 +528,47 @@ DesignElement *loopFindGapLines(LayerNode **tree, float tolerance)
     }
     loopGraphRelease(&edges, &nodes, true);
     return gapLines;
+}
+
+DesignElement *loopFindGapLinesKept(LayerNode **tree, float tolerance, LoopGapSplit *kept)
+{
+    if (kept != nullptr) {
+        kept->tree = nullptr;
+        kept->kept = false;
+    }
+    if (tree == nullptr || *tree == nullptr)
+        return nullptr;
+    if (loopSplitTreesBudget(LOOP_GAP_CROSSING_BUDGET, *tree, *tree) >= LOOP_GAP_CROSSING_BUDGET) {
+        nodeFreeTree(tree);
+        if (kept != nullptr)
+            kept->kept = true;
+        return nullptr;
+    }
+    if (kept != nullptr) {
+        // Taken before the graph build, which marks the tree's elements.
+        kept->tree = nodeCopyTree(*tree);
+        kept->kept = kept->tree != nullptr;
+    }
+    return gapLinesOfSplit(tree, tolerance);
+}
+
+DesignElement *loopFindGapLines(LayerNode **tree, float tolerance)
+{
+    return loopFindGapLinesKept(tree, tolerance, nullptr);
+}
+
+DesignElement *loopGapLinesOfKept(LoopGapSplit *kept, float tolerance)
+{
+    kept->kept = false;
+    if (kept->tree == nullptr)
+        return nullptr;
+    return gapLinesOfSplit(&kept->tree, tolerance);
+}
+
+void loopGapSplitFree(LoopGapSplit *kept)
+{
+    nodeFreeTree(&kept->tree);
+    kept->kept = false;
 }
 
 static bool isCutOrCreaseType(int16_t lineType, bool onlyOneAndNineteen)

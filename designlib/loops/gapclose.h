@@ -44,6 +44,21 @@ void loopRemoveTinySelfLoops(LoopEdge **edges, LoopVertex **nodes);
 // Returns the gap lines (owned by the caller) or null.
 DesignElement *loopFindGapLines(LayerNode **tree, float tolerance);
 
+// A tree as loopFindGapLines split it, kept for another gap step over the
+// same lines: splitting costs far more than the graph and the gap step, and
+// gives the same pieces whatever tolerance the gaps are closed with.
+struct LoopGapSplit {
+    LayerNode *tree = nullptr;  // a copy of the split tree, or null
+    bool kept = false;          // tree (or the split giving up) stands for the lines
+};
+// loopFindGapLines that, with kept given, also keeps a copy of the split
+// tree there (kept->kept false when it could not be copied).
+DesignElement *loopFindGapLinesKept(LayerNode **tree, float tolerance, LoopGapSplit *kept);
+// What loopFindGapLines would give, with this tolerance, on a new tree of
+// the lines kept->tree was split from; the kept tree is used up.
+DesignElement *loopGapLinesOfKept(LoopGapSplit *kept, float tolerance);
+void loopGapSplitFree(LoopGapSplit *kept);
+
 // A new tree (automatic key step) of copies of the layer's lines, arcs and
 // Beziers of the cut and crease line types (1..9, 13, 15, 16, 223, 224),
 // followed by copies of extra; with typesOneAndNineteen set, of line types

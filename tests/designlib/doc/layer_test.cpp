@@ -277,6 +277,78 @@ TEST_F(LayerTree, HundredThousandEqualKeysBuildWalkAndFree)
     nodeFreeTree(&root);
 }
 
+// A copied tree matches node for node (shape, keys, boxes, parents), each
+// leaf with its own copy, the copies linked as the originals are; a tree
+// with a layer in it, or elements linked out of it, is not copied. Deep
+// chains of equal keys copy without recursion.
+TEST_F(LayerTree, CopyKeepsShapeAndLinksAndRefusesLayers)
+{
+    for (int count : {1, 7, 20000}) {
+        DesignElement *list = lineList(count);
+        LayerNode *tree = insertOneByOne(list, 100, count % 2);
+        LayerNode *copy = nodeCopyTree(tree);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(checkTree(copy), 0);
+        std::vector<const LayerNode *> a, b;
+        std::vector<const LayerNode *> stackA = {tree}, stackB = {copy};
+        while (!stackA.empty()) {
+            const LayerNode *x = stackA.back(), *y = stackB.back();
+            stackA.pop_back();
+            stackB.pop_back();
+            ASSERT_EQ(x->type, y->type);
+            ASSERT_TRUE(sameBox(x->box, y->box));
+            ASSERT_EQ(x->lowKey, y->lowKey);
+            ASSERT_EQ(x->highKey, y->highKey);
+            ASSERT_EQ(x->parent == nullptr, y->parent == nullptr);
+            if (x->type == NODE_LEAF) {
+                ASSERT_NE(x->element, y->element);
+                ASSERT_EQ(0, std::memcmp(&x->element->line.seg, &y->element->line.seg, sizeof(Segment)));
+                a.push_back(x);
+                b.push_back(y);
+                continue;
+            }
+            ASSERT_EQ(y->left->parent, y);
+            ASSERT_EQ(y->right->parent, y);
+            stackA.push_back(x->left);
+            stackA.push_back(x->right);
+            stackB.push_back(y->left);
+            stackB.push_back(y->right);
+        }
+        ASSERT_EQ(a.size(), static_cast<size_t>(count));
+        // The next links: where an original points, its copy points to that
+        // element's copy.
+        for (size_t i = 0; i < a.size(); i++) {
+            const DesignElement *next = a[i]->element->next;
+            const DesignElement *copyNext = b[i]->element->next;
+            if (next == nullptr) {
+                EXPECT_EQ(copyNext, nullptr);
+                continue;
+            }
+            size_t j = 0;
+            while (j < a.size() && a[j]->element != next)
+                j++;
+            ASSERT_LT(j, a.size());
+            EXPECT_EQ(copyNext, b[j]->element);
+            if (count > 100)
+                break;  // one link is enough on the deep chain
+        }
+        nodeFreeTree(&copy);
+        nodeFreeTree(&tree);
+    }
+    LayerNode *root = layerNewNamed(" ");
+    insert(root, line(0, 0, 1, 1, 100));
+    EXPECT_EQ(nodeCopyTree(root), nullptr);
+    EXPECT_EQ(nodeCopyTree(nullptr), nullptr);
+    nodeFreeTree(&root);
+    DesignElement *outside = line(5, 5, 6, 6, 300);
+    DesignElement *inside = line(0, 0, 1, 1, 100);
+    inside->next = outside;
+    LayerNode *leaf = nodeFromElement(&inside);
+    EXPECT_EQ(nodeCopyTree(leaf), nullptr);
+    nodeFreeTree(&leaf);
+    elemFree(&outside);
+}
+
 TEST_F(LayerTree, NamesOfNewLayers)
 {
     struct Case {

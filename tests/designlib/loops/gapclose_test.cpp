@@ -261,6 +261,61 @@ TEST(GapClose, FindGapLinesFreesTheTreeAndGivesUpAtTheCrossingBudget)
     EXPECT_EQ(gaps, nullptr);
 }
 
+// A split kept from one gap search stands in for a fresh split of the same
+// lines at any tolerance: the same gap lines, in the same order, both where
+// the lines cross (pieces cut) and where the split gives up.
+TEST(GapClose, KeptSplitGivesTheLinesOfAFreshSearch)
+{
+    auto drawing = [] {
+        // A box with a crossing bar, two open corners and a dangling spur.
+        return list({line(0, 0, 100, 0), line(100, 0, 100, 49.4f), line(99.3f, 50, 0, 50), line(0, 50, 0, 0.8f),
+                     line(-5, 25, 105, 25.5f), line(50, 0, 52.1f, -3)});
+    };
+    for (float first : {0.005f, 1.0f, 3.0f}) {
+        LayerNode *tree = nullptr;
+        layerBuild(drawing(), 0, &tree);
+        LoopGapSplit kept;
+        DesignElement *gaps = loopFindGapLinesKept(&tree, first, &kept);
+        EXPECT_EQ(tree, nullptr);
+        ASSERT_TRUE(kept.kept);
+        LayerNode *again = nullptr;
+        layerBuild(drawing(), 0, &again);
+        DesignElement *fresh = loopFindGapLines(&again, first);
+        EXPECT_EQ(describe(gaps), describe(fresh));
+        elemFreeList(&fresh);
+        elemFreeList(&gaps);
+        for (float second : {1.0f, 4.0f}) {
+            LayerNode *other = nullptr;
+            layerBuild(drawing(), 0, &other);
+            fresh = loopFindGapLines(&other, second);
+            LoopGapSplit copy;
+            copy.tree = nodeCopyTree(kept.tree);
+            copy.kept = true;
+            DesignElement *fromKept = loopGapLinesOfKept(&copy, second);
+            EXPECT_EQ(copy.tree, nullptr);
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_EQ(describe(fromKept), describe(fresh)) << first << " then " << second;
+            elemFreeList(&fresh);
+            elemFreeList(&fromKept);
+        }
+        loopGapSplitFree(&kept);
+        EXPECT_EQ(kept.tree, nullptr);
+    }
+    // Given up at the crossing budget: kept, with no tree, and no lines.
+    DesignElement *grid = nullptr;
+    for (int i = 0; i < 101; i++)
+        elemAppend(&grid, line(i, -1, i, 100));
+    for (int j = 0; j < 100; j++)
+        elemAppend(&grid, line(-1, j + 0.5f, 101, j + 0.5f));
+    LayerNode *tree = nullptr;
+    layerBuild(grid, 1, &tree);
+    LoopGapSplit kept;
+    EXPECT_EQ(loopFindGapLinesKept(&tree, 1, &kept), nullptr);
+    EXPECT_TRUE(kept.kept);
+    EXPECT_EQ(kept.tree, nullptr);
+    EXPECT_EQ(loopGapLinesOfKept(&kept, 1), nullptr);
+}
+
 // 12,000 lines end to end meet at 11,999 junctions: touches, which leave the
 // crossing budget alone, so the one 0.5 gap in the zig-zag is still closed.
 TEST(GapClose, JunctionsDoNotCountAsCrossings)
