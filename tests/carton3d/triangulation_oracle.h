@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace tri_oracle {
+// Internal to each file that includes it: the files of a test executable
+// compile at different optimisation levels (the long reference checks at
+// -O1, the rest at -O0 in the sanitizer tree), and shared inline copies
+// would let the linker keep an -O0 one for all of them.
+namespace {
 
 using Point = std::array<double, 2>;
 using Loop = std::vector<Point>;
@@ -491,4 +496,5 @@ inline bool NearlyEqual(double actual, double expected, double relative)
     return std::fabs(actual - expected) <= relative * std::max(std::fabs(expected), 1e-300);
 }
 
+}  // namespace
 }  // namespace tri_oracle
