@@ -59,6 +59,7 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
 {
     std::vector<LeafPairs::Place> &places = side->places;
     places.clear();
+    side->hashed = false;
     side->leaves.clear();
     // The stack as plain storage: a push is a store and a count, with no
     // call into the vector's growth on the way.
@@ -80,14 +81,23 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
         if (x->type == NODE_LEAF) {
             if (!finiteBox(x->box))
                 return false;
-            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace});
+            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace, 1});
             side->leaves.push_back(x);
             rank++;
             continue;
         }
-        for (const LayerNode *child : {x->left, x->right})
-            if (child != nullptr && !contains(x->box, child->box))
+        // A node reached twice is a child of a node its parent link does
+        // not name (or both children of one).
+        if (x->left == x->right && x->left != nullptr)
+            return false;
+        for (const LayerNode *child : {x->left, x->right}) {
+            if (child == nullptr)
+                continue;
+            if (child->parent != x)
+                return false;
+            if (!contains(x->box, child->box))
                 index->nested = false;
+        }
         if (x != root && x->info != nullptr) {
             index->layersBelow = true;
             index->layers.push_back(x);
@@ -97,7 +107,7 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
             index->nested = false;
         // hi is filled in below, once the ranks of the subtree are known:
         // until then it says whether a left child follows.
-        places.push_back({x, rank, x->left != nullptr ? kLeafPairsNoPlace : rank, kLeafPairsNoPlace});
+        places.push_back({x, rank, x->left != nullptr ? kLeafPairsNoPlace : rank, kLeafPairsNoPlace, 0});
         if (depth + 2 > stack.size())
             stack.resize(2 * stack.size());
         stack[depth++] = {x->right, (uint32_t)places.size() - 1};
@@ -112,17 +122,19 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
         else if (place.hi == kLeafPairsNoPlace)
             place.hi = places[p + 1].hi;
     }
+    return true;
+}
+
+// Fills the hash of a side's places (no node is at two: see rankSide).
+void hashPlaces(LeafPairs::Side *side)
+{
     size_t slots = 1024;
-    while (slots < 2 * places.size())
+    while (slots < 2 * side->places.size())
         slots *= 2;
     side->slots.assign(slots, {nullptr, 0});
-    for (size_t p = 0; p < places.size(); p++) {
-        size_t i = findSlot(side, places[p].node);
-        if (side->slots[i].node != nullptr)
-            return false;
-        side->slots[i] = {places[p].node, (uint32_t)p};
-    }
-    return true;
+    for (size_t p = 0; p < side->places.size(); p++)
+        side->slots[findSlot(side, side->places[p].node)] = {side->places[p].node, (uint32_t)p};
+    side->hashed = true;
 }
 
 struct WideBox {
@@ -554,8 +566,10 @@ uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPair
     return middle;
 }
 
-uint32_t leafPairsPlaceByHash(const LeafPairs::Side *side, const LayerNode *node)
+uint32_t leafPairsPlaceByHash(LeafPairs::Side *side, const LayerNode *node)
 {
+    if (!side->hashed)
+        hashPlaces(side);
     const LeafPairs::Slot &slot = side->slots[findSlot(side, node)];
     return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
 }
@@ -564,7 +578,7 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
                          bool *known)
 {
     uint32_t place;
-    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsNoPlace, begin, end, &place);
+    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsLookUp, begin, end, &place);
     if (known != nullptr)
         *known = place != kLeafPairsNoPlace;
     return middle;

@@ -473,23 +473,59 @@ static inline __attribute__((always_inline)) bool pushChild(const Descent *d,
     return true;
 }
 
-// Gives every open call its slice of the list just taken, each narrowed from
-// the one below it on the stack (its ancestor). False, and the list
-// dropped, once that costs more than a few passes over the list.
+// Gives every open call its slice of the list just taken. The calls on the
+// stack are the roots' and then each a child of the one below it, on the
+// side that one went down: so each is narrowed on that side alone, from
+// its parent's slice and next to its parent's place, and a call in its
+// first child leaves the second child's pairs past it, as pushChild does.
+// False, and the list dropped, once that costs more than a few passes over
+// the list.
 static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
 {
     uint64_t work = 0, bound = DESCENT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
-    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    const uint32_t all = (uint32_t)pairs->pairs.size();
+    DescentFrame *parent = nullptr;
     for (DescentFrame &f : *stack) {
-        work += 2 * (uint64_t)(end - begin);
+        f.rest = 0;
+        f.pastLeft = 0;
+        if (parent == nullptr) {
+            f.begin = 0;
+            f.end = all;
+            f.placeA = leafPairsRootPlace(pairs, LEAF_PAIRS_A, f.a);
+            f.placeB = leafPairsRootPlace(pairs, LEAF_PAIRS_B, f.b);
+            // The roots the list was built from hold every pair.
+            if (f.placeA == kLeafPairsNoPlace || f.placeB == kLeafPairsNoPlace) {
+                work += 2 * (uint64_t)all;
+                f.end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, f.a, kLeafPairsLookUp, 0, f.end, &f.placeA);
+                f.end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, f.b, kLeafPairsLookUp, 0, f.end, &f.placeB);
+            }
+            parent = &f;
+            continue;
+        }
+        const bool intoA = parent->intoA != 0, first = parent->stage == 1;
+        const LeafPairsSide side = intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B;
+        work += (uint64_t)(parent->end - parent->begin);
         if (work > bound)
             return false;
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, f.a, kLeafPairsNoPlace, begin, end, &f.placeA);
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, f.b, kLeafPairsNoPlace, begin, end, &f.placeB);
-        f.begin = begin;
-        f.end = end;
-        f.rest = begin;
-        f.pastLeft = 0;
+        uint32_t parentPlace = intoA ? parent->placeA : parent->placeB;
+        if (parentPlace == kLeafPairsNoPlace)
+            parentPlace = kLeafPairsLookUp;
+        uint32_t place;
+        const uint32_t end = leafPairsNarrowChild(pairs, side, intoA ? f.a : f.b, parentPlace, parent->begin,
+                                                  parent->end, &place);
+        const bool known = place != kLeafPairsNoPlace;
+        f.placeA = intoA ? place : parent->placeA;
+        f.placeB = intoA ? parent->placeB : place;
+        f.begin = parent->begin;
+        f.end = known ? end : parent->end;
+        if (first) {
+            parent->rest = known ? end : parent->begin;
+            parent->pastLeft = known && leafPairsIsLeft(pairs, side, parentPlace, place) ? 1 : 0;
+        } else {
+            parent->rest = parent->begin;
+        }
+        f.rest = f.begin;
+        parent = &f;
     }
     return true;
 }

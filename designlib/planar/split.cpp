@@ -586,8 +586,8 @@ static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &ste
         if (work > bound)
             return false;
         StepSlice &slice = (*slices)[i];
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsNoPlace, begin, end, &slice.placeA);
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsNoPlace, begin, end, &slice.placeB);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsLookUp, begin, end, &slice.placeA);
+        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsLookUp, begin, end, &slice.placeB);
         slice.begin = slice.rest = begin;
         slice.end = end;
         slice.pastLeft = 0;
