@@ -574,23 +574,65 @@ struct SplitTraversal {
 
 // Gives every waiting step (the one in hand pushed back last) the slice of
 // the list just taken, each narrowed from the one below it (a step's pair
-// lies below the pairs of the steps under it). False once that costs more
-// than a few passes over the list.
+// lies below the pairs of the steps under it). A side whose node is the
+// one of the step below keeps its slice and place; else the node is
+// sought next to that one's place (a child of it), or looked up. A step
+// waiting for its right child whose next step is its left child pair keeps
+// the right child's pairs past that one's, as the traversal does. False
+// once that costs more than a few passes over the list.
 static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &steps, std::vector<StepSlice> *slices)
 {
     uint64_t work = 0, bound = SPLIT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
     uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
     slices->resize(steps.size());
     for (size_t i = 0; i < steps.size(); i++) {
-        work += 2 * (uint64_t)(end - begin);
-        if (work > bound)
-            return false;
         StepSlice &slice = (*slices)[i];
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsLookUp, begin, end, &slice.placeA);
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsLookUp, begin, end, &slice.placeB);
         slice.begin = slice.rest = begin;
-        slice.end = end;
         slice.pastLeft = 0;
+        if (i == 0) {
+            slice.placeA = leafPairsRootPlace(pairs, LEAF_PAIRS_A, steps[0].a);
+            slice.placeB = leafPairsRootPlace(pairs, LEAF_PAIRS_B, steps[0].b);
+            // The roots the list was built from hold every pair.
+            if (slice.placeA == kLeafPairsNoPlace || slice.placeB == kLeafPairsNoPlace) {
+                work += 2 * (uint64_t)(end - begin);
+                end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[0].a, kLeafPairsLookUp, begin, end,
+                                           &slice.placeA);
+                end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[0].b, kLeafPairsLookUp, begin, end,
+                                           &slice.placeB);
+            }
+            slice.end = end;
+            continue;
+        }
+        const PairStep &below = steps[i - 1];
+        StepSlice &under = (*slices)[i - 1];
+        bool sameA = steps[i].a == below.a, sameB = steps[i].b == below.b;
+        slice.placeA = under.placeA;
+        slice.placeB = under.placeB;
+        uint32_t place = kLeafPairsNoPlace;
+        for (LeafPairsSide side : {LEAF_PAIRS_A, LEAF_PAIRS_B}) {
+            if (side == LEAF_PAIRS_A ? sameA : sameB)
+                continue;
+            work += (uint64_t)(end - begin);
+            if (work > bound)
+                return false;
+            uint32_t &own = side == LEAF_PAIRS_A ? slice.placeA : slice.placeB;
+            const uint32_t from = own == kLeafPairsNoPlace ? kLeafPairsLookUp : own;
+            end = leafPairsNarrowChild(pairs, side, side == LEAF_PAIRS_A ? steps[i].a : steps[i].b, from, begin, end,
+                                       &own);
+            place = own;
+        }
+        slice.end = end;
+        // The step below waits for the right child on the side its next
+        // step went down into the left one of.
+        const LeafPairsSide waited = below.rightOf == 1 ? LEAF_PAIRS_B : LEAF_PAIRS_A;
+        if (below.rightOf != 0 && (waited == LEAF_PAIRS_A ? sameB && !sameA : sameA && !sameB) &&
+            place != kLeafPairsNoPlace) {
+            const uint32_t parentPlace = waited == LEAF_PAIRS_A ? under.placeA : under.placeB;
+            if (leafPairsIsLeft(pairs, waited, parentPlace, place)) {
+                under.rest = end;
+                under.pastLeft = 1;
+            }
+        }
     }
     return true;
 }
