@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -542,28 +543,39 @@ LeafPairsKeptScope::~LeafPairsKeptScope()
     work.keptNext = 0;
 }
 
+// One step of the partition: the pair at i swapped with the one at middle,
+// which advances past it when its rank (at shift in the pair's bits) lies
+// in [lo, lo + width). Word indices, so that no step widens a count.
+static inline __attribute__((always_inline)) size_t partitionStep(uint64_t *p, size_t i, size_t middle,
+                                                                   unsigned shift, uint32_t lo, uint32_t width)
+{
+    const uint64_t x = p[i];
+    p[i] = p[middle];
+    p[middle] = x;
+    return middle + ((uint32_t)(x >> shift) - lo < width ? 1 : 0);
+}
+
 uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,
                             uint32_t end)
 {
     const uint32_t lo = place.lo, width = place.hi - place.lo;
-    LeafPairs::Pair *p = index->pairs.data();
-    uint32_t middle = begin;
-    if (side == LEAF_PAIRS_A) {
-        for (uint32_t i = begin; i < end; i++) {
-            const LeafPairs::Pair x = p[i];
-            p[i] = p[middle];
-            p[middle] = x;
-            middle += x.a - lo < width ? 1 : 0;
-        }
-    } else {
-        for (uint32_t i = begin; i < end; i++) {
-            const LeafPairs::Pair x = p[i];
-            p[i] = p[middle];
-            p[middle] = x;
-            middle += x.b - lo < width ? 1 : 0;
-        }
+    // The pairs as words, the rank of a side at its offset: one loop for
+    // both sides, unrolled, the loop's own count and test paid once every
+    // four pairs.
+    static_assert(sizeof(LeafPairs::Pair) == sizeof(uint64_t) && offsetof(LeafPairs::Pair, b) == 4,
+                  "a pair is two ranks in one word");
+    uint64_t *p = reinterpret_cast<uint64_t *>(index->pairs.data());
+    const unsigned shift = (side == LEAF_PAIRS_A) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? 0 : 32;
+    size_t middle = begin, i = begin;
+    for (; i + 4 <= end; i += 4) {
+        middle = partitionStep(p, i, middle, shift, lo, width);
+        middle = partitionStep(p, i + 1, middle, shift, lo, width);
+        middle = partitionStep(p, i + 2, middle, shift, lo, width);
+        middle = partitionStep(p, i + 3, middle, shift, lo, width);
     }
-    return middle;
+    for (; i < end; i++)
+        middle = partitionStep(p, i, middle, shift, lo, width);
+    return (uint32_t)middle;
 }
 
 uint32_t leafPairsPlaceByHash(LeafPairs::Side *side, const LayerNode *node)
