@@ -302,6 +302,8 @@ struct Descent {
     // unbounded), and whether the bound was passed (the descent then ends).
     int64_t cutsLeft = -1;
     bool stopped = false;
+    // The tests' probe (loopSetDescentProbe), as at the descent's start.
+    const LoopDescentProbe *probe = nullptr;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -328,12 +330,21 @@ static int cuttingHits(const DesignElement *a, const DesignElement *b, const Cur
     return cutting;
 }
 
+static thread_local const LoopDescentProbe *descentProbe = nullptr;
+
+void loopSetDescentProbe(const LoopDescentProbe *probe)
+{
+    descentProbe = probe;
+}
+
 // Leaf pair: the crossings handled (budget kinds), else 0.
 static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     DesignElement *ea = a->element, *eb = b->element;
     if (!isCurve(ea) || !isCurve(eb))
         return 0;
+    if (__builtin_expect(d->probe != nullptr, 0) && d->probe->met != nullptr && (ea != eb || d->kind == DESCENT_CROSS))
+        d->probe->met(d->probe->context, ea, eb);
     CurveHit hits[CURVE_HIT_MAX];
     int16_t count;
     if (d->kind == DESCENT_CROSS) {
@@ -613,7 +624,10 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     // the leaves it was taken from.
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
+    d->probe = descentProbe;
     long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
+    if (d->probe != nullptr)
+        nextAsk = d->probe->listAfter > 0 ? d->probe->listAfter : -1;
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
     d->visits = 0;
@@ -630,7 +644,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         if (f->stage == 0) {
             if (++pairs == nextAsk) {
                 nextAsk *= 4;
-                if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                if (d->pairs == nullptr && listable &&
+                    (d->probe != nullptr || pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                     listable = leafPairsBuild(&list, a, b, d->tolerance);
                     if (listable && sliceOpenCalls(&list, &stack))
                         d->pairs = &list;
