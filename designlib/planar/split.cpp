@@ -480,12 +480,21 @@ static inline float smallerSide(const BBox *box)
     return h < w ? h : w;
 }
 
-static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *leafA)
+static thread_local const SplitProbe *traversalProbe = nullptr;
+
+void splitSetProbe(const SplitProbe *probe)
+{
+    traversalProbe = probe;
+}
+
+static void compareLeaves(const SplitWork *work, const SplitProbe *probe, LayerNode *leafB, LayerNode *leafA)
 {
     DesignElement *eb = leafB->element, *ea = leafA->element;
-    if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE)
+    if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea)
         return;
-    if (eb == ea || eb->lineType == SPLIT_REMOVAL_MARK || splitStopped)
+    if (__builtin_expect(probe != nullptr, 0) && probe->met != nullptr)
+        probe->met(probe->context, eb, ea);
+    if (eb->lineType == SPLIT_REMOVAL_MARK || splitStopped)
         return;
     if (!splitSpend(WORK_OVERLAP_PAIRS, &splitPairsUsed, &splitPairsLimit))
         return;
@@ -559,6 +568,7 @@ struct StepSlice {
 
 struct SplitTraversal {
     const SplitWork *work;
+    const SplitProbe *probe;  // the tests' (splitSetProbe), as at the start
     LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
     // No layer below the roots is one the traversal passes over (see
@@ -691,7 +701,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
         bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
                        (step.b->type == NODE_LEAF || !layerSkipped(step.b));
         if (entered && nodesNear(&leafA->box, &leafB->box))
-            compareLeaves(t->work, leafB, leafA);
+            compareLeaves(t->work, t->probe, leafB, leafA);
         return true;
     }
     size_t i = 0, j = 0;
@@ -704,7 +714,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
-            compareLeaves(t->work, b, a);
+            compareLeaves(t->work, t->probe, b, a);
             return true;
         }
         bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
@@ -763,6 +773,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     std::vector<PairStep> steps = std::move(t->steps);
     std::vector<StepSlice> slices = std::move(t->slices);
     const SplitWork *work = t->work;
+    const SplitProbe *probe = t->probe;
     LeafPairs *pairs = t->pairs;
     uint64_t visits = 0;
     long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;
@@ -779,7 +790,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             // badly; pieces cut after it lie inside the leaves it was taken
             // from.
             ask *= 4;
-            if (*listable && pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+            if (*listable && (probe != nullptr || pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                 steps.push_back(step);
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
@@ -835,7 +846,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
             leafPairs++;
-            compareLeaves(work, b, a);
+            compareLeaves(work, probe, b, a);
             continue;
         }
         bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
@@ -873,8 +884,10 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
 {
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
-    SplitTraversal t = {work, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
+    SplitTraversal t = {work, traversalProbe, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
+    if (t.probe != nullptr)
+        nextAsk = t.probe->listAfter > 0 ? t.probe->listAfter : -1;
     bool listable = true;  // no instance, shared node or endless box
     t.steps.push_back({rootB, rootA, 0});
     if (traverseSteps<false>(&t, &list, &nextAsk, &listable))
