@@ -546,25 +546,27 @@ LeafPairsKeptScope::~LeafPairsKeptScope()
 // One step of the partition: the pair at i swapped with the one at middle,
 // which advances past it when its rank (at shift in the pair's bits) lies
 // in [lo, lo + width). Word indices, so that no step widens a count.
-static inline __attribute__((always_inline)) size_t partitionStep(uint64_t *p, size_t i, size_t middle,
+static inline __attribute__((always_inline)) size_t partitionStep(LeafPairs::Pair *p, size_t i, size_t middle,
                                                                    unsigned shift, uint32_t lo, uint32_t width)
 {
-    const uint64_t x = p[i];
+    const LeafPairs::Pair x = p[i];
     p[i] = p[middle];
     p[middle] = x;
-    return middle + ((uint32_t)(x >> shift) - lo < width ? 1 : 0);
+    uint64_t word;
+    std::memcpy(&word, &x, sizeof word);
+    return middle + ((uint32_t)(word >> shift) - lo < width ? 1 : 0);
 }
 
 uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,
                             uint32_t end)
 {
     const uint32_t lo = place.lo, width = place.hi - place.lo;
-    // The pairs as words, the rank of a side at its offset: one loop for
-    // both sides, unrolled, the loop's own count and test paid once every
-    // four pairs.
+    // A pair read as one word, the rank of a side at its offset: one loop
+    // for both sides, unrolled, the loop's own count and test paid once
+    // every four pairs.
     static_assert(sizeof(LeafPairs::Pair) == sizeof(uint64_t) && offsetof(LeafPairs::Pair, b) == 4,
                   "a pair is two ranks in one word");
-    uint64_t *p = reinterpret_cast<uint64_t *>(index->pairs.data());
+    LeafPairs::Pair *p = index->pairs.data();
     const unsigned shift = (side == LEAF_PAIRS_A) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? 0 : 32;
     size_t middle = begin, i = begin;
     for (; i + 4 <= end; i += 4) {
