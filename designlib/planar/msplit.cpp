@@ -337,14 +337,18 @@ void loopSetDescentProbe(const LoopDescentProbe *probe)
     descentProbe = probe;
 }
 
-// Leaf pair: the crossings handled (budget kinds), else 0.
+// Leaf pair: the crossings handled (budget kinds), else 0. The descents
+// come in two builds, with the tests' probe (probed) and without, so that
+// the probe costs the descents as built nothing.
+template <bool probed>
 static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     DesignElement *ea = a->element, *eb = b->element;
     if (!isCurve(ea) || !isCurve(eb))
         return 0;
-    if (__builtin_expect(d->probe != nullptr, 0) && d->probe->met != nullptr && (ea != eb || d->kind == DESCENT_CROSS))
-        d->probe->met(d->probe->context, ea, eb);
+    if constexpr (probed)
+        if (d->probe->met != nullptr && (ea != eb || d->kind == DESCENT_CROSS))
+            d->probe->met(d->probe->context, ea, eb);
     CurveHit hits[CURVE_HIT_MAX];
     int16_t count;
     if (d->kind == DESCENT_CROSS) {
@@ -548,6 +552,7 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
 // two leaves, making the choices and box tests the frames would make. False
 // when the pair's leaves have since been cut (or lie elsewhere): the frames
 // go on.
+template <bool probed>
 static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
 {
     const LeafPairs::Pair pair = d->pairs->pairs[f->begin];
@@ -565,7 +570,7 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     if (straight) {
         d->visits++;
         if (!descentSkips(d, f->budget, leafA, leafB))
-            *result = descentLeaves(d, f->budget, leafA, leafB);
+            *result = descentLeaves<probed>(d, f->budget, leafA, leafB);
         return true;
     }
     size_t i = 0, j = 0;
@@ -578,7 +583,7 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
         }
         bool intoA = descentIntoA(d, a, b);
         if (!intoA && !isBranch(b)) {
-            *result = descentLeaves(d, f->budget, a, b);
+            *result = descentLeaves<probed>(d, f->budget, a, b);
             return true;
         }
         if (intoA)
@@ -616,6 +621,7 @@ static bool onlyWholeSelfPairs(const Descent *d, const DescentFrame &f)
     return true;
 }
 
+template <bool probed>
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     // The list only passes over node pairs with no near leaves below them:
@@ -624,9 +630,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     // the leaves it was taken from.
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
-    d->probe = descentProbe;
     long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
-    if (d->probe != nullptr)
+    if constexpr (probed)
         nextAsk = d->probe->listAfter > 0 ? d->probe->listAfter : -1;
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
@@ -645,7 +650,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             if (++pairs == nextAsk) {
                 nextAsk *= 4;
                 if (d->pairs == nullptr && listable &&
-                    (d->probe != nullptr || pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
+                    (probed || pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                     listable = leafPairsBuild(&list, a, b, d->tolerance);
                     if (listable && sliceOpenCalls(&list, &stack))
                         d->pairs = &list;
@@ -657,7 +662,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
                 stack.pop_back();
                 continue;
             }
-            if (d->pairs != nullptr && f->end - f->begin == 1 && descentToPair(d, f, &ret)) {
+            if (d->pairs != nullptr && f->end - f->begin == 1 && descentToPair<probed>(d, f, &ret)) {
                 leafPairs++;
                 stack.pop_back();
                 continue;
@@ -665,7 +670,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             bool intoA = descentIntoA(d, f->a, f->b);
             if (!intoA && !isBranch(f->b)) {
                 leafPairs++;
-                ret = descentLeaves(d, f->budget, f->a, f->b);
+                ret = descentLeaves<probed>(d, f->budget, f->a, f->b);
                 stack.pop_back();
                 continue;
             }
@@ -699,38 +704,45 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     return ret;
 }
 
+// The descent, probed where a test has set a probe.
+static int descentStart(Descent *d, int budget, LayerNode *a, LayerNode *b)
+{
+    d->probe = descentProbe;
+    return d->probe != nullptr ? descentRun<true>(d, budget, a, b) : descentRun<false>(d, budget, a, b);
+}
+
 void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
 {
     if (*found)
         return;
     Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr, {}, {}, 0};
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
     *found = d.found;
 }
 
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
     Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr, {}, {}, 0};
-    return descentRun(&d, budget, a, b);
+    return descentStart(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
     Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr, {}, {}, 0};
-    return descentRun(&d, budget, a, b);
+    return descentStart(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
     Descent d = {DESCENT_TOL, tolerance, false, nullptr, {}, {}, 0};
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
 }
 
 bool loopSplitTreesBounded(LayerNode *a, LayerNode *b, int64_t limit, int64_t *used)
 {
     Descent d = {DESCENT_TOL, GEOM_TOL, false, nullptr, {}, {}, 0};
     d.cutsLeft = limit;
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
     *used = limit - d.cutsLeft;
     return !d.stopped;
 }
