@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -59,6 +60,7 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
 {
     std::vector<LeafPairs::Place> &places = side->places;
     places.clear();
+    side->hashed = false;
     side->leaves.clear();
     // The stack as plain storage: a push is a store and a count, with no
     // call into the vector's growth on the way.
@@ -80,14 +82,23 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
         if (x->type == NODE_LEAF) {
             if (!finiteBox(x->box))
                 return false;
-            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace});
+            places.push_back({x, rank, rank + 1, kLeafPairsNoPlace, 1});
             side->leaves.push_back(x);
             rank++;
             continue;
         }
-        for (const LayerNode *child : {x->left, x->right})
-            if (child != nullptr && !contains(x->box, child->box))
+        // A node reached twice is a child of a node its parent link does
+        // not name (or both children of one).
+        if (x->left == x->right && x->left != nullptr)
+            return false;
+        for (const LayerNode *child : {x->left, x->right}) {
+            if (child == nullptr)
+                continue;
+            if (child->parent != x)
+                return false;
+            if (!contains(x->box, child->box))
                 index->nested = false;
+        }
         if (x != root && x->info != nullptr) {
             index->layersBelow = true;
             index->layers.push_back(x);
@@ -97,7 +108,7 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
             index->nested = false;
         // hi is filled in below, once the ranks of the subtree are known:
         // until then it says whether a left child follows.
-        places.push_back({x, rank, x->left != nullptr ? kLeafPairsNoPlace : rank, kLeafPairsNoPlace});
+        places.push_back({x, rank, x->left != nullptr ? kLeafPairsNoPlace : rank, kLeafPairsNoPlace, 0});
         if (depth + 2 > stack.size())
             stack.resize(2 * stack.size());
         stack[depth++] = {x->right, (uint32_t)places.size() - 1};
@@ -112,17 +123,19 @@ bool rankSide(LeafPairs::Side *side, LayerNode *root, LeafPairs *index, std::vec
         else if (place.hi == kLeafPairsNoPlace)
             place.hi = places[p + 1].hi;
     }
+    return true;
+}
+
+// Fills the hash of a side's places (no node is at two: see rankSide).
+void hashPlaces(LeafPairs::Side *side)
+{
     size_t slots = 1024;
-    while (slots < 2 * places.size())
+    while (slots < 2 * side->places.size())
         slots *= 2;
     side->slots.assign(slots, {nullptr, 0});
-    for (size_t p = 0; p < places.size(); p++) {
-        size_t i = findSlot(side, places[p].node);
-        if (side->slots[i].node != nullptr)
-            return false;
-        side->slots[i] = {places[p].node, (uint32_t)p};
-    }
-    return true;
+    for (size_t p = 0; p < side->places.size(); p++)
+        side->slots[findSlot(side, side->places[p].node)] = {side->places[p].node, (uint32_t)p};
+    side->hashed = true;
 }
 
 struct WideBox {
@@ -530,32 +543,47 @@ LeafPairsKeptScope::~LeafPairsKeptScope()
     work.keptNext = 0;
 }
 
+// One step of the partition: the pair at i swapped with the one at middle,
+// which advances past it when its rank (at shift in the pair's bits) lies
+// in [lo, lo + width). Word indices, so that no step widens a count.
+static inline __attribute__((always_inline)) size_t partitionStep(LeafPairs::Pair *p, size_t i, size_t middle,
+                                                                   unsigned shift, uint32_t lo, uint32_t width)
+{
+    const LeafPairs::Pair x = p[i];
+    p[i] = p[middle];
+    p[middle] = x;
+    uint64_t word;
+    std::memcpy(&word, &x, sizeof word);
+    return middle + ((uint32_t)(word >> shift) - lo < width ? 1 : 0);
+}
+
 uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPairs::Place &place, uint32_t begin,
                             uint32_t end)
 {
     const uint32_t lo = place.lo, width = place.hi - place.lo;
+    // A pair read as one word, the rank of a side at its offset: one loop
+    // for both sides, unrolled, the loop's own count and test paid once
+    // every four pairs.
+    static_assert(sizeof(LeafPairs::Pair) == sizeof(uint64_t) && offsetof(LeafPairs::Pair, b) == 4,
+                  "a pair is two ranks in one word");
     LeafPairs::Pair *p = index->pairs.data();
-    uint32_t middle = begin;
-    if (side == LEAF_PAIRS_A) {
-        for (uint32_t i = begin; i < end; i++) {
-            const LeafPairs::Pair x = p[i];
-            p[i] = p[middle];
-            p[middle] = x;
-            middle += x.a - lo < width ? 1 : 0;
-        }
-    } else {
-        for (uint32_t i = begin; i < end; i++) {
-            const LeafPairs::Pair x = p[i];
-            p[i] = p[middle];
-            p[middle] = x;
-            middle += x.b - lo < width ? 1 : 0;
-        }
+    const unsigned shift = (side == LEAF_PAIRS_A) == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? 0 : 32;
+    size_t middle = begin, i = begin;
+    for (; i + 4 <= end; i += 4) {
+        middle = partitionStep(p, i, middle, shift, lo, width);
+        middle = partitionStep(p, i + 1, middle, shift, lo, width);
+        middle = partitionStep(p, i + 2, middle, shift, lo, width);
+        middle = partitionStep(p, i + 3, middle, shift, lo, width);
     }
-    return middle;
+    for (; i < end; i++)
+        middle = partitionStep(p, i, middle, shift, lo, width);
+    return (uint32_t)middle;
 }
 
-uint32_t leafPairsPlaceByHash(const LeafPairs::Side *side, const LayerNode *node)
+uint32_t leafPairsPlaceByHash(LeafPairs::Side *side, const LayerNode *node)
 {
+    if (!side->hashed)
+        hashPlaces(side);
     const LeafPairs::Slot &slot = side->slots[findSlot(side, node)];
     return slot.node != nullptr ? slot.place : kLeafPairsNoPlace;
 }
@@ -564,7 +592,7 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
                          bool *known)
 {
     uint32_t place;
-    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsNoPlace, begin, end, &place);
+    const uint32_t middle = leafPairsNarrowChild(index, side, node, kLeafPairsLookUp, begin, end, &place);
     if (known != nullptr)
         *known = place != kLeafPairsNoPlace;
     return middle;

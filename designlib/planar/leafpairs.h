@@ -30,13 +30,18 @@ struct LeafPairs {
     // leaves below it and where its right child's place is (kLeafPairsNoPlace
     // for none), so that a descent that knows a node's place finds its
     // children's next to it, or nearby, rather than by a hash look-up.
+    // A leaf at the build is marked: whatever lies below it since is the
+    // pieces it was cut into, which the list does not know.
     struct Place {
         const LayerNode *node;
         uint32_t lo, hi;
         uint32_t right;
+        uint8_t leaf;
     };
     // Node -> its place, open addressing (a power of two of slots, a null
-    // key free), for nodes whose parent's place is not at hand.
+    // key free), for nodes whose parent's place is not at hand. Filled at
+    // the first such look-up only: a descent knows the places of the nodes
+    // it goes into from their parents', and most never look one up.
     struct Slot {
         const LayerNode *node;
         uint32_t place;
@@ -45,6 +50,7 @@ struct LeafPairs {
         std::vector<Place> places;
         std::vector<Slot> slots;
         std::vector<LayerNode *> leaves;
+        bool hashed = false;
     };
     Side sides[2];
     bool oneTree = false;  // a and b the same tree: side B is side A
@@ -112,11 +118,14 @@ uint32_t leafPairsNarrow(LeafPairs *index, LeafPairsSide side, const LayerNode *
 
 // A place no node has: the node is not known to the list.
 constexpr uint32_t kLeafPairsNoPlace = 0xFFFFFFFFu;
+// Given as a parent's place where none is at hand: the node is looked up.
+constexpr uint32_t kLeafPairsLookUp = 0xFFFFFFFEu;
 
-// The same, for a child of the node at place parent (kLeafPairsNoPlace where
-// the parent's place is not known, or node is not a child of it): *place
+// The same, for a child of the node at place parent (kLeafPairsLookUp where
+// the parent's place is not at hand, or node is not a child of it): *place
 // becomes the node's place, or kLeafPairsNoPlace where the list does not
-// know it.
+// know it. A node below one the list does not know (parent
+// kLeafPairsNoPlace) is a piece cut since, and not known either.
 // With pastLeft, [begin, end) is what is left of a slice below the parent
 // once its left child's pairs went to the front (see leafPairsIsLeft): for
 // its right child they all stay, and none is moved or tested.
@@ -128,14 +137,15 @@ inline uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const
                                      uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft = false);
 
 // The place of node by the hash of the nodes' places (kLeafPairsNoPlace
-// where the list does not know it).
-uint32_t leafPairsPlaceByHash(const LeafPairs::Side *side, const LayerNode *node);
+// where the list does not know it); the first look-up fills the hash.
+uint32_t leafPairsPlaceByHash(LeafPairs::Side *side, const LayerNode *node);
 
 // The place of node: next to its parent's (a left child, or a right child
-// where there is no left), at the parent's right, or else by the hash.
-inline uint32_t leafPairsPlaceOf(const LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
+// where there is no left), at the parent's right, none below a leaf or a
+// node the list does not know, or else by the hash.
+inline uint32_t leafPairsPlaceOf(LeafPairs::Side *s, const LayerNode *node, uint32_t parent)
 {
-    if (node == nullptr)
+    if (node == nullptr || parent == kLeafPairsNoPlace)
         return kLeafPairsNoPlace;
     const size_t count = s->places.size();
     if (parent < count) {
@@ -144,6 +154,8 @@ inline uint32_t leafPairsPlaceOf(const LeafPairs::Side *s, const LayerNode *node
         const uint32_t right = s->places[parent].right;
         if (right < count && s->places[right].node == node)
             return right;
+        if (s->places[parent].leaf)
+            return kLeafPairsNoPlace;
     }
     return leafPairsPlaceByHash(s, node);
 }
@@ -160,7 +172,7 @@ uint32_t leafPairsPartition(LeafPairs *index, LeafPairsSide side, const LeafPair
 inline uint32_t leafPairsNarrowChild(LeafPairs *index, LeafPairsSide side, const LayerNode *node, uint32_t parent,
                                      uint32_t begin, uint32_t end, uint32_t *place, bool pastLeft)
 {
-    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
     *place = leafPairsPlaceOf(s, node, parent);
     if (*place == kLeafPairsNoPlace || begin == end)
         return end;
@@ -180,6 +192,14 @@ inline bool leafPairsIsLeft(const LeafPairs *index, LeafPairsSide side, uint32_t
         return false;
     const uint32_t right = s->places[parent].right;
     return right != kLeafPairsNoPlace && right != child;
+}
+
+// The place of the root a side was built from (kLeafPairsNoPlace for any
+// other node): every listed pair lies below it.
+inline uint32_t leafPairsRootPlace(const LeafPairs *index, LeafPairsSide side, const LayerNode *node)
+{
+    const LeafPairs::Side *s = &index->sides[index->oneTree ? LEAF_PAIRS_A : side];
+    return !s->places.empty() && s->places[0].node == node ? 0 : kLeafPairsNoPlace;
 }
 
 // The leaf of a rank on a side, as at the build (it may since have been cut

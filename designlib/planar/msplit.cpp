@@ -302,6 +302,8 @@ struct Descent {
     // unbounded), and whether the bound was passed (the descent then ends).
     int64_t cutsLeft = -1;
     bool stopped = false;
+    // The tests' probe (loopSetDescentProbe), as at the descent's start.
+    const LoopDescentProbe *probe = nullptr;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -328,12 +330,25 @@ static int cuttingHits(const DesignElement *a, const DesignElement *b, const Cur
     return cutting;
 }
 
-// Leaf pair: the crossings handled (budget kinds), else 0.
+static thread_local const LoopDescentProbe *descentProbe = nullptr;
+
+void loopSetDescentProbe(const LoopDescentProbe *probe)
+{
+    descentProbe = probe;
+}
+
+// Leaf pair: the crossings handled (budget kinds), else 0. The descents
+// come in two builds, with the tests' probe (probed) and without, so that
+// the probe costs the descents as built nothing.
+template <bool probed>
 static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     DesignElement *ea = a->element, *eb = b->element;
     if (!isCurve(ea) || !isCurve(eb))
         return 0;
+    if constexpr (probed)
+        if (d->probe->met != nullptr && (ea != eb || d->kind == DESCENT_CROSS))
+            d->probe->met(d->probe->context, ea, eb);
     CurveHit hits[CURVE_HIT_MAX];
     int16_t count;
     if (d->kind == DESCENT_CROSS) {
@@ -473,23 +488,59 @@ static inline __attribute__((always_inline)) bool pushChild(const Descent *d,
     return true;
 }
 
-// Gives every open call its slice of the list just taken, each narrowed from
-// the one below it on the stack (its ancestor). False, and the list
-// dropped, once that costs more than a few passes over the list.
+// Gives every open call its slice of the list just taken. The calls on the
+// stack are the roots' and then each a child of the one below it, on the
+// side that one went down: so each is narrowed on that side alone, from
+// its parent's slice and next to its parent's place, and a call in its
+// first child leaves the second child's pairs past it, as pushChild does.
+// False, and the list dropped, once that costs more than a few passes over
+// the list.
 static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
 {
     uint64_t work = 0, bound = DESCENT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
-    uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
+    const uint32_t all = (uint32_t)pairs->pairs.size();
+    DescentFrame *parent = nullptr;
     for (DescentFrame &f : *stack) {
-        work += 2 * (uint64_t)(end - begin);
+        f.rest = 0;
+        f.pastLeft = 0;
+        if (parent == nullptr) {
+            f.begin = 0;
+            f.end = all;
+            f.placeA = leafPairsRootPlace(pairs, LEAF_PAIRS_A, f.a);
+            f.placeB = leafPairsRootPlace(pairs, LEAF_PAIRS_B, f.b);
+            // The roots the list was built from hold every pair.
+            if (f.placeA == kLeafPairsNoPlace || f.placeB == kLeafPairsNoPlace) {
+                work += 2 * (uint64_t)all;
+                f.end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, f.a, kLeafPairsLookUp, 0, f.end, &f.placeA);
+                f.end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, f.b, kLeafPairsLookUp, 0, f.end, &f.placeB);
+            }
+            parent = &f;
+            continue;
+        }
+        const bool intoA = parent->intoA != 0, first = parent->stage == 1;
+        const LeafPairsSide side = intoA ? LEAF_PAIRS_A : LEAF_PAIRS_B;
+        work += (uint64_t)(parent->end - parent->begin);
         if (work > bound)
             return false;
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, f.a, kLeafPairsNoPlace, begin, end, &f.placeA);
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, f.b, kLeafPairsNoPlace, begin, end, &f.placeB);
-        f.begin = begin;
-        f.end = end;
-        f.rest = begin;
-        f.pastLeft = 0;
+        uint32_t parentPlace = intoA ? parent->placeA : parent->placeB;
+        if (parentPlace == kLeafPairsNoPlace)
+            parentPlace = kLeafPairsLookUp;
+        uint32_t place;
+        const uint32_t end = leafPairsNarrowChild(pairs, side, intoA ? f.a : f.b, parentPlace, parent->begin,
+                                                  parent->end, &place);
+        const bool known = place != kLeafPairsNoPlace;
+        f.placeA = intoA ? place : parent->placeA;
+        f.placeB = intoA ? parent->placeB : place;
+        f.begin = parent->begin;
+        f.end = known ? end : parent->end;
+        if (first) {
+            parent->rest = known ? end : parent->begin;
+            parent->pastLeft = known && leafPairsIsLeft(pairs, side, parentPlace, place) ? 1 : 0;
+        } else {
+            parent->rest = parent->begin;
+        }
+        f.rest = f.begin;
+        parent = &f;
     }
     return true;
 }
@@ -501,6 +552,7 @@ static bool sliceOpenCalls(LeafPairs *pairs, std::vector<DescentFrame> *stack)
 // two leaves, making the choices and box tests the frames would make. False
 // when the pair's leaves have since been cut (or lie elsewhere): the frames
 // go on.
+template <bool probed>
 static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
 {
     const LeafPairs::Pair pair = d->pairs->pairs[f->begin];
@@ -518,7 +570,7 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
     if (straight) {
         d->visits++;
         if (!descentSkips(d, f->budget, leafA, leafB))
-            *result = descentLeaves(d, f->budget, leafA, leafB);
+            *result = descentLeaves<probed>(d, f->budget, leafA, leafB);
         return true;
     }
     size_t i = 0, j = 0;
@@ -531,7 +583,7 @@ static bool descentToPair(Descent *d, const DescentFrame *f, int *result)
         }
         bool intoA = descentIntoA(d, a, b);
         if (!intoA && !isBranch(b)) {
-            *result = descentLeaves(d, f->budget, a, b);
+            *result = descentLeaves<probed>(d, f->budget, a, b);
             return true;
         }
         if (intoA)
@@ -569,6 +621,7 @@ static bool onlyWholeSelfPairs(const Descent *d, const DescentFrame &f)
     return true;
 }
 
+template <bool probed>
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
     // The list only passes over node pairs with no near leaves below them:
@@ -578,6 +631,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
     long pairs = 0, leafPairs = 0, nextAsk = DESCENT_PAIRS_AFTER;
+    if constexpr (probed)
+        nextAsk = d->probe->listAfter > 0 ? d->probe->listAfter : -1;
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
     d->visits = 0;
@@ -594,7 +649,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
         if (f->stage == 0) {
             if (++pairs == nextAsk) {
                 nextAsk *= 4;
-                if (d->pairs == nullptr && listable && pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+                if (d->pairs == nullptr && listable &&
+                    (probed || pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                     listable = leafPairsBuild(&list, a, b, d->tolerance);
                     if (listable && sliceOpenCalls(&list, &stack))
                         d->pairs = &list;
@@ -606,7 +662,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
                 stack.pop_back();
                 continue;
             }
-            if (d->pairs != nullptr && f->end - f->begin == 1 && descentToPair(d, f, &ret)) {
+            if (d->pairs != nullptr && f->end - f->begin == 1 && descentToPair<probed>(d, f, &ret)) {
                 leafPairs++;
                 stack.pop_back();
                 continue;
@@ -614,7 +670,7 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
             bool intoA = descentIntoA(d, f->a, f->b);
             if (!intoA && !isBranch(f->b)) {
                 leafPairs++;
-                ret = descentLeaves(d, f->budget, f->a, f->b);
+                ret = descentLeaves<probed>(d, f->budget, f->a, f->b);
                 stack.pop_back();
                 continue;
             }
@@ -648,38 +704,45 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     return ret;
 }
 
+// The descent, probed where a test has set a probe.
+static int descentStart(Descent *d, int budget, LayerNode *a, LayerNode *b)
+{
+    d->probe = descentProbe;
+    return d->probe != nullptr ? descentRun<true>(d, budget, a, b) : descentRun<false>(d, budget, a, b);
+}
+
 void loopTreesCross(LayerNode *a, LayerNode *b, bool *found)
 {
     if (*found)
         return;
     Descent d = {DESCENT_CROSS, GEOM_TOL, false, nullptr, {}, {}, 0};
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
     *found = d.found;
 }
 
 int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b)
 {
     Descent d = {DESCENT_BUDGET, GEOM_TOL, false, nullptr, {}, {}, 0};
-    return descentRun(&d, budget, a, b);
+    return descentStart(&d, budget, a, b);
 }
 
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b)
 {
     Descent d = {DESCENT_OVERLAP, GEOM_TOL, false, nullptr, {}, {}, 0};
-    return descentRun(&d, budget, a, b);
+    return descentStart(&d, budget, a, b);
 }
 
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance)
 {
     Descent d = {DESCENT_TOL, tolerance, false, nullptr, {}, {}, 0};
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
 }
 
 bool loopSplitTreesBounded(LayerNode *a, LayerNode *b, int64_t limit, int64_t *used)
 {
     Descent d = {DESCENT_TOL, GEOM_TOL, false, nullptr, {}, {}, 0};
     d.cutsLeft = limit;
-    descentRun(&d, 0, a, b);
+    descentStart(&d, 0, a, b);
     *used = limit - d.cutsLeft;
     return !d.stopped;
 }

@@ -58,6 +58,20 @@ int loopSplitTreesBudget(int budget, LayerNode *a, LayerNode *b);
 int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b);
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance);
 void loopSplitTrees(LayerNode *a, LayerNode *b);
+
+// How the pair descents of this thread take the list of near leaf pairs,
+// for the tests that hold what they meet with it to what they meet by the
+// boxes alone: the first ask after listAfter node pairs (0: never), taken
+// whatever the boxes have shown, and again at four, sixteen, ... times as
+// many; met, when given, is told every pair of elements the descents
+// compare, in order (a leaf against itself only by the crossing test).
+struct LoopDescentProbe {
+    long listAfter;
+    void (*met)(void *context, const DesignElement *a, const DesignElement *b);
+    void *context;
+};
+// Null: the descents as built.
+void loopSetDescentProbe(const LoopDescentProbe *probe);
 // loopSplitTrees splitting at most limit crossings (hits of a pair counted
 // alike, at their ends too); *used the crossings split. False when the next
 // pair would pass the limit: the descent ends there, the trees consistent,

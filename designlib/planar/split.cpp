@@ -480,12 +480,21 @@ static inline float smallerSide(const BBox *box)
     return h < w ? h : w;
 }
 
-static void compareLeaves(const SplitWork *work, LayerNode *leafB, LayerNode *leafA)
+static thread_local const SplitProbe *traversalProbe = nullptr;
+
+void splitSetProbe(const SplitProbe *probe)
+{
+    traversalProbe = probe;
+}
+
+static void compareLeaves(const SplitWork *work, const SplitProbe *probe, LayerNode *leafB, LayerNode *leafA)
 {
     DesignElement *eb = leafB->element, *ea = leafA->element;
-    if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE)
+    if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea)
         return;
-    if (eb == ea || eb->lineType == SPLIT_REMOVAL_MARK || splitStopped)
+    if (__builtin_expect(probe != nullptr, 0) && probe->met != nullptr)
+        probe->met(probe->context, eb, ea);
+    if (eb->lineType == SPLIT_REMOVAL_MARK || splitStopped)
         return;
     if (!splitSpend(WORK_OVERLAP_PAIRS, &splitPairsUsed, &splitPairsLimit))
         return;
@@ -559,6 +568,7 @@ struct StepSlice {
 
 struct SplitTraversal {
     const SplitWork *work;
+    const SplitProbe *probe;  // the tests' (splitSetProbe), as at the start
     LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
     // No layer below the roots is one the traversal passes over (see
@@ -574,23 +584,65 @@ struct SplitTraversal {
 
 // Gives every waiting step (the one in hand pushed back last) the slice of
 // the list just taken, each narrowed from the one below it (a step's pair
-// lies below the pairs of the steps under it). False once that costs more
-// than a few passes over the list.
+// lies below the pairs of the steps under it). A side whose node is the
+// one of the step below keeps its slice and place; else the node is
+// sought next to that one's place (a child of it), or looked up. A step
+// waiting for its right child whose next step is its left child pair keeps
+// the right child's pairs past that one's, as the traversal does. False
+// once that costs more than a few passes over the list.
 static bool sliceWaitingSteps(LeafPairs *pairs, const std::vector<PairStep> &steps, std::vector<StepSlice> *slices)
 {
     uint64_t work = 0, bound = SPLIT_SLICE_WORK_PER_PAIR * (uint64_t)pairs->pairs.size() + 65536;
     uint32_t begin = 0, end = (uint32_t)pairs->pairs.size();
     slices->resize(steps.size());
     for (size_t i = 0; i < steps.size(); i++) {
-        work += 2 * (uint64_t)(end - begin);
-        if (work > bound)
-            return false;
         StepSlice &slice = (*slices)[i];
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[i].a, kLeafPairsNoPlace, begin, end, &slice.placeA);
-        end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[i].b, kLeafPairsNoPlace, begin, end, &slice.placeB);
         slice.begin = slice.rest = begin;
-        slice.end = end;
         slice.pastLeft = 0;
+        if (i == 0) {
+            slice.placeA = leafPairsRootPlace(pairs, LEAF_PAIRS_A, steps[0].a);
+            slice.placeB = leafPairsRootPlace(pairs, LEAF_PAIRS_B, steps[0].b);
+            // The roots the list was built from hold every pair.
+            if (slice.placeA == kLeafPairsNoPlace || slice.placeB == kLeafPairsNoPlace) {
+                work += 2 * (uint64_t)(end - begin);
+                end = leafPairsNarrowChild(pairs, LEAF_PAIRS_A, steps[0].a, kLeafPairsLookUp, begin, end,
+                                           &slice.placeA);
+                end = leafPairsNarrowChild(pairs, LEAF_PAIRS_B, steps[0].b, kLeafPairsLookUp, begin, end,
+                                           &slice.placeB);
+            }
+            slice.end = end;
+            continue;
+        }
+        const PairStep &below = steps[i - 1];
+        StepSlice &under = (*slices)[i - 1];
+        bool sameA = steps[i].a == below.a, sameB = steps[i].b == below.b;
+        slice.placeA = under.placeA;
+        slice.placeB = under.placeB;
+        uint32_t place = kLeafPairsNoPlace;
+        for (LeafPairsSide side : {LEAF_PAIRS_A, LEAF_PAIRS_B}) {
+            if (side == LEAF_PAIRS_A ? sameA : sameB)
+                continue;
+            work += (uint64_t)(end - begin);
+            if (work > bound)
+                return false;
+            uint32_t &own = side == LEAF_PAIRS_A ? slice.placeA : slice.placeB;
+            const uint32_t from = own == kLeafPairsNoPlace ? kLeafPairsLookUp : own;
+            end = leafPairsNarrowChild(pairs, side, side == LEAF_PAIRS_A ? steps[i].a : steps[i].b, from, begin, end,
+                                       &own);
+            place = own;
+        }
+        slice.end = end;
+        // The step below waits for the right child on the side its next
+        // step went down into the left one of.
+        const LeafPairsSide waited = below.rightOf == 1 ? LEAF_PAIRS_B : LEAF_PAIRS_A;
+        if (below.rightOf != 0 && (waited == LEAF_PAIRS_A ? sameB && !sameA : sameA && !sameB) &&
+            place != kLeafPairsNoPlace) {
+            const uint32_t parentPlace = waited == LEAF_PAIRS_A ? under.placeA : under.placeB;
+            if (leafPairsIsLeft(pairs, waited, parentPlace, place)) {
+                under.rest = end;
+                under.pastLeft = 1;
+            }
+        }
     }
     return true;
 }
@@ -649,7 +701,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
         bool entered = (step.a->type == NODE_LEAF || !layerSkipped(step.a)) &&
                        (step.b->type == NODE_LEAF || !layerSkipped(step.b));
         if (entered && nodesNear(&leafA->box, &leafB->box))
-            compareLeaves(t->work, leafB, leafA);
+            compareLeaves(t->work, t->probe, leafB, leafA);
         return true;
     }
     size_t i = 0, j = 0;
@@ -662,7 +714,7 @@ static bool traverseToPair(SplitTraversal *t, const PairStep &step, const StepSl
         }
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
-            compareLeaves(t->work, b, a);
+            compareLeaves(t->work, t->probe, b, a);
             return true;
         }
         bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
@@ -721,6 +773,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     std::vector<PairStep> steps = std::move(t->steps);
     std::vector<StepSlice> slices = std::move(t->slices);
     const SplitWork *work = t->work;
+    const SplitProbe *probe = t->probe;
     LeafPairs *pairs = t->pairs;
     uint64_t visits = 0;
     long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;
@@ -737,7 +790,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             // badly; pieces cut after it lie inside the leaves it was taken
             // from.
             ask *= 4;
-            if (*listable && pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs) {
+            if (*listable && (probe != nullptr || pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                 steps.push_back(step);
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
@@ -793,7 +846,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
         bool bInner = b->type != NODE_LEAF, aInner = a->type != NODE_LEAF;
         if (!bInner && !aInner) {
             leafPairs++;
-            compareLeaves(work, b, a);
+            compareLeaves(work, probe, b, a);
             continue;
         }
         bool descendB = bInner && (!aInner || smallerSide(&b->box) > smallerSide(&a->box));
@@ -831,8 +884,10 @@ static void splitTraverse(const SplitWork *work, LayerNode *rootB, LayerNode *ro
 {
     LeafPairsLease lease;
     LeafPairs &list = *lease.get();
-    SplitTraversal t = {work, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
+    SplitTraversal t = {work, traversalProbe, rootA, rootB, nullptr, false, 0, {}, {}, {}, {}, 0, 0, 0};
     long nextAsk = SPLIT_PAIRS_AFTER;
+    if (t.probe != nullptr)
+        nextAsk = t.probe->listAfter > 0 ? t.probe->listAfter : -1;
     bool listable = true;  // no instance, shared node or endless box
     t.steps.push_back({rootB, rootA, 0});
     if (traverseSteps<false>(&t, &list, &nextAsk, &listable))

@@ -275,8 +275,10 @@ TEST(LeafPairs, ChildSlicesFoundFromTheParentsPlaceHoldThePairsBelowThem)
             const LayerNode *root = side == LEAF_PAIRS_A ? a : other;
             uint32_t rootPlace;
             const uint32_t all = (uint32_t)index.pairs.size();
-            ASSERT_EQ(leafPairsNarrowChild(&index, side, root, kLeafPairsNoPlace, 0, all, &rootPlace), all);
+            ASSERT_EQ(leafPairsNarrowChild(&index, side, root, kLeafPairsLookUp, 0, all, &rootPlace), all);
             ASSERT_NE(rootPlace, kLeafPairsNoPlace);
+            EXPECT_EQ(leafPairsRootPlace(&index, side, root), rootPlace);
+            EXPECT_EQ(leafPairsRootPlace(&index, side, root->left), kLeafPairsNoPlace);
             int rightsPassedOver = 0;
             walkDown(&index, side, root, rootPlace, 0, all, &rightsPassedOver);
             EXPECT_GT(rightsPassedOver, 0);
@@ -284,6 +286,20 @@ TEST(LeafPairs, ChildSlicesFoundFromTheParentsPlaceHoldThePairsBelowThem)
             LayerNode *made = nodeNew();
             uint32_t madePlace = 0;
             EXPECT_EQ(leafPairsNarrowChild(&index, side, made, rootPlace, 0, all, &madePlace, true), all);
+            EXPECT_EQ(madePlace, kLeafPairsNoPlace);
+            // Below a node the list does not know, or below a leaf of the
+            // build, lie pieces cut since: unknown, keeping the whole slice.
+            madePlace = 0;
+            EXPECT_EQ(leafPairsNarrowChild(&index, side, root->left, kLeafPairsNoPlace, 0, all, &madePlace), all);
+            EXPECT_EQ(madePlace, kLeafPairsNoPlace);
+            const LayerNode *leaf = root;
+            while (leaf->type != NODE_LEAF)
+                leaf = leaf->left != nullptr ? leaf->left : leaf->right;
+            uint32_t leafPlace;
+            leafPairsNarrowChild(&index, side, leaf, kLeafPairsLookUp, 0, all, &leafPlace);
+            ASSERT_NE(leafPlace, kLeafPairsNoPlace);
+            madePlace = 0;
+            EXPECT_EQ(leafPairsNarrowChild(&index, side, made, leafPlace, 0, all, &madePlace), all);
             EXPECT_EQ(madePlace, kLeafPairsNoPlace);
             nodeFreeTree(&made);
         }

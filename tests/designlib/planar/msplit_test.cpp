@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -541,6 +543,109 @@ TEST(MutualSplit, ShuffledLinesAreCutAsInDrawingOrder)
                 << visits[order] << " node pairs out of order, " << visits[0] << " in order";
         }
     }
+}
+
+// The list of near leaf pairs only passes over node pairs with none below
+// them: taken at the first node pair, after a few, or deep in the descent
+// (the calls then open given their slices), the descents compare the very
+// pairs of elements they compare by the boxes alone, in the same order,
+// and cut the same pieces. Rings with chords across and lines doubled
+// along them, in drawing order and shuffled, one tree against itself and
+// two trees; budgets that stop a descent half way included.
+struct MetPairs {
+    std::vector<std::array<float, 8>> pairs;
+    static void note(void *context, const DesignElement *a, const DesignElement *b)
+    {
+        Point2 p[4];
+        elemStart(a, &p[0]);
+        elemEnd(a, &p[1]);
+        elemStart(b, &p[2]);
+        elemEnd(b, &p[3]);
+        static_cast<MetPairs *>(context)->pairs.push_back(
+            {p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y});
+    }
+};
+
+std::vector<DesignElement *> chordsAndDoubles(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> x(0, 100), y(0, 60), u(0, 1);
+    std::vector<DesignElement *> lines;
+    for (int i = 0; i < 40; i++)
+        lines.push_back(line(x(rng), y(rng), x(rng), y(rng), 0, 1 + i % 3));
+    // Lines along others, partly over them: overlaps to cut.
+    std::vector<DesignElement *> ring = serratedring::ring(200);
+    for (size_t i = 0; i < ring.size(); i += 7) {
+        const Segment &g = ring[i]->line.seg;
+        const float t = 0.25f + 0.5f * u(rng);
+        lines.push_back(line(g.start.x + t * (g.end.x - g.start.x), g.start.y + t * (g.end.y - g.start.y),
+                             g.end.x + t * (g.end.x - g.start.x), g.end.y + t * (g.end.y - g.start.y), 0, 2));
+    }
+    for (DesignElement *e : ring)
+        elemFree(&e);
+    return lines;
+}
+
+TEST(MutualSplit, TheListMeetsThePairsTheBoxesMeetInTheirOrder)
+{
+    const struct {
+        const char *name;
+        std::function<void(LayerNode *, LayerNode *)> run;
+    } searches[] = {
+        {"crossing test", [](LayerNode *a, LayerNode *b) { bool found = false; loopTreesCross(a, b, &found); }},
+        {"budget", [](LayerNode *a, LayerNode *b) { loopSplitTreesBudget(100000, a, b); }},
+        {"budget stopping half way", [](LayerNode *a, LayerNode *b) { loopSplitTreesBudget(25, a, b); }},
+        {"overlaps", [](LayerNode *a, LayerNode *b) { loopSplitTreesOverlap(101, a, b); }},
+        {"tolerance", [](LayerNode *a, LayerNode *b) { loopSplitTreesTol(a, b, 0.02f); }},
+        {"bounded", [](LayerNode *a, LayerNode *b) {
+             int64_t used = 0;
+             loopSplitTreesBounded(a, b, 30, &used);
+         }},
+    };
+    const long asks[] = {1, 3, 40, 700};
+    for (const auto &search : searches)
+        for (bool shuffled : {false, true})
+            for (bool twoTrees : {false, true}) {
+                SCOPED_TRACE(std::string(search.name) + (shuffled ? ", shuffled" : ", in drawing order") +
+                             (twoTrees ? ", two trees" : ", one tree"));
+                auto run = [&](long listAfter, std::vector<Seg> *pieces) {
+                    std::vector<DesignElement *> lines = serratedring::ring(400), more = chordsAndDoubles(31);
+                    if (!twoTrees)
+                        lines.insert(lines.end(), more.begin(), more.end());
+                    DesignElement *listA = nullptr, *listB = nullptr;
+                    LayerNode *a = serratedring::treeOf(lines, shuffled, 5, &listA);
+                    LayerNode *b = twoTrees ? serratedring::treeOf(more, shuffled, 6, &listB) : a;
+                    MetPairs met;
+                    const LoopDescentProbe probe = {listAfter, &MetPairs::note, &met};
+                    loopSetDescentProbe(&probe);
+                    search.run(a, b);
+                    loopSetDescentProbe(nullptr);
+                    *pieces = piecesOf(listA);
+                    if (twoTrees) {
+                        const std::vector<Seg> piecesB = piecesOf(listB);
+                        pieces->insert(pieces->end(), piecesB.begin(), piecesB.end());
+                        nodeFreeTree(&b);
+                    }
+                    nodeFreeTree(&a);
+                    return met.pairs;
+                };
+                std::vector<Seg> byBoxes;
+                const std::vector<std::array<float, 8>> expected = run(0, &byBoxes);
+                ASSERT_GT(expected.size(), 0u);
+                for (long listAfter : asks) {
+                    SCOPED_TRACE("list after " + std::to_string(listAfter) + " node pairs");
+                    std::vector<Seg> pieces;
+                    const std::vector<std::array<float, 8>> met = run(listAfter, &pieces);
+                    ASSERT_EQ(met.size(), expected.size());
+                    for (size_t i = 0; i < met.size(); i++)
+                        ASSERT_EQ(met[i], expected[i]) << "pair " << i;
+                    ASSERT_EQ(pieces.size(), byBoxes.size());
+                    for (size_t i = 0; i < pieces.size(); i++)
+                        ASSERT_TRUE(pieces[i].x0 == byBoxes[i].x0 && pieces[i].y0 == byBoxes[i].y0 &&
+                                    pieces[i].x1 == byBoxes[i].x1 && pieces[i].y1 == byBoxes[i].y1)
+                            << "piece " << i;
+                }
+            }
 }
 
 }  // namespace

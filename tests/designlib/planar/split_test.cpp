@@ -587,4 +587,70 @@ TEST_F(SplitTest, ShuffledDoubleLinesInLayersGoAsInDrawingOrder)
     EXPECT_LT(visits[1], 5 * visits[0]) << visits[1] << " node pairs shuffled, " << visits[0] << " in order";
 }
 
+// The list of near leaf pairs only passes over node pairs with none below
+// them: taken at the first step, after a few, or deep in the traversal
+// (the steps then waiting given their slices), the traversal compares the
+// very lines it compares by the boxes alone, in the same order, and leaves
+// the same pieces. A serrated ring with lines doubled, some backwards and
+// some only over a part, in drawing order and shuffled; one tree against
+// itself and two trees.
+struct MetLines {
+    std::vector<std::array<float, 8>> pairs;
+    static void note(void *context, const DesignElement *b, const DesignElement *a)
+    {
+        const Segment &sb = b->line.seg, &sa = a->line.seg;
+        static_cast<MetLines *>(context)->pairs.push_back(
+            {sb.start.x, sb.start.y, sb.end.x, sb.end.y, sa.start.x, sa.start.y, sa.end.x, sa.end.y});
+    }
+};
+
+TEST_F(SplitTest, TheListComparesTheLinesTheBoxesCompareInTheirOrder)
+{
+    auto doubles = [] {
+        std::vector<DesignElement *> ring = serratedring::ring(300), twice;
+        for (size_t i = 0; i < ring.size(); i++) {
+            const Segment &g = ring[i]->line.seg;
+            const float t = i % 3 == 0 ? 0.0f : 0.3f;
+            const Point2 p = {g.start.x + t * (g.end.x - g.start.x), g.start.y + t * (g.end.y - g.start.y)};
+            twice.push_back(i % 4 == 1 ? line(g.end.x, g.end.y, p.x, p.y, 0, 1 + (int)(i % 2))
+                                       : line(p.x, p.y, g.end.x, g.end.y, 0, 1 + (int)(i % 2)));
+        }
+        return std::make_pair(ring, twice);
+    };
+    for (bool shuffled : {false, true})
+        for (bool twoTrees : {false, true}) {
+            SCOPED_TRACE(std::string(shuffled ? "shuffled" : "in drawing order") +
+                         (twoTrees ? ", two trees" : ", one tree"));
+            auto run = [&](long listAfter, std::vector<Piece> *pieces) {
+                auto [ring, twice] = doubles();
+                if (!twoTrees)
+                    ring.insert(ring.end(), twice.begin(), twice.end());
+                LayerNode *a = serratedring::treeOf(ring, shuffled, 41);
+                LayerNode *b = twoTrees ? serratedring::treeOf(twice, shuffled, 42) : a;
+                MetLines met;
+                const SplitProbe probe = {listAfter, &MetLines::note, &met};
+                splitSetProbe(&probe);
+                splitOverlaps(a, b, GEOM_TOL);
+                splitSetProbe(nullptr);
+                *pieces = splitPieces(a);
+                if (twoTrees)
+                    nodeFreeTree(&b);
+                nodeFreeTree(&a);
+                return met.pairs;
+            };
+            std::vector<Piece> byBoxes;
+            const std::vector<std::array<float, 8>> expected = run(0, &byBoxes);
+            ASSERT_GT(expected.size(), 0u);
+            for (long listAfter : {1L, 3L, 40L, 700L}) {
+                SCOPED_TRACE("list after " + std::to_string(listAfter) + " steps");
+                std::vector<Piece> pieces;
+                const std::vector<std::array<float, 8>> met = run(listAfter, &pieces);
+                ASSERT_EQ(met.size(), expected.size());
+                for (size_t i = 0; i < met.size(); i++)
+                    ASSERT_EQ(met[i], expected[i]) << "pair " << i;
+                ASSERT_EQ(splitDescribe(pieces), splitDescribe(byBoxes));
+            }
+        }
+}
+
 }  // namespace
