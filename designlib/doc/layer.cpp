@@ -7,11 +7,12 @@
 // walk here uses a loop and, where it must branch, a NodeStack.
 #include "designlib/doc/layer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "designlib/core/pool.h"
@@ -172,8 +173,14 @@ LayerNode *nodeCopyTree(const LayerNode *tree)
     };
     LayerNode *copy = nullptr;
     std::vector<Step> stack;
-    std::unordered_map<const DesignElement *, DesignElement *> copies;
-    std::vector<const DesignElement *> originals;
+    // Each original with its copy, in the walk's order; sorted by the
+    // original's address afterwards to look the next links up (a few
+    // thousand lookups: a hash table's node per entry would cost more).
+    struct Copied {
+        const DesignElement *original;
+        DesignElement *copy;
+    };
+    std::vector<Copied> copies;
     stack.push_back({tree, nullptr, &copy});
     bool plain = true;
     while (!stack.empty() && plain) {
@@ -197,11 +204,11 @@ LayerNode *nodeCopyTree(const LayerNode *tree)
             const DesignElement *e = x->element;
             if (e != nullptr) {
                 n->element = e->kind == ELEM_GROUP ? nullptr : elemCopy(e);
-                if (n->element == nullptr || !copies.emplace(e, n->element).second) {
+                if (n->element == nullptr) {
                     plain = false;
                     break;
                 }
-                originals.push_back(e);
+                copies.push_back({e, n->element});
             }
             continue;
         }
@@ -210,20 +217,32 @@ LayerNode *nodeCopyTree(const LayerNode *tree)
         if (x->left != nullptr)
             stack.push_back({x->left, n, &n->left});
     }
-    for (size_t i = 0; i < originals.size() && plain; i++) {
-        const DesignElement *next = originals[i]->next;
-        if (next == nullptr)
-            continue;
-        auto found = copies.find(next);
-        if (found == copies.end())
-            plain = false;
-        else
-            copies[originals[i]]->next = found->second;
+    std::vector<Copied> byOriginal;
+    if (plain) {
+        byOriginal = copies;
+        const std::less<const DesignElement *> before;
+        std::sort(byOriginal.begin(), byOriginal.end(),
+                  [&](const Copied &x, const Copied &y) { return before(x.original, y.original); });
+        // One element in two leaves would be freed twice.
+        for (size_t i = 1; i < byOriginal.size() && plain; i++)
+            plain = byOriginal[i - 1].original != byOriginal[i].original;
+        for (size_t i = 0; i < copies.size() && plain; i++) {
+            const DesignElement *next = copies[i].original->next;
+            if (next == nullptr)
+                continue;
+            auto found = std::lower_bound(
+                byOriginal.begin(), byOriginal.end(), next,
+                [&](const Copied &x, const DesignElement *key) { return before(x.original, key); });
+            if (found == byOriginal.end() || found->original != next)
+                plain = false;
+            else
+                copies[i].copy->next = found->copy;
+        }
     }
     if (!plain) {
         // Unlinked first: freeing the tree frees each leaf's element.
-        for (auto &c : copies)
-            c.second->next = nullptr;
+        for (Copied &c : copies)
+            c.copy->next = nullptr;
         nodeFreeTree(&copy);
         return nullptr;
     }

@@ -255,6 +255,12 @@ static bool collectPlainTree(LayerNode *tree, std::vector<LoopWalkItem> *items)
     return true;
 }
 
+// The items' storage of the last walk closed on this thread: a graph build
+// opens a walk over thousands of elements many times per fold, and growing
+// the list from empty each time copies it a dozen times over. A walk opened
+// while another is open finds it taken and grows its own.
+static thread_local std::vector<LoopWalkItem> tSpareItems;
+
 LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
 {
     if (tree == nullptr)
@@ -264,6 +270,8 @@ LoopLayerWalk *loopLayerWalkOpen(LayerNode *tree)
         return nullptr;
     walk->tree = tree;
     walk->cursor = 0;
+    walk->items.swap(tSpareItems);
+    walk->items.clear();
     if (!collectPlainTree(tree, &walk->items))
         collectByQuery(tree, &walk->items);
     size_t curves = 0;
@@ -310,6 +318,9 @@ void loopLayerWalkClose(LoopLayerWalk **walk)
 {
     if (walk == nullptr || *walk == nullptr)
         return;
+    std::vector<LoopWalkItem> &items = (*walk)->items;
+    if (items.capacity() > tSpareItems.capacity())
+        items.swap(tSpareItems);
     delete *walk;
     *walk = nullptr;
 }

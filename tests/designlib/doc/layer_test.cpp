@@ -349,6 +349,65 @@ TEST_F(LayerTree, CopyKeepsShapeAndLinksAndRefusesLayers)
     elemFree(&outside);
 }
 
+TEST_F(LayerTree, CopyLinksFollowAnyOrderOfTheOriginals)
+{
+    // The leaves' elements relinked in an order unlike the leaves' (every
+    // seventh element ends a chain): each copy still points where its
+    // original points, into the copy.
+    const int count = 500;
+    DesignElement *list = lineList(count);
+    LayerNode *tree = insertOneByOne(list, 100, 1);
+    std::vector<LayerNode *> leaves;
+    std::vector<LayerNode *> stack = {tree};
+    while (!stack.empty()) {
+        LayerNode *x = stack.back();
+        stack.pop_back();
+        if (x->type == NODE_LEAF) {
+            leaves.push_back(x);
+            continue;
+        }
+        stack.push_back(x->left);
+        stack.push_back(x->right);
+    }
+    ASSERT_EQ(leaves.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) {
+        int j = (i * 211 + 37) % count;  // 211 is prime to 500: a permutation
+        int k = ((i + 1) * 211 + 37) % count;
+        leaves[j]->element->next = (i % 7 == 6 || i + 1 == count) ? nullptr : leaves[k]->element;
+    }
+    LayerNode *copy = nodeCopyTree(tree);
+    ASSERT_NE(copy, nullptr);
+    std::vector<LayerNode *> copied;
+    stack = {copy};
+    while (!stack.empty()) {
+        LayerNode *x = stack.back();
+        stack.pop_back();
+        if (x->type == NODE_LEAF) {
+            copied.push_back(x);
+            continue;
+        }
+        stack.push_back(x->left);
+        stack.push_back(x->right);
+    }
+    ASSERT_EQ(copied.size(), leaves.size());
+    int links = 0;
+    for (size_t i = 0; i < leaves.size(); i++) {
+        const DesignElement *next = leaves[i]->element->next;
+        if (next == nullptr) {
+            EXPECT_EQ(copied[i]->element->next, nullptr);
+            continue;
+        }
+        size_t j = 0;
+        while (leaves[j]->element != next)
+            j++;
+        EXPECT_EQ(copied[i]->element->next, copied[j]->element) << "leaf " << i;
+        links++;
+    }
+    EXPECT_GT(links, count / 2);
+    nodeFreeTree(&copy);
+    nodeFreeTree(&tree);
+}
+
 TEST_F(LayerTree, NamesOfNewLayers)
 {
     struct Case {

@@ -363,6 +363,50 @@ TEST(EdgeGraph, LayerWalkMeetsTheElementsInQueryOrder)
         nodeFreeTree(&tree);
 }
 
+// Walks one after another, a large one before a small one, and a walk
+// opened while another is open: each meets its own tree's elements, all
+// of them, in query order, and the open walk's candidate index still
+// answers after the inner one closed.
+TEST(EdgeGraph, LayerWalksInTurnAndNestedMeetTheirOwnElements)
+{
+    auto lines = [](int n, float y) {
+        DesignElement *all = nullptr;
+        for (int i = 0; i < n; i++)
+            elemAppend(&all, line(float(i), y, float(i + 1), y));
+        return all;
+    };
+    LayerNode *large = nullptr, *small = nullptr;
+    layerBuild(lines(3000, 0), 0, &large);
+    layerBuild(lines(5, 10), 0, &small);
+    const std::vector<DesignElement *> largeOrder = queryOrder(large);
+    const std::vector<DesignElement *> smallOrder = queryOrder(small);
+    ASSERT_EQ(largeOrder.size(), 3000u);
+    ASSERT_EQ(smallOrder.size(), 5u);
+    EXPECT_EQ(walkOrder(large), largeOrder);
+    EXPECT_EQ(walkOrder(small), smallOrder);
+    EXPECT_EQ(walkOrder(large), largeOrder);
+
+    LoopLayerWalk *outer = loopLayerWalkOpen(large);
+    ASSERT_NE(outer, nullptr);
+    int16_t group = LOOP_GROUP_NONE;
+    std::vector<DesignElement *> outerOrder;
+    for (int i = 0; i < 100; i++)
+        outerOrder.push_back(loopNextFree(outer, &group));
+    EXPECT_EQ(walkOrder(small), smallOrder);
+    EXPECT_EQ(walkOrder(large), largeOrder);
+    const Point2 joint = {2500, 0};
+    DesignElement *c;
+    int count;
+    loopCandidatesAt(large, outer, &joint, false, nullptr, &c, &count);
+    EXPECT_EQ(count, 2);
+    for (DesignElement *e; (e = loopNextFree(outer, &group)) != nullptr;)
+        outerOrder.push_back(e);
+    loopLayerWalkClose(&outer);
+    EXPECT_EQ(outerOrder, largeOrder);
+    nodeFreeTree(&large);
+    nodeFreeTree(&small);
+}
+
 TEST(EdgeGraph, IdenticalLinesBetweenJunctionsLoseOneEdge)
 {
     Graph g(list({line(0, 0, 10, 0), line(0, 0, -5, 5), line(0, 0, 10, 0), line(10, 0, 15, 5)}));
