@@ -125,75 +125,120 @@ struct SplitPoint {
     Point2 p;
 };
 
+// The ends of a line or a Bezier, read in place.
+static inline void curveEnds(const DesignElement *e, Point2 *start, Point2 *end)
+{
+    if (e->kind == ELEM_LINE) {
+        *start = e->line.seg.start;
+        *end = e->line.seg.end;
+    } else {
+        *start = e->bezier.p[0];
+        *end = e->bezier.p[3];
+    }
+}
+
+// Takes the next cut point, in order along the element: one too close to the
+// previous in t is dropped, and of two at one place the later is kept (the
+// start always stays).
+static inline void acceptSplitPoint(const SplitPoint *next, SplitPoint *accepted, int *n)
+{
+    SplitPoint *last = &accepted[*n - 1];
+    if (!(next->t > last->t + 1e-6f) || next->t > 1.0f)
+        return;
+    if (geomSamePoint(&next->p, &last->p)) {
+        if (next->t > 0.5f && *n > 1)
+            *last = *next;
+        return;
+    }
+    accepted[(*n)++] = *next;
+}
+
+// Cuts the leaf's element at the accepted points (pieces >= 2 of them).
+// Kept out of line: most leaves cut nothing.
+[[gnu::noinline]] static void cutLeaf(const SplitPoint *accepted, int pieces, bool marked, LayerNode *leaf)
+{
+    DesignElement *e = leaf->element;
+    CurveParam curve;
+    curveFromElement(e, &curve);
+    std::vector<DesignElement *> copies;
+    for (int i = 1; i < pieces; i++)
+        copies.push_back(elemCopy(e));
+    curvePiece(&curve, accepted[0].t, accepted[1].t, e);
+    elemSetEnds(&accepted[0].p, &accepted[1].p, e);
+    leafBounds(leaf);
+    LayerNode *parent = leaf->parent;
+    leaf->parent = nullptr;
+    DesignElement *previous = e;
+    int leafKey = leaf->lowKey;
+    for (int i = 1; i < pieces; i++) {
+        DesignElement *piece = copies[i - 1];
+        curvePiece(&curve, accepted[i].t, accepted[i + 1].t, piece);
+        elemSetEnds(&accepted[i].p, &accepted[i + 1].p, piece);
+        piece->next = previous->next;
+        previous->next = piece;
+        previous = piece;
+        int16_t ownKey = piece->orderKey;
+        int key = leafKey + i;
+        piece->orderKey = (int16_t)(key > 32767 ? 32767 : key);
+        layerInsertElement(piece, leaf, nullptr);
+        piece->orderKey = ownKey;
+        if (marked)
+            mark(piece);
+    }
+    leaf->parent = parent;
+    nodeRefreshUp(leaf);
+}
+
+// Most hits of the descents lie at a line's end (every junction of a drawing
+// split at its junctions), where nothing is cut: such a hit leaves the cut
+// points as they are, so only the hits past it are taken, and a leaf none of
+// whose hits is taken is only marked. A straight line's direction is the one
+// geomProject divides out, once for all the hits.
 void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
 {
     if (leaf == nullptr || leaf->type != NODE_LEAF || !isCurve(leaf->element))
         return;
     DesignElement *e = leaf->element;
+    const Segment *seg = &e->line.seg;
     bool lineOrArc = e->kind == ELEM_LINE;
+    bool straight = lineOrArc && seg->radius < 0.0f && !(seg->length < GEOM_TOL);
+    Point2 u = {0.0f, 0.0f};
+    if (straight)
+        u = {(seg->end.x - seg->start.x) / seg->length, (seg->end.y - seg->start.y) / seg->length};
     SplitPoint accepted[CURVE_HIT_MAX + 2];
-    int n = 0;
     Point2 start, end;
-    elemStart(e, &start);
-    elemEnd(e, &end);
-    accepted[n++] = {0.0f, start};
-    for (int i = 0; i <= count; i++) {
-        SplitPoint next;
-        if (i < count) {
-            next = {hits[i].tA, {hits[i].x, hits[i].y}};
-            if (lineOrArc) {
+    curveEnds(e, &start, &end);
+    accepted[0] = {0.0f, start};
+    int n = 1;
+    for (int i = 0; i < count; i++) {
+        SplitPoint next = {hits[i].tA, {hits[i].x, hits[i].y}};
+        if (lineOrArc) {
+            float along;
+            if (straight) {
+                along = geomDot(next.p.x - seg->start.x, next.p.y - seg->start.y, u.x, u.y);
+            } else {
                 Point2 foot;
-                float along, offset;
-                geomProject(&next.p, &e->line.seg, &foot, &along, &offset);
-                if (along < GEOM_TOL || along > e->line.seg.length - GEOM_TOL)
-                    continue;
+                float offset;
+                geomProjectArc(&next.p, seg, &foot, &along, &offset);
             }
-        } else {
-            next = {1.0f, end};
+            if (along < GEOM_TOL || along > seg->length - GEOM_TOL)
+                continue;
         }
-        if (!(next.t > accepted[n - 1].t + 1e-6f) || next.t > 1.0f)
-            continue;
-        if (geomSamePoint(&next.p, &accepted[n - 1].p)) {
-            // Keep the start; of two points at one place keep the later one.
-            if (next.t > 0.5f && n > 1)
-                accepted[n - 1] = next;
-            continue;
-        }
-        accepted[n++] = next;
+        acceptSplitPoint(&next, accepted, &n);
     }
+    if (n == 1) {
+        // Nothing taken: the end is taken unless it is at the start, and
+        // one piece is never cut.
+        if (mode == 1 && !geomSamePoint(&end, &start))
+            mark(e);
+        return;
+    }
+    SplitPoint last = {1.0f, end};
+    acceptSplitPoint(&last, accepted, &n);
     int pieces = n - 1;
     bool marked = mode == 1 ? n >= 2 : pieces >= 2;
-    if (pieces >= 2) {
-        CurveParam curve;
-        curveFromElement(e, &curve);
-        std::vector<DesignElement *> copies;
-        for (int i = 1; i < pieces; i++)
-            copies.push_back(elemCopy(e));
-        curvePiece(&curve, accepted[0].t, accepted[1].t, e);
-        elemSetEnds(&accepted[0].p, &accepted[1].p, e);
-        leafBounds(leaf);
-        LayerNode *parent = leaf->parent;
-        leaf->parent = nullptr;
-        DesignElement *previous = e;
-        int leafKey = leaf->lowKey;
-        for (int i = 1; i < pieces; i++) {
-            DesignElement *piece = copies[i - 1];
-            curvePiece(&curve, accepted[i].t, accepted[i + 1].t, piece);
-            elemSetEnds(&accepted[i].p, &accepted[i + 1].p, piece);
-            piece->next = previous->next;
-            previous->next = piece;
-            previous = piece;
-            int16_t ownKey = piece->orderKey;
-            int key = leafKey + i;
-            piece->orderKey = (int16_t)(key > 32767 ? 32767 : key);
-            layerInsertElement(piece, leaf, nullptr);
-            piece->orderKey = ownKey;
-            if (marked)
-                mark(piece);
-        }
-        leaf->parent = parent;
-        nodeRefreshUp(leaf);
-    }
+    if (pieces >= 2)
+        cutLeaf(accepted, pieces, marked, leaf);
     if (marked)
         mark(e);
 }
@@ -310,8 +355,7 @@ struct Descent {
 static bool insideElement(const DesignElement *e, const Point2 *p)
 {
     Point2 start, end;
-    elemStart(e, &start);
-    elemEnd(e, &end);
+    curveEnds(e, &start, &end);
     return !geomSamePoint(p, &start) && !geomSamePoint(p, &end);
 }
 

@@ -122,6 +122,121 @@ TEST(MutualSplit, MarkModesOnATee)
     nodeFreeTree(&t);
 }
 
+// One leaf cut at its hits. A line's or an arc's hits within 0.005 of its
+// ends along it cut nothing (the junctions of a drawing split at its
+// junctions), a Bezier's hits count by t, and of two points at one place the
+// later is kept. The pieces run between the hit points exactly. Mode 1 marks
+// every piece of a leaf it reaches (a point-like one excepted), mode 2 only
+// the pieces of a cut one.
+TEST(MutualSplit, LeafCutAtItsHits)
+{
+    struct Hit {
+        float x, y, t;
+    };
+    struct Case {
+        const char *name;
+        std::function<DesignElement *()> make;
+        std::vector<Hit> hits;
+        std::vector<std::array<float, 4>> pieces;  // start and end of each, in chain order
+        bool pointLike;
+    };
+    const float kPi = 3.14159265f;
+    auto bar = [] { return line(0, 0, 10, 0); };
+    auto quarter = [kPi] { return layerfix::arc(0, 0, 10, 0, kPi / 2); };
+    auto curve = [] { return bezier({0, 0}, {3, 4}, {7, 4}, {10, 0}); };
+    // The quarter's end as the builder makes it, and points on it by angle.
+    DesignElement *q = quarter();
+    const Point2 qEnd = q->line.seg.end;
+    elemFree(&q);
+    auto onArc = [](float a) { return Hit{10 * std::cos(a), 10 * std::sin(a), a / (3.14159265f / 2)}; };
+    auto offArc = [](float a) { return Hit{10.006f * std::cos(a), 10.006f * std::sin(a), a / (3.14159265f / 2)}; };
+    Point2 mid;
+    {
+        DesignElement *b = curve();
+        CurveParam c;
+        curveFromElement(b, &c);
+        curveParamPoint(&c, 0.5f, &mid);
+        elemFree(&b);
+    }
+    const Hit arcInside = onArc(kPi / 6), arcNearStart = onArc(0.0004f), arcNearEnd = onArc(kPi / 2 - 0.0004f);
+    const Hit arcPastStart = onArc(0.0007f);
+    const std::vector<Case> cases = {
+        {"line, hit at its start", bar, {{0, 0, 0}}, {{0, 0, 10, 0}}, false},
+        {"line, hit at its end", bar, {{10, 0, 1}}, {{0, 0, 10, 0}}, false},
+        {"line, hits within 0.005 of both ends",
+         bar,
+         {{0.004f, 0, 0.0004f}, {9.996f, 0, 0.9996f}},
+         {{0, 0, 10, 0}},
+         false},
+        {"line, hits off it by its ends",
+         bar,
+         {{0.004f, 0.006f, 0.0004f}, {9.996f, -0.006f, 0.9996f}},
+         {{0, 0, 10, 0}},
+         false},
+        {"line, hit just past the tolerance", bar, {{0.006f, 0, 0.0006f}}, {{0, 0, 0.006f, 0}, {0.006f, 0, 10, 0}}, false},
+        {"line, hit off it within the tolerance", bar, {{4, 0.004f, 0.4f}}, {{0, 0, 4, 0.004f}, {4, 0.004f, 10, 0}}, false},
+        {"line, ends and two inside",
+         bar,
+         {{0, 0, 0}, {3, 0, 0.3f}, {7, 0, 0.7f}, {10, 0, 1}},
+         {{0, 0, 3, 0}, {3, 0, 7, 0}, {7, 0, 10, 0}},
+         false},
+        {"line, two hits at one place", bar, {{5, 0, 0.5f}, {5.001f, 0, 0.5001f}}, {{0, 0, 5.001f, 0}, {5.001f, 0, 10, 0}}, false},
+        {"line, hits out of order", bar, {{6, 0, 0.6f}, {3, 0, 0.3f}}, {{0, 0, 6, 0}, {6, 0, 10, 0}}, false},
+        {"point-like line", [] { return line(3, 3, 3, 3); }, {{3, 3, 0.5f}}, {{3, 3, 3, 3}}, true},
+        {"arc, hits within 0.005 of both ends", quarter, {arcNearStart, arcNearEnd}, {{10, 0, qEnd.x, qEnd.y}}, false},
+        {"arc, hits off it by its ends",
+         quarter,
+         {offArc(0.0004f), offArc(kPi / 2 - 0.0004f)},
+         {{10, 0, qEnd.x, qEnd.y}},
+         false},
+        {"arc, hit just past the tolerance",
+         quarter,
+         {arcPastStart},
+         {{10, 0, arcPastStart.x, arcPastStart.y}, {arcPastStart.x, arcPastStart.y, qEnd.x, qEnd.y}},
+         false},
+        {"arc, hit inside",
+         quarter,
+         {arcNearStart, arcInside},
+         {{10, 0, arcInside.x, arcInside.y}, {arcInside.x, arcInside.y, qEnd.x, qEnd.y}},
+         false},
+        {"Bezier, hits at its ends", curve, {{0, 0, 0}, {10, 0, 1}}, {{0, 0, 10, 0}}, false},
+        {"Bezier, hit by its end before t = 1", curve, {{9.999f, 0.001f, 0.9999f}}, {{0, 0, 10, 0}}, false},
+        {"Bezier, hit past t = 1", curve, {{mid.x, mid.y, 1.5f}}, {{0, 0, 10, 0}}, false},
+        {"Bezier, hit at its middle", curve, {{mid.x, mid.y, 0.5f}}, {{0, 0, mid.x, mid.y}, {mid.x, mid.y, 10, 0}}, false},
+    };
+    for (const Case &c : cases)
+        for (int mode : {1, 2}) {
+            std::string what = std::string(c.name) + ", mode " + std::to_string(mode);
+            DesignElement *e = c.make();
+            e->orderKey = 7;
+            DesignElement *slot = e;
+            LayerNode *leaf = nodeFromElement(&slot);
+            std::vector<CurveHit> hits;
+            for (const Hit &h : c.hits)
+                hits.push_back({h.x, h.y, h.t, 0.0f});
+            loopSplitLeaf(hits.data(), static_cast<int>(hits.size()), mode, leaf);
+            std::vector<DesignElement *> pieces = layerfix::listOf(e);
+            ASSERT_EQ(pieces.size(), c.pieces.size()) << what;
+            std::vector<const DesignElement *> inTree;
+            leaves(leaf, &inTree);
+            EXPECT_EQ(inTree.size(), pieces.size()) << what;
+            bool cut = pieces.size() > 1;
+            for (size_t i = 0; i < pieces.size(); i++) {
+                Point2 s, t;
+                elemStart(pieces[i], &s);
+                elemEnd(pieces[i], &t);
+                EXPECT_EQ(s.x, c.pieces[i][0]) << what << ", piece " << i;
+                EXPECT_EQ(s.y, c.pieces[i][1]) << what << ", piece " << i;
+                EXPECT_EQ(t.x, c.pieces[i][2]) << what << ", piece " << i;
+                EXPECT_EQ(t.y, c.pieces[i][3]) << what << ", piece " << i;
+                bool marked = mode == 1 ? !c.pointLike : cut;
+                EXPECT_EQ(pieces[i]->lineType, marked ? 1 + LOOP_SPLIT_MARK : 1) << what << ", piece " << i;
+                EXPECT_EQ(pieces[i]->orderKey, 7) << what << ", piece " << i;
+            }
+            nodeFreeTree(&leaf);
+        }
+}
+
 TEST(MutualSplit, TouchingLineIsNotCut)
 {
     // The stem stops 0.003 short of the bar: within the tolerance, so the
