@@ -25,9 +25,16 @@ float geomDistance(float x1, float y1, float x2, float y2)
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// The length geomPolar gives, shared with geomArcOffset so that a caller
+// rejecting on the offset alone sees the very value a projection computes.
+static inline float polarLength(float dx, float dy)
+{
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 void geomPolar(float dx, float dy, float *length, float *angle)
 {
-    float len = std::sqrt(dx * dx + dy * dy);
+    float len = polarLength(dx, dy);
     *length = len;
     if (len < 1e-6f) {
         *angle = 1.5707964f;
@@ -191,7 +198,27 @@ void geomSegPointAt(const Segment *seg, float s, Point2 *out)
     geomPointOnCircle(&seg->centre, r, angle, out);
 }
 
+float geomArcStartAngle(const Segment *seg)
+{
+    if (seg->radius < 0.0f)
+        return 0.0f;
+    float r0, a0;
+    geomPolarTo(&seg->centre, &seg->start, &r0, &a0);
+    return a0;
+}
+
+float geomArcOffset(const Point2 *p, const Segment *seg)
+{
+    return polarLength(p->x - seg->centre.x, p->y - seg->centre.y) - seg->radius;
+}
+
 void geomProjectArc(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset)
+{
+    geomProjectArcFrom(p, seg, geomArcStartAngle(seg), foot, along, offset);
+}
+
+void geomProjectArcFrom(const Point2 *p, const Segment *seg, float startAngle, Point2 *foot, float *along,
+                        float *offset)
 {
     if (seg->radius < 0.0f) {
         *foot = seg->start;
@@ -199,8 +226,8 @@ void geomProjectArc(const Point2 *p, const Segment *seg, Point2 *foot, float *al
         *offset = geomDistance(p->x, p->y, seg->start.x, seg->start.y);
         return;
     }
-    float r0, a0, rp, ap;
-    geomPolarTo(&seg->centre, &seg->start, &r0, &a0);
+    float a0 = startAngle;
+    float rp, ap;
     geomPolarTo(&seg->centre, p, &rp, &ap);
     *offset = rp - seg->radius;
     if (rp < GEOM_TOL) {

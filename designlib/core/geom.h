@@ -293,6 +293,21 @@ inline bool geomBBoxOverlap(const BBox *a, const BBox *b)
 // geomProject on an arc, and on a straight segment shorter than 0.005.
 void geomProjectArc(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset);
 
+// The angle of an arc's start about its centre, from which geomProjectArc
+// measures; 0 on a straight segment (which does not use it). Computing it
+// once lets several points be projected onto one arc for one arc tangent
+// each instead of two.
+float geomArcStartAngle(const Segment *seg);
+
+// geomProjectArc with the arc's start angle given (geomArcStartAngle of the
+// same seg): the same results, bit for bit.
+void geomProjectArcFrom(const Point2 *p, const Segment *seg, float startAngle, Point2 *foot, float *along,
+                        float *offset);
+
+// The offset geomProjectArc gives p on an arc (radius not negative), without
+// the angles: a caller that rejects on the offset alone need not take them.
+float geomArcOffset(const Point2 *p, const Segment *seg);
+
 // Projects p onto the segment's line or circle. along is signed: negative
 // before the start, beyond the length after the end; on an arc it follows
 // the sweep sense, and a point outside the arc's span is placed before the
@@ -311,6 +326,18 @@ inline void geomProject(const Point2 *p, const Segment *seg, Point2 *foot, float
     *offset = geomCross(&u, &d);
     foot->x = seg->start.x + s * u.x;
     foot->y = seg->start.y + s * u.y;
+}
+
+// geomProject with seg's start angle given (geomArcStartAngle of the same
+// seg), for projecting several points onto one segment.
+inline void geomProjectFrom(const Point2 *p, const Segment *seg, float startAngle, Point2 *foot, float *along,
+                            float *offset)
+{
+    if (!(seg->radius < 0.0f) || seg->length < GEOM_TOL) {
+        geomProjectArcFrom(p, seg, startAngle, foot, along, offset);
+        return;
+    }
+    geomProject(p, seg, foot, along, offset);
 }
 
 // The extremes of the circle an arc passes, added to the box of its ends.

@@ -74,6 +74,13 @@ void projectOnto(const Point2 *p, const Segment *seg, Point2 *foot, float *along
     geomProject(p, seg, foot, along, &offset);
 }
 
+// projectOnto an arc whose start angle (geomArcStartAngle) is known.
+void projectOntoArc(const Point2 *p, const Segment *arc, float startAngle, Point2 *foot, float *along)
+{
+    float offset;
+    geomProjectArcFrom(p, arc, startAngle, foot, along, &offset);
+}
+
 void isectLines(IsectState *st)
 {
     const Segment *A = &st->a, *B = &st->b;
@@ -168,11 +175,13 @@ void isectLineArc(IsectState *st, Side line, Side arc)
     double s1 = m - h, s2 = m + h;
     *line.along1 = (float)s1;
     *line.p1 = pointOf(start.x + s1 * d.x, start.y + s1 * d.y);
-    projectOnto(line.p1, C, arc.p1, arc.along1);
+    // Both points go onto the same arc: its start angle is taken once.
+    float startAngle = geomArcStartAngle(C);
+    projectOntoArc(line.p1, C, startAngle, arc.p1, arc.along1);
     if (st->status == ISECT_TWO) {
         *line.along2 = (float)s2;
         *line.p2 = pointOf(start.x + s2 * d.x, start.y + s2 * d.y);
-        projectOnto(line.p2, C, arc.p2, arc.along2);
+        projectOntoArc(line.p2, C, startAngle, arc.p2, arc.along2);
     }
 }
 
@@ -226,10 +235,12 @@ void isectArcs(IsectState *st)
     Point2 *onB[2] = {&st->p1B, &st->p2B};
     float *alongA[2] = {&st->alongA1, &st->alongA2};
     float *alongB[2] = {&st->alongB1, &st->alongB2};
+    float startA = ra >= ISECT_TOL ? geomArcStartAngle(A) : 0.0f;
+    float startB = rb < ISECT_TOL ? 0.0f : geomArcStartAngle(B);
     for (int k = 0; k < points; k++) {
         if (ra >= ISECT_TOL) {
             Point2 foot;
-            projectOnto(onA[k], A, &foot, alongA[k]);  // the point itself stays
+            projectOntoArc(onA[k], A, startA, &foot, alongA[k]);  // the point itself stays
         } else {
             *alongA[k] = 0.0f;
         }
@@ -237,7 +248,7 @@ void isectArcs(IsectState *st)
             *onB[k] = *onA[k];
             *alongB[k] = 0.0f;
         } else {
-            projectOnto(onA[k], B, onB[k], alongB[k]);
+            projectOntoArc(onA[k], B, startB, onB[k], alongB[k]);
         }
     }
 }

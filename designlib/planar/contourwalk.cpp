@@ -292,6 +292,10 @@ static bool isMarked(const DesignElement *e)
 // (0.005 either way).
 static bool pointOnSeg(const Point2 *p, const Segment *seg)
 {
+    // Most arcs tried lie nowhere near p: their offset settles it before the
+    // projection takes the arc tangents.
+    if (!(seg->radius < 0.0f) && !(std::fabs(geomArcOffset(p, seg)) < kTol))
+        return false;
     Point2 foot;
     float along, offset;
     geomProject(p, seg, &foot, &along, &offset);
@@ -601,6 +605,23 @@ static void indexWalked(TraceWalk *w)
     }
 }
 
+// p lies on the detour's own starting piece, from before its start up to
+// the near distance beyond the detour start. Both points go onto the one
+// piece, so its start angle is taken once, and the detour start only when p
+// is on the piece at all.
+static bool onDetourPiece(const TraceWalk *w, const Point2 *p)
+{
+    const Segment *seg = &w->detourPiece->line.seg;
+    float startAngle = geomArcStartAngle(seg);
+    Point2 foot;
+    float along, offset, startAlong, startOffset;
+    geomProjectFrom(p, seg, startAngle, &foot, &along, &offset);
+    if (!(std::fabs(offset) < kTol && along >= -kTol))
+        return false;
+    geomProjectFrom(&w->detourPoint, seg, startAngle, &foot, &startAlong, &startOffset);
+    return along <= startAlong + w->near;
+}
+
 // A walked line/arc on which a detour-circle crossing lies: the detour's own
 // starting piece up to the near distance beyond the detour start, or any
 // piece walked before it. A long chain is looked up by cells rather than
@@ -609,13 +630,8 @@ static bool onWalkedChain(TraceWalk *w, const Point2 *p)
 {
     if (!s_indexed || w->walked.size() < kWalkedIndexMin) {
         for (DesignElement *e = w->chain; e != nullptr; e = e->next) {
-            if (e == w->detourPiece) {
-                Point2 foot;
-                float along, offset, startAlong, startOffset;
-                geomProject(p, &e->line.seg, &foot, &along, &offset);
-                geomProject(&w->detourPoint, &e->line.seg, &foot, &startAlong, &startOffset);
-                return std::fabs(offset) < kTol && along >= -kTol && along <= startAlong + w->near;
-            }
+            if (e == w->detourPiece)
+                return onDetourPiece(w, p);
             if (e->kind == ELEM_LINE && pointOnSeg(p, &e->line.seg))
                 return true;
         }
@@ -634,12 +650,7 @@ static bool onWalkedChain(TraceWalk *w, const Point2 *p)
             return true;
     if (w->detourPiece == nullptr || w->detourSeq < 0)
         return false;
-    const DesignElement *e = w->detourPiece;
-    Point2 foot;
-    float along, offset, startAlong, startOffset;
-    geomProject(p, &e->line.seg, &foot, &along, &offset);
-    geomProject(&w->detourPoint, &e->line.seg, &foot, &startAlong, &startOffset);
-    return std::fabs(offset) < kTol && along >= -kTol && along <= startAlong + w->near;
+    return onDetourPiece(w, p);
 }
 
 static void traceRecordHit(TraceWalk *w, const DesignElement *piece, const Segment *pieceSegment,
@@ -754,6 +765,8 @@ static DesignElement *traceStartPiece(TraceWalk *w, Point2 *start)
     for (const DesignElement *e = w->cache; e != nullptr; e = e->next) {
         Segment seg;
         probePieceSeg(e, &seg);
+        if (!(seg.radius < 0.0f) && std::fabs(geomArcOffset(start, &seg)) > acceptance)
+            continue;
         Point2 foot;
         float along, offset;
         geomProject(start, &seg, &foot, &along, &offset);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -346,6 +347,133 @@ TEST(GeomSegments, ProjectTable)
         EXPECT_NEAR(offset, c.offset, 1e-4) << i;
         EXPECT_NEAR(foot.x, c.foot.x, 1e-4) << i;
         EXPECT_NEAR(foot.y, c.foot.y, 1e-4) << i;
+    }
+}
+
+// The arc projection as it was before the start angle could be passed in:
+// the variants below must give exactly its bits.
+static void projectArcReference(const Point2 *p, const Segment *seg, Point2 *foot, float *along, float *offset)
+{
+    if (seg->radius < 0.0f) {
+        *foot = seg->start;
+        *along = 0.0f;
+        *offset = geomDistance(p->x, p->y, seg->start.x, seg->start.y);
+        return;
+    }
+    float r0, a0, rp, ap;
+    geomPolarTo(&seg->centre, &seg->start, &r0, &a0);
+    geomPolarTo(&seg->centre, p, &rp, &ap);
+    *offset = rp - seg->radius;
+    if (rp < GEOM_TOL) {
+        *along = 0.0f;
+        *foot = seg->start;
+        return;
+    }
+    float diff = ap - a0;
+    float c = GEOM_TOL / rp;
+    float s;
+    if (seg->sweep > 0.0f) {
+        if (diff < -c)
+            diff += (float)GEOM_TWO_PI;
+        s = seg->radius * diff;
+    } else {
+        if (diff > c)
+            diff -= (float)GEOM_TWO_PI;
+        s = -seg->radius * diff;
+    }
+    float circumference = (float)GEOM_TWO_PI * seg->radius;
+    if (s > seg->length && s - seg->length > circumference - s)
+        s -= circumference;
+    *along = s;
+    float k = seg->radius / rp;
+    foot->x = seg->centre.x + (p->x - seg->centre.x) * k;
+    foot->y = seg->centre.y + (p->y - seg->centre.y) * k;
+}
+
+static uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Every way of projecting onto a segment with its start angle taken once
+// agrees bit for bit with the projection that takes it each time: arcs of
+// both senses, starts on the negative x axis (angle just below or at pi, by
+// the sign of a zero y), signed zero coordinates, points on the arc, off it,
+// on the centre, and short straight segments.
+TEST(GeomSegments, ProjectWithStartAngleIsBitExact)
+{
+    std::vector<Segment> segs;
+    std::vector<Point2> points;
+    const float zeros[2] = {0.0f, -0.0f};
+    for (float zy : zeros)
+        for (float zc : zeros)
+            for (int sense = -1; sense <= 1; sense += 2) {
+                Segment s{};
+                s.radius = 2.0f;
+                s.centre = {zc, zc};
+                s.start = {-2.0f, zy};  // on the cut of atan2
+                s.end = {2.0f, zc};
+                s.sweep = sense * (float)kPi;
+                s.length = 2.0f * (float)kPi;
+                segs.push_back(s);
+            }
+    segs.push_back(segtest::line(1, 1, 1.003f, 1));
+    segs.push_back(segtest::line(-0.0f, 0.0f, 0.0f, -0.002f));
+    segs.push_back(segtest::line(-0.0f, 0.0f, 10.0f, -0.0f));  // long enough to go straight
+    std::mt19937 rng(83);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 400; i++) {
+        double r = 0.01 + 50.0 * unit(rng);
+        double a0 = (unit(rng) * 2.0 - 1.0) * kPi;
+        if (i % 4 == 0)
+            a0 = (i % 8 == 0 ? 1.0 : -1.0) * (kPi - 1e-7 * unit(rng));
+        double sweep = (0.001 + 2.0 * kPi * unit(rng)) * (i % 2 == 0 ? 1.0 : -1.0);
+        segs.push_back(segtest::arc(2000.0 * unit(rng) - 1000.0, 2000.0 * unit(rng) - 1000.0, r, a0, sweep));
+    }
+    for (const Segment &s : segs) {
+        points.clear();
+        points.push_back(s.start);
+        points.push_back(s.end);
+        points.push_back(s.centre);
+        points.push_back({s.centre.x + 0.001f, s.centre.y});
+        points.push_back({-s.start.x, s.start.y});
+        points.push_back({s.centre.x, -0.0f});
+        points.push_back({-0.0f, s.centre.y});
+        for (int k = 0; k < 12; k++) {
+            double a = (unit(rng) * 2.0 - 1.0) * kPi;
+            if (k % 3 == 0)
+                a = (k % 2 == 0 ? 1.0 : -1.0) * kPi;
+            double rr = std::fabs(s.radius) * (k % 2 == 0 ? 1.0 : 0.5 + unit(rng));
+            points.push_back({(float)(s.centre.x + rr * std::cos(a)), (float)(s.centre.y + rr * std::sin(a))});
+        }
+        float startAngle = geomArcStartAngle(&s);
+        for (const Point2 &p : points) {
+            Point2 f0, f1, f2, f3;
+            float al0, of0, al1, of1, al2, of2, al3, of3;
+            projectArcReference(&p, &s, &f0, &al0, &of0);
+            geomProjectArc(&p, &s, &f1, &al1, &of1);
+            geomProjectArcFrom(&p, &s, startAngle, &f2, &al2, &of2);
+            geomProjectFrom(&p, &s, startAngle, &f3, &al3, &of3);
+            Point2 fr;
+            float alr, ofr;
+            geomProject(&p, &s, &fr, &alr, &ofr);
+            const float got[4][4] = {{f1.x, f1.y, al1, of1}, {f2.x, f2.y, al2, of2}, {f3.x, f3.y, al3, of3},
+                                     {fr.x, fr.y, alr, ofr}};
+            const float want[4] = {f0.x, f0.y, al0, of0};
+            bool arcPath = !(s.radius < 0.0f) || s.length < GEOM_TOL;
+            for (int v = 0; v < (arcPath ? 3 : 0); v++)
+                for (int q = 0; q < 4; q++)
+                    ASSERT_EQ(bitsOf(got[v][q]), bitsOf(want[q]))
+                        << "variant " << v << " field " << q << " at (" << p.x << ", " << p.y << ")";
+            // geomProjectFrom is geomProject with the angle given, straight or not.
+            for (int q = 0; q < 4; q++)
+                ASSERT_EQ(bitsOf(got[2][q]), bitsOf(got[3][q])) << q;
+            if (!(s.radius < 0.0f)) {
+                ASSERT_EQ(bitsOf(geomArcOffset(&p, &s)), bitsOf(of0)) << p.x << ", " << p.y;
+            }
+        }
     }
 }
 
