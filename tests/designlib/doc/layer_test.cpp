@@ -357,18 +357,23 @@ TEST_F(LayerTree, CopyLinksFollowAnyOrderOfTheOriginals)
     const int count = 500;
     DesignElement *list = lineList(count);
     LayerNode *tree = insertOneByOne(list, 100, 1);
-    std::vector<LayerNode *> leaves;
-    std::vector<LayerNode *> stack = {tree};
-    while (!stack.empty()) {
-        LayerNode *x = stack.back();
-        stack.pop_back();
-        if (x->type == NODE_LEAF) {
-            leaves.push_back(x);
-            continue;
+    // A tree's leaves, in the same walk order for the original and its copy.
+    auto leavesOf = [](LayerNode *root) {
+        std::vector<LayerNode *> found;
+        std::vector<LayerNode *> stack = {root};
+        while (!stack.empty()) {
+            LayerNode *x = stack.back();
+            stack.pop_back();
+            if (x->type == NODE_LEAF) {
+                found.push_back(x);
+                continue;
+            }
+            stack.push_back(x->left);
+            stack.push_back(x->right);
         }
-        stack.push_back(x->left);
-        stack.push_back(x->right);
-    }
+        return found;
+    };
+    std::vector<LayerNode *> leaves = leavesOf(tree);
     ASSERT_EQ(leaves.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; i++) {
         int j = (i * 211 + 37) % count;  // 211 is prime to 500: a permutation
@@ -377,18 +382,7 @@ TEST_F(LayerTree, CopyLinksFollowAnyOrderOfTheOriginals)
     }
     LayerNode *copy = nodeCopyTree(tree);
     ASSERT_NE(copy, nullptr);
-    std::vector<LayerNode *> copied;
-    stack = {copy};
-    while (!stack.empty()) {
-        LayerNode *x = stack.back();
-        stack.pop_back();
-        if (x->type == NODE_LEAF) {
-            copied.push_back(x);
-            continue;
-        }
-        stack.push_back(x->left);
-        stack.push_back(x->right);
-    }
+    std::vector<LayerNode *> copied = leavesOf(copy);
     ASSERT_EQ(copied.size(), leaves.size());
     int links = 0;
     for (size_t i = 0; i < leaves.size(); i++) {
