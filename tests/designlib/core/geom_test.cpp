@@ -422,7 +422,7 @@ TEST(GeomSegments, ProjectWithStartAngleIsBitExact)
     segs.push_back(segtest::line(1, 1, 1.003f, 1));
     segs.push_back(segtest::line(-0.0f, 0.0f, 0.0f, -0.002f));
     segs.push_back(segtest::line(-0.0f, 0.0f, 10.0f, -0.0f));  // long enough to go straight
-    std::mt19937 rng(83);
+    std::mt19937 rng(3301);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 400; i++) {
         double r = 0.01 + 50.0 * unit(rng);
