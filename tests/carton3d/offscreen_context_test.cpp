@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -15,6 +16,13 @@ struct LayoutCase {
     bool argb;
     int red, green, blue, alpha;  // byte offsets within a pixel
 };
+
+// GoogleTest would otherwise print the case as its bytes, padding after the
+// flag included, which memcheck reports as a read of uninitialised memory.
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ContextLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
