@@ -215,6 +215,19 @@ inline LayerNode *leafPairsLeaf(const LeafPairs *index, LeafPairsSide side, uint
 // not below node.
 bool leafPairsPathDown(const LayerNode *node, LayerNode *leaf, std::vector<LayerNode *> *path);
 
+// How the searches that take the list (the pair descents, the overlap
+// split) take it on this thread, for the tests that hold what they compare
+// with it to what they compare by the boxes alone: the first ask after
+// listAfter node pairs (0: never), taken whatever the boxes have shown, and
+// again at four, sixteen, ... times as many; met, when given, is told every
+// pair of elements compared, in order, as the search names them. Each
+// search has its setter (loopSetDescentProbe, splitSetProbe).
+struct LeafPairsProbe {
+    long listAfter;
+    void (*met)(void *context, const DesignElement *first, const DesignElement *second);
+    void *context;
+};
+
 // Node pairs met by the pair descents of this process (each descent adds
 // its count when it ends): the benches' measure of how well they prune.
 uint64_t leafPairsNodeVisits(void);

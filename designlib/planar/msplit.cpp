@@ -348,7 +348,7 @@ struct Descent {
     int64_t cutsLeft = -1;
     bool stopped = false;
     // The tests' probe (loopSetDescentProbe), as at the descent's start.
-    const LoopDescentProbe *probe = nullptr;
+    const LeafPairsProbe *probe = nullptr;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -374,9 +374,9 @@ static int cuttingHits(const DesignElement *a, const DesignElement *b, const Cur
     return cutting;
 }
 
-static thread_local const LoopDescentProbe *descentProbe = nullptr;
+static thread_local const LeafPairsProbe *descentProbe = nullptr;
 
-void loopSetDescentProbe(const LoopDescentProbe *probe)
+void loopSetDescentProbe(const LeafPairsProbe *probe)
 {
     descentProbe = probe;
 }

@@ -16,6 +16,7 @@
 #include "designlib/core/elem.h"
 #include "designlib/planar/cisect.h"
 #include "designlib/doc/layer.h"
+#include "designlib/planar/leafpairs.h"
 
 #define LOOP_SPLIT_MARK 30000
 #define LOOP_SPLIT_MARK_MAX_TYPE 2766
@@ -59,19 +60,10 @@ int loopSplitTreesOverlap(int budget, LayerNode *a, LayerNode *b);
 void loopSplitTreesTol(LayerNode *a, LayerNode *b, float tolerance);
 void loopSplitTrees(LayerNode *a, LayerNode *b);
 
-// How the pair descents of this thread take the list of near leaf pairs,
-// for the tests that hold what they meet with it to what they meet by the
-// boxes alone: the first ask after listAfter node pairs (0: never), taken
-// whatever the boxes have shown, and again at four, sixteen, ... times as
-// many; met, when given, is told every pair of elements the descents
-// compare, in order (a leaf against itself only by the crossing test).
-struct LoopDescentProbe {
-    long listAfter;
-    void (*met)(void *context, const DesignElement *a, const DesignElement *b);
-    void *context;
-};
-// Null: the descents as built.
-void loopSetDescentProbe(const LoopDescentProbe *probe);
+// The tests' probe of the pair descents of this thread (leafpairs.h): met
+// is told the pairs (A's element, B's) the descents compare, a leaf against
+// itself only by the crossing test. Null: the descents as built.
+void loopSetDescentProbe(const LeafPairsProbe *probe);
 // loopSplitTrees splitting at most limit crossings (hits of a pair counted
 // alike, at their ends too); *used the crossings split. False when the next
 // pair would pass the limit: the descent ends there, the trees consistent,

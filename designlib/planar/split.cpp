@@ -480,14 +480,14 @@ static inline float smallerSide(const BBox *box)
     return h < w ? h : w;
 }
 
-static thread_local const SplitProbe *traversalProbe = nullptr;
+static thread_local const LeafPairsProbe *traversalProbe = nullptr;
 
-void splitSetProbe(const SplitProbe *probe)
+void splitSetProbe(const LeafPairsProbe *probe)
 {
     traversalProbe = probe;
 }
 
-static void compareLeaves(const SplitWork *work, const SplitProbe *probe, LayerNode *leafB, LayerNode *leafA)
+static void compareLeaves(const SplitWork *work, const LeafPairsProbe *probe, LayerNode *leafB, LayerNode *leafA)
 {
     DesignElement *eb = leafB->element, *ea = leafA->element;
     if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea)
@@ -568,7 +568,7 @@ struct StepSlice {
 
 struct SplitTraversal {
     const SplitWork *work;
-    const SplitProbe *probe;  // the tests' (splitSetProbe), as at the start
+    const LeafPairsProbe *probe;  // the tests' (splitSetProbe), as at the start
     LayerNode *rootA, *rootB;
     LeafPairs *pairs;  // the near leaf pairs, or null
     // No layer below the roots is one the traversal passes over (see
@@ -773,7 +773,7 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
     std::vector<PairStep> steps = std::move(t->steps);
     std::vector<StepSlice> slices = std::move(t->slices);
     const SplitWork *work = t->work;
-    const SplitProbe *probe = t->probe;
+    const LeafPairsProbe *probe = t->probe;
     LeafPairs *pairs = t->pairs;
     uint64_t visits = 0;
     long pairCount = t->pairCount, leafPairs = t->leafPairs, ask = *nextAsk;

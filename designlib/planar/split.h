@@ -15,6 +15,7 @@
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
 #include "designlib/doc/layer.h"
+#include "designlib/planar/leafpairs.h"
 
 // The line type given to an element found wholly covered; such elements
 // are removed by the purge at the end of the call.
@@ -41,18 +42,10 @@ struct SplitWork {
 // neither cut nor used to cut; only line/arc elements take part.
 void splitOverlaps(LayerNode *a, LayerNode *b, float tolerance);
 
-// How the traversals of this thread take the list of near leaf pairs, for
-// the tests that hold what they compare with it to what they compare by
-// the boxes alone: the first ask after listAfter node pairs (0: never),
-// taken whatever the boxes have shown; met, when given, is told every pair
-// of lines compared (B's, A's), in order.
-struct SplitProbe {
-    long listAfter;
-    void (*met)(void *context, const DesignElement *b, const DesignElement *a);
-    void *context;
-};
+// The tests' probe of the overlap split's traversals of this thread
+// (leafpairs.h): met is told the pairs of lines compared (B's, A's).
 // Null: the traversals as built.
-void splitSetProbe(const SplitProbe *probe);
+void splitSetProbe(const LeafPairsProbe *probe);
 
 // How y must be cut because x lies on it (codes above); p1 and p2 start as
 // y's start and end. Uses the tolerance of the running call (set by

@@ -731,7 +731,7 @@ TEST(MutualSplit, TheListMeetsThePairsTheBoxesMeetInTheirOrder)
                     LayerNode *a = serratedring::treeOf(lines, shuffled, 5, &listA);
                     LayerNode *b = twoTrees ? serratedring::treeOf(more, shuffled, 6, &listB) : a;
                     MetPairs met;
-                    const LoopDescentProbe probe = {listAfter, &MetPairs::note, &met};
+                    const LeafPairsProbe probe = {listAfter, &MetPairs::note, &met};
                     loopSetDescentProbe(&probe);
                     search.run(a, b);
                     loopSetDescentProbe(nullptr);

@@ -628,7 +628,7 @@ TEST_F(SplitTest, TheListComparesTheLinesTheBoxesCompareInTheirOrder)
                 LayerNode *a = serratedring::treeOf(ring, shuffled, 41);
                 LayerNode *b = twoTrees ? serratedring::treeOf(twice, shuffled, 42) : a;
                 MetLines met;
-                const SplitProbe probe = {listAfter, &MetLines::note, &met};
+                const LeafPairsProbe probe = {listAfter, &MetLines::note, &met};
                 splitSetProbe(&probe);
                 splitOverlaps(a, b, GEOM_TOL);
                 splitSetProbe(nullptr);
