@@ -25,6 +25,7 @@
 #include "designlib/loops/loopfind.h"
 #include "designlib/planar/chainlayer.h"
 #include "designlib/planar/classify.h"
+#include "designlib/planar/leafindex.h"
 #include "designlib/planar/msplit.h"
 
 #define PIECE_FLAT_ANGLE 3.14159265f
@@ -222,8 +223,28 @@ static bool innerAt(float t, float length, float margin)
     return margin < t && t < length - margin;
 }
 
+PieceLeaves::PieceLeaves(LayerNode *pieceLayer) : layer_(pieceLayer) {}
+
+PieceLeaves::~PieceLeaves() = default;
+
+const TreeLeafIndex *PieceLeaves::index()
+{
+    if (!filed_) {
+        filed_ = true;
+        if (TreeLeafIndex::scattered(layer_))
+            index_.reset(new TreeLeafIndex(layer_));
+    }
+    return index_.get();
+}
+
+void PieceLeaves::changed()
+{
+    index_.reset();
+    filed_ = false;
+}
+
 int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const GapSettings *gaps,
-                         DesignElement **list)
+                         DesignElement **list, PieceLeaves *leaves)
 {
     float m = gaps != nullptr ? std::fmax(0.25f, 0.5f * gaps->extendCreasesUpTo) : 4.0f;
     int copies = 0;
@@ -261,16 +282,15 @@ int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const 
         if (q == nullptr)
             continue;
         q->markerMode = 0;
-        DesignElement *e;
-        while ((q = queryNext(&q, &e)) != nullptr) {
+        treeLeafIndexEach(leaves != nullptr ? leaves->index() : nullptr, q, [&](DesignElement *e) {
             if (e == nullptr || e->kind != ELEM_LINE || e->lineType != 1)
-                continue;
+                return;
             Point2 p1, p2;
             int count = 0;
             isectSegmentsTol(fs, &e->line.seg, 1.0f, &count, &p1, &p2);
             if (count < 1 ||
                 !innerAt(geomDistance(fs->start.x, fs->start.y, p1.x, p1.y), fs->length, fMargin))
-                continue;
+                return;
             Point2 foot;
             float along, offset;
             geomProject(&p1, &e->line.seg, &foot, &along, &offset);
@@ -278,7 +298,7 @@ int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const 
                 elemAppend(list, elemCopy(f->crease));
                 copies++;
             }
-        }
+        });
     }
     return copies;
 }
@@ -357,7 +377,7 @@ void pieceDefaultFold(LayerNode *pieceLayer, FoldStructure *structure)
     structure->foldOrder = fold;
 }
 
-void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point)
+void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point, PieceLeaves *leaves)
 {
     DesignElement *probe = elemNewLine(point, point);
     LayerScope scope;
@@ -368,10 +388,9 @@ void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point)
     Point2 nearest = *point;
     if (q != nullptr) {
         q->markerMode = 0;
-        DesignElement *e;
-        while ((q = queryNext(&q, &e)) != nullptr) {
+        treeLeafIndexEach(leaves != nullptr ? leaves->index() : nullptr, q, [&](DesignElement *e) {
             if (e == nullptr || e->kind != ELEM_LINE || e->lineType != 1)
-                continue;
+                return;
             const Segment *s = &e->line.seg;
             Point2 foot;
             float along, offset;
@@ -382,7 +401,7 @@ void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point)
                 best = d;
                 nearest = q2;
             }
-        }
+        });
     }
     elemFree(&probe);
     if (!(best > 0.005f && best < 2.0f))
@@ -393,6 +412,8 @@ void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point)
     int16_t counter = layerLastKey(pieceLayer);
     LayerNode *slot = pieceLayer;
     layerAppendNumbered(bridge, &slot, &counter);
+    if (leaves != nullptr)
+        leaves->changed();
 }
 
 // ---- Sorting ----------------------------------------------------------------------------
@@ -778,8 +799,11 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
         }
     }
     filterReset(&filter);
+    // Every crease's crossing test and both ends' bridge searches query the
+    // layer near one place.
+    PieceLeaves leaves(pieceLayer);
     if (strict > 0)
-        pieceCrossingCreases(pieceLayer, s, gaps, &crossing);
+        pieceCrossingCreases(pieceLayer, s, gaps, &crossing, &leaves);
     bool noCreases = s->folds == nullptr;
     s->noCreases = noCreases;
     s->propagated = 0;
@@ -790,8 +814,8 @@ int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, Fol
     if (!noCreases)
         for (FoldLine *f = s->folds; f != nullptr; f = f->next) {
             Point2 a = {f->start[0], f->start[1]}, b = {f->end[0], f->end[1]};
-            foldBridgeToCut(pieceLayer, &a);
-            foldBridgeToCut(pieceLayer, &b);
+            foldBridgeToCut(pieceLayer, &a, &leaves);
+            foldBridgeToCut(pieceLayer, &b, &leaves);
         }
     foldSortFolds(1, &s->folds);
     s->foldsSorted = 1;

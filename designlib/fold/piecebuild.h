@@ -11,11 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "designlib/core/elem.h"
 #include "designlib/doc/layer.h"
 #include "designlib/fold/folddoc.h"
 #include "designlib/fold/foldrec.h"
+
+class TreeLeafIndex;
 
 enum {
     PIECE_OK = 0,
@@ -43,16 +46,41 @@ FoldStructure *fstructBuildPiece(Design *document, Design *design, LayerNode *pi
 int pieceBuildFolds(Design *document, Design *design, LayerNode *pieceLayer, FoldStructure *structure,
                     int strict, const GapSettings *gaps, int16_t *outsideClass, int16_t *insideClass);
 
+// The piece layer's leaves filed by their boxes, for the many region
+// queries of one piece's build (a crossing test per crease, a bridge search
+// per hinge end): filed at the first ask where the layer's keys do not
+// follow the drawing (elsewhere the queries walk the tree, which prunes
+// well), and again after the layer changed.
+class PieceLeaves {
+public:
+    explicit PieceLeaves(LayerNode *pieceLayer);
+    ~PieceLeaves();
+    PieceLeaves(const PieceLeaves &) = delete;
+    PieceLeaves &operator=(const PieceLeaves &) = delete;
+    // The index to take the queries' leaves from, or null: walk the tree.
+    const TreeLeafIndex *index();
+    // An element went into the layer (or left it, or moved).
+    void changed();
+
+private:
+    LayerNode *layer_;
+    std::unique_ptr<TreeLeafIndex> index_;
+    bool filed_ = false;
+};
+
 // Appends to *list a copy of every crease that crosses another crease or a
-// cut line away from its ends; returns the number of copies.
+// cut line away from its ends; returns the number of copies. With leaves
+// (of pieceLayer), the cut lines near each crease come from it.
 int pieceCrossingCreases(LayerNode *pieceLayer, FoldStructure *structure, const GapSettings *gaps,
-                         DesignElement **list);
+                         DesignElement **list, PieceLeaves *leaves = nullptr);
 // The structure's only fold, open, on the segment holding the piece's
 // right-most point.
 void pieceDefaultFold(LayerNode *pieceLayer, FoldStructure *structure);
 // Appends a cut line (pen weight FOLD_BRIDGE_PEN) from point to the nearest
 // cut line when that lies between 0.005 and 2 away.
-void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point);
+// With leaves (of pieceLayer), the cut lines near the point come from it,
+// and it learns of the bridge.
+void foldBridgeToCut(LayerNode *pieceLayer, const Point2 *point, PieceLeaves *leaves = nullptr);
 // Bubble sort of the fold list (at most n + 1 passes): closed before open,
 // ordered before unordered and by order, angled before flat (mode 1), edges
 // of line type 3 after others, then longer hinges first.

@@ -63,8 +63,10 @@ TreeLeafIndex::TreeLeafIndex(LayerNode *root) : root_(root)
             inAncestors_.clear();
             return;
         }
-        if (n->info != nullptr)
+        if (n->info != nullptr) {
             plain_ = false;
+            plainBelowRoot_ = plainBelowRoot_ && n == root;
+        }
         if (n->type == NODE_LEAF) {
             const BBox &b = n->box;
             const BBox &c = entry.common;

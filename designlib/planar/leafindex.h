@@ -16,7 +16,9 @@
 
 #include "designlib/core/elem.h"
 #include "designlib/core/geom.h"
+#include "designlib/doc/filter.h"
 #include "designlib/doc/layer.h"
+#include "designlib/doc/query.h"
 #include "designlib/planar/boxgrid.h"
 
 // Numbered items filed by their boxes in a grid of cells over the boxes'
@@ -184,6 +186,8 @@ public:
     bool usable() const { return usable_; }
     // Whether the tree holds no layer at all (as layerBuild makes one).
     bool plain() const { return plain_; }
+    // Whether no node below the root is a layer (the root may be one).
+    bool plainBelowRoot() const { return plainBelowRoot_; }
     LayerNode *root() const { return root_; }
     // The leaves a region query with this box examines as candidates, in
     // the tree's order: those whose own box and every ancestor's box up to
@@ -204,6 +208,7 @@ private:
     LayerNode *root_;
     bool usable_ = true;
     bool plain_ = true;
+    bool plainBelowRoot_ = true;
     std::vector<LayerNode *> leaves_;  // in the tree's order
     // Per leaf: its box lies inside every ancestor's, so that meeting the
     // region itself is meeting it all the way down (a layer of type 991
@@ -217,6 +222,60 @@ private:
     std::unordered_map<const LayerNode *, int> rank_;
     std::unordered_map<const DesignElement *, LayerNode *> leafByElement_;
 };
+
+// Whether every layer below the start of the query q passes its layer
+// tests, so that the walk enters each one as it would a branch: no layer
+// type criterion, no special-layer mode, no depth limit (instances aside).
+inline bool queryLayersAllPass(const ElementQuery *q)
+{
+    const QueryFilter &filter = q->region->filter;
+    if (q->layerMode != 0 || filter.maxDepth > 0)
+        return false;
+    for (const QueryCriterion *c = filter.criteria; c != nullptr; c = c->nextCrit)
+        if (c->code == CRIT_LAYER_TYPE)
+            return false;
+    return true;
+}
+
+// Hands take every element the query q hands out, in the same order, and
+// closes q. A point, segment or arc query (as queryOpen left it, not yet
+// walked) over the index's tree, whose layers below the root all pass (see
+// queryLayersAllPass), without a transform, copies, layer markers or level
+// ranges, takes the leaves from the index instead of walking the tree: over
+// keys that do not follow the drawing the walk prunes nothing until the
+// leaves. Any other query walks the tree, as does any with a null index.
+// The index must be of the tree as it is now: a change of the tree's shape
+// or of a leaf's box since it was made leaves it stale.
+template <typename Take>
+void treeLeafIndexEach(const TreeLeafIndex *index, ElementQuery *q, Take take)
+{
+    if (q == nullptr)
+        return;
+    const bool indexed = index != nullptr && index->usable() && q->firstCall && q->depth == 1 &&
+                         q->nodes[0] == index->root() &&
+                         (q->regionType == QUERY_POINT || q->regionType == QUERY_SEGMENT ||
+                          q->regionType == QUERY_ARC) &&
+                         !q->copy && !q->markerMode && !q->partialReport && q->levelRangeCount == 0 &&
+                         !q->scope.xformFlag && q->scope.pathCount == 0 &&
+                         (index->plainBelowRoot() || queryLayersAllPass(q));
+    if (!indexed) {
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr)
+            take(e);
+        return;
+    }
+    // What the walk's candidate test asks of a leaf's element.
+    const QueryFilter *filter = &q->region->filter;
+    const bool designFlag = q->design != nullptr;
+    for (LayerNode *leaf : index->leavesMeeting(q->region->box)) {
+        DesignElement *e = leaf->element;
+        if (e == nullptr || (e->kind != ELEM_LINE && e->kind != ELEM_GUIDE && e->kind != ELEM_BEZIER))
+            continue;
+        if (filterTestElement(designFlag, filter, e))
+            take(e);
+    }
+    queryClose(&q);
+}
 
 // The leaves of the plain tree layerBuild makes of copies of a list of lines
 // and Beziers, without the tree: a region query over that tree hands out

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "designlib/planar/contourwalk.h"
+#include "designlib/doc/query.h"
 #include "designlib/core/xform.h"
 #include "designlib/fold/foldmat.h"
 #include "support/layer_fixture.h"
@@ -236,6 +237,149 @@ TEST(LeafIndex, AListIndexFindsTheBoxesMeetingARegionInListOrder)
     elemFree(&guide);
     for (DesignElement *e : elements)
         elemFree(&e);
+}
+
+// What a query hands out, element by element: walked over the tree, or
+// through treeLeafIndexEach with the index.
+std::vector<const DesignElement *> queried(LayerNode *tree, const TreeLeafIndex *index, const DesignElement *region,
+                                           float margin, const QueryFilter *filter, int markerMode = -1)
+{
+    LayerScope scope;
+    scopeInit(nullptr, tree, &scope);
+    ElementQuery *q = nullptr;
+    queryOpen(&scope, region, margin, filter, 0, nullptr, false, &q);
+    if (markerMode >= 0)
+        q->markerMode = static_cast<uint8_t>(markerMode);
+    // Layer markers are made for the caller: one record stands for each kind.
+    static DesignElement markers[2];
+    std::vector<const DesignElement *> out;
+    auto take = [&](DesignElement *e) {
+        if (e != nullptr && (e->kind == ELEM_GROUP || e->kind == ELEM_GROUP_END)) {
+            out.push_back(&markers[e->kind == ELEM_GROUP ? 0 : 1]);
+            elemFree(&e);
+            return;
+        }
+        out.push_back(e);
+    };
+    if (index == nullptr) {
+        DesignElement *e;
+        while ((q = queryNext(&q, &e)) != nullptr)
+            take(e);
+    } else {
+        treeLeafIndexEach(index, q, take);
+    }
+    return out;
+}
+
+// A scattered piece layer: the sample in shuffled order under a layer, and
+// sub-layers of several types (one of type 991, which lends its box alone
+// to a branch over it and a leaf, one special) holding lines, a guide and
+// more.
+LayerNode *scatteredPieceLayer()
+{
+    LayerNode *tree = treeOf(shuffled(leafIndexSample(), 19));
+    layerAdd(tree, "PIECE", 0, nullptr);
+    const struct {
+        const char *name;
+        int key, type;
+    } subs[] = {{"SUB", 30000, 0}, {"TYPE5", 30100, 5}, {"LENDS", 30200, 991}, {"SPECIAL", 30300, 992}};
+    float y = 10;
+    for (const auto &sub : subs) {
+        LayerNode *layer = layerfix::sublayer(tree, sub.name, sub.key, sub.type);
+        for (int i = 0; i < 5; i++)
+            layerfix::insert(layer, line(10.0f * i, y, 10.0f * i + 8, y + 5 + i, sub.key + 1 + i, 1 + i % 2));
+        y += 10;
+        layer = layerFind(nullptr, tree, sub.name);
+        if (sub.type == 991)
+            layerfix::insert(layer, line(55, 0.2f, 56, 0.4f, sub.key + 9, 1));
+    }
+    DesignElement *guide;
+    elemNew(&guide, ELEM_GUIDE);
+    guide->guide.point = {30, 30};
+    guide->guide.vector = {1, 0};
+    layerfix::insert(tree, guide);
+    return tree;
+}
+
+// Point, segment and arc queries over a scattered layer hand out the same
+// elements in the same order from the index as by walking the tree, with
+// the plain filter and one of cut lines only, at every margin; queries the
+// index cannot stand in for (a layer type criterion, the crease filter's
+// special-layer mode, layer markers) walk the tree. Shown with an index left stale on purpose: a line added since is
+// missed where the index stands in and found where the query walks.
+TEST(LeafIndex, QueriesTakenFromTheIndexAreTheWalkedQueries)
+{
+    LayerNode *tree = scatteredPieceLayer();
+    TreeLeafIndex index(tree);
+    ASSERT_TRUE(index.usable());
+    ASSERT_FALSE(index.plainBelowRoot());
+    QueryFilter all, cuts, creases;
+    filterInit(&all);
+    filterInit(&cuts);
+    cuts.criteria = filterParseRanges("1", CRIT_LINE_TYPE);
+    foldCreaseFilter(2, &creases);
+    std::vector<DesignElement *> regions = {
+        line(40, 0.3f, 40, 0.3f),  line(0, 0, 0, 0),     line(14, 22.5f, 14, 22.5f), line(55.5f, 0.3f, 55.5f, 0.3f),
+        line(50, -10, 50, 70),     line(-5, 30, 120, 31), line(99, 59, 101, 61),  layerfix::arc(50, 30, 20, 0, 3),
+        line(14, 42.5f, 14, 42.5f), line(500, 500, 500, 500)};
+    size_t handedOut = 0;
+    for (const QueryFilter *filter : {&all, &cuts})
+        for (const DesignElement *region : regions)
+            for (float margin : {0.0f, 0.005f, 1.0f, 2.0f, 40.0f}) {
+                std::vector<const DesignElement *> walked = queried(tree, nullptr, region, margin, filter);
+                EXPECT_EQ(queried(tree, &index, region, margin, filter), walked)
+                    << region->line.seg.start.x << ", " << region->line.seg.start.y << " margin " << margin;
+                handedOut += walked.size();
+            }
+    EXPECT_GT(handedOut, 200u) << "the queries find something";
+
+    QueryFilter layerTypes, noSpecials;
+    filterInit(&layerTypes);
+    layerTypes.criteria = filterParseRanges("0..2", CRIT_LAYER_TYPE);
+    filterInit(&noSpecials);
+    noSpecials.layerMode = 2;
+    DesignElement *added = layerfix::line(20, 21, 21, 21, 31000, 1);
+    layerfix::insert(tree, added);
+    DesignElement *near = line(20.5f, 21, 20.5f, 21);
+    auto has = [&](const std::vector<const DesignElement *> &v) {
+        return std::find(v.begin(), v.end(), added) != v.end();
+    };
+    EXPECT_FALSE(has(queried(tree, &index, near, 1, &all))) << "taken from the stale index";
+    const struct {
+        const char *what;
+        const QueryFilter *filter;
+        int markerMode;
+    } walks[] = {{"layer types", &layerTypes, -1},
+                 {"special layers left out", &noSpecials, -1},
+                 {"the crease filter", &creases, -1},
+                 {"markers", &all, 1}};
+    for (const auto &w : walks)
+        for (const DesignElement *region : regions)
+            for (float margin : {0.0f, 2.0f}) {
+                std::vector<const DesignElement *> walked = queried(tree, nullptr, region, margin, w.filter, w.markerMode);
+                EXPECT_EQ(queried(tree, &index, region, margin, w.filter, w.markerMode), walked) << w.what;
+            }
+    EXPECT_TRUE(has(queried(tree, &index, near, 1, &layerTypes))) << "walked";
+    DesignElement *inTypeFive = line(14, 22.5f, 14, 22.5f);
+    EXPECT_LT(queried(tree, nullptr, inTypeFive, 2, &layerTypes).size(),
+              queried(tree, nullptr, inTypeFive, 2, &all).size())
+        << "the criterion keeps the type 5 layer out";
+    DesignElement *inSpecial = line(14, 42.5f, 14, 42.5f);
+    EXPECT_LT(queried(tree, nullptr, inSpecial, 2, &noSpecials).size(),
+              queried(tree, nullptr, inSpecial, 2, &all).size())
+        << "the mode keeps the special layer's contents out";
+    elemFree(&inSpecial);
+
+    elemFree(&inTypeFive);
+    elemFree(&near);
+    for (DesignElement *r : regions)
+        elemFree(&r);
+    filterReset(&all);
+    filterReset(&cuts);
+    filterReset(&creases);
+    filterReset(&layerTypes);
+    filterReset(&noSpecials);
+    nodeFreeTree(&tree);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "designlib/fold/flatten.h"
 #include "designlib/fold/foldlayers.h"
 #include "designlib/planar/chainlayer.h"
+#include "designlib/planar/leafindex.h"
 #include "support/region_fixture.h"
 #include "support/fold_doc_fixture.h"
 #include "support/layer_fixture.h"
@@ -406,6 +409,82 @@ TEST_F(PieceBuildTest, CreaseEndsBridgeToNearCuts)
     std::vector<DesignElement *> all = lines(piece);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1]->line.seg.end.x, 100.0f);
+}
+
+// A 100 x 50 piece whose cut edges come in 1 mm lines numbered in a
+// shuffled order (so that region queries down its tree prune nothing
+// until the leaves), with the creases given.
+static LayerNode *scatteredPiece(const std::vector<std::array<float, 4>> &creases)
+{
+    std::vector<DesignElement *> cuts;
+    for (int i = 0; i < 100; i++) {
+        cuts.push_back(layerfix::line(float(i), 0, float(i + 1), 0, 0, 1));
+        cuts.push_back(layerfix::line(float(i + 1), 50, float(i), 50, 0, 1));
+    }
+    for (int i = 0; i < 50; i++) {
+        cuts.push_back(layerfix::line(100, float(i), 100, float(i + 1), 0, 1));
+        cuts.push_back(layerfix::line(0, float(i + 1), 0, float(i), 0, 1));
+    }
+    std::shuffle(cuts.begin(), cuts.end(), std::mt19937(5));
+    DesignElement *list = nullptr;
+    for (DesignElement *e : cuts)
+        elemAppend(&list, e);
+    for (const auto &c : creases)
+        elemAppend(&list, layerfix::line(c[0], c[1], c[2], c[3], 0, 2));
+    return piecefix::layerOf(list);
+}
+
+// Over a scattered piece, the crossing test and the bridge searches that
+// take the layer's leaves from one index find what they find by querying
+// the tree: the same crossing copies, the same bridges in the same order,
+// a bridge to a bridge made just before included (the index is filed
+// again after each).
+TEST_F(PieceBuildTest, QueriesFromThePieceLeavesAreTheTreeQueries)
+{
+    const std::vector<std::array<float, 4>> creases = {
+        {50, 1, 50, 49}, {-10, 20, 110, 20}, {20, -5, 20, 30}, {70.5f, 10, 70.5f, 48.7f}};
+    const Point2 ends[] = {{50, 1}, {50.5f, 1.2f}, {50, 49}, {70.5f, 10}, {70.5f, 48.7f}, {71, 48.9f}, {30, 25}};
+    std::vector<std::vector<float>> found[2];
+    int copies[2] = {0, 0};
+    for (int indexed = 0; indexed < 2; indexed++) {
+        piece = scatteredPiece(creases);
+        ASSERT_TRUE(TreeLeafIndex::scattered(piece));
+        PieceLeaves leaves(piece);
+        PieceLeaves *with = indexed ? &leaves : nullptr;
+        loose = fstructNew();
+        for (DesignElement *e : lines(piece))
+            if (e->lineType == 2) {
+                FoldLine *f = foldLineNew();
+                f->crease = e;
+                f->orderNext = loose->foldOrder;
+                loose->foldOrder = f;
+                f->next = loose->folds;
+                loose->folds = f;
+            }
+        DesignElement *crossing = nullptr;
+        copies[indexed] = pieceCrossingCreases(piece, loose, &gaps, &crossing, with);
+        elemFreeList(&crossing);
+        for (const Point2 &end : ends)
+            foldBridgeToCut(piece, &end, with);
+        for (DesignElement *e : lines(piece)) {
+            const Segment &g = e->line.seg;
+            found[indexed].push_back(
+                {float(e->lineType), float(e->line.penWeight), g.start.x, g.start.y, g.end.x, g.end.y});
+        }
+        releaseLoose();
+        nodeFreeTree(&piece);
+    }
+    EXPECT_EQ(copies[1], copies[0]);
+    EXPECT_GT(copies[0], 0) << "creases cross";
+    EXPECT_EQ(found[1], found[0]);
+    std::vector<std::vector<float>> bridges;
+    for (const std::vector<float> &l : found[0])
+        if (l[1] == float(FOLD_BRIDGE_PEN))
+            bridges.push_back(l);
+    EXPECT_EQ(bridges.size(), 5u) << "every end but the two far from any cut";
+    const std::vector<float> toTheFirst = {1, float(FOLD_BRIDGE_PEN), 50.5f, 1.2f, 50, 1};
+    EXPECT_NE(std::find(bridges.begin(), bridges.end(), toTheFirst), bridges.end())
+        << "the second search found the first bridge nearest";
 }
 
 TEST_F(PieceBuildTest, FoldsSortByOrderThenOpenLast)
