@@ -761,6 +761,64 @@ static int pairsBesideSelfPairs(const SplitTraversal *t, const StepSlice &slice)
     return count;
 }
 
+// No layer below the roots of the list is one the traversal passes over.
+static bool noneSkippedBelow(const LeafPairs *list)
+{
+    for (const LayerNode *layer : list->layers)
+        if (layerSkipped(layer))
+            return false;
+    return true;
+}
+
+// Of a traversal that has cut nothing so far, by the list just taken of
+// its trees: where no listed pair of lines overlaps (the usual case: few
+// lines of a design lie on another), the whole traversal compares the
+// listed pairs whose leaves' boxes are near, cuts nothing, and so leaves
+// every leaf and box as it is, whatever its order: those it has not yet
+// compared are only counted against the work bound, as it would count
+// them. Where the boxes nest and no layer is passed over, those are the
+// pairs it compares (see traverseToPair). False, with nothing changed,
+// where a pair overlaps or the list cannot tell.
+static bool pairsWithoutOverlap(SplitTraversal *t, const LeafPairs *list)
+{
+    if (!list->nested || !noneSkippedBelow(list))
+        return false;
+    for (const LayerNode *root : {t->rootA, t->rootB})
+        if (root->type != NODE_LEAF && layerSkipped(root))
+            return false;
+    const bool sameTree = t->work->sameTree, flagged = splitOverlapFlag;
+    int64_t compared = 0;
+    for (const LeafPairs::Pair &pair : list->pairs) {
+        LayerNode *leafA = leafPairsLeaf(list, LEAF_PAIRS_A, pair.a);
+        LayerNode *leafB = leafPairsLeaf(list, LEAF_PAIRS_B, pair.b);
+        if (leafA == leafB || !nodesNear(&leafA->box, &leafB->box))
+            continue;
+        // compareLeaves's tests, up to the spending.
+        const DesignElement *eb = leafB->element, *ea = leafA->element;
+        if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea ||
+            eb->lineType == SPLIT_REMOVAL_MARK)
+            continue;
+        int code;
+        Point2 p1, p2;
+        if (sameTree && eb->lineType > ea->lineType)
+            splitClassify(&ea->line.seg, &eb->line.seg, &code, &p1, &p2);
+        else
+            splitClassify(&eb->line.seg, &ea->line.seg, &code, &p1, &p2);
+        // An overlap found here flags the call only once the traversal
+        // meets it.
+        if (code != SPLIT_NONE) {
+            splitOverlapFlag = flagged;
+            return false;
+        }
+        compared++;
+    }
+    // Every pair compared so far is one of these (none was cut).
+    while (splitPairsUsed < compared && splitSpend(WORK_OVERLAP_PAIRS, &splitPairsUsed, &splitPairsLimit)) {
+    }
+    t->visits += list->pairs.size();
+    return true;
+}
+
 // The traversal's loop, by the boxes alone (listed false: compiled as if
 // there were no list, since every node pair passes through it) or with the
 // list. Without the list it returns true where it has just taken it, the
@@ -793,13 +851,16 @@ static bool traverseSteps(SplitTraversal *t, LeafPairs *list, long *nextAsk, boo
             if (*listable && (probe != nullptr || pairCount > SPLIT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                 steps.push_back(step);
                 *listable = leafPairsBuild(list, t->rootA, t->rootB, splitWideTolerance);
+                // Nothing overlapped so far, and the list shows that nothing
+                // will: the rest is only counted.
+                if (*listable && probe == nullptr && !splitOverlapFlag && pairsWithoutOverlap(t, list)) {
+                    steps.clear();
+                    break;
+                }
                 if (*listable && sliceWaitingSteps(list, steps, &slices)) {
                     t->pairs = list;
                     t->piecesAtList = splitPiecesMade;
-                    t->noneSkippedBelow = true;
-                    for (const LayerNode *layer : list->layers)
-                        if (layerSkipped(layer))
-                            t->noneSkippedBelow = false;
+                    t->noneSkippedBelow = noneSkippedBelow(list);
                     taken = true;
                     break;
                 }

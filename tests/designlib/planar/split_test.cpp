@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "designlib/planar/leafpairs.h"
+#include "designlib/planar/workbound.h"
 #include "support/layer_fixture.h"
 #include "support/serrated_ring.h"
 
@@ -651,6 +652,94 @@ TEST_F(SplitTest, TheListComparesTheLinesTheBoxesCompareInTheirOrder)
                 ASSERT_EQ(splitDescribe(pieces), splitDescribe(byBoxes));
             }
         }
+}
+
+// Where nothing overlaps, a traversal that takes the list counts the pairs
+// left instead of comparing them: it leaves what the boxes alone leave, bit
+// for bit, and spends the same work on the same bound, reached or not;
+// where a pair overlaps, or a layer is passed over, it goes on comparing.
+// Shuffled serrated rings, whose boxes prune so badly that the list is
+// taken; one tree and two.
+TEST_F(SplitTest, CountingThePairsLeftSpendsWhatComparingThemSpends)
+{
+    const struct {
+        const char *what;
+        bool doubled, twoTrees, skippedLayer;
+        double scale;  // of the pair bound: far, or reached half way
+    } cases[] = {
+        {"one tree", false, false, false, 1.0 / 32},
+        {"one tree, the bound reached", false, false, false, 1.0 / 128},
+        {"two trees", false, true, false, 1.0 / 32},
+        {"two trees, the bound reached", false, true, false, 1.0 / 256},
+        {"one tree, some lines doubled", true, false, false, 1.0 / 32},
+        {"two trees, some lines doubled", true, true, false, 1.0 / 32},
+        {"one tree, a layer passed over", false, false, true, 1.0 / 32},
+    };
+    struct Outcome {
+        std::vector<Piece> pieces;
+        double fraction;
+        bool reached, overlap;
+    };
+    auto run = [](const auto &c, bool byBoxes) {
+        std::vector<DesignElement *> ring = serratedring::ring(1500), other;
+        for (size_t i = 0; i < ring.size(); i++) {
+            const Segment &g = ring[i]->line.seg;
+            // Beside each line (moved square to it), or (some) on it.
+            const float shift = c.doubled && i % 97 == 0 ? 0.0f : 0.1f / g.length;
+            const float dx = -(g.end.y - g.start.y) * shift, dy = (g.end.x - g.start.x) * shift;
+            other.push_back(
+                line(g.start.x + dx, g.start.y + dy, g.end.x + dx, g.end.y + dy, 0, 1 + (int)(i % 2)));
+        }
+        if (!c.twoTrees)
+            ring.insert(ring.end(), other.begin(), other.end());
+        LayerNode *a = serratedring::treeOf(ring, true, 43);
+        LayerNode *b = c.twoTrees ? serratedring::treeOf(other, true, 44) : a;
+        if (c.skippedLayer) {
+            layerAdd(a, "A", 0, nullptr);
+            LayerNode *passed = sublayer(a, "S", 32000, 11);
+            // Beside lines of the ring, on the other side: near, never cut.
+            for (int i = 0; i < 50; i++) {
+                const Segment &g = ring[30 * i]->line.seg;
+                const float shift = -0.05f / g.length;
+                const float dx = -(g.end.y - g.start.y) * shift, dy = (g.end.x - g.start.x) * shift;
+                insert(passed, line(g.start.x + dx, g.start.y + dy, g.end.x + dx, g.end.y + dy, 1 + i, 1));
+            }
+        }
+        workBoundSetScale(WORK_OVERLAP_PAIRS, c.scale);
+        double fractions[WORK_BOUND_KINDS];
+        workBoundTakeFractions(fractions);
+        workBoundReset();
+        const LeafPairsProbe never = {0, nullptr, nullptr};
+        splitSetProbe(byBoxes ? &never : nullptr);
+        splitOverlaps(a, b, GEOM_TOL);
+        splitSetProbe(nullptr);
+        Outcome out = {splitPieces(a), 0, workBoundReached(), splitOverlapFound()};
+        workBoundTakeFractions(fractions);
+        out.fraction = fractions[WORK_OVERLAP_PAIRS];
+        workBoundSetScale(WORK_OVERLAP_PAIRS, 1);
+        workBoundReset();
+        if (c.twoTrees)
+            nodeFreeTree(&b);
+        nodeFreeTree(&a);
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome boxes = run(c, true), counted = run(c, false);
+        EXPECT_GT(boxes.fraction, 0.1) << "the pairs are counted against the bound";
+        EXPECT_EQ(counted.fraction, boxes.fraction);
+        EXPECT_EQ(counted.reached, boxes.reached);
+        EXPECT_EQ(boxes.reached, c.scale < 1.0 / 64);
+        EXPECT_EQ(counted.overlap, boxes.overlap);
+        EXPECT_EQ(boxes.overlap, c.doubled && !boxes.reached);
+        ASSERT_EQ(counted.pieces.size(), boxes.pieces.size());
+        for (size_t i = 0; i < boxes.pieces.size(); i++) {
+            const Piece &g = counted.pieces[i], &w = boxes.pieces[i];
+            ASSERT_TRUE(g.key == w.key && g.lineType == w.lineType && g.x1 == w.x1 && g.y1 == w.y1 &&
+                        g.x2 == w.x2 && g.y2 == w.y2)
+                << "piece " << i;
+        }
+    }
 }
 
 }  // namespace
