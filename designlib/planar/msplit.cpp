@@ -153,10 +153,14 @@ static inline void acceptSplitPoint(const SplitPoint *next, SplitPoint *accepted
     accepted[(*n)++] = *next;
 }
 
+// Leaves cut by the descents of this thread.
+static thread_local unsigned long leavesCut = 0;
+
 // Cuts the leaf's element at the accepted points (pieces >= 2 of them).
 // Kept out of line: most leaves cut nothing.
 [[gnu::noinline]] static void cutLeaf(const SplitPoint *accepted, int pieces, bool marked, LayerNode *leaf)
 {
+    leavesCut++;
     DesignElement *e = leaf->element;
     CurveParam curve;
     curveFromElement(e, &curve);
@@ -191,21 +195,19 @@ static inline void acceptSplitPoint(const SplitPoint *next, SplitPoint *accepted
 
 // Most hits of the descents lie at a line's end (every junction of a drawing
 // split at its junctions), where nothing is cut: such a hit leaves the cut
-// points as they are, so only the hits past it are taken, and a leaf none of
-// whose hits is taken is only marked. A straight line's direction is the one
-// geomProject divides out, once for all the hits.
-void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
+// points as they are, so only the hits past it are taken. A straight line's
+// direction is the one geomProject divides out, once for all the hits. The
+// points the hits cut the element at go to accepted, in order along it,
+// the start first; returns how many (one: no hit is taken).
+static inline __attribute__((always_inline)) int takenPoints(const CurveHit *hits, int count, const DesignElement *e,
+                                                             SplitPoint *accepted)
 {
-    if (leaf == nullptr || leaf->type != NODE_LEAF || !isCurve(leaf->element))
-        return;
-    DesignElement *e = leaf->element;
     const Segment *seg = &e->line.seg;
     bool lineOrArc = e->kind == ELEM_LINE;
     bool straight = lineOrArc && seg->radius < 0.0f && !(seg->length < GEOM_TOL);
     Point2 u = {0.0f, 0.0f};
     if (straight)
         u = {(seg->end.x - seg->start.x) / seg->length, (seg->end.y - seg->start.y) / seg->length};
-    SplitPoint accepted[CURVE_HIT_MAX + 2];
     Point2 start, end;
     curveEnds(e, &start, &end);
     accepted[0] = {0.0f, start};
@@ -226,13 +228,34 @@ void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
         }
         acceptSplitPoint(&next, accepted, &n);
     }
+    return n;
+}
+
+// An element whose hits take no cut point (mode 1): marked, unless it ends
+// where it starts (one piece is never cut).
+static inline void markTouched(DesignElement *e)
+{
+    Point2 start, end;
+    curveEnds(e, &start, &end);
+    if (!geomSamePoint(&end, &start))
+        mark(e);
+}
+
+// A leaf none of whose hits is taken is only marked (mode 1).
+void loopSplitLeaf(const CurveHit *hits, int count, int mode, LayerNode *leaf)
+{
+    if (leaf == nullptr || leaf->type != NODE_LEAF || !isCurve(leaf->element))
+        return;
+    DesignElement *e = leaf->element;
+    SplitPoint accepted[CURVE_HIT_MAX + 2];
+    int n = takenPoints(hits, count, e, accepted);
     if (n == 1) {
-        // Nothing taken: the end is taken unless it is at the start, and
-        // one piece is never cut.
-        if (mode == 1 && !geomSamePoint(&end, &start))
-            mark(e);
+        if (mode == 1)
+            markTouched(e);
         return;
     }
+    Point2 start, end;
+    curveEnds(e, &start, &end);
     SplitPoint last = {1.0f, end};
     acceptSplitPoint(&last, accepted, &n);
     int pieces = n - 1;
@@ -349,6 +372,12 @@ struct Descent {
     bool stopped = false;
     // The tests' probe (loopSetDescentProbe), as at the descent's start.
     const LeafPairsProbe *probe = nullptr;
+    // A crossing was handled (the budget kinds), and the leaves cut by this
+    // thread's descents when this one started.
+    bool handledAny = false;
+    unsigned long cutAtStart = 0;
+    // The elements pairsOnlyTouch marks.
+    std::vector<DesignElement *> touched;
 };
 
 // Whether a hit point lies inside the element, away from both its ends.
@@ -433,6 +462,8 @@ static int descentLeaves(Descent *d, int budget, LayerNode *a, LayerNode *b)
     loopSplitLeaf(hits, count, mode, a);
     loopHitsSwap(hits, count);
     loopSplitLeaf(hits, count, mode, b);
+    if (cutting > 0)
+        d->handledAny = true;
     return cutting;
 }
 
@@ -665,6 +696,50 @@ static bool onlyWholeSelfPairs(const Descent *d, const DescentFrame &f)
     return true;
 }
 
+// Of a crossing split by budget that has cut nothing so far, by the list
+// just taken of its trees: where every listed pair whose boxes overlap
+// meets only at ends, taking no cut point in either element (the usual
+// case: a drawing split at its junctions), the whole descent handles no
+// crossing and cuts nothing, and only marks the elements that meet
+// another, whatever its order: those marks are made and the descent ends.
+// Where the boxes nest, those are the pairs it compares (see
+// descentToPair); a pair it passes over as two tiny marked pieces is
+// looked at here too, and marks nothing not marked. False, with nothing
+// changed, where a pair would cut or the list cannot tell.
+static bool pairsOnlyTouch(Descent *d, const LeafPairs *list, int budget)
+{
+    if (!list->nested || budget <= 0)
+        return false;
+    std::vector<DesignElement *> &touched = d->touched;
+    touched.clear();
+    CurveHit hits[CURVE_HIT_MAX];
+    SplitPoint accepted[CURVE_HIT_MAX + 2];
+    for (const LeafPairs::Pair &pair : list->pairs) {
+        LayerNode *leafA = leafPairsLeaf(list, LEAF_PAIRS_A, pair.a);
+        LayerNode *leafB = leafPairsLeaf(list, LEAF_PAIRS_B, pair.b);
+        if (leafA == leafB || !splitBoxesOverlap(&leafA->box, &leafB->box, d->tolerance))
+            continue;
+        DesignElement *ea = leafA->element, *eb = leafB->element;
+        if (!isCurve(ea) || !isCurve(eb) || ea == eb)
+            continue;
+        int16_t count;
+        loopIntersect(ea, eb, &count, hits);
+        if (count <= 0)
+            continue;
+        if (cuttingHits(ea, eb, hits, count) > 0 || takenPoints(hits, count, ea, accepted) > 1)
+            return false;
+        loopHitsSwap(hits, count);
+        if (takenPoints(hits, count, eb, accepted) > 1)
+            return false;
+        touched.push_back(ea);
+        touched.push_back(eb);
+    }
+    for (DesignElement *e : touched)
+        markTouched(e);
+    d->visits += list->pairs.size();
+    return true;
+}
+
 template <bool probed>
 static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
 {
@@ -680,6 +755,8 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
     bool listable = true;  // no instance, shared node or endless box
     d->pairs = nullptr;
     d->visits = 0;
+    d->handledAny = false;
+    d->cutAtStart = leavesCut;
     std::vector<DescentFrame> stack;
     stack.emplace_back();
     setFrame(&stack.back(), a, b, budget, 0, 0, kLeafPairsNoPlace, kLeafPairsNoPlace);
@@ -696,6 +773,14 @@ static int descentRun(Descent *d, int budget, LayerNode *a, LayerNode *b)
                 if (d->pairs == nullptr && listable &&
                     (probed || pairs > DESCENT_PAIRS_PER_LEAF_PAIR * leafPairs)) {
                     listable = leafPairsBuild(&list, a, b, d->tolerance);
+                    // Nothing cut so far, and the list shows that nothing
+                    // will be: the marks are all that is left to make.
+                    if (listable && !probed && d->kind == DESCENT_BUDGET && !d->handledAny &&
+                        leavesCut == d->cutAtStart && pairsOnlyTouch(d, &list, budget)) {
+                        stack.clear();
+                        ret = 0;
+                        continue;
+                    }
                     if (listable && sliceOpenCalls(&list, &stack))
                         d->pairs = &list;
                 }

@@ -763,4 +763,113 @@ TEST(MutualSplit, TheListMeetsThePairsTheBoxesMeetInTheirOrder)
             }
 }
 
+// Where the lines listed only meet at their ends, a crossing split by
+// budget that takes the list makes the marks and ends instead of going on
+// down: it leaves the pieces, marks and answer the descent by the boxes
+// alone leaves. Where a line crosses another or ends on one (on either
+// tree), where crossings were split before the list was taken, or where
+// the budget is spent, the descent goes on. Serrated rings in shuffled
+// order (which take the list), with some lines in tiny marked pieces
+// (which the descent passes over in pairs), one tree and two (every other
+// line on each).
+TEST(MutualSplit, PairsThatOnlyTouchAreMarkedAsTheDescentMarksThem)
+{
+    enum Extra { NONE, CHORDS, STEMS, FIRST_CROSS };
+    const struct {
+        const char *what;
+        Extra extra;
+        bool twoTrees;
+        int budget;
+    } cases[] = {
+        {"one tree", NONE, false, 100000},
+        {"two trees", NONE, true, 100000},
+        {"one tree, chords crossing", CHORDS, false, 100000},
+        {"two trees, chords crossing", CHORDS, true, 100000},
+        {"one tree, lines ending on others", STEMS, false, 100000},
+        {"two trees, lines ending on others", STEMS, true, 100000},
+        {"one tree, a crossing split first", FIRST_CROSS, false, 100000},
+        {"one tree, chords crossing, a budget of 3", CHORDS, false, 3},
+        {"one tree, no budget", NONE, false, 0},
+    };
+    struct Outcome {
+        int handled;
+        std::vector<std::array<float, 5>> elements;  // line type, ends
+    };
+    auto run = [](const auto &c, bool byBoxes) {
+        std::vector<DesignElement *> ring = serratedring::ring(1500), lines, other;
+        for (size_t i = 0; i < ring.size(); i++) {
+            std::vector<DesignElement *> &into = c.twoTrees && i % 2 == 1 ? other : lines;
+            const Segment g = ring[i]->line.seg;
+            // A line ending on the middle of this one, from the other tree.
+            if (c.extra == STEMS && i % 100 == 3) {
+                const Point2 m = {(g.start.x + g.end.x) / 2, (g.start.y + g.end.y) / 2};
+                (&into == &lines && c.twoTrees ? other : lines)
+                    .push_back(line(m.x, m.y, m.x + (50 - m.x) / 20, m.y + (30 - m.y) / 20, 0, 2));
+            }
+            if (i % 50 != 7) {
+                into.push_back(ring[i]);
+                continue;
+            }
+            // In three tiny pieces, marked as earlier cuts leave them.
+            elemFree(&ring[i]);
+            Point2 at[4];
+            for (int k = 0; k < 4; k++)
+                at[k] = {g.start.x + (g.end.x - g.start.x) * k / 3, g.start.y + (g.end.y - g.start.y) * k / 3};
+            at[3] = g.end;
+            for (int k = 0; k < 3; k++) {
+                DesignElement *piece = line(at[k].x, at[k].y, at[k + 1].x, at[k + 1].y, 0, 1);
+                piece->lineType = (int16_t)(piece->lineType + LOOP_SPLIT_MARK);
+                into.push_back(piece);
+            }
+        }
+        if (c.extra == CHORDS)
+            for (int i = 0; i < 6; i++)
+                other.push_back(line(20.0f + 10 * i, 0, 30.0f + 8 * i, 60, 0, 2));
+        if (!c.twoTrees)
+            lines.insert(lines.end(), other.begin(), other.end());
+        std::mt19937 rng(7);
+        std::shuffle(lines.begin(), lines.end(), rng);
+        std::shuffle(other.begin(), other.end(), rng);
+        // Two lines crossing inside the ring, first in key order: the
+        // descent down the tree's first leaves splits them before it asks
+        // for the list.
+        if (c.extra == FIRST_CROSS) {
+            lines.insert(lines.begin(), line(48, 28, 52, 32, 0, 2));
+            lines.insert(lines.begin(), line(48, 32, 52, 28, 0, 2));
+        }
+        DesignElement *listA = nullptr, *listB = nullptr;
+        LayerNode *a = serratedring::treeOf(lines, false, 0, &listA);
+        LayerNode *b = c.twoTrees ? serratedring::treeOf(other, false, 0, &listB) : a;
+        const LeafPairsProbe never = {0, nullptr, nullptr};
+        loopSetDescentProbe(byBoxes ? &never : nullptr);
+        Outcome out = {loopSplitTreesBudget(c.budget, a, b), {}};
+        loopSetDescentProbe(nullptr);
+        for (DesignElement *list : {listA, listB})
+            for (DesignElement *e = list; e != nullptr; e = e->next) {
+                Point2 s, t;
+                elemStart(e, &s);
+                elemEnd(e, &t);
+                out.elements.push_back({float(e->lineType), s.x, s.y, t.x, t.y});
+            }
+        if (c.twoTrees)
+            nodeFreeTree(&b);
+        nodeFreeTree(&a);
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome boxes = run(c, true), listed = run(c, false);
+        EXPECT_EQ(listed.handled, boxes.handled);
+        EXPECT_EQ(boxes.handled > 0, c.extra != NONE && c.budget > 0);
+        ASSERT_EQ(listed.elements.size(), boxes.elements.size());
+        size_t marked = 0;
+        for (size_t i = 0; i < boxes.elements.size(); i++) {
+            ASSERT_EQ(listed.elements[i], boxes.elements[i]) << "element " << i;
+            marked += boxes.elements[i][0] >= LOOP_SPLIT_MARK ? 1 : 0;
+        }
+        if (c.budget > 3)
+            EXPECT_GT(marked, 1500u) << "lines meeting others are marked";
+    }
+}
+
 }  // namespace
