@@ -487,10 +487,31 @@ void splitSetProbe(const LeafPairsProbe *probe)
     traversalProbe = probe;
 }
 
+// Whether the traversal compares the elements of a leaf pair (B's, A's):
+// two different lines.
+static inline bool linesCompared(const DesignElement *eb, const DesignElement *ea)
+{
+    return eb != nullptr && ea != nullptr && eb->kind == ELEM_LINE && ea->kind == ELEM_LINE && eb != ea;
+}
+
+// How one line of a compared pair must be cut because the other lies on it:
+// in a tree against itself the one of the larger line type gives way, else
+// A's. True when that is B's.
+static inline bool classifyPair(const SplitWork *work, const DesignElement *eb, const DesignElement *ea, int *code,
+                                Point2 *p1, Point2 *p2)
+{
+    if (work->sameTree && eb->lineType > ea->lineType) {
+        splitClassify(&ea->line.seg, &eb->line.seg, code, p1, p2);
+        return true;
+    }
+    splitClassify(&eb->line.seg, &ea->line.seg, code, p1, p2);
+    return false;
+}
+
 static void compareLeaves(const SplitWork *work, const LeafPairsProbe *probe, LayerNode *leafB, LayerNode *leafA)
 {
     DesignElement *eb = leafB->element, *ea = leafA->element;
-    if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea)
+    if (!linesCompared(eb, ea))
         return;
     if (__builtin_expect(probe != nullptr, 0) && probe->met != nullptr)
         probe->met(probe->context, eb, ea);
@@ -500,15 +521,9 @@ static void compareLeaves(const SplitWork *work, const LeafPairsProbe *probe, La
         return;
     int code;
     Point2 p1, p2;
-    if (work->sameTree && eb->lineType > ea->lineType) {
-        splitClassify(&ea->line.seg, &eb->line.seg, &code, &p1, &p2);
-        if (code != SPLIT_NONE)
-            splitCut(leafB, code, &p1, &p2);
-    } else {
-        splitClassify(&eb->line.seg, &ea->line.seg, &code, &p1, &p2);
-        if (code != SPLIT_NONE)
-            splitCut(leafA, code, &p1, &p2);
-    }
+    const bool cutsB = classifyPair(work, eb, ea, &code, &p1, &p2);
+    if (code != SPLIT_NONE)
+        splitCut(cutsB ? leafB : leafA, code, &p1, &p2);
 }
 
 // One step of the paired descent. A node being descended is paired first
@@ -786,7 +801,7 @@ static bool pairsWithoutOverlap(SplitTraversal *t, const LeafPairs *list)
     for (const LayerNode *root : {t->rootA, t->rootB})
         if (root->type != NODE_LEAF && layerSkipped(root))
             return false;
-    const bool sameTree = t->work->sameTree, flagged = splitOverlapFlag;
+    const bool flagged = splitOverlapFlag;
     int64_t compared = 0;
     for (const LeafPairs::Pair &pair : list->pairs) {
         LayerNode *leafA = leafPairsLeaf(list, LEAF_PAIRS_A, pair.a);
@@ -795,15 +810,11 @@ static bool pairsWithoutOverlap(SplitTraversal *t, const LeafPairs *list)
             continue;
         // compareLeaves's tests, up to the spending.
         const DesignElement *eb = leafB->element, *ea = leafA->element;
-        if (eb == nullptr || ea == nullptr || eb->kind != ELEM_LINE || ea->kind != ELEM_LINE || eb == ea ||
-            eb->lineType == SPLIT_REMOVAL_MARK)
+        if (!linesCompared(eb, ea) || eb->lineType == SPLIT_REMOVAL_MARK)
             continue;
         int code;
         Point2 p1, p2;
-        if (sameTree && eb->lineType > ea->lineType)
-            splitClassify(&ea->line.seg, &eb->line.seg, &code, &p1, &p2);
-        else
-            splitClassify(&eb->line.seg, &ea->line.seg, &code, &p1, &p2);
+        classifyPair(t->work, eb, ea, &code, &p1, &p2);
         // An overlap found here flags the call only once the traversal
         // meets it.
         if (code != SPLIT_NONE) {
