@@ -2,7 +2,8 @@
 // pair descents: short lines round an ellipse, each ending where the next
 // starts, with teeth alternately in and out. Built into a work tree in ring
 // order (keys in drawing order) or shuffled (every subtree's box then
-// spans the ring, as with a file the reader numbered).
+// spans the ring, as with a file the reader numbered). Random outlines of
+// the same kind for the same tests.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,34 @@ inline std::vector<DesignElement *> ring(int n)
         DesignElement *e = elemNewLine(&p, &q);
         e->lineType = 1;
         lines.push_back(e);
+    }
+    return lines;
+}
+
+// Random outlines that only meet at their lines' ends: count closed
+// polygons of sides lines each (line type 1), star-shaped about their
+// centres (so no two of a polygon's lines cross) with random radii, in the
+// cells of a 100 x 60 sheet, one to a cell (so two polygons never meet).
+inline std::vector<DesignElement *> stars(int count, int sides, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int columns = (int)std::ceil(std::sqrt(count * 100.0 / 60.0));
+    const int rows = (count + columns - 1) / columns;
+    const double w = 100.0 / columns, h = 60.0 / rows, r = 0.45 * std::min(w, h);
+    std::vector<DesignElement *> lines;
+    for (int k = 0; k < count; k++) {
+        const double cx = w * (k % columns + 0.5), cy = h * (k / columns + 0.5);
+        std::vector<Point2> corners;
+        for (int i = 0; i < sides; i++) {
+            const double a = 2 * M_PI * (i + 0.8 * unit(rng)) / sides, radius = r * (0.3 + 0.7 * unit(rng));
+            corners.push_back({(float)(cx + radius * std::cos(a)), (float)(cy + radius * std::sin(a))});
+        }
+        for (int i = 0; i < sides; i++) {
+            DesignElement *e = elemNewLine(&corners[i], &corners[(i + 1) % sides]);
+            e->lineType = 1;
+            lines.push_back(e);
+        }
     }
     return lines;
 }

@@ -768,10 +768,10 @@ TEST(MutualSplit, TheListMeetsThePairsTheBoxesMeetInTheirOrder)
 // down: it leaves the pieces, marks and answer the descent by the boxes
 // alone leaves. Where a line crosses another or ends on one (on either
 // tree), where crossings were split before the list was taken, or where
-// the budget is spent, the descent goes on. Serrated rings in shuffled
-// order (which take the list), with some lines in tiny marked pieces
-// (which the descent passes over in pairs), one tree and two (every other
-// line on each).
+// the budget is spent, the descent goes on. Serrated rings and random
+// outlines in shuffled order (which take the list), with some lines in tiny
+// marked pieces (which the descent passes over in pairs), one tree and two
+// (every other line on each).
 TEST(MutualSplit, PairsThatOnlyTouchAreMarkedAsTheDescentMarksThem)
 {
     enum Extra { NONE, CHORDS, STEMS, FIRST_CROSS };
@@ -780,6 +780,7 @@ TEST(MutualSplit, PairsThatOnlyTouchAreMarkedAsTheDescentMarksThem)
         Extra extra;
         bool twoTrees;
         int budget;
+        unsigned stars = 0;  // random outlines of this seed instead of the ring
     } cases[] = {
         {"one tree", NONE, false, 100000},
         {"two trees", NONE, true, 100000},
@@ -790,13 +791,19 @@ TEST(MutualSplit, PairsThatOnlyTouchAreMarkedAsTheDescentMarksThem)
         {"one tree, a crossing split first", FIRST_CROSS, false, 100000},
         {"one tree, chords crossing, a budget of 3", CHORDS, false, 3},
         {"one tree, no budget", NONE, false, 0},
+        {"random outlines, one tree", NONE, false, 100000, 21},
+        {"random outlines, two trees", NONE, true, 100000, 22},
+        {"random outlines, one tree, chords crossing", CHORDS, false, 100000, 23},
+        {"random outlines, two trees, lines ending on others", STEMS, true, 100000, 24},
     };
     struct Outcome {
         int handled;
         std::vector<std::array<float, 5>> elements;  // line type, ends
     };
     auto run = [](const auto &c, bool byBoxes) {
-        std::vector<DesignElement *> ring = serratedring::ring(1500), lines, other;
+        std::vector<DesignElement *> ring = c.stars != 0 ? serratedring::stars(20, 75, c.stars)
+                                                         : serratedring::ring(1500),
+                                     lines, other;
         for (size_t i = 0; i < ring.size(); i++) {
             std::vector<DesignElement *> &into = c.twoTrees && i % 2 == 1 ? other : lines;
             const Segment g = ring[i]->line.seg;

@@ -658,14 +658,15 @@ TEST_F(SplitTest, TheListComparesTheLinesTheBoxesCompareInTheirOrder)
 // left instead of comparing them: it leaves what the boxes alone leave, bit
 // for bit, and spends the same work on the same bound, reached or not;
 // where a pair overlaps, or a layer is passed over, it goes on comparing.
-// Shuffled serrated rings, whose boxes prune so badly that the list is
-// taken; one tree and two.
+// Shuffled serrated rings and random outlines, whose boxes prune so badly
+// that the list is taken; one tree and two.
 TEST_F(SplitTest, CountingThePairsLeftSpendsWhatComparingThemSpends)
 {
     const struct {
         const char *what;
         bool doubled, twoTrees, skippedLayer;
         double scale;  // of the pair bound: far, or reached half way
+        unsigned stars = 0;  // random outlines of this seed instead of the ring
     } cases[] = {
         {"one tree", false, false, false, 1.0 / 32},
         {"one tree, the bound reached", false, false, false, 1.0 / 128},
@@ -674,6 +675,10 @@ TEST_F(SplitTest, CountingThePairsLeftSpendsWhatComparingThemSpends)
         {"one tree, some lines doubled", true, false, false, 1.0 / 32},
         {"two trees, some lines doubled", true, true, false, 1.0 / 32},
         {"one tree, a layer passed over", false, false, true, 1.0 / 32},
+        {"random outlines, one tree", false, false, false, 1.0 / 32, 11},
+        {"random outlines, two trees", false, true, false, 1.0 / 32, 12},
+        {"random outlines, one tree, some lines doubled", true, false, false, 1.0 / 32, 13},
+        {"random outlines, two trees, some lines doubled", true, true, false, 1.0 / 32, 14},
     };
     struct Outcome {
         std::vector<Piece> pieces;
@@ -681,7 +686,9 @@ TEST_F(SplitTest, CountingThePairsLeftSpendsWhatComparingThemSpends)
         bool reached, overlap;
     };
     auto run = [](const auto &c, bool byBoxes) {
-        std::vector<DesignElement *> ring = serratedring::ring(1500), other;
+        std::vector<DesignElement *> ring = c.stars != 0 ? serratedring::stars(20, 75, c.stars)
+                                                         : serratedring::ring(1500),
+                                     other;
         for (size_t i = 0; i < ring.size(); i++) {
             const Segment &g = ring[i]->line.seg;
             // Beside each line (moved square to it), or (some) on it.
