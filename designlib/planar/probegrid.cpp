@@ -50,6 +50,7 @@ struct ProbeIndex {
     std::vector<const DesignElement *> item;
     std::vector<BBox> box;
     std::vector<uint8_t> open;  // guides: no box
+    std::vector<uint8_t> trueLength;  // straight, the stored length the ends' distance (lengthIsTrue)
     std::vector<int> openItems;
     float extent;  // largest coordinate magnitude of the boxes
     BBox bounds;   // of all the boxes
@@ -208,11 +209,77 @@ static bool detourMissesElement(const Segment *a, const Segment *b)
     return nearest > outside * outside || (inside > 0.0 && farthest < inside * inside);
 }
 
+// ---- Straight pairs apart ---------------------------------------------------------------
+// Most pairs a probe of a short piece examines are two straight lines that
+// share no end and pass each other further off than anything the pair can
+// record: the neighbouring teeth of a serrated edge, lines across a wide
+// step. Each still costs four projections and often an intersection. Where
+// both lines' stored lengths are their ends' distances, what a pair records
+// lies near both lines: an intersection point within the intersection
+// tolerance of each (so the lines come within twice it of each other), an
+// end touch at most the tolerance off the other line and the tolerance
+// beyond its ends (within sqrt(2) times it of the other's box). A pair
+// whose boxes lie further apart than that, by a margin far above the
+// rounding, records nothing, or no intersection. A stored length that
+// differs from the ends' distance stretches the projections: such a line
+// is examined as before.
+
+// Whether the Segment is straight and its stored length its ends'
+// distance, to a part in 100,000.
+static bool lengthIsTrue(const Segment *s)
+{
+    if (!(s->radius < 0.0f) || !(s->length >= kTol))
+        return false;
+    double ex = static_cast<double>(s->end.x) - s->start.x, ey = static_cast<double>(s->end.y) - s->start.y;
+    double stored = s->length;
+    return std::fabs(ex * ex + ey * ey - stored * stored) <= 0.00002 * stored * stored;
+}
+
+// Where a straight Segment whose stored length L is not its ends' distance
+// D can record anything, as a box: the projections onto it measure along
+// and off it in units stretched by L / D, so an end within the tolerance of
+// it lies up to the tolerance times L / D off its line and reaches L^2 / D
+// along it, and its intersections run out to the intersection tolerance
+// times D / L beyond its ends. False where its direction is lost in the
+// rounding (its ends all but the same point).
+static bool stretchedReach(const Segment *s, float tolerance, BBox *reach)
+{
+    double ex = static_cast<double>(s->end.x) - s->start.x, ey = static_cast<double>(s->end.y) - s->start.y;
+    double ends = std::sqrt(ex * ex + ey * ey), stored = s->length, tol = tolerance, crossTol = kTol;
+    double size = std::fabs(s->start.x) + std::fabs(s->start.y) + 1.0;
+    if (!(ends > 1e-5 * size) || !(stored >= kTol) || !(tol >= 0.0) || !(tol <= 1e30))
+        return false;
+    double r = ends / stored;
+    double behind = std::fmax(tol / r, crossTol * r), ahead = std::fmax((stored + tol) / r, ends + crossTol * r);
+    double off = tol / r;
+    double ux = ex / ends, uy = ey / ends;
+    double x0 = s->start.x - behind * ux, y0 = s->start.y - behind * uy;
+    double x1 = s->start.x + ahead * ux, y1 = s->start.y + ahead * uy;
+    double margin = off + kTol + 0.0002 * (std::fabs(x0) + std::fabs(y0) + std::fabs(x1) + std::fabs(y1));
+    reach->xmin = static_cast<float>(std::fmin(x0, x1) - margin);
+    reach->xmax = static_cast<float>(std::fmax(x0, x1) + margin);
+    reach->ymin = static_cast<float>(std::fmin(y0, y1) - margin);
+    reach->ymax = static_cast<float>(std::fmax(y0, y1) + margin);
+    return std::isfinite(reach->xmin) && std::isfinite(reach->xmax) && std::isfinite(reach->ymin) &&
+           std::isfinite(reach->ymax);
+}
+
+// How far apart two boxes lie: the larger of the gaps along x and y,
+// negative where they overlap.
+static float boxGap(const BBox *a, const BBox *b)
+{
+    float x = b->xmin - a->xmax, x2 = a->xmin - b->xmax, y = b->ymin - a->ymax, y2 = a->ymin - b->ymax;
+    x = x2 > x ? x2 : x;
+    y = y2 > y ? y2 : y;
+    return y > x ? y : x;
+}
+
 // The crossings of the piece (Segment a) with one cached element (its
 // Segment in *bOut), as w->record takes them; touches nothing of the
 // walk but the shared intersection state.
 static int probeCrossings(const ProbeWalk *w, const DesignElement *piece, const Segment *a,
-                          const DesignElement *cached, float tolerance, Segment *bOut, Crossing *xs)
+                          const DesignElement *cached, float tolerance, Segment *bOut, Crossing *xs,
+                          bool mayCross = true)
 {
     Segment &b = *bOut;
     probePieceSeg(cached, &b);
@@ -227,7 +294,10 @@ static int probeCrossings(const ProbeWalk *w, const DesignElement *piece, const 
     bool identical = false;
 
     bool bothStraight = a->radius < 0.0f && b.radius < 0.0f;
-    if (geomSamePoint(&a->start, &b.start) && geomSamePoint(&a->end, &b.end) &&
+    // Two straight lines the grid found too far apart to share an end or
+    // intersect (see lengthIsTrue): only their end touches are looked for.
+    if (!mayCross) {
+    } else if (geomSamePoint(&a->start, &b.start) && geomSamePoint(&a->end, &b.end) &&
         std::fabs(a->radius - b.radius) < kTol &&
         (a->radius < 0.0f || std::fabs(a->sweep - b.sweep) < 0.00001f)) {
         xs[count++] = {a->start, 0.0f, b.start, 0.0f};
@@ -435,10 +505,14 @@ static void indexBoxes(const ProbeWalk *w)
     ix->item.clear();
     ix->box.clear();
     ix->open.clear();
+    ix->trueLength.clear();
     ix->extent = 0.0f;
     for (const DesignElement *c = w->cache; c != nullptr; c = c->next) {
         BBox b;
-        bool open = probeIsGuide(c);
+        // A line whose stored length is not its ends' distance records
+        // beyond its box (see stretchedReach): it is probed by every piece,
+        // as a guide is.
+        bool open = probeIsGuide(c) || (c->line.seg.radius < 0.0f && !lengthIsTrue(&c->line.seg));
         if (!open) {
             probeSearchBox(&c->line.seg, &b);
             float m = geomFmax(geomFmax(std::fabs(b.xmin), std::fabs(b.xmax)),
@@ -450,6 +524,7 @@ static void indexBoxes(const ProbeWalk *w)
         ix->item.push_back(c);
         ix->box.push_back(b);
         ix->open.push_back(open ? 1 : 0);
+        ix->trueLength.push_back(!open && c->line.seg.radius < 0.0f ? 1 : 0);
     }
     for (ProbeOrder &o : ix->orders)
         o.generation = 0;
@@ -609,13 +684,39 @@ static bool probeFromGrid(const ProbeWalk *w, const DesignElement *piece, const 
     near.ymin -= slack;
     near.xmax += slack;
     near.ymax += slack;
+    // A piece cut from a line keeps the length it was cut to, which may
+    // differ from its ends' distance: what it can record then reaches
+    // beyond the slack.
+    const bool trueLengthPiece = lengthIsTrue(a);
+    if (a->radius < 0.0f && !trueLengthPiece) {
+        BBox reach;
+        if (!stretchedReach(a, tolerance, &reach))
+            return false;
+        geomBBoxUnion(&reach, &near);
+    }
     int c0, r0, c1, r1;
     cellRange(ix, &near, &c0, &r0, &c1, &r1);
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > kGridProbeCells)
         return false;
+    // A straight piece leaves out the straight lines too far off to record
+    // anything with it, and intersects only those near enough (see
+    // lengthIsTrue); the margin takes the largest coordinates of them all.
+    const bool apartTested = trueLengthPiece && tolerance >= 0.0f && tolerance <= 1e30f;
+    BBox own = {0.0f, 0.0f, 0.0f, 0.0f};
+    float recordReach = 0.0f, crossReach = 0.0f;
+    if (apartTested) {
+        geomBBoxOfPoints(&a->start, &a->end, &own);
+        float margin = kTol + 0.0002f * extent;
+        recordReach = geomFmax(1.5f * tolerance, 2.0f * kTol) + margin;
+        crossReach = 2.0f * kTol + margin;
+    }
+    // Each position found is kept doubled, plus one where the pair cannot
+    // intersect: sorted, they keep the cache order.
     unsigned stamp = ++ix->gathering;
     std::vector<int> &found = ix->found;
-    found.assign(ix->openItems.begin(), ix->openItems.end());
+    found.clear();
+    for (int i : ix->openItems)
+        found.push_back(2 * i);
     for (int r = r0; r <= r1; r++)
         for (int c = c0; c <= c1; c++) {
             size_t cell = static_cast<size_t>(r) * static_cast<size_t>(ix->columns) + static_cast<size_t>(c);
@@ -625,15 +726,22 @@ static bool probeFromGrid(const ProbeWalk *w, const DesignElement *piece, const 
                 if (ix->seen[at] == stamp || !boxesMeet(&ix->box[at], &near))
                     continue;
                 ix->seen[at] = stamp;
-                found.push_back(i);
+                int apart = 0;
+                if (apartTested && ix->trueLength[at]) {
+                    float gap = boxGap(&own, &ix->box[at]);
+                    if (gap > recordReach)
+                        continue;
+                    apart = gap > crossReach ? 1 : 0;
+                }
+                found.push_back(2 * i + apart);
             }
         }
     std::sort(found.begin(), found.end());
-    for (int i : found) {
+    for (int kept : found) {
         Segment b;
         Crossing xs[8];
-        const DesignElement *e = ix->item[static_cast<size_t>(i)];
-        int count = probeCrossings(w, piece, a, e, tolerance, &b, xs);
+        const DesignElement *e = ix->item[static_cast<size_t>(kept / 2)];
+        int count = probeCrossings(w, piece, a, e, tolerance, &b, xs, kept % 2 == 0);
         for (int j = 0; j < count; j++)
             w->record(w->walk, piece, a, full, e, &b, &xs[j]);
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -706,6 +707,82 @@ TEST(TraceContour, DetourProbesOnTeethWalkAsTheFullProbe)
         }
     // Walks round the teeth close.
     EXPECT_GT(closed, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A rectangle crowded with short random lines, a few of them chained end to
+// end, some whose stored length is not their ends' distance (a damaged
+// file's, or a piece's moved in float), a few arcs and a guide: the probes
+// meet many straight pairs near each other and apart from each other, and
+// the walks cross the crowd at every size.
+std::vector<DesignElement *> crowdedRectangle(unsigned seed, bool stretched)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float w = 12.0f, h = 7.0f;
+    std::vector<DesignElement *> out = rectangle(w, h);
+    Point2 last = {w / 2, h / 2};
+    for (int i = 0; i < 160; i++) {
+        Point2 from = unit(rng) < 0.3f ? last : Point2{0.3f + (w - 0.6f) * unit(rng), 0.3f + (h - 0.6f) * unit(rng)};
+        float angle = static_cast<float>(2.0 * M_PI) * unit(rng), length = 0.05f + 1.2f * unit(rng);
+        Point2 to = {from.x + length * std::cos(angle), from.y + length * std::sin(angle)};
+        DesignElement *e = line(from.x, from.y, to.x, to.y, 0, unit(rng) < 0.5f ? 1 : 2);
+        float stretch = unit(rng);
+        if (stretched && stretch < 0.08f)
+            e->line.seg.length *= 1.6f;
+        else if (stretched && stretch < 0.16f)
+            e->line.seg.length *= 0.7f;
+        out.push_back(e);
+        last = to;
+    }
+    for (int i = 0; i < 4; i++)
+        out.push_back(arc(1 + (w - 2) * unit(rng), 1 + (h - 2) * unit(rng), 0.2f + 0.6f * unit(rng),
+                          static_cast<float>(2.0 * M_PI) * unit(rng), 1.0f + 2.0f * unit(rng)));
+    out.push_back(guide(0, h * unit(rng), 1, 0.05f));
+    return out;
+}
+
+TEST(TraceContour, CrowdedRandomLinesWalkAsTheFullProbe)
+{
+    size_t longest = 0;
+    int walks = 0;
+    for (bool stretched : {false, true})
+        for (unsigned seed = 1; seed <= 8; seed++) {
+            std::vector<DesignElement *> elements = crowdedRectangle(seed, stretched);
+            // Starts on the outline and on lines of the crowd.
+            std::vector<std::pair<Point2, float>> starts = {{{6, 0}, 0.0f},
+                                                            {{12, 3.5f}, static_cast<float>(M_PI_2)}};
+            for (size_t k : {5u, 40u, 90u}) {
+                const Segment &s = elements[k]->line.seg;
+                starts.push_back({{(s.start.x + s.end.x) / 2, (s.start.y + s.end.y) / 2},
+                                  std::atan2(s.end.y - s.start.y, s.end.x - s.start.x)});
+            }
+            Drawing d(elements);
+            for (const auto &st : starts)
+                for (float size : {0.013f, 0.127f, 0.7f})
+                    for (int side : {0, 1})
+                        for (int mode : {0, 3}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << (stretched ? "stretched lengths, " : "") << "seed " << seed
+                                         << " start (" << st.first.x << ", " << st.first.y << ") size " << size
+                                         << " side " << side << " mode " << mode);
+                            traceSetIndexed(false);
+                            ChainFree full{d.walk(st.first, st.second, side, mode, size)};
+                            int fullFailure = traceLastFailure();
+                            traceSetIndexed(true);
+                            ChainFree indexed{d.walk(st.first, st.second, side, mode, size)};
+                            EXPECT_EQ(traceLastFailure(), fullFailure);
+                            ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                            longest = std::max(longest, pieces(full.chain).size());
+                            walks += full.chain != nullptr ? 1 : 0;
+                        }
+        }
+    // The walks go far enough through the crowd for the probes' indexes.
+    EXPECT_GT(longest, 60u);
+    EXPECT_GT(walks, 100);
 }
 
 }  // namespace
