@@ -346,6 +346,10 @@ bool filterTestElement(bool designFlag, const QueryFilter *filter, const DesignE
         return false;
     if (filter != nullptr && filter->layerMode == 1 && filterAllKinds(filter) && element->kind != ELEM_GROUP)
         return false;
+    // Without criteria the kinds decide: most queries set none, and would
+    // otherwise describe every element they meet for nothing.
+    if (filter == nullptr || filter->criteria == nullptr)
+        return true;
     ElemDescription description;
     elemDescribe(element, &description);
     return filterTestCriteria(designFlag, &description, filter);
