@@ -679,7 +679,11 @@ static bool probeFromGrid(const ProbeWalk *w, const DesignElement *piece, const 
     probeSearchBox(a, &near);
     float extent = ix->extent + geomFmax(geomFmax(std::fabs(near.xmin), std::fabs(near.xmax)),
                                           geomFmax(std::fabs(near.ymin), std::fabs(near.ymax)));
-    float slack = 2.0f * tolerance + 0.05f + 0.0002f * extent;
+    // A detour circle records only where it meets an element within the
+    // intersection tolerance (it takes no end touches): its own circle's
+    // box is all it reaches.
+    float reach = probeIsDetour(piece) ? kTol : tolerance;
+    float slack = 2.0f * reach + 0.05f + 0.0002f * extent;
     near.xmin -= slack;
     near.ymin -= slack;
     near.xmax += slack;
