@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "designlib/annot/annot.h"
 #include "designlib/doc/dvar.h"
@@ -50,14 +51,13 @@ static int readString(DesignReader *reader, bool fromDesign, const char *name, c
 // every open. The table ends at the first n whose angle or name is missing.
 static void readFileFoldTable(DesignReader *reader)
 {
-    DsgnFoldVar *vars = (DsgnFoldVar *)std::malloc(sizeof(DsgnFoldVar) * DSGN_FOLD_MAX);
-    if (vars == nullptr || !dsgnReadFoldVars(reader, vars, DSGN_FOLD_MAX)) {
-        std::free(vars);
+    std::vector<DsgnFoldVar> vars;
+    if (!dsgnReadFoldVars(reader, &vars, DSGN_FOLD_MAX)) {
         reader->foldCount = 0;
         return;
     }
     int length = 0;
-    while (length < DSGN_FOLD_MAX && vars[length].hasAngle && vars[length].hasName)
+    while (length < static_cast<int>(vars.size()) && vars[length].hasAngle && vars[length].hasName)
         length++;
     reader->foldCount = length;
     if (length > 0)
@@ -70,7 +70,6 @@ static void readFileFoldTable(DesignReader *reader)
         std::memcpy(entry->name, vars[n].name, sizeof entry->name);
         entry->state = 1;
     }
-    std::free(vars);
 }
 
 static void readFoldTable(DesignReader *reader, bool fromDesign)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "designlib/boxfile/dsgnread.h"
 #include "designlib/doc/dvar.h"
@@ -392,7 +393,7 @@ const std::unordered_map<int32_t, int> &foldMemberKeys(int limit, int32_t *group
 
 struct FoldScan {
     DesignReader *reader;
-    DsgnFoldVar *out;
+    std::vector<DsgnFoldVar> *out;
     const std::unordered_map<int32_t, int> *keys;
     int32_t groupKey;
 };
@@ -429,6 +430,15 @@ void takeFoldName(DesignReader *r, int32_t key, const char *text, int length, Ds
     var->hasName = true;
 }
 
+// The entry of fold n (1-based), the entries up to it made (cleared) first:
+// a file holds a few folds of the thousands a number may name.
+DsgnFoldVar *foldEntry(FoldScan *scan, int n)
+{
+    if (scan->out->size() < static_cast<size_t>(n))
+        scan->out->resize(static_cast<size_t>(n));
+    return &(*scan->out)[static_cast<size_t>(n - 1)];
+}
+
 // The walk of dsgnScanVariables for any "FOLDA." member: every "FOLDA."
 // group at the top is searched in file order, every other group read
 // through, so each name's first entry is the one its direct lookup finds.
@@ -451,15 +461,16 @@ void scanFoldLevel(FoldScan *scan, int level, int32_t count, int limit)
             int length = 0;
             if (!dsgnReadVarString(r, text, &length))
                 return;
-            if (n < 0 && -n <= limit && !scan->out[-n - 1].hasName)
-                takeFoldName(r, key, text, length, &scan->out[-n - 1]);
+            if (n < 0 && -n <= limit && !foldEntry(scan, -n)->hasName)
+                takeFoldName(r, key, text, length, foldEntry(scan, -n));
         } else if (kind == DVAR_NUMBER) {
             float value = 0.0f;
             if (!dsgnReadVarNumber(r, &value))
                 return;
-            if (n > 0 && n <= limit && !scan->out[n - 1].hasAngle) {
-                scan->out[n - 1].angle = value;
-                scan->out[n - 1].hasAngle = true;
+            if (n > 0 && n <= limit && !foldEntry(scan, n)->hasAngle) {
+                DsgnFoldVar *entry = foldEntry(scan, n);
+                entry->angle = value;
+                entry->hasAngle = true;
             }
         } else {
             int32_t members = 0;
@@ -478,11 +489,11 @@ void scanFoldLevel(FoldScan *scan, int level, int32_t count, int limit)
 
 }  // namespace
 
-int dsgnReadFoldVars(DesignReader *reader, DsgnFoldVar *out, int limit)
+int dsgnReadFoldVars(DesignReader *reader, std::vector<DsgnFoldVar> *out, int limit)
 {
+    out->clear();
     if (limit <= 0)
         return 0;
-    std::memset(out, 0, sizeof *out * static_cast<size_t>(limit));
     if (!dsgnStartVariables(reader))
         return 0;
     FoldScan scan{reader, out, nullptr, 0};

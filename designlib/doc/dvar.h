@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Design;
 struct DesignReader;
@@ -126,8 +127,8 @@ struct DsgnFoldVar {
     bool hasName;
 };
 // Reads every "FOLDA.A%d" and "FOLDA.I%d$" with n in 1..limit in one pass of
-// the variables area; out[n - 1] gets what dsgnGetNumber and dsgnGetString
+// the variables area; (*out)[n - 1] gets what dsgnGetNumber and dsgnGetString
 // would give for n (the first entry of a name stored twice, split strings
-// joined). out holds limit entries, cleared first. 0 when the file has no
-// variables area, else 1.
-int dsgnReadFoldVars(DesignReader *reader, DsgnFoldVar *out, int limit);
+// joined), for n up to the highest one found (the others cleared). 0 when
+// the file has no variables area, else 1.
+int dsgnReadFoldVars(DesignReader *reader, std::vector<DsgnFoldVar> *out, int limit);
