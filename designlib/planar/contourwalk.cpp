@@ -1119,18 +1119,26 @@ static bool samePiece(const Segment *a, const Segment *b)
 }
 
 // The piece repeats an earlier walked piece (same ends, radius and sweep).
+// A start within the tolerance lies in the cells the tolerance around this
+// start reaches (a little wider, for the rounding): two a side of the cells
+// twice the tolerance wide, not the whole ring of neighbours.
 static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
 {
+    const Point2 &p = last->line.seg.start;
+    const double reach = 1.01 * kTol;
     long cx, cy;
-    cellOf(&last->line.seg.start, &cx, &cy);
-    for (long dx = -1; dx <= 1; dx++)
-        for (long dy = -1; dy <= 1; dy++) {
-            auto repeats = [last](const DesignElement *e) {
-                return e != last && samePiece(&e->line.seg, &last->line.seg);
-            };
-            if (w->byStart.any(cellKey(cx + dx, cy + dy), repeats))
+    cellOf(&p, &cx, &cy);
+    // Kept within the ring round the start's own cell, which coordinates
+    // too large for cells (all in cell 0) would leave otherwise.
+    const long x0 = std::max(cx - 1, static_cast<long>(pointCellOf(p.x - reach, 0.01)));
+    const long x1 = std::min(cx + 1, static_cast<long>(pointCellOf(p.x + reach, 0.01)));
+    const long y0 = std::max(cy - 1, static_cast<long>(pointCellOf(p.y - reach, 0.01)));
+    const long y1 = std::min(cy + 1, static_cast<long>(pointCellOf(p.y + reach, 0.01)));
+    auto repeats = [last](const DesignElement *e) { return e != last && samePiece(&e->line.seg, &last->line.seg); };
+    for (long cx = x0; cx <= x1; cx++)
+        for (long cy = y0; cy <= y1; cy++)
+            if (w->byStart.any(cellKey(cx, cy), repeats))
                 return true;
-        }
     return false;
 }
 
