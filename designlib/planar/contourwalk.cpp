@@ -1119,9 +1119,10 @@ static bool samePiece(const Segment *a, const Segment *b)
 }
 
 // The piece repeats an earlier walked piece (same ends, radius and sweep).
-// A start within the tolerance lies in the cells the tolerance around this
-// start reaches (a little wider, for the rounding): two a side of the cells
-// twice the tolerance wide, not the whole ring of neighbours.
+// A start within the tolerance of this one lies in the cells that the
+// tolerance round it reaches (a little wider, for the rounding): the cells
+// being twice the tolerance wide, two a side rather than the whole ring
+// round its own cell.
 static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
 {
     const Point2 &p = last->line.seg.start;
@@ -1135,9 +1136,9 @@ static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
     const long y0 = std::max(cy - 1, static_cast<long>(pointCellOf(p.y - reach, 0.01)));
     const long y1 = std::min(cy + 1, static_cast<long>(pointCellOf(p.y + reach, 0.01)));
     auto repeats = [last](const DesignElement *e) { return e != last && samePiece(&e->line.seg, &last->line.seg); };
-    for (long cx = x0; cx <= x1; cx++)
-        for (long cy = y0; cy <= y1; cy++)
-            if (w->byStart.any(cellKey(cx, cy), repeats))
+    for (long x = x0; x <= x1; x++)
+        for (long y = y0; y <= y1; y++)
+            if (w->byStart.any(cellKey(x, y), repeats))
                 return true;
     return false;
 }

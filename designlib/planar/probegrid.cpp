@@ -693,10 +693,10 @@ static bool probeFromGrid(const ProbeWalk *w, const DesignElement *piece, const 
     // beyond the slack.
     const bool trueLengthPiece = lengthIsTrue(a);
     if (a->radius < 0.0f && !trueLengthPiece) {
-        BBox reach;
-        if (!stretchedReach(a, tolerance, &reach))
+        BBox stretched;
+        if (!stretchedReach(a, tolerance, &stretched))
             return false;
-        geomBBoxUnion(&reach, &near);
+        geomBBoxUnion(&stretched, &near);
     }
     int c0, r0, c1, r1;
     cellRange(ix, &near, &c0, &r0, &c1, &r1);

@@ -616,6 +616,21 @@ std::string walkText(const DesignElement *chain)
     return out;
 }
 
+// Walks the drawing with the probes' indexes and with the full probe, which
+// must agree piece by piece, bit for bit, and in the failure they report;
+// the full walk's chain goes to the caller.
+DesignElement *walkIndexedAndFull(Drawing &d, Point2 at, float angle, int side, int mode, float size)
+{
+    traceSetIndexed(false);
+    DesignElement *full = d.walk(at, angle, side, mode, size);
+    int fullFailure = traceLastFailure();
+    traceSetIndexed(true);
+    ChainFree indexed{d.walk(at, angle, side, mode, size)};
+    EXPECT_EQ(traceLastFailure(), fullFailure);
+    EXPECT_EQ(walkText(indexed.chain), walkText(full));
+    return full;
+}
+
 TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
 {
     struct Start {
@@ -638,13 +653,8 @@ TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
                                      << (slanted ? "slanted cuts, " : "") << "start (" << st.at.x << ", "
                                      << st.at.y << ") angle " << st.angle << " size " << size << " side "
                                      << side << " mode " << mode);
-                        traceSetIndexed(false);
-                        ChainFree full{d.walk(st.at, st.angle, side, mode, size)};
-                        int fullFailure = traceLastFailure();
-                        traceSetIndexed(true);
-                        ChainFree indexed{d.walk(st.at, st.angle, side, mode, size)};
-                        EXPECT_EQ(traceLastFailure(), fullFailure);
-                        ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                        ChainFree full{walkIndexedAndFull(d, st.at, st.angle, side, mode, size)};
+                        ASSERT_FALSE(::testing::Test::HasFailure());
                         longest = std::max(longest, pieces(full.chain).size());
                         walks += full.chain != nullptr ? 1 : 0;
                     }
@@ -692,13 +702,8 @@ TEST(TraceContour, DetourProbesOnTeethWalkAsTheFullProbe)
                     SCOPED_TRACE(::testing::Message() << "pitch " << pitch << " size " << size << " side " << side
                                                       << " mode " << mode);
                     float angle = side == 0 ? 0.0f : static_cast<float>(M_PI);
-                    traceSetIndexed(false);
-                    ChainFree full{d.walk({10, 0}, angle, side, mode, size)};
-                    int fullFailure = traceLastFailure();
-                    traceSetIndexed(true);
-                    ChainFree indexed{d.walk({10, 0}, angle, side, mode, size)};
-                    EXPECT_EQ(traceLastFailure(), fullFailure);
-                    ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                    ChainFree full{walkIndexedAndFull(d, {10, 0}, angle, side, mode, size)};
+                    ASSERT_FALSE(::testing::Test::HasFailure());
                     if (mode == 0 && full.chain != nullptr) {
                         expectWellFormed(full.chain, true);
                         closed++;
@@ -769,13 +774,8 @@ TEST(TraceContour, CrowdedRandomLinesWalkAsTheFullProbe)
                                          << (stretched ? "stretched lengths, " : "") << "seed " << seed
                                          << " start (" << st.first.x << ", " << st.first.y << ") size " << size
                                          << " side " << side << " mode " << mode);
-                            traceSetIndexed(false);
-                            ChainFree full{d.walk(st.first, st.second, side, mode, size)};
-                            int fullFailure = traceLastFailure();
-                            traceSetIndexed(true);
-                            ChainFree indexed{d.walk(st.first, st.second, side, mode, size)};
-                            EXPECT_EQ(traceLastFailure(), fullFailure);
-                            ASSERT_EQ(walkText(indexed.chain), walkText(full.chain));
+                            ChainFree full{walkIndexedAndFull(d, st.first, st.second, side, mode, size)};
+                            ASSERT_FALSE(::testing::Test::HasFailure());
                             longest = std::max(longest, pieces(full.chain).size());
                             walks += full.chain != nullptr ? 1 : 0;
                         }
