@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -631,6 +632,31 @@ DesignElement *walkIndexedAndFull(Drawing &d, Point2 at, float angle, int side, 
     return full;
 }
 
+// How long the walks of a test went, and how many ended in a chain.
+struct WalkTally {
+    size_t longest = 0;
+    int walks = 0;
+};
+
+// walkIndexedAndFull from the start at every size, on both sides, closed
+// and open (mode 0 and 3); false after the first walk the two disagree on.
+bool walkEveryWay(Drawing &d, Point2 at, float angle, std::initializer_list<float> sizes, const std::string &what,
+                  WalkTally *tally)
+{
+    for (float size : sizes)
+        for (int side : {0, 1})
+            for (int mode : {0, 3}) {
+                SCOPED_TRACE(::testing::Message() << what << "start (" << at.x << ", " << at.y << ") angle " << angle
+                                                  << " size " << size << " side " << side << " mode " << mode);
+                ChainFree full{walkIndexedAndFull(d, at, angle, side, mode, size)};
+                if (::testing::Test::HasFailure())
+                    return false;
+                tally->longest = std::max(tally->longest, pieces(full.chain).size());
+                tally->walks += full.chain != nullptr ? 1 : 0;
+            }
+    return true;
+}
+
 TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
 {
     struct Start {
@@ -641,27 +667,16 @@ TEST(TraceContour, IndexedProbesWalkAsTheFullProbe)
                   {{100, 25}, static_cast<float>(M_PI_2)},
                   {{155, 0}, 0.0f},
                   {{155, 41}, static_cast<float>(M_PI)}};
-    size_t longest = 0;
-    int walks = 0;
+    WalkTally tally;
     for (bool slanted : {false, true}) {
         Drawing d(dashedHingeBox(30, slanted));
         for (const Start &st : starts)
-            for (float size : {0.013f, 0.127f, 0.8f, 1.5625f})
-                for (int side : {0, 1})
-                    for (int mode : {0, 3}) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << (slanted ? "slanted cuts, " : "") << "start (" << st.at.x << ", "
-                                     << st.at.y << ") angle " << st.angle << " size " << size << " side "
-                                     << side << " mode " << mode);
-                        ChainFree full{walkIndexedAndFull(d, st.at, st.angle, side, mode, size)};
-                        ASSERT_FALSE(::testing::Test::HasFailure());
-                        longest = std::max(longest, pieces(full.chain).size());
-                        walks += full.chain != nullptr ? 1 : 0;
-                    }
+            ASSERT_TRUE(walkEveryWay(d, st.at, st.angle, {0.013f, 0.127f, 0.8f, 1.5625f},
+                                     slanted ? "slanted cuts, " : "", &tally));
     }
     // The drawing is big enough for the indexed paths: long walks happen.
-    EXPECT_GT(longest, 150u);
-    EXPECT_GT(walks, 60);
+    EXPECT_GT(tally.longest, 150u);
+    EXPECT_GT(tally.walks, 60);
 }
 
 }  // namespace
@@ -752,8 +767,7 @@ std::vector<DesignElement *> crowdedRectangle(unsigned seed, bool stretched)
 
 TEST(TraceContour, CrowdedRandomLinesWalkAsTheFullProbe)
 {
-    size_t longest = 0;
-    int walks = 0;
+    WalkTally tally;
     for (bool stretched : {false, true})
         for (unsigned seed = 1; seed <= 8; seed++) {
             std::vector<DesignElement *> elements = crowdedRectangle(seed, stretched);
@@ -766,23 +780,14 @@ TEST(TraceContour, CrowdedRandomLinesWalkAsTheFullProbe)
                                   std::atan2(s.end.y - s.start.y, s.end.x - s.start.x)});
             }
             Drawing d(elements);
+            const std::string what = std::string(stretched ? "stretched lengths, " : "") + "seed " +
+                                     std::to_string(seed) + ", ";
             for (const auto &st : starts)
-                for (float size : {0.013f, 0.127f, 0.7f})
-                    for (int side : {0, 1})
-                        for (int mode : {0, 3}) {
-                            SCOPED_TRACE(::testing::Message()
-                                         << (stretched ? "stretched lengths, " : "") << "seed " << seed
-                                         << " start (" << st.first.x << ", " << st.first.y << ") size " << size
-                                         << " side " << side << " mode " << mode);
-                            ChainFree full{walkIndexedAndFull(d, st.first, st.second, side, mode, size)};
-                            ASSERT_FALSE(::testing::Test::HasFailure());
-                            longest = std::max(longest, pieces(full.chain).size());
-                            walks += full.chain != nullptr ? 1 : 0;
-                        }
+                ASSERT_TRUE(walkEveryWay(d, st.first, st.second, {0.013f, 0.127f, 0.7f}, what, &tally));
         }
     // The walks go far enough through the crowd for the probes' indexes.
-    EXPECT_GT(longest, 60u);
-    EXPECT_GT(walks, 100);
+    EXPECT_GT(tally.longest, 60u);
+    EXPECT_GT(tally.walks, 100);
 }
 
 }  // namespace
