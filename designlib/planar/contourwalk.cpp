@@ -1129,12 +1129,16 @@ static bool repeatsEarlier(const TraceWalk *w, const DesignElement *last)
     const double reach = 1.01 * kTol;
     long cx, cy;
     cellOf(&p, &cx, &cy);
-    // Kept within the ring round the start's own cell, which coordinates
-    // too large for cells (all in cell 0) would leave otherwise.
-    const long x0 = std::max(cx - 1, static_cast<long>(pointCellOf(p.x - reach, 0.01)));
-    const long x1 = std::min(cx + 1, static_cast<long>(pointCellOf(p.x + reach, 0.01)));
-    const long y0 = std::max(cy - 1, static_cast<long>(pointCellOf(p.y - reach, 0.01)));
-    const long y1 = std::min(cy + 1, static_cast<long>(pointCellOf(p.y + reach, 0.01)));
+    // Kept within the ring round the start's own cell and holding that cell,
+    // which coordinates too large for cells (all in cell 0) would upset.
+    auto from = [](long own, double v) {
+        return std::min(own, std::max(own - 1, static_cast<long>(pointCellOf(v, 0.01))));
+    };
+    auto to = [](long own, double v) {
+        return std::max(own, std::min(own + 1, static_cast<long>(pointCellOf(v, 0.01))));
+    };
+    const long x0 = from(cx, p.x - reach), x1 = to(cx, p.x + reach);
+    const long y0 = from(cy, p.y - reach), y1 = to(cy, p.y + reach);
     auto repeats = [last](const DesignElement *e) { return e != last && samePiece(&e->line.seg, &last->line.seg); };
     for (long x = x0; x <= x1; x++)
         for (long y = y0; y <= y1; y++)
